@@ -1,0 +1,35 @@
+#[[ lx_add_tests(<target> <label> [GUI] SOURCES ... LIBS ...)
+    One GoogleTest executable per library, discovered into CTest at test time.
+    GUI tests get the label "gui" and run under Xvfb from .ci/run. ]]
+function(lx_add_tests target label)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest Threads::Threads)
+  if(NOT ARG_GUI)
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  set(labels ${label})
+  if(ARG_GUI)
+    list(APPEND labels gui)
+  endif()
+  gtest_discover_tests(${target}
+    PROPERTIES LABELS "${labels}"
+               ENVIRONMENT "VELMORA_TESTDATA=$ENV{VELMORA_TESTDATA}"
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+#[[ lx_library(<name> [HEADLESS] SOURCES ... HEADERS ...)
+    A shared library of the product, its public headers checked alone. ]]
+function(lx_library name)
+  cmake_parse_arguments(ARG "HEADLESS" "" "SOURCES;HEADERS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_sources(${name} PUBLIC FILE_SET HEADERS BASE_DIRS ${CMAKE_CURRENT_SOURCE_DIR}/include FILES ${ARG_HEADERS})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  if(ARG_HEADLESS)
+    target_compile_definitions(${name} PRIVATE wxUSE_GUI=0)
+  endif()
+  target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+  set_target_properties(${name} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON
+                        LIBRARY_OUTPUT_DIRECTORY ${LX_BIN_DIR})
+endfunction()
