@@ -1,0 +1,103 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "LxPath.h"
+
+/// Static folder and file operations, temporary folder and shell links.
+/// Paths are UTF-8 on disk; '/' and '\' both separate, '/' is emitted.
+/// Failures are reported by the result only (false, empty text, 0).
+class LxFileTools
+{
+public:
+    /// Creates the folder and every missing parent. True when the folder was
+    /// created or is there already; false for an empty path, for a file of
+    /// that name, or when a creation fails.
+    static bool MakeDir(const wxString& path);
+
+    /// Counts the file name up ("a.txt" → "a1.txt" → "a2.txt") until nothing
+    /// exists at the path (dangling links count as taken). False when the
+    /// search meets any error other than "no such file" (for example a
+    /// folder without search permission) or finds no free name in a bounded
+    /// number of steps; the path is then left as the last name tried.
+    static bool MakeSureUniqueFileName(wxString& path);
+    static bool MakeSureUniqueFileName(LxPath& path);
+    /// Counts the file name up once, keeping the extension ("a9.txt" → "a10.txt").
+    static void IncrementFileName(wxString& path);
+    static void IncrementFileName(LxPath& path);
+
+    /// The file's length in bytes; 0 when it cannot be opened.
+    static std::int64_t GetFileLength(const wxString& path);
+    /// folder with its trailing separators removed, '/', name.
+    static wxString CombinePath(const wxString& folder, const wxString& name);
+    /// A folder exists at the path (links followed).
+    static bool IsDirectory(const wxString& path);
+    /// Something exists at the path, or access to it is refused.
+    static bool FileExists(const wxString& path);
+    /// Deletes a file (or a link, not its target).
+    static bool DeleteFileW(const wxString& path);
+    /// Moves the folder with its tree to the desktop trash, or deletes it for
+    /// good when `permanent`; links inside are not followed. The second
+    /// argument is not used. False for an empty path or when it fails.
+    static bool DeleteDirectory(const wxString& folder, bool unused, bool permanent);
+    /// The temporary folder with a trailing '/': $TMPDIR when set, else a
+    /// private "/tmp/velmora-<uid>/" (mode 0700, owned by the user, created
+    /// when missing). Empty when the private folder is not safe to use.
+    static wxString GetTempDir();
+
+    /// Reads a link written by CreateShellLink. True when `link` is a symbolic
+    /// link; `target` is its target, or empty when nothing exists there any
+    /// more. `description` is always empty (links carry none).
+    static bool GetShellLinkInfo(const wxString& link, wxString& target, wxString& description);
+    /// Makes `link` a symbolic link to `target`, replacing an earlier link of
+    /// that name atomically. The description is not stored.
+    static bool CreateShellLink(const wxString& link, const wxString& target, const wchar_t* description);
+
+    /// Deletes the oldest (by write time) regular files of the folder that
+    /// match the pattern while more than `keep` remain.
+    static void DeleteExtraFiles(const wxString& folder, int keep, const wxString& pattern);
+
+    /// Enumerates one folder: the entries that match the pattern ("*" and "?",
+    /// case-insensitive; "*.*" matches every entry), sorted by name, never "."
+    /// or "..". The folder is read when the enumeration starts; no handle stays
+    /// open, so copies are independent.
+    class FileItr
+    {
+    public:
+        using Time = std::chrono::system_clock::time_point;
+
+        FileItr(const wxString& folder, const wxString& pattern);
+
+        /// Reads the folder again; true when an entry is current.
+        bool First();
+        /// Moves on; false at the end, and it stays false.
+        bool Next();
+        bool IsValid() const { return m_index < m_entries.size(); }
+        /// The current entry's name without folder; null when none is current.
+        const wchar_t* Current() const;
+        const wchar_t* operator*() const { return Current(); }
+        /// The current entry is a folder (a link to a folder is not).
+        bool IsDirectory() const;
+        /// The current entry's times (creation is the change time where the
+        /// file system keeps no birth time); the epoch when unknown.
+        Time GetCreationTime() const;
+        Time GetAccessTime() const;
+        Time GetWriteTime() const;
+        /// CombinePath(folder, current name); empty when none is current.
+        wxString FullPath() const;
+
+    private:
+        struct Entry
+        {
+            wxString name;
+            bool isDirectory = false;
+        };
+        wxString m_folder;
+        wxString m_pattern;
+        std::vector<Entry> m_entries;
+        size_t m_index = 0;
+    };
+};
