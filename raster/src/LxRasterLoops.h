@@ -74,3 +74,32 @@ void ForEachPixel(const LxChannelRaster& raster, F&& f)
     });
 }
 } // namespace LxRasterLoops
+
+namespace LxRasterLoops
+{
+template <class T>
+struct TypeTag
+{
+    using type = T;
+};
+
+/// Calls f(TypeTag<element type>) for element types 1 to 9 (9 read as signed 64-bit);
+/// returns otherwise for any other type.
+template <class R, class F>
+R WithElementType(LxTypesEnum type, R otherwise, F&& f)
+{
+    switch (type)
+    {
+    case Lxint8Type: return f(TypeTag<std::int8_t>{});
+    case Lxuint8Type: return f(TypeTag<std::uint8_t>{});
+    case Lxint16Type: return f(TypeTag<std::int16_t>{});
+    case Lxuint16Type: return f(TypeTag<std::uint16_t>{});
+    case Lxint32Type: return f(TypeTag<std::int32_t>{});
+    case Lxuint32Type: return f(TypeTag<std::uint32_t>{});
+    case LxfloatType: return f(TypeTag<float>{});
+    case LxdoubleType: return f(TypeTag<double>{});
+    case Lxint64Type: return f(TypeTag<std::int64_t>{});
+    default: return otherwise;
+    }
+}
+} // namespace LxRasterLoops
