@@ -1,0 +1,209 @@
+#include "LxWorkingThread.h"
+
+#include <gtest/gtest.h>
+
+#include "LxTestWorker.h"
+#include "LxThreadPool.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> g_hookCalls{0};
+
+/// Installs a counting wait hook for one test.
+struct CountingHook
+{
+    CountingHook()
+    {
+        g_hookCalls = 0;
+        LxSetWaitTurnHook([] { ++g_hookCalls; });
+    }
+    ~CountingHook() { LxSetWaitTurnHook(nullptr); }
+};
+} // namespace
+
+TEST(LxWorkingThread, RunsUntilCanceled)
+{
+    auto probe = std::make_shared<LxWorkerProbe>();
+    LxTestWorker worker(probe);
+    EXPECT_FALSE(worker.IsRunning());
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(probe->WaitInRun());
+    EXPECT_TRUE(worker.IsRunning());
+    EXPECT_NE(probe->runThread, std::this_thread::get_id());
+
+    worker.Cancel(LX_INFINITE);
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_TRUE(probe->sawCancel);
+    EXPECT_EQ(probe->runs, 1);
+    EXPECT_TRUE(worker.Wait(LX_INFINITE));
+}
+
+TEST(LxWorkingThread, SecondStartOnRunningWorkerFailsAndClearsCancel)
+{
+    auto probe = std::make_shared<LxWorkerProbe>();
+    LxTestWorker worker(probe, false, true);
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(probe->WaitInRun());
+    worker.Cancel(0);
+    EXPECT_TRUE(worker.IsCanceled());
+
+    EXPECT_FALSE(worker.Start());
+    EXPECT_FALSE(worker.IsCanceled());
+    EXPECT_TRUE(worker.IsRunning());
+
+    probe->release = true;
+    ASSERT_TRUE(worker.Wait(LX_INFINITE));
+    EXPECT_EQ(probe->runs, 1);
+}
+
+// Start must count as running before the new thread gets going; otherwise a
+// second Start in that gap makes a second thread.
+TEST(LxWorkingThread, CountsAsRunningAsSoonAsStartReturns)
+{
+    auto probe = std::make_shared<LxWorkerProbe>();
+    LxTestWorker worker(probe);
+    constexpr int kRounds = 100;
+    for (int i = 0; i < kRounds; ++i)
+    {
+        SCOPED_TRACE(i);
+        probe->release = false;
+        ASSERT_TRUE(worker.Start());
+        EXPECT_TRUE(worker.IsRunning());
+        EXPECT_FALSE(worker.Start());
+        probe->release = true;
+        ASSERT_TRUE(worker.Wait(LX_INFINITE));
+        EXPECT_FALSE(worker.IsRunning());
+    }
+    EXPECT_EQ(probe->runs, kRounds);
+}
+
+TEST(LxWorkingThread, CancelWithTimeoutGivesUpOnAWorkerThatIgnoresIt)
+{
+    CountingHook hook;
+    auto probe = std::make_shared<LxWorkerProbe>();
+    LxTestWorker worker(probe, false, true);
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(probe->WaitInRun());
+
+    const auto start = Clock::now();
+    worker.Cancel(250);
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300)); // three turns of 100 ms
+    EXPECT_TRUE(worker.IsRunning());
+    EXPECT_TRUE(worker.IsCanceled());
+    EXPECT_EQ(g_hookCalls.load(), 3);
+
+    probe->release = true;
+    EXPECT_TRUE(worker.Wait(LX_INFINITE));
+    EXPECT_FALSE(worker.IsRunning());
+}
+
+TEST(LxWorkingThread, CancelOnIdleWorkerOnlySetsTheFlag)
+{
+    auto probe = std::make_shared<LxWorkerProbe>();
+    LxTestWorker worker(probe);
+    worker.Cancel(0);
+    EXPECT_TRUE(worker.IsCanceled());
+    EXPECT_FALSE(worker.IsRunning());
+    worker.Cancel(LX_INFINITE); // nothing to wait for
+    EXPECT_EQ(probe->runs, 0);
+
+    probe->release = true;
+    ASSERT_TRUE(worker.Start());
+    EXPECT_FALSE(worker.IsCanceled());
+    ASSERT_TRUE(worker.Wait(LX_INFINITE));
+    EXPECT_FALSE(probe->sawCancel);
+}
+
+TEST(LxWorkingThread, WaitReportsWhetherTheThreadEnded)
+{
+    CountingHook hook;
+    auto probe = std::make_shared<LxWorkerProbe>();
+    LxTestWorker worker(probe);
+    EXPECT_FALSE(worker.Wait(0));
+    EXPECT_TRUE(worker.Wait(100)); // never started: nothing to wait for
+
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(probe->WaitInRun());
+    EXPECT_FALSE(worker.Wait(0));
+    EXPECT_FALSE(worker.Wait(50));
+    EXPECT_GE(g_hookCalls.load(), 1);
+
+    probe->release = true;
+    EXPECT_TRUE(worker.Wait(LX_INFINITE));
+    EXPECT_TRUE(worker.Wait(10)); // ended stays ended
+}
+
+TEST(LxWorkingThread, AutoDeleteWorkerIsDeletedOnItsOwnThread)
+{
+    auto probe = std::make_shared<LxWorkerProbe>();
+    auto* worker = new LxTestWorker(probe, true);
+    EXPECT_TRUE(worker->IsAutoDelete());
+    EXPECT_TRUE(LxThreadPool::Instance()->IsRegistered(worker));
+    ASSERT_TRUE(worker->Start());
+    ASSERT_TRUE(probe->WaitInRun());
+
+    probe->release = true;
+    ASSERT_TRUE(probe->WaitUntil([&] { return probe->destroyed; }));
+    EXPECT_EQ(probe->destroyThread, probe->runThread);
+    EXPECT_NE(probe->destroyThread, std::this_thread::get_id());
+    EXPECT_FALSE(LxThreadPool::Instance()->IsRegistered(worker)); // address compared only
+}
+
+// Cancel and Wait on an auto-delete worker must not touch the object once
+// it may have deleted itself (run under valgrind or a sanitizer to see it).
+namespace
+{
+std::shared_ptr<LxWorkerProbe> g_releasedByHook;
+} // namespace
+
+TEST(LxWorkingThread, CancelAndWaitOutliveAnAutoDeleteWorker)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        SCOPED_TRACE(i);
+        auto probe = std::make_shared<LxWorkerProbe>();
+        auto* worker = new LxTestWorker(probe, true);
+        ASSERT_TRUE(worker->Start());
+        ASSERT_TRUE(probe->WaitInRun());
+        if (i % 2 == 0)
+        {
+            worker->Cancel(LX_INFINITE);
+        }
+        else
+        {
+            // Released from inside the wait, so the worker ends while Wait runs.
+            g_releasedByHook = probe;
+            LxSetWaitTurnHook([] { g_releasedByHook->release = true; });
+            EXPECT_TRUE(worker->Wait(LX_INFINITE));
+            LxSetWaitTurnHook(nullptr);
+            g_releasedByHook.reset();
+        }
+        std::lock_guard lock(probe->mutex);
+        EXPECT_TRUE(probe->destroyed); // the waits end only after the thread has finished
+    }
+}
+
+TEST(LxWorkingThread, NamesItsThread)
+{
+    auto probe = std::make_shared<LxWorkerProbe>();
+    LxTestWorker worker(probe);
+    worker.SetThreadName("Not started"); // no thread yet: nothing happens
+
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(probe->WaitInRun());
+    worker.SetThreadName("Caching Thread of the slide");
+    probe->release = true;
+    ASSERT_TRUE(worker.Wait(LX_INFINITE));
+    EXPECT_EQ(probe->nameAtEnd, "Caching Thread "); // 15 characters kept
+
+    char old[32] = {0};
+    pthread_getname_np(pthread_self(), old, sizeof(old));
+    LxWorkingThread::SetThreadName(pthread_self(), "Velmora test");
+    char now[32] = {0};
+    pthread_getname_np(pthread_self(), now, sizeof(now));
+    LxWorkingThread::SetThreadName(pthread_self(), old);
+    EXPECT_STREQ(now, "Velmora test");
+}
