@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <mutex>
 
 #include <wx/string.h>
@@ -26,8 +27,8 @@ public:
     void SetMaxSize(long bytes, bool deleteWhenFull);
     long GetMaxSize() const { return m_maxSize; }
     /// While failed, every message is dropped.
-    bool IsFailed() const { return m_failed; }
-    void SetFailed(bool failed) { m_failed = failed; }
+    bool IsFailed() const { return m_failed.load(std::memory_order_relaxed); }
+    void SetFailed(bool failed) { m_failed.store(failed, std::memory_order_relaxed); }
 
     void LogMessage(Type type, int level, int indent, const wchar_t* format, va_list args) override;
     bool IsAutoDelete() const override { return true; }
@@ -47,6 +48,6 @@ private:
     LxPath m_path;
     wxString m_folder;
     wxString m_name;
-    bool m_failed = false;
+    std::atomic<bool> m_failed{false};
     std::recursive_mutex m_mutex;
 };

@@ -13,9 +13,10 @@
 class LxFileTools
 {
 public:
-    /// Creates the folder and every missing parent. True when the folder was
-    /// created or is there already; false for an empty path, for a file of
-    /// that name, or when a creation fails.
+    /// Creates the folder and every missing parent ('\' separates too; "."
+    /// and ".." are resolved first). True when the folder was created or is
+    /// there already; false for an empty or UNC path, for a file of that
+    /// name, or when a creation fails.
     static bool MakeDir(const wxString& path);
 
     /// Counts the file name up ("a.txt" → "a1.txt" → "a2.txt") until nothing

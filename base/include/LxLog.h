@@ -39,10 +39,10 @@ public:
     /// Removes every occurrence of the sink (null is ignored).
     void RemoveLogger(LxLogger* logger);
 
-    void SetTraceLevel(int level) { m_traceLevel = level; }
-    int GetTraceLevel() const { return m_traceLevel; }
+    void SetTraceLevel(int level) { m_traceLevel.store(level, std::memory_order_relaxed); }
+    int GetTraceLevel() const { return m_traceLevel.load(std::memory_order_relaxed); }
     /// While true every message is dropped.
-    void StopLog(bool stop) { m_stopped = stop; }
+    void StopLog(bool stop) { m_stopped.store(stop, std::memory_order_relaxed); }
 
     /// Raises the nesting level by one; returns the new level.
     int IncIndent();
@@ -109,7 +109,7 @@ private:
     void _Log(LxLogger::Type type, int level, const wchar_t* format, ...);
 
     std::vector<LxLogger*> m_loggers;
-    int m_traceLevel = 1;
+    std::atomic<int> m_traceLevel{1};
     std::atomic<long> m_indent{0};
-    bool m_stopped = false;
+    std::atomic<bool> m_stopped{false};
 };

@@ -1,0 +1,214 @@
+#include "LxFileLogger.h"
+
+#include <time.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "LxFileTools.h"
+#include "LxLog.h"
+#include "LxTestScratch.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::vector<std::string> Lines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(LxReadFile(path));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A file logger that may be asked where it writes.
+class TestFileLogger : public LxFileLogger
+{
+public:
+    using LxFileLogger::GetFilePath;
+    using LxFileLogger::Inited;
+};
+
+class LxFileLoggerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LxLog::Destroy();
+        dir = LxScratchDir();
+    }
+    void TearDown() override { LxLog::Destroy(); }
+
+    // Adds a logger writing to dir/name (owned by the log).
+    TestFileLogger* AddLogger(const wxString& folder, const wxString& name)
+    {
+        auto* logger = new TestFileLogger;
+        logger->SetLog(folder, name);
+        LxLog::Instance()->AddLogger(logger);
+        return logger;
+    }
+
+    fs::path dir;
+};
+
+std::string Today()
+{
+    const time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char text[16];
+    strftime(text, sizeof text, "%d.%m.%y", &local);
+    return text;
+}
+} // namespace
+
+TEST_F(LxFileLoggerTest, WritesExactLines)
+{
+    AddLogger(LxWx(dir), L"Velmora");
+    LxLog* log = LxLog::Instance();
+    log->SetTraceLevel(4);
+    const std::string before = Today();
+    log->LogMessage(LxLogger::LOG_INFO, 0, L"info %d", 1);
+    log->IncIndent();
+    log->IncIndent();
+    log->ReportError(L"%s", L"text");
+    log->Trace(3, L"%s", L"text");
+    log->DecIndent();
+    log->ReportWarning(L"w");
+    log->LogMessage(LxLogger::LOG_DEBUG, 4, L"d");
+    log->ReportUserMessage(L"Grüße %s", L"/tmp/ü%d");
+    log->DecIndent();
+    log->Trace(5, L"too deep");
+    const std::string after = Today();
+
+    const auto lines = Lines(dir / "Velmora.qorlog");
+    ASSERT_EQ(lines.size(), 6u);
+    const std::string stamp = R"(\[(\d\d\.\d\d\.\d\d) \d\d:\d\d:\d\d\.\d\d\d\])";
+    const char* rest[] = {" info 1", " ERROR:. . text", ". . text", " WARNING:. w", " DEBUG:. d", ". Grüße /tmp/ü%d"};
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        SCOPED_TRACE(lines[i]);
+        std::smatch m;
+        std::string escaped;
+        for (char c : std::string(rest[i]))
+            escaped += c == '.' ? std::string("\\.") : std::string(1, c);
+        ASSERT_TRUE(std::regex_match(lines[i], m, std::regex(stamp + escaped)));
+        EXPECT_TRUE(m[1] == before || m[1] == after);
+    }
+    const std::string bytes = LxReadFile(dir / "Velmora.qorlog");
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+    EXPECT_EQ(bytes.back(), '\n');
+}
+
+TEST_F(LxFileLoggerTest, DefaultsToTheExecutableName)
+{
+    TestFileLogger* logger = AddLogger(LxWx(dir), L"");
+    EXPECT_FALSE(logger->Inited());
+    LxLog::Instance()->ReportError(L"x");
+    EXPECT_TRUE(logger->Inited());
+    EXPECT_EQ(logger->GetFilePath().GetPath(), LxWx(dir / "LxBaseTests.qorlog"));
+    EXPECT_EQ(Lines(dir / "LxBaseTests.qorlog").size(), 1u);
+}
+
+TEST_F(LxFileLoggerTest, NameWithExtensionKeepsIt)
+{
+    AddLogger(LxWx(dir), L"Viewer.old");
+    LxLog::Instance()->ReportError(L"x");
+    EXPECT_TRUE(fs::exists(dir / "Viewer.old"));
+    EXPECT_FALSE(fs::exists(dir / "Viewer.old.qorlog"));
+}
+
+TEST_F(LxFileLoggerTest, CreatesMissingFolders)
+{
+    AddLogger(LxWx(dir / "a" / "b"), L"Velmora");
+    LxLog::Instance()->ReportError(L"x");
+    EXPECT_EQ(Lines(dir / "a" / "b" / "Velmora.qorlog").size(), 1u);
+}
+
+TEST_F(LxFileLoggerTest, FullFileMovesOnToNextName)
+{
+    LxWriteFile(dir / "Velmora.qorlog", std::string(150, 'x'));
+    TestFileLogger* logger = AddLogger(LxWx(dir), L"Velmora");
+    logger->SetMaxSize(100, false);
+    EXPECT_EQ(logger->GetMaxSize(), 100);
+    LxLog::Instance()->ReportError(L"one");
+    LxLog::Instance()->ReportError(L"two");
+    EXPECT_EQ(LxReadFile(dir / "Velmora.qorlog"), std::string(150, 'x'));
+    EXPECT_EQ(Lines(dir / "Velmora1.qorlog").size(), 2u);
+    EXPECT_EQ(logger->GetFilePath().GetPath(), LxWx(dir / "Velmora1.qorlog"));
+}
+
+TEST_F(LxFileLoggerTest, FullFileIsDeletedWhenAsked)
+{
+    LxWriteFile(dir / "Velmora.qorlog", std::string(150, 'x') + "\n");
+    TestFileLogger* logger = AddLogger(LxWx(dir), L"Velmora");
+    EXPECT_EQ(logger->GetMaxSize(), 0xA00000);
+    logger->SetMaxSize(100, true);
+    LxLog::Instance()->ReportError(L"fresh");
+    const auto lines = Lines(dir / "Velmora.qorlog");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("ERROR:fresh"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "Velmora1.qorlog"));
+}
+
+TEST_F(LxFileLoggerTest, KeepsFewLogFiles)
+{
+    for (const char* name : {"old1.qorlog", "old2.qorlog", "old3.qorlog", "old4.qorlog"})
+    {
+        LxWriteFile(dir / name, "x");
+        fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::hours(24));
+    }
+    fs::last_write_time(dir / "old1.qorlog", fs::file_time_type::clock::now() - std::chrono::hours(48));
+    AddLogger(LxWx(dir), L"Velmora");
+    LxLog::Instance()->ReportError(L"x");
+    EXPECT_FALSE(fs::exists(dir / "old1.qorlog"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+    EXPECT_TRUE(fs::exists(dir / "Velmora.qorlog"));
+}
+
+TEST_F(LxFileLoggerTest, FailedLoggerDropsMessages)
+{
+    TestFileLogger* logger = AddLogger(LxWx(dir), L"Velmora");
+    logger->SetFailed(true);
+    EXPECT_TRUE(logger->IsFailed());
+    LxLog::Instance()->ReportError(L"lost");
+    EXPECT_FALSE(fs::exists(dir / "Velmora.qorlog"));
+    logger->SetFailed(false);
+    LxLog::Instance()->ReportError(L"kept");
+    EXPECT_EQ(Lines(dir / "Velmora.qorlog").size(), 1u);
+}
+
+TEST_F(LxFileLoggerTest, LinesFromManyThreadsStayWhole)
+{
+    AddLogger(LxWx(dir), L"Velmora");
+    constexpr int kThreads = 4, kLines = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i)
+                LxLog::Instance()->ReportError(L"thread %d line %d %s", t, i, L"0123456789abcdefghijklmnopqrstuvwxyz");
+        });
+    for (auto& thread : threads)
+        thread.join();
+    const auto lines = Lines(dir / "Velmora.qorlog");
+    ASSERT_EQ(lines.size(), size_t(kThreads * kLines));
+    const std::regex form(R"(\[[0-9. :]{21}\] ERROR:thread \d line \d+ 0123456789abcdefghijklmnopqrstuvwxyz)");
+    for (const auto& line : lines)
+        ASSERT_TRUE(std::regex_match(line, form)) << line;
+}
+
+TEST_F(LxFileLoggerTest, UnwritableFileLosesTheLineOnly)
+{
+    fs::create_directory(dir / "Velmora.qorlog"); // a folder where the file should be
+    TestFileLogger* logger = AddLogger(LxWx(dir), L"Velmora");
+    LxLog::Instance()->ReportError(L"lost");
+    EXPECT_FALSE(logger->IsFailed());
+    fs::remove(dir / "Velmora.qorlog");
+    LxLog::Instance()->ReportError(L"kept");
+    EXPECT_EQ(Lines(dir / "Velmora.qorlog").size(), 1u);
+}

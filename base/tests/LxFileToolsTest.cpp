@@ -1,0 +1,452 @@
+#include "LxFileTools.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "../src/LxTempDir.h"
+#include "LxTestScratch.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Runs `body` in a child process as the unprivileged user "nobody" (when
+// running as root) so that permission checks apply; returns its exit code.
+template <class Body>
+int RunUnprivileged(Body body)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(99);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+std::vector<wxString> List(const fs::path& dir, const wchar_t* pattern)
+{
+    std::vector<wxString> names;
+    for (LxFileTools::FileItr it(LxWx(dir), pattern); it.IsValid(); it.Next())
+        names.emplace_back(*it);
+    return names;
+}
+
+// Restores the working folder at the end of a scope.
+struct CwdGuard
+{
+    fs::path saved = fs::current_path();
+    ~CwdGuard() { fs::current_path(saved); }
+};
+
+// Sets an environment variable for a scope and restores it afterwards.
+struct EnvGuard
+{
+    std::string name;
+    bool had = false;
+    std::string value;
+    explicit EnvGuard(const char* n) : name(n)
+    {
+        if (const char* v = getenv(n))
+        {
+            had = true;
+            value = v;
+        }
+    }
+    ~EnvGuard()
+    {
+        if (had)
+            setenv(name.c_str(), value.c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
+void SetWriteTime(const fs::path& path, int secondsSinceEpoch)
+{
+    fs::last_write_time(path, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(secondsSinceEpoch))));
+}
+} // namespace
+
+TEST(LxFileTools, CombinePath)
+{
+    struct Case
+    {
+        const wchar_t* folder;
+        const wchar_t* name;
+        const wchar_t* expected;
+    };
+    static const Case cases[] = {
+        {L"/a", L"x", L"/a/x"},
+        {L"/a\\/", L"x", L"/a/x"},
+        {L"/a///", L"x.dcm", L"/a/x.dcm"},
+        {L"/", L"x", L"/x"},
+        {L"rel", L"x", L"rel/x"},
+        {L"", L"x", L"x"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(wxString(c.folder).utf8_string());
+        EXPECT_EQ(LxFileTools::CombinePath(c.folder, c.name), c.expected);
+    }
+}
+
+TEST(LxFileTools, MakeDirCreatesAbsolutePathsWhereTheyBelong)
+{
+    const auto dir = LxScratchDir();
+    fs::create_directory(dir / "cwd");
+    CwdGuard guard;
+    fs::current_path(dir / "cwd");
+
+    EXPECT_TRUE(LxFileTools::MakeDir(LxWx(dir)));                      // exists
+    EXPECT_TRUE(LxFileTools::MakeDir(LxWx(dir / "new1" / "new2")));    // both missing
+    EXPECT_TRUE(fs::is_directory(dir / "new1" / "new2"));
+    EXPECT_TRUE(LxFileTools::MakeDir(LxWx(dir) + L"\\n3\\n4/"));      // mixed separators
+    EXPECT_TRUE(fs::is_directory(dir / "n3" / "n4"));
+    EXPECT_TRUE(fs::is_empty(dir / "cwd"));                            // nothing under the working folder
+
+    EXPECT_TRUE(LxFileTools::MakeDir(L"rel1/rel2"));                   // relative: under the working folder
+    EXPECT_TRUE(fs::is_directory(dir / "cwd" / "rel1" / "rel2"));
+
+    LxWriteFile(dir / "file", "x");
+    EXPECT_FALSE(LxFileTools::MakeDir(LxWx(dir / "file")));
+    EXPECT_FALSE(LxFileTools::MakeDir(LxWx(dir / "file" / "sub")));
+    EXPECT_FALSE(LxFileTools::MakeDir(L""));
+    EXPECT_FALSE(LxFileTools::MakeDir(L"\\\\srv\\share\\x")); // no UNC names here
+
+    // A drive that does not exist is not created.
+    EXPECT_FALSE(LxFileTools::MakeDir(L"Q:\\new1\\new2"));
+    EXPECT_TRUE(fs::is_empty(dir / "cwd" / "rel1" / "rel2"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "cwd"), fs::directory_iterator()), 1);
+}
+
+TEST(LxFileTools, UniqueFileNames)
+{
+    const auto dir = LxScratchDir();
+    wxString free = LxWx(dir / "a.txt");
+    EXPECT_TRUE(LxFileTools::MakeSureUniqueFileName(free));
+    EXPECT_EQ(free, LxWx(dir / "a.txt"));
+
+    LxWriteFile(dir / "a.txt", "x");
+    LxWriteFile(dir / "a1.txt", "x");
+    wxString taken = LxWx(dir / "a.txt");
+    EXPECT_TRUE(LxFileTools::MakeSureUniqueFileName(taken));
+    EXPECT_EQ(taken, LxWx(dir / "a2.txt"));
+
+    LxWriteFile(dir / "v9.qorlog", "x");
+    LxPath path(LxWx(dir / "v9.qorlog"));
+    EXPECT_TRUE(LxFileTools::MakeSureUniqueFileName(path));
+    EXPECT_EQ(path.GetPath(), LxWx(dir / "v10.qorlog"));
+
+    // A dangling link is taken: writing through it would create its target.
+    fs::create_symlink(dir / "nowhere", dir / "link.dat");
+    wxString link = LxWx(dir / "link.dat");
+    EXPECT_TRUE(LxFileTools::MakeSureUniqueFileName(link));
+    EXPECT_EQ(link, LxWx(dir / "link1.dat"));
+
+    // A folder named like the file is taken too.
+    fs::create_directory(dir / "Exported Images");
+    wxString folder = LxWx(dir / "Exported Images");
+    EXPECT_TRUE(LxFileTools::MakeSureUniqueFileName(folder));
+    EXPECT_EQ(folder, LxWx(dir / "Exported Images1"));
+}
+
+TEST(LxFileTools, UniqueFileNameStopsOnErrors)
+{
+    const auto dir = LxScratchDir();
+    LxWriteFile(dir / "plain", "x");
+    wxString notDir = LxWx(dir / "plain" / "a.txt");
+    EXPECT_FALSE(LxFileTools::MakeSureUniqueFileName(notDir));
+
+    // A folder without search permission: refused, not an endless search.
+    fs::create_directory(dir / "locked");
+    LxWriteFile(dir / "locked" / "a.txt", "x");
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir / "locked", fs::perms::none);
+    const wxString inLocked = LxWx(dir / "locked" / "a.txt");
+    const int rc = RunUnprivileged([&] {
+        wxString path = inLocked;
+        const bool unique = LxFileTools::MakeSureUniqueFileName(path);
+        const bool exists = LxFileTools::FileExists(inLocked);
+        return (!unique && path == inLocked && exists) ? 0 : 1;
+    });
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(LxFileTools, IncrementFileName)
+{
+    struct Case
+    {
+        const wchar_t* path;
+        const wchar_t* expected;
+    };
+    static const Case cases[] = {
+        {L"/d/Velmora.qorlog", L"/d/Velmora1.qorlog"},
+        {L"/d/Velmora1.qorlog", L"/d/Velmora2.qorlog"},
+        {L"/d/a9.txt", L"/d/a10.txt"},
+        {L"/d/a19", L"/d/a110"},
+        {L"/d/Exported Images", L"/d/Exported Images1"},
+        {L"/d/.bashrc", L"/d/.bashrc1"},
+        {L"/d/1.2.840.5.lnk", L"/d/1.2.840.6.lnk"},
+        {L"name", L"name1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(wxString(c.path).utf8_string());
+        wxString text = c.path;
+        LxFileTools::IncrementFileName(text);
+        EXPECT_EQ(text, c.expected);
+        LxPath path(c.path);
+        LxFileTools::IncrementFileName(path);
+        EXPECT_EQ(path.GetPath(), c.expected);
+    }
+}
+
+TEST(LxFileTools, FileQueries)
+{
+    const auto dir = LxScratchDir();
+    LxWriteFile(dir / "f150", std::string(150, 'x'));
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(dir / "sub", dir / "sublink");
+
+    EXPECT_EQ(LxFileTools::GetFileLength(LxWx(dir / "f150")), 150);
+    EXPECT_EQ(LxFileTools::GetFileLength(LxWx(dir / "missing")), 0);
+    EXPECT_TRUE(LxFileTools::FileExists(LxWx(dir / "f150")));
+    EXPECT_FALSE(LxFileTools::FileExists(LxWx(dir / "missing")));
+    EXPECT_TRUE(LxFileTools::IsDirectory(LxWx(dir / "sub")));
+    EXPECT_TRUE(LxFileTools::IsDirectory(LxWx(dir / "sublink")));
+    EXPECT_FALSE(LxFileTools::IsDirectory(LxWx(dir / "f150")));
+
+    // A file the process may not read still exists.
+    fs::permissions(dir / "f150", fs::perms::none);
+    const wxString unreadable = LxWx(dir / "f150");
+    EXPECT_EQ(RunUnprivileged([&] { return LxFileTools::FileExists(unreadable) ? 0 : 1; }), 0);
+
+    EXPECT_TRUE(LxFileTools::DeleteFileW(LxWx(dir / "f150")));
+    EXPECT_FALSE(fs::exists(dir / "f150"));
+    EXPECT_FALSE(LxFileTools::DeleteFileW(LxWx(dir / "f150")));
+}
+
+TEST(LxFileTools, FileItrListsSortedMatchesOnly)
+{
+    const auto dir = LxScratchDir();
+    for (const char* name : {"b.dcm", "A.dcm", "c", "a2.DCM", "Z.txt", "x.dcm.bak"})
+        LxWriteFile(dir / name, "x");
+    fs::create_directory(dir / "sub");
+
+    EXPECT_EQ(List(dir, L"*.*"), (std::vector<wxString>{L"A.dcm", L"a2.DCM", L"b.dcm", L"c", L"sub", L"x.dcm.bak", L"Z.txt"}));
+    EXPECT_EQ(List(dir, L"*"), List(dir, L"*.*"));
+    EXPECT_EQ(List(dir, L"*.dcm"), (std::vector<wxString>{L"A.dcm", L"a2.DCM", L"b.dcm"}));
+    EXPECT_EQ(List(dir, L"?.DCM"), (std::vector<wxString>{L"A.dcm", L"b.dcm"}));
+    EXPECT_EQ(List(dir, L"*.dcm*"), (std::vector<wxString>{L"A.dcm", L"a2.DCM", L"b.dcm", L"x.dcm.bak"}));
+    EXPECT_EQ(List(dir, L"z.TXT"), (std::vector<wxString>{L"Z.txt"}));
+    EXPECT_TRUE(List(dir, L"*.qorbin").empty());
+}
+
+TEST(LxFileTools, FileItrEntries)
+{
+    const auto dir = LxScratchDir();
+    fs::create_directory(dir / "empty");
+    LxFileTools::FileItr none(LxWx(dir / "empty"), L"*.*");
+    EXPECT_FALSE(none.IsValid());
+    EXPECT_EQ(none.Current(), nullptr);
+    EXPECT_FALSE(none.Next());
+
+    LxFileTools::FileItr missing(LxWx(dir / "missing"), L"*.*");
+    EXPECT_FALSE(missing.IsValid());
+
+    fs::create_directory(dir / "one");
+    LxWriteFile(dir / "one" / "only.dcm", "x");
+    LxFileTools::FileItr one(LxWx(dir / "one") + L"//", L"*.*");
+    ASSERT_TRUE(one.IsValid());
+    EXPECT_STREQ(*one, L"only.dcm");
+    EXPECT_FALSE(one.IsDirectory());
+    EXPECT_EQ(one.FullPath(), LxWx(dir / "one" / "only.dcm"));
+    EXPECT_GT(one.GetWriteTime().time_since_epoch().count(), 0);
+    EXPECT_GT(one.GetCreationTime().time_since_epoch().count(), 0);
+    EXPECT_GT(one.GetAccessTime().time_since_epoch().count(), 0);
+    EXPECT_FALSE(one.Next());
+    EXPECT_FALSE(one.Next());
+    EXPECT_FALSE(one.IsValid());
+    EXPECT_TRUE(one.First());
+    EXPECT_STREQ(one.Current(), L"only.dcm");
+
+    // A link to a folder is not a folder to walk into.
+    fs::create_directory(dir / "tree");
+    fs::create_directory(dir / "tree" / "real");
+    fs::create_directory_symlink(dir / "tree", dir / "tree" / "loop");
+    LxFileTools::FileItr tree(LxWx(dir / "tree"), L"*.*");
+    ASSERT_TRUE(tree.IsValid());
+    EXPECT_STREQ(*tree, L"loop");
+    EXPECT_FALSE(tree.IsDirectory());
+    ASSERT_TRUE(tree.Next());
+    EXPECT_STREQ(*tree, L"real");
+    EXPECT_TRUE(tree.IsDirectory());
+
+    // Copies enumerate on their own.
+    LxFileTools::FileItr copy = tree;
+    EXPECT_FALSE(tree.Next());
+    EXPECT_STREQ(*copy, L"real");
+}
+
+TEST(LxFileTools, ShellLinks)
+{
+    const auto dir = LxScratchDir();
+    fs::create_directory(dir / "Recent Series");
+    LxWriteFile(dir / "first.dcm", "x");
+    LxWriteFile(dir / "second.dcm", "x");
+    const wxString link = LxWx(dir / "Recent Series" / "1.2.3.lnk");
+
+    ASSERT_TRUE(LxFileTools::CreateShellLink(link, LxWx(dir / "first.dcm"), nullptr));
+    wxString target, description = L"old";
+    EXPECT_TRUE(LxFileTools::GetShellLinkInfo(link, target, description));
+    EXPECT_EQ(target, LxWx(dir / "first.dcm"));
+    EXPECT_EQ(description, L"");
+
+    // Written again: replaced, no temporary left behind.
+    ASSERT_TRUE(LxFileTools::CreateShellLink(link, LxWx(dir / "second.dcm"), L"ignored"));
+    EXPECT_TRUE(LxFileTools::GetShellLinkInfo(link, target, description));
+    EXPECT_EQ(target, LxWx(dir / "second.dcm"));
+    EXPECT_EQ(List(dir / "Recent Series", L"*.*"), std::vector<wxString>{L"1.2.3.lnk"});
+
+    // Dangling: resolves to an empty target.
+    fs::remove(dir / "second.dcm");
+    target = L"stale";
+    EXPECT_TRUE(LxFileTools::GetShellLinkInfo(link, target, description));
+    EXPECT_EQ(target, L"");
+
+    // A relative link is read against its own folder.
+    fs::create_symlink("../first.dcm", dir / "Recent Series" / "rel.lnk");
+    EXPECT_TRUE(LxFileTools::GetShellLinkInfo(LxWx(dir / "Recent Series" / "rel.lnk"), target, description));
+    EXPECT_EQ(LxPath(target).GetFile(), L"first.dcm");
+    EXPECT_TRUE(fs::equivalent(fs::path(target.utf8_string()), dir / "first.dcm"));
+
+    // Not a link, or no file at all.
+    LxWriteFile(dir / "plain.lnk", "not a link");
+    EXPECT_FALSE(LxFileTools::GetShellLinkInfo(LxWx(dir / "plain.lnk"), target, description));
+    EXPECT_FALSE(LxFileTools::GetShellLinkInfo(LxWx(dir / "none.lnk"), target, description));
+    EXPECT_FALSE(LxFileTools::CreateShellLink(LxWx(dir / "no" / "such" / "x.lnk"), LxWx(dir / "first.dcm"), nullptr));
+
+    // A folder of that name is not replaced.
+    fs::create_directory(dir / "dir.lnk");
+    EXPECT_FALSE(LxFileTools::CreateShellLink(LxWx(dir / "dir.lnk"), LxWx(dir / "first.dcm"), nullptr));
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir / "dir.lnk")));
+    EXPECT_EQ(List(dir, L"*.tmp"), std::vector<wxString>{});
+}
+
+TEST(LxFileTools, DeleteExtraFilesKeepsNewest)
+{
+    const auto dir = LxScratchDir();
+    const char* names[] = {"v.qorlog", "v1.qorlog", "v2.qorlog", "v3.qorlog", "v4.qorlog"};
+    const int times[] = {5000, 1000, 4000, 2000, 3000};
+    for (int i = 0; i < 5; ++i)
+    {
+        LxWriteFile(dir / names[i], "x");
+        SetWriteTime(dir / names[i], times[i]);
+    }
+    LxWriteFile(dir / "other.txt", "x");
+    SetWriteTime(dir / "other.txt", 10);
+    fs::create_directory(dir / "old.qorlog");
+    SetWriteTime(dir / "old.qorlog", 10);
+
+    LxFileTools::DeleteExtraFiles(LxWx(dir), 3, L"*.qorlog");
+    EXPECT_EQ(List(dir, L"*.*"), (std::vector<wxString>{L"old.qorlog", L"other.txt", L"v.qorlog", L"v2.qorlog", L"v4.qorlog"}));
+
+    LxFileTools::DeleteExtraFiles(LxWx(dir), 0, L"*.QORLOG");
+    EXPECT_EQ(List(dir, L"*.*"), (std::vector<wxString>{L"old.qorlog", L"other.txt"}));
+}
+
+TEST(LxFileTools, DeleteDirectoryPermanently)
+{
+    const auto dir = LxScratchDir();
+    fs::create_directories(dir / "victim" / "a" / "b");
+    LxWriteFile(dir / "victim" / "a" / "b" / "f", "x");
+    fs::create_directory(dir / "keep");
+    LxWriteFile(dir / "keep" / "precious", "x");
+    fs::create_directory_symlink(dir / "keep", dir / "victim" / "a" / "link");
+
+    EXPECT_FALSE(LxFileTools::DeleteDirectory(L"", false, true));
+    EXPECT_TRUE(LxFileTools::DeleteDirectory(LxWx(dir / "victim"), false, true));
+    EXPECT_FALSE(fs::exists(dir / "victim"));
+    EXPECT_TRUE(fs::exists(dir / "keep" / "precious")); // the link was not followed
+    EXPECT_FALSE(LxFileTools::DeleteDirectory(LxWx(dir / "victim"), false, true));
+}
+
+TEST(LxFileTools, DeleteDirectoryToTrash)
+{
+    const auto dir = LxScratchDir();
+    // The trash of a home of our own, on the scratch folder's file system.
+    EnvGuard home("HOME"), data("XDG_DATA_HOME");
+    fs::create_directories(dir / "home" / ".local" / "share");
+    setenv("HOME", (dir / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "home" / ".local" / "share").c_str(), 1);
+    fs::create_directories(dir / "home" / "Exported Images" / "sub");
+    LxWriteFile(dir / "home" / "Exported Images" / "sub" / "x.bmp", "x");
+
+    EXPECT_TRUE(LxFileTools::DeleteDirectory(LxWx(dir / "home" / "Exported Images"), false, false));
+    EXPECT_FALSE(fs::exists(dir / "home" / "Exported Images"));
+    EXPECT_TRUE(fs::exists(dir / "home" / ".local" / "share" / "Trash" / "files" / "Exported Images" / "sub" / "x.bmp"));
+}
+
+TEST(LxFileTools, TempDirFromEnvironment)
+{
+    const auto dir = LxScratchDir();
+    EnvGuard tmp("TMPDIR");
+    setenv("TMPDIR", (dir / "t").c_str(), 1);
+    EXPECT_EQ(LxFileTools::GetTempDir(), LxWx(dir / "t") + L"/");
+    setenv("TMPDIR", (dir.string() + "/t2/").c_str(), 1);
+    EXPECT_EQ(LxFileTools::GetTempDir(), LxWx(dir / "t2") + L"/");
+
+    unsetenv("TMPDIR");
+    const wxString own = wxString::Format(L"/tmp/velmora-%u/", unsigned(getuid()));
+    EXPECT_EQ(LxFileTools::GetTempDir(), own);
+    struct stat st;
+    ASSERT_EQ(lstat(own.utf8_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+}
+
+TEST(LxFileTools, PrivateTempDirIsOursAlone)
+{
+    const auto dir = LxScratchDir();
+    struct stat st;
+
+    EXPECT_EQ(LxPrivateTempDir(LxWx(dir / "new")), LxWx(dir / "new") + L"/");
+    ASSERT_EQ(lstat((dir / "new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    fs::create_directory(dir / "open");
+    fs::permissions(dir / "open", fs::perms::all);
+    EXPECT_EQ(LxPrivateTempDir(LxWx(dir / "open")), LxWx(dir / "open") + L"/");
+    ASSERT_EQ(lstat((dir / "open").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Planted by someone else: a link, a file, a folder of another owner.
+    fs::create_directory(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "link");
+    EXPECT_EQ(LxPrivateTempDir(LxWx(dir / "link")), L"");
+    LxWriteFile(dir / "file", "x");
+    EXPECT_EQ(LxPrivateTempDir(LxWx(dir / "file")), L"");
+    if (getuid() == 0)
+    {
+        fs::create_directory(dir / "foreign");
+        ASSERT_EQ(chown((dir / "foreign").c_str(), 65534, 65534), 0);
+        fs::permissions(dir / "foreign", fs::perms::all);
+        EXPECT_EQ(LxPrivateTempDir(LxWx(dir / "foreign")), L"");
+        ASSERT_EQ(lstat((dir / "foreign").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0777u); // left as it was
+    }
+    else
+        EXPECT_EQ(LxPrivateTempDir(L"/tmp"), L""); // root's folder
+}

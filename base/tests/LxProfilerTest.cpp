@@ -1,0 +1,122 @@
+#include "LxProfiler.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "LxTestScratch.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::vector<std::string> Lines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(LxReadFile(path));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+const std::string kRule(98, '-');
+const std::string kHeader =
+    "|Number|                        Name                        | Calls  |  Total(ms)  | Average(ms) |";
+} // namespace
+
+TEST(LxProfiler, ReportTable)
+{
+    const auto dir = LxScratchDir();
+    const double ms = LxProfiler::GetTickRate() / 1000.0; // ticks per millisecond
+    LxProfiler small(L"Small");
+    LxProfiler first(L"InitSlice");
+    LxProfiler second(L"ProcessSliceRaster");
+    LxProfiler idle(L"Idle");
+    small.AddCall(std::uint64_t(10 * ms));
+    first.AddCall(std::uint64_t(10 * ms));
+    first.AddCall(std::uint64_t(20 * ms));
+    second.AddCall(std::uint64_t(30 * ms));
+    EXPECT_EQ(first.GetCallCount(), 2);
+    EXPECT_EQ(first.GetIntervals(), std::uint64_t(10 * ms) + std::uint64_t(20 * ms));
+    EXPECT_STREQ(first.GetName(), L"InitSlice");
+
+    LxProfiler::ReportToFile(LxWx(dir / "report.prfl"));
+    const std::vector<std::string> expected = {
+        kRule,
+        kHeader,
+        kRule,
+        "|    1 |                                          InitSlice |      2 |     30.0000 |     15.0000 |",
+        "|    2 |                                 ProcessSliceRaster |      1 |     30.0000 |     30.0000 |",
+        "|    3 |                                              Small |      1 |     10.0000 |     10.0000 |",
+        "|    4 |                                               Idle |      0 |      0.0000 |      0.0000 |",
+        kRule,
+    };
+    const auto lines = Lines(dir / "report.prfl");
+    EXPECT_EQ(lines, expected);
+    for (const auto& line : lines)
+        EXPECT_EQ(line.size(), 98u) << line;
+}
+
+TEST(LxProfiler, CopiesAreNotListed)
+{
+    const auto dir = LxScratchDir();
+    {
+        LxProfiler listed(L"Listed");
+        listed.AddCall(5);
+        LxProfiler copy(listed);
+        EXPECT_EQ(copy.GetCallCount(), 1);
+        EXPECT_EQ(copy.GetIntervals(), 5u);
+        LxProfiler other(L"Other");
+        other = listed;
+        EXPECT_STREQ(other.GetName(), L"Listed");
+        LxProfiler::ReportToFile(LxWx(dir / "report.prfl"));
+        // "Listed" twice: the original and the assigned-to (listed itself); the copy is not.
+        EXPECT_EQ(Lines(dir / "report.prfl").size(), 6u);
+    }
+    // With no profiler left, no file is written.
+    LxProfiler::ReportToFile(LxWx(dir / "none.prfl"));
+    EXPECT_FALSE(fs::exists(dir / "none.prfl"));
+    // An unwritable path writes nothing and does not fail.
+    LxProfiler lonely(L"Lonely");
+    LxProfiler::ReportToFile(LxWx(dir / "no" / "such" / "x.prfl"));
+    EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+TEST(LxProfiler, CallsFromManyThreadsAllCount)
+{
+    LxProfiler shared(L"Shared");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < 10000; ++i)
+                shared.AddCall(3);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared.GetCallCount(), 40000);
+    EXPECT_EQ(shared.GetIntervals(), 120000u);
+}
+
+TEST(LxProfiler, ReportBesideTheExecutable)
+{
+    std::vector<char> exe(4096);
+    const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+    ASSERT_GT(n, 0);
+    const fs::path report = std::string(exe.data(), size_t(n)) + ".prfl";
+    fs::remove(report);
+    {
+        LxProfiler section(L"Section");
+        const std::uint64_t t0 = LxProfiler::ReadTicks();
+        section.AddCall(LxProfiler::ReadTicks() - t0);
+        LxProfiler::Report();
+    }
+    const auto lines = Lines(report);
+    fs::remove(report);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], kHeader);
+    EXPECT_NE(lines[3].find(" Section | "), std::string::npos);
+}
