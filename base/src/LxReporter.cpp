@@ -1,0 +1,93 @@
+#include "LxReporter.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <mutex>
+#include <thread>
+
+#include <wx/thread.h>
+
+#include "LxFormat.h"
+#include "LxLog.h"
+
+namespace
+{
+std::mutex g_instanceMutex;
+LxReporter* g_instance = nullptr;
+
+std::atomic<LxMessageBoxFunction> g_messageBox{nullptr};
+std::atomic<LxErrorHandOffFunction> g_handOff{nullptr};
+std::atomic<bool> g_uiThreadKnown{false};
+std::atomic<std::thread::id> g_uiThread{};
+} // namespace
+
+LxReporter* LxReporter::Instance()
+{
+    std::lock_guard lock(g_instanceMutex);
+    if (g_instance == nullptr)
+        g_instance = new LxReporter;
+    return g_instance;
+}
+
+void LxReporter::Destroy()
+{
+    std::lock_guard lock(g_instanceMutex);
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+void LxReporter::ReportError(const wchar_t* text)
+{
+    const wchar_t* shown = text != nullptr ? text : L"";
+    // Logged first, so an error that cannot be shown still leaves its line.
+    LxLog::Instance()->ReportError(L"%s", shown);
+    if (IsUiThread())
+    {
+        ShowError(shown);
+        return;
+    }
+    // A box belongs to the UI thread only.
+    if (const LxErrorHandOffFunction handOff = g_handOff.load())
+        handOff(wxString(shown));
+}
+
+void LxReporter::ShowError(const wchar_t* text)
+{
+    const wchar_t* shown = text != nullptr ? text : L"";
+    if (LxMessenger* messenger = GetMessenger())
+        messenger->ShowError(shown);
+    else if (const LxMessageBoxFunction box = g_messageBox.load())
+        box(wxString(shown));
+}
+
+void LxReporter::_ReportFormatted(const wchar_t* format, ...)
+{
+    wxString text;
+    if (format != nullptr)
+    {
+        va_list args;
+        va_start(args, format);
+        text = LxFormatV(format, args);
+        va_end(args);
+    }
+    ReportError(text.wc_str());
+}
+
+void LxReporter::SetMessageBox(LxMessageBoxFunction box)
+{
+    g_uiThread.store(std::this_thread::get_id());
+    g_uiThreadKnown.store(true);
+    g_messageBox.store(box);
+}
+
+void LxReporter::SetHandOff(LxErrorHandOffFunction handOff)
+{
+    g_handOff.store(handOff);
+}
+
+bool LxReporter::IsUiThread()
+{
+    if (g_uiThreadKnown.load())
+        return g_uiThread.load() == std::this_thread::get_id();
+    return wxThread::IsMain();
+}
