@@ -239,55 +239,89 @@ template <class T> bool MinMax(const T* src, int srcStep, LxSize size, T& minimu
     }
 }
 
-/// Every value of the source type mapped through the levels; unchanged outside them.
-template <class T> bool BuildTable(const int32_t* values, const int32_t* levels, int count, std::vector<T>& table)
+bool ValidLevels(const int32_t* values, const int32_t* levels, int count)
 {
     if (!values || !levels || count < 2)
         return false;
     for (int k = 0; k + 1 < count; ++k)
         if (levels[k + 1] < levels[k])
             return false;
+    return true;
+}
+
+long long FloorDiv(long long n, long long m) // m > 0
+{
+    const long long q = n / m;
+    return (n % m != 0 && n < 0) ? q - 1 : q;
+}
+
+/// The values first … last mapped through the levels (unchanged outside them) into
+/// table[0 …]. Within a piece, value = values[k] + floor((2·t·rise + run) / (2·run)) with
+/// t = s − levels[k]: the exact rounding half up, stepped with whole numbers only.
+template <class T>
+void BuildTable(const int32_t* values, const int32_t* levels, int count, long long first, long long last,
+                std::vector<T>& table)
+{
     constexpr long long lowest = std::numeric_limits<T>::min();
     constexpr long long highest = std::numeric_limits<T>::max();
-    table.resize(static_cast<size_t>(highest - lowest + 1));
-    for (long long s = lowest; s <= highest; ++s)
-        table[static_cast<size_t>(s - lowest)] = static_cast<T>(s);
+    table.resize(static_cast<size_t>(last - first + 1));
+    for (long long s = first; s <= last; ++s)
+        table[static_cast<size_t>(s - first)] = static_cast<T>(s);
     for (int k = 0; k + 1 < count; ++k)
     {
-        const long long from = std::max<long long>(levels[k], lowest);
-        const long long to = std::min<long long>(levels[k + 1] - 1LL, highest);
-        const double base = values[k];
-        const double rise = static_cast<double>(values[k + 1]) - values[k];
-        const double run = static_cast<double>(levels[k + 1]) - levels[k];
+        const long long from = std::max<long long>(levels[k], first);
+        const long long to = std::min<long long>(levels[k + 1] - 1LL, last);
+        if (from > to)
+            continue;
+        const long long run = static_cast<long long>(levels[k + 1]) - levels[k];
+        const long long rise = static_cast<long long>(values[k + 1]) - values[k];
+        const long long divisor = 2 * run;
+        const long long numerator = 2 * (from - levels[k]) * rise + run;
+        long long q = FloorDiv(numerator, divisor);
+        long long r = numerator - q * divisor;
+        const long long stepQ = FloorDiv(2 * rise, divisor);
+        const long long stepR = 2 * rise - stepQ * divisor;
         for (long long s = from; s <= to; ++s)
         {
-            // (s − level) × rise is a whole number below 2^53, so the quotient is the
-            // correctly rounded ratio and ties round exactly.
-            const double v = base + std::floor(static_cast<double>(s - levels[k]) * rise / run + 0.5);
-            table[static_cast<size_t>(s - lowest)] =
-                static_cast<T>(std::clamp(v, static_cast<double>(lowest), static_cast<double>(highest)));
+            table[static_cast<size_t>(s - first)] = static_cast<T>(std::clamp(values[k] + q, lowest, highest));
+            q += stepQ;
+            r += stepR;
+            if (r >= divisor)
+            {
+                r -= divisor;
+                ++q;
+            }
         }
     }
-    return true;
 }
 
 template <class T>
 bool LookUp16(const T* src, int srcStep, T* dst, int dstStep, LxSize size, const int32_t* values,
               const int32_t* levels, int count)
 {
-    if (!ValidPlane(src, srcStep, size) || !ValidPlane(dst, dstStep, size))
+    if (!ValidPlane(src, srcStep, size) || !ValidPlane(dst, dstStep, size) || !ValidLevels(values, levels, count))
         return false;
+    // Stored data rarely uses the whole 16-bit range: a table over the values present
+    // costs less than one over all 65536.
+    double lo = 0, hi = 0;
+    try
+    {
+        cv::minMaxIdx(Plane(src, srcStep, size), &lo, &hi);
+    }
+    catch (const cv::Exception&)
+    {
+        return false;
+    }
+    const long long first = static_cast<long long>(lo);
     std::vector<T> table;
-    if (!BuildTable(values, levels, count, table))
-        return false;
-    constexpr long long lowest = std::numeric_limits<T>::min();
-    const T* map = table.data() - lowest;
+    BuildTable(values, levels, count, first, static_cast<long long>(hi), table);
+    const T* map = table.data();
     for (int y = 0; y < size.cy; ++y)
     {
         const T* in = Row(src, srcStep, y);
         T* out = Row(dst, dstStep, y);
         for (int x = 0; x < size.cx; ++x)
-            out[x] = map[in[x]];
+            out[x] = map[in[x] - first];
     }
     return true;
 }
@@ -567,11 +601,10 @@ bool LxMinMax32u(const uint32_t* src, int srcStep, LxSize size, uint32_t& minimu
 bool LxLookUpLinear8u(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, LxSize size,
                       const int32_t* values, const int32_t* levels, int count)
 {
-    if (!ValidPlane(src, srcStep, size) || !ValidPlane(dst, dstStep, size))
+    if (!ValidPlane(src, srcStep, size) || !ValidPlane(dst, dstStep, size) || !ValidLevels(values, levels, count))
         return false;
     std::vector<uint8_t> table;
-    if (!BuildTable(values, levels, count, table))
-        return false;
+    BuildTable(values, levels, count, 0, 255, table);
     try
     {
         cv::Mat out = Plane(dst, dstStep, size);

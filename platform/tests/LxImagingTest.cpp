@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -661,6 +662,43 @@ TEST(LxImaging, LookUpSaturatesToTheTargetType)
         LxLookUpLinear16s(src16.Ptr(), src16.Step(), dst16.Ptr(), dst16.Step(), src16.Size(), values, levels, 3));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(dst16.At(i, 0), out16[i]) << in16[i];
+}
+
+TEST(LxImaging, LookUpMatchesItsFormulaOverEverySixteenBitValue)
+{
+    // Rising, falling, steep and empty pieces; the expected values come from the
+    // formula in doubles, the quotient of two whole numbers being correctly rounded.
+    const int32_t levels[] = {-65536, -7, 0, 1000, 1003, 1003, 40000, 65536};
+    const int32_t values[] = {5, -90, 7, 300, -20, 9, 66035, 12};
+    const auto expected = [&](long long s, long long lowest, long long highest) {
+        for (int k = 0; k + 1 < 8; ++k)
+            if (levels[k] <= s && s < levels[k + 1])
+            {
+                const double t = static_cast<double>(s - levels[k]);
+                const double v = values[k] + std::floor(t * (values[k + 1] - values[k]) /
+                                                        static_cast<double>(levels[k + 1] - levels[k]) + 0.5);
+                return static_cast<long long>(std::clamp<double>(v, lowest, highest));
+            }
+        return s;
+    };
+    Plane<uint16_t> u(256, 256), uOut(256, 256);
+    Plane<int16_t> i(256, 256), iOut(256, 256);
+    for (int k = 0; k < 65536; ++k)
+    {
+        u.At(k % 256, k / 256) = static_cast<uint16_t>(k);
+        i.At(k % 256, k / 256) = static_cast<int16_t>(k - 32768);
+    }
+    ASSERT_TRUE(LxLookUpLinear16u(u.Ptr(), u.Step(), uOut.Ptr(), uOut.Step(), u.Size(), values, levels, 8));
+    ASSERT_TRUE(LxLookUpLinear16s(i.Ptr(), i.Step(), iOut.Ptr(), iOut.Step(), i.Size(), values, levels, 8));
+    int wrong = 0;
+    for (int k = 0; k < 65536 && wrong < 10; ++k)
+    {
+        const int x = k % 256, y = k / 256;
+        if (uOut.At(x, y) != expected(k, 0, 65535))
+            ADD_FAILURE() << "unsigned " << k << " gives " << uOut.At(x, y) << ", not " << expected(k, 0, 65535), ++wrong;
+        if (iOut.At(x, y) != expected(k - 32768, -32768, 32767))
+            ADD_FAILURE() << "signed " << k - 32768 << " gives " << iOut.At(x, y), ++wrong;
+    }
 }
 
 TEST(LxImaging, LookUpRefusesTablesThatCannotBeUsed)
