@@ -48,7 +48,6 @@ protected:
         return -1;
     }
 
-private:
     int m_count = 0;
     const double* m_levels = nullptr;
     const double* m_values = nullptr;

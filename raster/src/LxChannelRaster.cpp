@@ -1,7 +1,9 @@
 #include "LxChannelRaster.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "LxRasterLoops.h"
 #include "LxRasterStats.h"
@@ -89,19 +91,146 @@ bool StatisticsTyped(const LxChannelRaster& raster, LxRasterStats& stats)
     return true;
 }
 
+// Bins are computed a block at a time (a loop the compiler vectorises) and counted into
+// several interleaved 32-bit sub-histograms, so neighbours falling into the same bin do
+// not wait for each other's increment. Sub-counts are added into counts before they
+// could overflow.
+class HistogramCounter
+{
+public:
+    static constexpr int kWays = 4;
+    static constexpr std::ptrdiff_t kBlock = 256;
+
+    HistogramCounter(double min, double scale, int bins, std::uint64_t* counts)
+        : m_min(min), m_scale(scale), m_top(double(bins - 1)), m_bins(bins), m_counts(counts),
+          m_ways(std::size_t(kWays) * std::size_t(bins), 0)
+    {
+    }
+    ~HistogramCounter() { Flush(); }
+
+    /// The bin of v: floor((v − min) / width) clamped to the bins. Clamped in double before
+    /// the conversion, so NaN and huge values stay defined; truncation equals floor once the
+    /// value is at least 0.
+    std::int32_t Bin(double v) const
+    {
+        double f = (v - m_min) * m_scale;
+        f = f >= 0.0 ? f : 0.0;
+        f = f < m_top ? f : m_top;
+        return std::int32_t(f);
+    }
+
+    /// Counts a row; binOf(element) gives each element's bin.
+    template <class T, class Step, class BinOf>
+    void Row(const T* row, Step step, std::ptrdiff_t count, BinOf binOf)
+    {
+        std::int32_t bin[kBlock];
+        for (std::ptrdiff_t done = 0; done < count; done += kBlock)
+        {
+            const std::ptrdiff_t n = std::min(kBlock, count - done);
+            const T* p = row + done * step;
+            for (std::ptrdiff_t i = 0; i < n; ++i)
+                bin[i] = binOf(p[i * step]);
+            if (m_pending + std::uint64_t(n) > kFlushAt)
+                Flush();
+            m_pending += std::uint64_t(n);
+            std::uint32_t* const ways = m_ways.data();
+            const std::size_t bins = std::size_t(m_bins);
+            std::ptrdiff_t i = 0;
+            for (; i + kWays <= n; i += kWays)
+            {
+                ++ways[std::size_t(bin[i])];
+                ++ways[bins + std::size_t(bin[i + 1])];
+                ++ways[2 * bins + std::size_t(bin[i + 2])];
+                ++ways[3 * bins + std::size_t(bin[i + 3])];
+            }
+            for (; i < n; ++i)
+                ++ways[std::size_t(bin[i])];
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kFlushAt = 0xFFFFFFFFull;
+
+    void Flush()
+    {
+        const std::size_t bins = std::size_t(m_bins);
+        for (std::size_t b = 0; b < bins; ++b)
+        {
+            std::uint64_t sum = 0;
+            for (std::size_t w = 0; w < std::size_t(kWays); ++w)
+            {
+                sum += m_ways[w * bins + b];
+                m_ways[w * bins + b] = 0;
+            }
+            m_counts[b] += sum;
+        }
+        m_pending = 0;
+    }
+
+    double m_min;
+    double m_scale;
+    double m_top;
+    int m_bins;
+    std::uint64_t* m_counts;
+    std::vector<std::uint32_t> m_ways;
+    std::uint64_t m_pending = 0;
+};
+
+// 8- and 16-bit elements of a large raster: each value present is counted (two
+// interleaved tables, so equal neighbours do not wait for each other's increment), then
+// each value's count moves into its bin, so the bin formula runs once per value. Each
+// table receives at most half the elements, so its 32-bit counts cannot overflow.
+template <class T>
+void HistogramByValue(const LxChannelRaster& raster, const HistogramCounter& binner, std::uint64_t* counts)
+{
+    constexpr std::size_t size = std::size_t(1) << (8 * sizeof(T));
+    constexpr int offset = std::is_signed_v<T> ? int(size / 2) : 0;
+    std::vector<std::uint32_t> tables(2 * size, 0);
+    std::uint32_t* const even = tables.data() + offset;
+    std::uint32_t* const odd = even + size;
+    ForEachRow<const T>(raster, [&](const T* row, auto step, std::ptrdiff_t count) {
+        std::ptrdiff_t i = 0;
+        for (; i + 2 <= count; i += 2)
+        {
+            ++even[row[i * step]];
+            ++odd[row[(i + 1) * step]];
+        }
+        if (i < count)
+            ++even[row[i * step]];
+    });
+    // Most values of a slice never occur: runs of absent values are skipped a block at a time.
+    constexpr std::size_t run = size < 16 ? size : 16;
+    for (std::size_t first = 0; first < size; first += run)
+    {
+        std::uint32_t any = 0;
+        for (std::size_t k = first; k < first + run; ++k)
+            any |= tables[k] | tables[size + k];
+        if (any == 0)
+            continue;
+        for (std::size_t k = first; k < first + run; ++k)
+        {
+            const std::uint64_t n = std::uint64_t(tables[k]) + tables[size + k];
+            if (n != 0)
+                counts[binner.Bin(double(int(k) - offset))] += n;
+        }
+    }
+}
+
 template <class T>
 bool HistogramTyped(const LxChannelRaster& raster, double min, double scale, int bins, std::uint64_t* counts)
 {
-    const double top = double(bins - 1);
-    ForEachRow<const T>(raster, [&](const T* row, auto step, std::ptrdiff_t count) {
-        for (std::ptrdiff_t i = 0; i < count; ++i)
+    HistogramCounter counter(min, scale, bins, counts);
+    if constexpr (std::is_integral_v<T> && sizeof(T) <= 2)
+    {
+        const std::int64_t n = raster.GetElementCount();
+        if (n >= (std::int64_t(1) << (8 * sizeof(T))) / 4 && n < (std::int64_t(1) << 32))
         {
-            // Clamped in double before the conversion, so NaN and huge values stay defined:
-            // truncation equals floor once the value is known to be at least 0.
-            const double f = (double(row[i * step]) - min) * scale;
-            const int bin = !(f >= 0.0) ? 0 : f >= top ? bins - 1 : int(f);
-            ++counts[bin];
+            HistogramByValue<T>(raster, counter, counts);
+            return true;
         }
+    }
+    ForEachRow<const T>(raster, [&](const T* row, auto step, std::ptrdiff_t count) {
+        counter.Row(row, step, count, [&counter](T v) { return counter.Bin(double(v)); });
     });
     return true;
 }

@@ -1,5 +1,6 @@
 #include "LxChannelRaster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -33,6 +34,47 @@ inline D Store(double r)
     }
 }
 
+/// Fills the table of a look-up over the source values k − offset, k = 0 … size − 1, each
+/// entry equal to Store(Convert(k − offset)). With ascending levels the constant ends are
+/// filled at once and the inner entries walk the segments in step, instead of searching
+/// them for each entry.
+class TableFiller : public LxLookUp
+{
+public:
+    explicit TableFiller(const LxLookUp& lookUp) : LxLookUp(lookUp) {}
+
+    template <class D>
+    void Fill(D* table, int size, int offset) const
+    {
+        bool ascending = true;
+        for (int i = 0; i < m_segments && ascending; ++i)
+            ascending = m_levels[i] <= m_levels[i + 1];
+        if (!ascending)
+        {
+            for (int k = 0; k < size; ++k)
+                table[k] = Store<D>(Convert(double(k - offset)));
+            return;
+        }
+        // Entries below kInner read v ≤ the first x; from kUpper on, v ≥ the last x.
+        const double first = m_levels[0], last = m_levels[m_segments];
+        const int kInner = Clamp(std::floor(first) + 1.0 + offset, 0, size);
+        const int kUpper = Clamp(std::ceil(last) + offset, kInner, size);
+        std::fill(table, table + kInner, Store<D>(m_values[0]));
+        int i = 0;
+        for (int k = kInner; k < kUpper; ++k)
+        {
+            const double v = double(k - offset);
+            while (v > m_levels[i + 1])
+                ++i;
+            table[k] = Store<D>(m_values[i] + (v - m_levels[i]) * m_slopes[std::size_t(i)]);
+        }
+        std::fill(table + kUpper, table + size, Store<D>(m_values[m_segments]));
+    }
+
+private:
+    static int Clamp(double k, int low, int high) { return k <= low ? low : k >= high ? high : int(k); }
+};
+
 template <class S>
 constexpr bool kTableSource = std::is_integral_v<S> && sizeof(S) <= 2;
 
@@ -47,12 +89,26 @@ bool ConvertTyped(const LxChannelRaster& source, LxChannelRaster& destination, c
         std::unique_ptr<D[]> table(new (std::nothrow) D[size]);
         if (!table)
             return false;
-        for (int k = 0; k < size; ++k)
-            table[k] = Store<D>(lookUp.Convert(double(k - offset)));
+        TableFiller(lookUp).Fill(table.get(), size, offset);
         const D* const entry = table.get() + offset;
         ForEachRowPair<S, D>(source, destination,
                              [entry](const S* s, auto sourceStep, D* d, auto destinationStep, std::ptrdiff_t count) {
-                                 for (std::ptrdiff_t i = 0; i < count; ++i)
+                                 // Four reads before four writes: a byte destination may alias
+                                 // anything, which would otherwise order every read after the
+                                 // previous write.
+                                 std::ptrdiff_t i = 0;
+                                 for (; i + 4 <= count; i += 4)
+                                 {
+                                     const D a = entry[s[i * sourceStep]];
+                                     const D b = entry[s[(i + 1) * sourceStep]];
+                                     const D c = entry[s[(i + 2) * sourceStep]];
+                                     const D e = entry[s[(i + 3) * sourceStep]];
+                                     d[i * destinationStep] = a;
+                                     d[(i + 1) * destinationStep] = b;
+                                     d[(i + 2) * destinationStep] = c;
+                                     d[(i + 3) * destinationStep] = e;
+                                 }
+                                 for (; i < count; ++i)
                                      d[i * destinationStep] = entry[s[i * sourceStep]];
                              });
     }

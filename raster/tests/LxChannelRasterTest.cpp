@@ -1,5 +1,6 @@
 #include "LxChannelRaster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -552,5 +553,84 @@ TEST(LxChannelRaster, ConvertRefusesAndWritesNothing)
                                c.targetType);
         EXPECT_FALSE(LxChannelRaster::ConvertRaster(source, target, *c.lookUp));
         EXPECT_EQ(out, std::vector<std::uint8_t>(64, 0));
+    }
+}
+
+TEST(LxChannelRaster, ConvertThroughTheTableEqualsTheLookUpForEverySixteenBitValue)
+{
+    // Every int16 value in one raster, converted into doubles (no rounding on the way).
+    std::vector<std::int16_t> every(65536);
+    for (int k = 0; k < 65536; ++k)
+        every[std::size_t(k)] = std::int16_t(k - 32768);
+    const LxChannelRaster source(every.data(), LxTuple4D<int>(256, 256, 1, 1), LxTuple4D<int>(1, 256, 65536, 65536),
+                                 Lxint16Type);
+    struct Case
+    {
+        const char* name;
+        std::vector<double> levels, values;
+    };
+    const std::vector<Case> cases = {
+        {"window", {-160.5, 239.5}, {0, 255}},
+        {"points between integers and a zero-width step", {-1000.25, 10, 10, 3000.75}, {0, 10, 50, 60}},
+        {"descending x", {100, -100, 300}, {0, 255, 128}},
+        {"beyond the value range", {-1e300, 1e300}, {-5, 5}},
+        {"a single place", {7, 7}, {1, 2}},
+        {"points outside the range", {40000, 50000}, {1, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const LxLookUp lookUp(int(c.levels.size()), c.levels.data(), c.values.data());
+        std::vector<double> out(65536, -1.0);
+        LxChannelRaster target(out.data(), source.Dims(), source.Strides(), LxdoubleType);
+        ASSERT_TRUE(LxChannelRaster::ConvertRaster(source, target, lookUp));
+        int wrong = 0;
+        for (int k = 0; k < 65536; ++k)
+        {
+            const double expected = lookUp.Convert(double(k - 32768));
+            if (!(out[std::size_t(k)] == expected || (std::isnan(expected) && std::isnan(out[std::size_t(k)]))))
+                if (++wrong < 5)
+                    ADD_FAILURE() << "value " << k - 32768 << ": " << out[std::size_t(k)] << " instead of " << expected;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(LxChannelRaster, HistogramOfALargeRasterEqualsTheSumOfItsRows)
+{
+    // Large 8- and 16-bit rasters are counted value by value; pieces of 50 elements element by element.
+    // Both must bin alike, including values outside [min, max).
+    for (LxTypesEnum type : {Lxint8Type, Lxuint8Type, Lxint16Type, Lxuint16Type})
+    {
+        SCOPED_TRACE(LxGetTypeNameFromType(type));
+        const bool isSigned = type == Lxint8Type || type == Lxint16Type;
+        const double span = type == Lxint8Type || type == Lxuint8Type ? 256 : 65536;
+        const int w = 181, h = 181; // 32761 elements, in rows padded by 3
+        std::vector<double> values;
+        std::uint32_t seed = 7;
+        for (int i = 0; i < w * h; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            values.push_back(std::floor(double(seed >> 8) / double(1u << 24) * span) - (isSigned ? span / 2 : 0));
+        }
+        Channel channel(type, w, h, values, 3);
+        const double min = isSigned ? -span / 4 : span / 8, max = span / 3;
+        const int bins = 37;
+        std::vector<std::uint64_t> whole(bins, 0), rows(bins, 0);
+        ASSERT_TRUE(channel.raster.ComputeHistogram(min, max, bins, whole.data()));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; x += 50)
+            {
+                const LxChannelRaster piece = channel.raster.GetSubImage(LxTuple4D<int>(x, y, 0, 0),
+                                                                         LxTuple4D<int>(std::min(50, w - x), 1, 1, 1));
+                ASSERT_TRUE(piece.ComputeHistogram(min, max, bins, rows.data()));
+            }
+        EXPECT_EQ(whole, rows);
+        EXPECT_NE(whole.front(), 0u);
+        EXPECT_NE(whole.back(), 0u);
+        std::uint64_t total = 0;
+        for (std::uint64_t c : whole)
+            total += c;
+        EXPECT_EQ(total, std::uint64_t(w * h));
     }
 }
