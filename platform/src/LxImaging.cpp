@@ -175,7 +175,7 @@ bool WarpPerspective(const T* src, LxSize srcSize, int srcStep, LxRect srcRoi, T
                      const double coeffs[3][3], LxInterpolation interpolation)
 {
     if (!ValidPlane(src, srcStep, srcSize) || !Inside(srcRoi, srcSize) || !coeffs || dstRoi.left < 0 ||
-        dstRoi.top < 0 || !ValidPlane(dst, dstStep, LxSize(dstRoi.right, dstRoi.bottom)))
+        dstRoi.top < 0 || dstRoi.IsRectEmpty() || !ValidPlane(dst, dstStep, LxSize(dstRoi.right, dstRoi.bottom)))
         return false;
     if (interpolation != LxInterpolation::Nearest && interpolation != LxInterpolation::Cubic)
         return false;

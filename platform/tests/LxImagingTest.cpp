@@ -522,6 +522,8 @@ TEST(LxImaging, WarpAnswersFalseInsteadOfThrowing)
                                      LxRect(0, 0, 4, 4), singular, LxInterpolation::Cubic));
     EXPECT_FALSE(LxWarpPerspective8u(src.Ptr(), src.Size(), src.Step(), LxRect(0, 0, 4, 4), dst.Ptr(), dst.Step(),
                                      LxRect(0, 0, 4, 4), identity, static_cast<LxInterpolation>(2)));
+    EXPECT_FALSE(LxWarpPerspective8u(src.Ptr(), src.Size(), src.Step(), LxRect(0, 0, 4, 4), dst.Ptr(), dst.Step(),
+                                     LxRect(3, 0, 2, 4), identity, LxInterpolation::Cubic));
     EXPECT_EQ(dst.At(0, 0), 2);
     // OpenCV's remapping refuses images of 32767 pixels or more across; it throws, we answer false.
     Plane<uint8_t> wide(40000, 1, 3);
