@@ -1,0 +1,34 @@
+#pragma once
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LxTestDicom.h"
+
+/// An axial series of test files: slice s lies at z = s · sliceSpacing with
+/// Image Orientation (Patient) 1\0\0\0\1\0 and Instance Number s + 1.
+struct LxTestSeries
+{
+    int slices = 5;
+    /// Layout of each file; frames above 1 make every file multi-frame.
+    LxTestPixelFormat format;
+    /// Pixel values; `frame` counts through the series (slice · frames + frame).
+    LxTestPixelFn pixels = LxTestRamp;
+    /// Pixel Spacing as stored: row spacing, column spacing.
+    std::array<double, 2> pixelSpacing{0.5, 0.5};
+    double sliceSpacing = 2.5;
+    /// New UIDs when empty; give the same study UID to put series in one study.
+    std::string studyUid;
+    std::string seriesUid;
+    int seriesNumber = 1;
+    /// File of slice s: prefix followed by s + 1 in four digits ("IM0001").
+    std::string fileNamePrefix = "IM";
+    /// Last changes to each file before it is written.
+    std::function<void(LxTestDicom& file, int slice)> edit;
+};
+
+/// Writes the series into `folder`; the paths in slice order.
+std::vector<std::filesystem::path> LxWriteTestSeries(const std::filesystem::path& folder, const LxTestSeries& series,
+                                                     const LxTestSaveOptions& options = {});
