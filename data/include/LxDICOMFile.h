@@ -1,0 +1,112 @@
+#pragma once
+#include <mutex>
+
+#include <wx/string.h>
+
+#include "LxTuple.h"
+
+class DcmTagKey;
+class DcmDataset;
+class DcmFileFormat;
+
+/// One DICOM file loaded with DCMTK. The UI thread, the slide's caching
+/// thread and render threads share one object: every operation that reads
+/// the file holds the file's lock for its whole duration (a recursive mutex).
+/// Getters answer their failure value (false, null, -1, EXS_Unknown, empty
+/// text) when the file is closed. Plain object, owned by whoever creates it.
+class LxDICOMFile
+{
+public:
+    /// How GetString renders a value.
+    enum STRING_FORMAT
+    {
+        /// The first value as stored (normalised), as UTF-8 text.
+        FORMAT_RAW = 0,
+        /// The display form of DCMTKUtils::ConvertValueToString.
+        FORMAT_DISPLAY = 1
+    };
+
+    LxDICOMFile();
+    /// Waits for the lock, then releases the file.
+    ~LxDICOMFile();
+    LxDICOMFile(const LxDICOMFile&) = delete;
+    LxDICOMFile& operator=(const LxDICOMFile&) = delete;
+
+    /// Loads the file (with or without meta header, values above 4096 bytes
+    /// read when first used). On failure answers false and the object is as
+    /// before; on success a file loaded before is released.
+    bool Open(const wchar_t* path);
+    /// Releases the file; the path stays.
+    void Close();
+    /// A new object opened on `path`, or null. The caller owns the result.
+    static LxDICOMFile* OpenFile(const wchar_t* path);
+
+    /// The path of the last successful Open. Takes no lock: do not call it
+    /// while another thread may Open the object.
+    const wxString& GetPath() const { return m_path; }
+    /// The file's lock, for callers that walk the data set themselves.
+    std::recursive_mutex& GetSynchObject() { return m_lock; }
+    /// The loaded data set, null when closed. Takes no lock: use the result
+    /// only while holding GetSynchObject().
+    DcmDataset* GetDataset() const;
+
+    /// Value of a top-level element as text; false, `text` unchanged, when the
+    /// file is closed or the element is missing or unreadable.
+    bool GetString(const DcmTagKey& tag, wxString& text, STRING_FORMAT format);
+    /// Series Instance UID as stored; empty when missing.
+    wxString GetSeriesUID();
+    /// Integer value number `pos` of a top-level element, read as US, SS, UL
+    /// or SL (IS reads as SL); on failure `value` is -1.
+    bool GetIntTagValue(const DcmTagKey& tag, long& value, int pos);
+    /// First value as a 64-bit float, searched also inside sequences; on
+    /// failure `value` is -1.0.
+    bool GetDblTagValue(const DcmTagKey& tag, double& value);
+
+    /// (Columns, Rows, frames, 1), frames at least 1; (0, 0, 0, 0) without
+    /// Columns or Rows.
+    LxTuple4D<int> GetExtentPX();
+    /// x, y, z from Image Position (Patient); t from Trigger Time when it can
+    /// be read, whatever the position gave. Answers the position's result.
+    bool GetOrigin(LxTuple4D<double>& origin);
+    /// x and y from Pixel Spacing (row spacing, column spacing as stored).
+    bool GetResolution(LxTuple4D<double>& spacing);
+    /// Image Orientation (Patient) values 0-2 into `row`, 3-5 into `column`.
+    bool GetOrientation(LxTuple4D<double>& row, LxTuple4D<double>& column);
+
+    /// DCMTK's E_TransferSyntax of the stored Pixel Data, as an int (compare
+    /// with the EXS_ names); EXS_Unknown when closed or without Pixel Data.
+    int GetPixelDataRepresentation();
+    /// Uncompressed little-endian pixel data, decoded here when the file is
+    /// compressed (by the codecs registered in DCMTK); null on failure. The
+    /// memory belongs to the file and stays valid until FreePixelData, Close,
+    /// Open or destruction.
+    unsigned char* GetPixelData();
+    /// Releases the memory of decoded or loaded pixel data; a later
+    /// GetPixelData decodes or reads it again.
+    void FreePixelData();
+
+    /// The array of a top-level element: 16-bit when its VR is OW, else
+    /// 8-bit (both names do the same). Valid as GetPixelData's memory.
+    bool GetUint8Array(const DcmTagKey& tag, unsigned char*& data);
+    bool GetUint16Array(const DcmTagKey& tag, unsigned short*& data);
+
+    /// One more than the number of top-level elements; 0 when closed.
+    int GetTagCount();
+    /// Tag and display text of the top-level element at `index`; false when
+    /// there is no such element.
+    bool GetStringByIndex(int index, DcmTagKey& tag, wxString& text);
+
+protected:
+    /// Values start to start + count - 1 of a top-level element into the
+    /// first components of `vector` (at most four); false, nothing written,
+    /// when the element is missing or has fewer values.
+    bool GetDblVector(const DcmTagKey& tag, LxTuple4D<double>& vector, unsigned start, unsigned count);
+
+private:
+    void* _GetArray(const DcmTagKey& tag);
+    void _Release();
+
+    wxString m_path;
+    DcmFileFormat* m_pFile = nullptr;
+    std::recursive_mutex m_lock;
+};

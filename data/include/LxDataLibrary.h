@@ -1,0 +1,13 @@
+#pragma once
+
+/// Starts and stops what LxData needs process-wide: the attribute table,
+/// the data dictionary check and DCMTK's decoders. The library calls them
+/// itself when it is loaded and unloaded; tests call them directly. Calling
+/// either twice in a row does nothing the second time. Loader or UI thread,
+/// while no other thread reads DICOM files.
+void LxDataInitialize();
+void LxDataTerminate();
+
+/// Whether DCMTK's data dictionary is loaded; logs an error when it is not.
+/// The application calls it again once its log has a sink.
+bool LxDataCheckDictionary();

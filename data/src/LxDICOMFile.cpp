@@ -1,0 +1,299 @@
+#include "LxDICOMFile.h"
+
+#include <memory>
+
+#include "DCMTKUtils.h"
+#include "DcmtkIncludes.h"
+#include "LxDicomText.h"
+
+namespace
+{
+// Values longer than this stay in the file until first used (pixel data).
+constexpr Uint32 kMaxReadLength = 4096;
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+} // namespace
+
+LxDICOMFile::LxDICOMFile() = default;
+
+LxDICOMFile::~LxDICOMFile()
+{
+    Lock lock(m_lock);
+    _Release();
+}
+
+bool LxDICOMFile::Open(const wchar_t* path)
+{
+    Lock lock(m_lock);
+    if (path == nullptr)
+        return false;
+    const wxString pathText(path);
+    auto file = std::make_unique<DcmFileFormat>();
+    const OFCondition status = file->loadFile(OFFilename(pathText.utf8_str().data()), EXS_Unknown, EGL_noChange,
+                                              kMaxReadLength, ERM_autoDetect);
+    if (status.bad())
+        return false;
+    _Release();
+    m_pFile = file.release();
+    m_path = pathText;
+    LxDicomTextAddFile(m_pFile->getDataset(), m_path);
+    return true;
+}
+
+void LxDICOMFile::Close()
+{
+    Lock lock(m_lock);
+    _Release();
+}
+
+LxDICOMFile* LxDICOMFile::OpenFile(const wchar_t* path)
+{
+    auto file = std::make_unique<LxDICOMFile>();
+    if (!file->Open(path))
+        return nullptr;
+    return file.release();
+}
+
+DcmDataset* LxDICOMFile::GetDataset() const
+{
+    return m_pFile != nullptr ? m_pFile->getDataset() : nullptr;
+}
+
+bool LxDICOMFile::GetString(const DcmTagKey& tag, wxString& text, STRING_FORMAT format)
+{
+    Lock lock(m_lock);
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad())
+        return false;
+    if (format != FORMAT_RAW)
+        return DCMTKUtils::ConvertValueToString(element, text, false);
+    wxString value;
+    if (!LxDicomFirstValue(*element, value))
+        return false;
+    text = value;
+    return true;
+}
+
+wxString LxDICOMFile::GetSeriesUID()
+{
+    wxString uid;
+    GetString(DCM_SeriesInstanceUID, uid, FORMAT_RAW);
+    return uid;
+}
+
+bool LxDICOMFile::GetIntTagValue(const DcmTagKey& tag, long& value, int pos)
+{
+    Lock lock(m_lock);
+    value = -1;
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || pos < 0 || dataset->findAndGetElement(tag, element, OFFalse).bad())
+        return false;
+    const unsigned long index = static_cast<unsigned long>(pos);
+    if (Uint16 u16 = 0; element->getUint16(u16, index).good())
+        value = u16;
+    else if (Sint16 s16 = 0; element->getSint16(s16, index).good())
+        value = s16;
+    else if (Uint32 u32 = 0; element->getUint32(u32, index).good())
+        value = static_cast<long>(u32);
+    else if (Sint32 s32 = 0; element->getSint32(s32, index).good())
+        value = s32;
+    else
+        return false;
+    return true;
+}
+
+bool LxDICOMFile::GetDblTagValue(const DcmTagKey& tag, double& value)
+{
+    Lock lock(m_lock);
+    DcmDataset* dataset = GetDataset();
+    Float64 number = 0.0;
+    if (dataset == nullptr || dataset->findAndGetFloat64(tag, number, 0, OFTrue).bad())
+    {
+        value = -1.0;
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+bool LxDICOMFile::GetDblVector(const DcmTagKey& tag, LxTuple4D<double>& vector, unsigned start, unsigned count)
+{
+    Lock lock(m_lock);
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad())
+        return false;
+    const unsigned long multiplicity = element->getVM();
+    if (multiplicity < static_cast<unsigned long>(start) + count)
+        return false;
+    unsigned read = 0;
+    for (; read < count && read < 4 && start + read < multiplicity; ++read)
+    {
+        Float64 number = 0.0;
+        if (element->getFloat64(number, start + read).bad())
+            return false;
+        vector[static_cast<int>(read)] = number;
+    }
+    return read == count;
+}
+
+LxTuple4D<int> LxDICOMFile::GetExtentPX()
+{
+    Lock lock(m_lock);
+    long columns = 0;
+    long rows = 0;
+    long frames = 0;
+    if (!GetIntTagValue(DCM_Columns, columns, 0) || !GetIntTagValue(DCM_Rows, rows, 0))
+        return LxTuple4D<int>(0, 0, 0, 0);
+    if (!GetIntTagValue(DCM_NumberOfFrames, frames, 0) || frames < 1)
+        frames = 1;
+    return LxTuple4D<int>(static_cast<int>(columns), static_cast<int>(rows), static_cast<int>(frames), 1);
+}
+
+bool LxDICOMFile::GetOrigin(LxTuple4D<double>& origin)
+{
+    Lock lock(m_lock);
+    const bool result = GetDblVector(DCM_ImagePositionPatient, origin, 0, 3);
+    double triggerTime = 0.0;
+    if (GetDblTagValue(DCM_TriggerTime, triggerTime))
+        origin.t = triggerTime;
+    return result;
+}
+
+bool LxDICOMFile::GetResolution(LxTuple4D<double>& spacing)
+{
+    return GetDblVector(DCM_PixelSpacing, spacing, 0, 2);
+}
+
+bool LxDICOMFile::GetOrientation(LxTuple4D<double>& row, LxTuple4D<double>& column)
+{
+    Lock lock(m_lock);
+    const bool rowRead = GetDblVector(DCM_ImageOrientationPatient, row, 0, 3);
+    const bool columnRead = GetDblVector(DCM_ImageOrientationPatient, column, 3, 3);
+    return rowRead && columnRead;
+}
+
+int LxDICOMFile::GetPixelDataRepresentation()
+{
+    Lock lock(m_lock);
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad())
+        return EXS_Unknown;
+    if (auto* pixelData = dynamic_cast<DcmPixelData*>(element))
+    {
+        E_TransferSyntax original = EXS_Unknown;
+        const DcmRepresentationParameter* parameter = nullptr;
+        pixelData->getOriginalRepresentationKey(original, parameter);
+        if (original != EXS_Unknown && DcmXfer(original).isEncapsulated())
+            return original;
+    }
+    return dataset->getOriginalXfer();
+}
+
+unsigned char* LxDICOMFile::GetPixelData()
+{
+    Lock lock(m_lock);
+    DcmDataset* dataset = GetDataset();
+    if (dataset == nullptr)
+        return nullptr;
+    // A failed decode leaves only the compressed form, which has no array below.
+    dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+    return static_cast<unsigned char*>(_GetArray(DCM_PixelData));
+}
+
+void LxDICOMFile::FreePixelData()
+{
+    Lock lock(m_lock);
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad())
+        return;
+    if (auto* pixelData = dynamic_cast<DcmPixelData*>(element))
+    {
+        E_TransferSyntax original = EXS_Unknown;
+        const DcmRepresentationParameter* parameter = nullptr;
+        pixelData->getOriginalRepresentationKey(original, parameter);
+        if (original != EXS_Unknown && DcmXfer(original).isEncapsulated())
+        {
+            // The compressed original stays; the next GetPixelData decodes again.
+            pixelData->removeAllButOriginalRepresentations();
+            return;
+        }
+    }
+    // DCMTK 3.6.7 reloads a value dropped by compact() without swapping its
+    // bytes again, so big-endian pixel data keeps its memory.
+    if (DcmXfer(dataset->getOriginalXfer()).getByteOrder() == EBO_BigEndian)
+        return;
+    // Frees the value when it can be read from the file again, else keeps it.
+    element->compact();
+}
+
+bool LxDICOMFile::GetUint8Array(const DcmTagKey& tag, unsigned char*& data)
+{
+    Lock lock(m_lock);
+    void* array = _GetArray(tag);
+    if (array == nullptr)
+        return false;
+    data = static_cast<unsigned char*>(array);
+    return true;
+}
+
+bool LxDICOMFile::GetUint16Array(const DcmTagKey& tag, unsigned short*& data)
+{
+    Lock lock(m_lock);
+    void* array = _GetArray(tag);
+    if (array == nullptr)
+        return false;
+    data = static_cast<unsigned short*>(array);
+    return true;
+}
+
+int LxDICOMFile::GetTagCount()
+{
+    // Locked although only a count: Close on another thread frees the data set.
+    Lock lock(m_lock);
+    DcmDataset* dataset = GetDataset();
+    return dataset != nullptr ? static_cast<int>(dataset->card()) + 1 : 0;
+}
+
+bool LxDICOMFile::GetStringByIndex(int index, DcmTagKey& tag, wxString& text)
+{
+    Lock lock(m_lock);
+    DcmDataset* dataset = GetDataset();
+    if (dataset == nullptr || index < 0)
+        return false;
+    DcmElement* element = dataset->getElement(static_cast<unsigned long>(index));
+    if (element == nullptr)
+        return false;
+    text.clear();
+    DCMTKUtils::ConvertValueToString(element, text, false);
+    tag = element->getTag();
+    return true;
+}
+
+void* LxDICOMFile::_GetArray(const DcmTagKey& tag)
+{
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad())
+        return nullptr;
+    if (element->getVR() == EVR_OW)
+    {
+        Uint16* words = nullptr;
+        return element->getUint16Array(words).good() ? words : nullptr;
+    }
+    Uint8* bytes = nullptr;
+    return element->getUint8Array(bytes).good() ? bytes : nullptr;
+}
+
+void LxDICOMFile::_Release()
+{
+    if (m_pFile == nullptr)
+        return;
+    LxDicomTextRemoveFile(m_pFile->getDataset());
+    delete m_pFile;
+    m_pFile = nullptr;
+}

@@ -1,0 +1,3 @@
+#include "LxImageMetadata.h"
+
+LxDICOMFile* LxImageMetadata::GetDICOMFile(int, int) const { return nullptr; }

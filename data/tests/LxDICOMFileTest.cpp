@@ -1,0 +1,684 @@
+#include "LxDICOMFile.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <future>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcelem.h>
+#include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+
+#include "LxDataTestSupport.h"
+#include "LxTestDicom.h"
+
+namespace
+{
+using FilePtr = std::unique_ptr<LxDICOMFile>;
+
+FilePtr Open(const std::filesystem::path& path)
+{
+    return FilePtr(LxDICOMFile::OpenFile(PathText(path).wc_str()));
+}
+
+// Saves the fixture into the test's folder and opens it.
+FilePtr WriteAndOpen(const LxTestFolder& folder, const LxTestDicom& dicom, const std::string& name = "image",
+                     const LxTestSaveOptions& options = {})
+{
+    const auto path = folder / name;
+    dicom.Save(path, options);
+    FilePtr file = Open(path);
+    EXPECT_NE(file, nullptr) << path;
+    return file;
+}
+
+LxTestDicom WithPixels()
+{
+    LxTestDicom dicom;
+    dicom.SetPixels(LxTestPixelFormat{});
+    return dicom;
+}
+
+const char* SyntaxName(E_TransferSyntax syntax)
+{
+    return DcmXfer(syntax).getXferName();
+}
+
+// Sentinel components, so that "nothing written" is visible.
+constexpr double kUnset = 777.0;
+} // namespace
+
+TEST(LxDICOMFile, OpenFileAnswersNullForWhatIsNotDicom)
+{
+    LxTestFolder folder(CurrentTestName());
+    std::ofstream(folder / "text.txt") << "This is a text file, not a DICOM file.\n";
+    std::ofstream(folder / "empty.bin");
+    {
+        std::mt19937 random(7);
+        std::ofstream noise(folder / "noise.bin", std::ios::binary);
+        for (int i = 0; i < 5000; ++i)
+            noise.put(static_cast<char>(random()));
+    }
+    std::filesystem::create_directory(folder / "folder");
+
+    for (const char* name : {"text.txt", "empty.bin", "noise.bin", "folder", "missing.dcm"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Open(folder / name), nullptr);
+    }
+    EXPECT_EQ(LxDICOMFile::OpenFile(nullptr), nullptr);
+}
+
+TEST(LxDICOMFile, OpenKeepsThePathAndCloseKeepsIt)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom first;
+    first.Set(DCM_SeriesInstanceUID, "1.2.3.1");
+    first.Save(folder / "first");
+    LxTestDicom second;
+    second.Set(DCM_SeriesInstanceUID, "1.2.3.2");
+    second.Save(folder / "second");
+    const wxString firstPath = PathText(folder / "first");
+    const wxString secondPath = PathText(folder / "second");
+
+    LxDICOMFile file;
+    EXPECT_EQ(file.GetPath(), wxString());
+    ASSERT_TRUE(file.Open(firstPath.wc_str()));
+    EXPECT_EQ(file.GetPath(), firstPath);
+    EXPECT_EQ(file.GetSeriesUID(), L"1.2.3.1");
+
+    // A failed Open leaves the loaded file; a successful one replaces it.
+    EXPECT_FALSE(file.Open(PathText(folder / "missing").wc_str()));
+    EXPECT_EQ(file.GetPath(), firstPath);
+    EXPECT_EQ(file.GetSeriesUID(), L"1.2.3.1");
+    ASSERT_TRUE(file.Open(secondPath.wc_str()));
+    EXPECT_EQ(file.GetSeriesUID(), L"1.2.3.2");
+
+    file.Close();
+    EXPECT_EQ(file.GetPath(), secondPath);
+    EXPECT_EQ(file.GetDataset(), nullptr);
+    file.Close();
+}
+
+TEST(LxDICOMFile, PathsAreUtf8)
+{
+    LxTestFolder folder(CurrentTestName());
+    const auto path = folder / std::filesystem::path(u8"Bild-äöü-Δ");
+    WithPixels().Save(path);
+    FilePtr file = Open(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetPath(), PathText(path));
+    EXPECT_EQ(file->GetExtentPX(), LxTuple4D<int>(4, 3, 1, 1));
+}
+
+TEST(LxDICOMFile, FilesWithoutMetaHeaderOpen)
+{
+    LxTestFolder folder(CurrentTestName());
+    for (E_TransferSyntax syntax : {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit})
+    {
+        SCOPED_TRACE(SyntaxName(syntax));
+        LxTestDicom dicom = WithPixels();
+        dicom.Set(DCM_PatientName, "Bare^Dataset");
+        FilePtr file = WriteAndOpen(folder, dicom, SyntaxName(syntax), {.syntax = syntax, .metaHeader = false});
+        ASSERT_NE(file, nullptr);
+        wxString name;
+        EXPECT_TRUE(file->GetString(DCM_PatientName, name, LxDICOMFile::FORMAT_RAW));
+        EXPECT_EQ(name, L"Bare^Dataset");
+        const auto* words = reinterpret_cast<const uint16_t*>(file->GetPixelData());
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(words[11], LxTestRamp(0, 3, 2, 0));
+    }
+}
+
+TEST(LxDICOMFile, ClosedFilesAnswerFailureValues)
+{
+    LxTestFolder folder(CurrentTestName());
+    WithPixels().Save(folder / "image");
+    LxDICOMFile opened;
+    ASSERT_TRUE(opened.Open(PathText(folder / "image").wc_str()));
+    opened.Close();
+    LxDICOMFile fresh;
+
+    for (LxDICOMFile* file : {&fresh, &opened})
+    {
+        SCOPED_TRACE(file == &fresh ? "never opened" : "closed");
+        wxString text = L"unchanged";
+        long number = 5;
+        double real = 5.0;
+        LxTuple4D<double> a(kUnset);
+        LxTuple4D<double> b(kUnset);
+        unsigned char* bytes = nullptr;
+        unsigned short* words = nullptr;
+        DcmTagKey tag(1, 2);
+
+        EXPECT_EQ(file->GetDataset(), nullptr);
+        EXPECT_FALSE(file->GetString(DCM_PatientName, text, LxDICOMFile::FORMAT_RAW));
+        EXPECT_FALSE(file->GetString(DCM_PatientName, text, LxDICOMFile::FORMAT_DISPLAY));
+        EXPECT_FALSE(file->GetStringByIndex(0, tag, text));
+        EXPECT_EQ(text, L"unchanged");
+        EXPECT_EQ(file->GetSeriesUID(), wxString());
+        EXPECT_FALSE(file->GetIntTagValue(DCM_Rows, number, 0));
+        EXPECT_EQ(number, -1);
+        EXPECT_FALSE(file->GetDblTagValue(DCM_SliceThickness, real));
+        EXPECT_EQ(real, -1.0);
+        EXPECT_EQ(file->GetExtentPX(), LxTuple4D<int>(0, 0, 0, 0));
+        EXPECT_FALSE(file->GetOrigin(a));
+        EXPECT_FALSE(file->GetResolution(a));
+        EXPECT_FALSE(file->GetOrientation(a, b));
+        EXPECT_EQ(a, LxTuple4D<double>(kUnset));
+        EXPECT_EQ(file->GetPixelDataRepresentation(), EXS_Unknown);
+        EXPECT_EQ(file->GetPixelData(), nullptr);
+        file->FreePixelData();
+        EXPECT_FALSE(file->GetUint8Array(DCM_PixelData, bytes));
+        EXPECT_FALSE(file->GetUint16Array(DCM_PixelData, words));
+        EXPECT_EQ(file->GetTagCount(), 0);
+    }
+}
+
+TEST(LxDICOMFile, Extent)
+{
+    struct Case
+    {
+        const char* name;
+        bool columns;
+        bool rows;
+        const char* frames; // null: no Number of Frames
+        LxTuple4D<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain", true, true, nullptr, {4, 3, 1, 1}},
+        {"no columns", false, true, nullptr, {0, 0, 0, 0}},
+        {"no rows", true, false, "5", {0, 0, 0, 0}},
+        {"seven frames", true, true, "7", {4, 3, 7, 1}},
+        {"zero frames", true, true, "0", {4, 3, 1, 1}},
+        {"negative frames", true, true, "-3", {4, 3, 1, 1}},
+    };
+    LxTestFolder folder(CurrentTestName());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestDicom dicom = WithPixels();
+        if (!c.columns)
+            dicom.Remove(DCM_Columns);
+        if (!c.rows)
+            dicom.Remove(DCM_Rows);
+        if (c.frames)
+            dicom.Set(DCM_NumberOfFrames, c.frames);
+        FilePtr file = WriteAndOpen(folder, dicom, c.name);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->GetExtentPX(), c.expected);
+    }
+}
+
+TEST(LxDICOMFile, Geometry)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    dicom.Set(DCM_ImagePositionPatient, "-12.5\\3.25\\1e2")
+        .Set(DCM_PixelSpacing, "0.8\\0.6")
+        .Set(DCM_ImageOrientationPatient, "1\\0\\0\\0\\0.5\\-1");
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+
+    LxTuple4D<double> origin(kUnset);
+    EXPECT_TRUE(file->GetOrigin(origin));
+    EXPECT_EQ(origin, LxTuple4D<double>(-12.5, 3.25, 100.0, kUnset));
+    LxTuple4D<double> spacing(kUnset);
+    EXPECT_TRUE(file->GetResolution(spacing));
+    EXPECT_EQ(spacing, LxTuple4D<double>(0.8, 0.6, kUnset, kUnset));
+    LxTuple4D<double> row(kUnset);
+    LxTuple4D<double> column(kUnset);
+    EXPECT_TRUE(file->GetOrientation(row, column));
+    EXPECT_EQ(row, LxTuple4D<double>(1.0, 0.0, 0.0, kUnset));
+    EXPECT_EQ(column, LxTuple4D<double>(0.0, 0.5, -1.0, kUnset));
+}
+
+TEST(LxDICOMFile, GeometryWithTooFewValues)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    dicom.Set(DCM_PixelSpacing, "0.8")
+        .Set(DCM_ImageOrientationPatient, "1\\0\\0\\0\\1")
+        .Set(DCM_ImagePositionPatient, "1\\2")
+        .Set(DCM_TriggerTime, "125.5");
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+
+    LxTuple4D<double> spacing(kUnset);
+    EXPECT_FALSE(file->GetResolution(spacing));
+    EXPECT_EQ(spacing, LxTuple4D<double>(kUnset));
+    LxTuple4D<double> row(kUnset);
+    LxTuple4D<double> column(kUnset);
+    EXPECT_FALSE(file->GetOrientation(row, column));
+    EXPECT_EQ(column, LxTuple4D<double>(kUnset));
+    // The position fails but the trigger time still lands in t.
+    LxTuple4D<double> origin(kUnset);
+    EXPECT_FALSE(file->GetOrigin(origin));
+    EXPECT_EQ(origin, LxTuple4D<double>(kUnset, kUnset, kUnset, 125.5));
+}
+
+TEST(LxDICOMFile, TriggerTimeWithoutPosition)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    dicom.Set(DCM_TriggerTime, "125.5");
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+    LxTuple4D<double> origin(kUnset);
+    EXPECT_FALSE(file->GetOrigin(origin));
+    EXPECT_EQ(origin, LxTuple4D<double>(kUnset, kUnset, kUnset, 125.5));
+}
+
+TEST(LxDICOMFile, NumbersIgnoreTheProcessLocale)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    dicom.Set(DCM_ImagePositionPatient, "-12.5\\3.25\\0.125")
+        .Set(DCM_PixelSpacing, "0.8\\0.6")
+        .Set(DCM_SliceThickness, "2.5")
+        .Set(DCM_StudyDate, "20071231")
+        .Set(DCM_StudyTime, "142530");
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+
+    CommaLocale locale;
+    ASSERT_TRUE(locale.Active()) << "de_DE.UTF-8 is not installed (scripts/install-deps.sh adds it)";
+    LxTuple4D<double> origin(kUnset);
+    EXPECT_TRUE(file->GetOrigin(origin));
+    EXPECT_EQ(origin, LxTuple4D<double>(-12.5, 3.25, 0.125, kUnset));
+    LxTuple4D<double> spacing;
+    EXPECT_TRUE(file->GetResolution(spacing));
+    EXPECT_EQ(spacing.x, 0.8);
+    double thickness = 0.0;
+    EXPECT_TRUE(file->GetDblTagValue(DCM_SliceThickness, thickness));
+    EXPECT_EQ(thickness, 2.5);
+    wxString text;
+    EXPECT_TRUE(file->GetString(DCM_StudyDate, text, LxDICOMFile::FORMAT_DISPLAY));
+    EXPECT_EQ(text, L"2007/12/31");
+    EXPECT_TRUE(file->GetString(DCM_StudyTime, text, LxDICOMFile::FORMAT_DISPLAY));
+    EXPECT_EQ(text, L"14:25");
+}
+
+TEST(LxDICOMFile, StringsRawAndDisplayed)
+{
+    struct Case
+    {
+        DcmTagKey tag;
+        const char* stored;
+        const wchar_t* raw;
+        const wchar_t* display;
+    };
+    const std::vector<Case> cases = {
+        {DCM_WindowCenter, "40\\400", L"40", L"40"},
+        {DCM_StudyDate, "20071231", L"20071231", L"2007/12/31"},
+        {DCM_StudyTime, "142530", L"142530", L"14:25"},
+        {DCM_AcquisitionTime, "14:25:30", L"14:25:30", L"14:25"},
+        {DCM_PatientName, "Doe^John^^Dr.", L"Doe^John^^Dr.", L"Doe^John^^Dr."},
+        {DCM_StudyDescription, "  Head ", L"Head", L"Head"},
+    };
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    for (const Case& c : cases)
+        dicom.Set(c.tag, c.stored);
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        wxString text;
+        EXPECT_TRUE(file->GetString(c.tag, text, LxDICOMFile::FORMAT_RAW));
+        EXPECT_EQ(text, c.raw);
+        EXPECT_TRUE(file->GetString(c.tag, text, LxDICOMFile::FORMAT_DISPLAY));
+        EXPECT_EQ(text, c.display);
+    }
+
+    wxString text = L"unchanged";
+    EXPECT_FALSE(file->GetString(DCM_PatientComments, text, LxDICOMFile::FORMAT_RAW));
+    EXPECT_FALSE(file->GetString(DCM_PatientComments, text, LxDICOMFile::FORMAT_DISPLAY));
+    EXPECT_EQ(text, L"unchanged");
+}
+
+TEST(LxDICOMFile, SeriesUid)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom with;
+    with.Set(DCM_SeriesInstanceUID, "1.2.840.99.1");
+    LxTestDicom without;
+    without.Remove(DCM_SeriesInstanceUID);
+    FilePtr a = WriteAndOpen(folder, with, "with");
+    FilePtr b = WriteAndOpen(folder, without, "without");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetSeriesUID(), L"1.2.840.99.1");
+    EXPECT_EQ(b->GetSeriesUID(), wxString());
+}
+
+TEST(LxDICOMFile, IntegerValues)
+{
+    struct Case
+    {
+        DcmTagKey tag;
+        int pos;
+        bool ok;
+        long value;
+    };
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    dicom.SetUint16(DCM_Rows, 512)
+        .Set(DCM_NumberOfFrames, "12")
+        .Set(DCM_PixelAspectRatio, "1\\2")
+        .Set(DCM_SliceThickness, "2.5")
+        .Set(DCM_ReferencedFrameNumber, "-4")
+        .Set(DCM_SimpleFrameList, "70000\\4000000000");
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+    const std::vector<Case> cases = {
+        {DCM_Rows, 0, true, 512},                          // US
+        {DCM_NumberOfFrames, 0, true, 12},                 // IS
+        {DCM_PixelAspectRatio, 1, true, 2},                // IS, second value
+        {DCM_PixelAspectRatio, 2, false, -1},              // no third value
+        {DCM_ReferencedFrameNumber, 0, true, -4},          // IS, negative
+        {DCM_SimpleFrameList, 1, true, 4000000000L},       // UL
+        {DCM_SliceThickness, 0, false, -1},                // DS does not read as an integer
+        {DCM_Columns, 0, false, -1},                       // missing
+        {DCM_Rows, -1, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.tag.toString().c_str()) + " at " + std::to_string(c.pos));
+        long value = 99;
+        EXPECT_EQ(file->GetIntTagValue(c.tag, value, c.pos), c.ok);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST(LxDICOMFile, DecimalValuesAreSearchedInSequencesToo)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    auto* item = new DcmItem;
+    ASSERT_TRUE(item->putAndInsertString(DCM_TriggerTime, "33.5").good());
+    ASSERT_TRUE(dicom.Dataset().insertSequenceItem(DCM_ReferencedImageSequence, item).good());
+    dicom.Set(DCM_SliceThickness, " +2.5");
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+
+    double value = 0.0;
+    EXPECT_TRUE(file->GetDblTagValue(DCM_SliceThickness, value));
+    EXPECT_EQ(value, 2.5);
+    EXPECT_TRUE(file->GetDblTagValue(DCM_TriggerTime, value));
+    EXPECT_EQ(value, 33.5);
+    LxTuple4D<double> origin(kUnset);
+    EXPECT_FALSE(file->GetOrigin(origin));
+    EXPECT_EQ(origin.t, 33.5);
+    EXPECT_FALSE(file->GetDblTagValue(DCM_SliceLocation, value));
+    EXPECT_EQ(value, -1.0);
+}
+
+TEST(LxDICOMFile, PixelDataOfEveryLayoutAndSyntax)
+{
+    struct Layout
+    {
+        const char* name;
+        LxTestPixelFormat format;
+        LxTestPixelFn pixels;
+    };
+    const LxTestPixelFn small = [](int f, int x, int y, int s) { return long(40 * f + 10 * y + x + 3 * s); };
+    const LxTestPixelFn smallSigned = [](int f, int x, int y, int s) { return long(40 * f + 10 * y + x + 3 * s) - 60; };
+    const LxTestPixelFn rampSigned = [](int f, int x, int y, int s) { return LxTestRamp(f, x, y, s) - 3000; };
+    const std::vector<Layout> layouts = {
+        {"u16 mono", {}, LxTestRamp},
+        {"s16 mono", {.isSigned = true}, rampSigned},
+        {"u8 mono", {.bitsAllocated = 8}, small},
+        {"s8 mono", {.bitsAllocated = 8, .isSigned = true}, smallSigned},
+        {"u8 rgb", {.samplesPerPixel = 3, .bitsAllocated = 8}, small},
+        {"u8 rgb planes", {.samplesPerPixel = 3, .bitsAllocated = 8, .planarConfiguration = 1}, small},
+        {"u16 rgb", {.samplesPerPixel = 3}, LxTestRamp},
+        {"u16 mono, 3 frames", {.frames = 3}, LxTestRamp},
+        {"s8 rgb, 2 frames", {.frames = 2, .samplesPerPixel = 3, .bitsAllocated = 8, .isSigned = true}, smallSigned},
+        {"s16 mono, 12 of 16 bits", {.bitsStored = 12, .isSigned = true}, rampSigned},
+        {"u16 mono above the read limit", {.columns = 64, .rows = 48, .frames = 2}, LxTestRamp},
+    };
+    const std::vector<E_TransferSyntax> syntaxes = {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit,
+                                                    EXS_BigEndianExplicit, EXS_DeflatedLittleEndianExplicit};
+    LxTestFolder folder(CurrentTestName());
+    int number = 0;
+    for (const Layout& layout : layouts)
+        for (E_TransferSyntax syntax : syntaxes)
+        {
+            SCOPED_TRACE(std::string(layout.name) + ", " + SyntaxName(syntax));
+            LxTestDicom dicom;
+            dicom.SetPixels(layout.format, layout.pixels);
+            FilePtr file = WriteAndOpen(folder, dicom, "f" + std::to_string(++number), {syntax});
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(file->GetPixelDataRepresentation(), syntax);
+
+            const LxTestPixelFormat& f = layout.format;
+            const int samples = f.samplesPerPixel;
+            const int bits = f.bitsStored ? f.bitsStored : f.bitsAllocated;
+            for (int round = 0; round < 2; ++round)
+            {
+                SCOPED_TRACE(round == 0 ? "first read" : "read after FreePixelData");
+                const unsigned char* data = file->GetPixelData();
+                ASSERT_NE(data, nullptr);
+                int wrong = 0;
+                for (int frame = 0; frame < f.frames; ++frame)
+                    for (int y = 0; y < f.rows; ++y)
+                        for (int x = 0; x < f.columns; ++x)
+                            for (int s = 0; s < samples; ++s)
+                            {
+                                const size_t index =
+                                    f.planarConfiguration == 0
+                                        ? ((size_t(frame) * f.rows + y) * f.columns + x) * samples + s
+                                        : ((size_t(frame) * samples + s) * f.rows + y) * f.columns + x;
+                                long value = 0;
+                                if (f.bitsAllocated == 8)
+                                    value = f.isSigned ? long(int8_t(data[index])) : long(data[index]);
+                                else
+                                {
+                                    uint16_t word;
+                                    std::memcpy(&word, data + 2 * index, 2);
+                                    // Sign-extend the stored bits.
+                                    value = f.isSigned ? long(int16_t(uint16_t(word << (16 - bits)))) >> (16 - bits)
+                                                       : long(word);
+                                }
+                                if (value != layout.pixels(frame, x, y, s) && ++wrong <= 3)
+                                    ADD_FAILURE() << "frame " << frame << " x " << x << " y " << y << " sample " << s
+                                                  << ": " << value;
+                            }
+                EXPECT_EQ(wrong, 0);
+                file->FreePixelData();
+            }
+        }
+}
+
+TEST(LxDICOMFile, FreePixelDataReleasesValuesThatCanBeReadAgain)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    dicom.SetPixels({.columns = 64, .rows = 48, .frames = 2});
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+
+    auto loaded = [&] {
+        std::lock_guard<std::recursive_mutex> lock(file->GetSynchObject());
+        DcmElement* element = nullptr;
+        EXPECT_TRUE(file->GetDataset()->findAndGetElement(DCM_PixelData, element).good());
+        return element != nullptr && element->valueLoaded();
+    };
+    EXPECT_FALSE(loaded()); // above the read limit: still in the file
+    ASSERT_NE(file->GetPixelData(), nullptr);
+    EXPECT_TRUE(loaded());
+    file->FreePixelData();
+    EXPECT_FALSE(loaded());
+    const auto* words = reinterpret_cast<const uint16_t*>(file->GetPixelData());
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words[64 * 48 + 64 + 1], LxTestRamp(1, 1, 1, 0));
+}
+
+TEST(LxDICOMFile, NoPixelData)
+{
+    LxTestFolder folder(CurrentTestName());
+    FilePtr file = WriteAndOpen(folder, LxTestDicom());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetPixelDataRepresentation(), EXS_Unknown);
+    EXPECT_EQ(file->GetPixelData(), nullptr);
+    file->FreePixelData();
+    unsigned char* bytes = nullptr;
+    EXPECT_FALSE(file->GetUint8Array(DCM_PixelData, bytes));
+}
+
+TEST(LxDICOMFile, ArraysOfElements)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    dicom.SetPixels({});
+    const Uint8 overlay[] = {1, 2, 3, 4};
+    ASSERT_TRUE(dicom.Dataset().putAndInsertUint8Array(DCM_EncapsulatedDocument, overlay, 4).good());
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+
+    unsigned short* words = nullptr;
+    ASSERT_TRUE(file->GetUint16Array(DCM_PixelData, words));
+    EXPECT_EQ(words[4 * 2 + 3], LxTestRamp(0, 3, 2, 0));
+    unsigned char* bytes = nullptr;
+    ASSERT_TRUE(file->GetUint8Array(DCM_PixelData, bytes));
+    EXPECT_EQ(static_cast<void*>(bytes), static_cast<void*>(words));
+    ASSERT_TRUE(file->GetUint8Array(DCM_EncapsulatedDocument, bytes));
+    EXPECT_EQ(bytes[3], 4);
+    EXPECT_FALSE(file->GetUint8Array(DCM_OverlayData, bytes));
+}
+
+TEST(LxDICOMFile, ElementsByIndex)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    dicom.Set(DCM_StudyDate, "20071231").Set(DCM_PatientName, "Doe^Jane");
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+
+    const int count = file->GetTagCount();
+    EXPECT_EQ(count, int(file->GetDataset()->card()) + 1);
+    std::map<std::string, wxString> seen;
+    for (int i = 0; i < count; ++i)
+    {
+        DcmTagKey tag;
+        wxString text = L"stale";
+        if (file->GetStringByIndex(i, tag, text))
+            seen[tag.toString().c_str()] = text;
+        else
+            EXPECT_EQ(i, count - 1) << "only the last index has no element";
+    }
+    EXPECT_EQ(seen.size(), size_t(count - 1));
+    EXPECT_EQ(seen["(0008,0020)"], L"2007/12/31");
+    EXPECT_EQ(seen["(0010,0010)"], L"Doe^Jane");
+    DcmTagKey tag(1, 1);
+    wxString text;
+    EXPECT_FALSE(file->GetStringByIndex(-1, tag, text));
+    EXPECT_EQ(tag, DcmTagKey(1, 1));
+}
+
+TEST(LxDICOMFile, TextThatDoesNotConvertIsReadAsLatin1AndLoggedOncePerFile)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom; // no Specific Character Set: the default repertoire has no é
+    dicom.Set(DCM_PatientName, "Buc^J\xe9r\xf4me").Set(DCM_StudyDescription, "Caf\xe9");
+    dicom.Save(folder / "a");
+    dicom.Save(folder / "b");
+    CapturedLog log;
+    FilePtr a = Open(folder / "a");
+    FilePtr b = Open(folder / "b");
+    ASSERT_TRUE(a && b);
+
+    wxString text;
+    EXPECT_TRUE(a->GetString(DCM_PatientName, text, LxDICOMFile::FORMAT_RAW));
+    EXPECT_EQ(text, L"Buc^Jérôme");
+    EXPECT_TRUE(a->GetString(DCM_StudyDescription, text, LxDICOMFile::FORMAT_DISPLAY));
+    EXPECT_EQ(text, L"Café");
+    EXPECT_TRUE(a->GetString(DCM_PatientName, text, LxDICOMFile::FORMAT_DISPLAY));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].type, LxLogger::LOG_WARNING);
+    EXPECT_NE(log.lines[0].text.Find(PathText(folder / "a")), wxNOT_FOUND) << log.lines[0].text;
+
+    EXPECT_TRUE(b->GetString(DCM_PatientName, text, LxDICOMFile::FORMAT_RAW));
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_NE(log.lines[1].text.Find(PathText(folder / "b")), wxNOT_FOUND) << log.lines[1].text;
+
+    // Opening the file again starts a new report.
+    a.reset();
+    a = Open(folder / "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->GetString(DCM_PatientName, text, LxDICOMFile::FORMAT_RAW));
+    EXPECT_EQ(log.lines.size(), 3u);
+}
+
+TEST(LxDICOMFile, EveryAccessWaitsForTheLock)
+{
+    LxTestFolder folder(CurrentTestName());
+    FilePtr file = WriteAndOpen(folder, WithPixels());
+    ASSERT_NE(file, nullptr);
+
+    std::unique_lock<std::recursive_mutex> held(file->GetSynchObject());
+    std::vector<std::function<void()>> readers = {
+        [&] { wxString t; file->GetString(DCM_PatientName, t, LxDICOMFile::FORMAT_RAW); },
+        [&] { file->GetExtentPX(); },
+        [&] { file->GetPixelData(); },
+        [&] { file->GetTagCount(); },
+        [&] { file->Close(); },
+    };
+    for (size_t i = 0; i < readers.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        auto done = std::async(std::launch::async, readers[i]);
+        // While this thread holds the lock, the reader cannot finish.
+        EXPECT_EQ(done.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+        held.unlock();
+        done.get();
+        held.lock();
+    }
+}
+
+TEST(LxDICOMFile, ConcurrentReadersSeeConsistentValues)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    dicom.SetPixels({.columns = 64, .rows = 48, .frames = 2}).Set(DCM_StudyDate, "20071231");
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i)
+            {
+                if ((i + t) % 4 == 0)
+                {
+                    std::lock_guard<std::recursive_mutex> lock(file->GetSynchObject());
+                    const auto* words = reinterpret_cast<const uint16_t*>(file->GetPixelData());
+                    if (words == nullptr || words[64 * 48 + 10 * 64 + 7] != LxTestRamp(1, 7, 10, 0))
+                        ++failures;
+                    file->FreePixelData();
+                }
+                wxString text;
+                if (!file->GetString(DCM_StudyDate, text, LxDICOMFile::FORMAT_DISPLAY) || text != L"2007/12/31")
+                    ++failures;
+                if (file->GetExtentPX() != LxTuple4D<int>(64, 48, 2, 1))
+                    ++failures;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+}
