@@ -13,10 +13,17 @@ function(lx_add_tests target label)
     list(APPEND labels gui)
   endif()
   gtest_discover_tests(${target}
-    PROPERTIES LABELS "${labels}"
+    PROPERTIES LABELS "${label}"
                ENVIRONMENT "VELMORA_TESTDATA=$ENV{VELMORA_TESTDATA}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
+  if(ARG_GUI)
+    # Discovery spreads a list given in PROPERTIES into separate arguments:
+    # set both labels once the tests are known.
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
+    file(WRITE "${script}" "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  endif()
 endfunction()
 
 #[[ lx_library(<name> [HEADLESS] SOURCES ... HEADERS ...)
