@@ -14,7 +14,6 @@ function(lx_add_tests target label)
   endif()
   gtest_discover_tests(${target}
     PROPERTIES LABELS "${label}"
-               ENVIRONMENT "VELMORA_TESTDATA=$ENV{VELMORA_TESTDATA}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
   if(ARG_GUI)
