@@ -25,12 +25,11 @@ public:
             m_channels.push_back(LxChannelStatistics::New());
     }
 
-    int GetChannelCount() const { return static_cast<int>(m_channels.size()); }
-
     /// Entry c; null outside the set.
     boost::intrusive_ptr<LxChannelStatistics> GetChannel(int c) const
     {
-        return c >= 0 && c < GetChannelCount() ? m_channels[static_cast<std::size_t>(c)] : nullptr;
+        return c >= 0 && static_cast<std::size_t>(c) < m_channels.size() ? m_channels[static_cast<std::size_t>(c)]
+                                                                         : nullptr;
     }
 
     bool GetStats(int c, LxRasterStats& out) const

@@ -18,6 +18,7 @@ public:
     void Set(std::int64_t count, double min, double max, double sum, double sumQ);
     /// Merges another set: the first merge into an uninitialised record takes it whole.
     void Add(std::int64_t count, double min, double max, double sum, double sumQ);
+    /// Merges another record; one that is not initialised holds no values and changes nothing.
     void Add(const LxRasterStats& other);
     LxRasterStats& operator+=(const LxRasterStats& other);
     /// Copies the moments and the initialised flag.

@@ -11,6 +11,10 @@ struct LxTuple2D
     constexpr explicit LxTuple2D(T all) : x(all), y(all) {}
     constexpr LxTuple2D(T px, T py) : x(px), y(py) {}
     constexpr bool operator==(const LxTuple2D&) const = default;
+
+    /// Component i in the order x, y.
+    constexpr T& operator[](int i) { return i == 0 ? x : y; }
+    constexpr const T& operator[](int i) const { return i == 0 ? x : y; }
 };
 
 /// Four components {x, y, z, t}: raster extents, strides and voxel coordinates,

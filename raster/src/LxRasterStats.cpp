@@ -37,7 +37,9 @@ void LxRasterStats::Add(std::int64_t count, double min, double max, double sum, 
 
 void LxRasterStats::Add(const LxRasterStats& other)
 {
-    Add(other.m_count, other.m_min, other.m_max, other.m_sum, other.m_sumQ);
+    // An empty record holds no values; its zeros must not become a minimum or maximum.
+    if (other.m_initialised)
+        Add(other.m_count, other.m_min, other.m_max, other.m_sum, other.m_sumQ);
 }
 
 LxRasterStats& LxRasterStats::operator+=(const LxRasterStats& other)

@@ -35,6 +35,17 @@ TEST(LxRasterStats, MergeKeepsNegativeMinimaAndMaximaOfAFreshRecord)
     ExpectMoments(s, 2, -7, -3, -10, 58);
 }
 
+TEST(LxRasterStats, MergingAnEmptyRecordChangesNothing)
+{
+    LxRasterStats s(2, 3, 7, 10, 58);
+    s.Add(LxRasterStats());
+    s += LxRasterStats();
+    ExpectMoments(s, 2, 3, 7, 10, 58);
+    LxRasterStats fresh;
+    fresh.Add(LxRasterStats());
+    EXPECT_FALSE(fresh.IsInitialised());
+}
+
 TEST(LxRasterStats, MeanAndStdDev)
 {
     const LxRasterStats s(4, 1, 4, 10, 30); // the values 1, 2, 3, 4
