@@ -1,0 +1,195 @@
+#include "LxOptions.h"
+
+#include <cstdio>
+#include <string>
+
+#include <sys/stat.h>
+#include <tinyxml.h>
+
+#include "LxFileTools.h"
+#include "LxNumbers.h"
+
+namespace
+{
+LxOptions* s_instance = nullptr;
+
+std::string Utf8(const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
+/// The attribute as a whole decimal integer in the "C" form.
+bool IntAttribute(const TiXmlElement& element, const char* name, int& value)
+{
+    const char* text = element.Attribute(name);
+    return text != nullptr && LxTextToNumber(text, value);
+}
+
+bool ReadDocument(const wxString& path, TiXmlDocument& doc)
+{
+    // Only a regular file: a folder gives TinyXML a bogus length to allocate,
+    // and a pipe or device would block or never end.
+    const std::string fsPath = Utf8(path);
+    struct stat st;
+    if (stat(fsPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    FILE* file = std::fopen(fsPath.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    const bool ok = doc.LoadFile(file, TIXML_ENCODING_UTF8);
+    std::fclose(file);
+    return ok;
+}
+
+bool WriteDocument(const wxString& path, const TiXmlDocument& doc)
+{
+    FILE* file = std::fopen(Utf8(path).c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = doc.SaveFile(file);
+    ok = std::fflush(file) == 0 && std::ferror(file) == 0 && ok;
+    return std::fclose(file) == 0 && ok;
+}
+} // namespace
+
+LxOptions* LxOptions::Instance()
+{
+    if (s_instance == nullptr)
+    {
+        s_instance = new LxOptions();
+        s_instance->Initialize();
+    }
+    return s_instance;
+}
+
+void LxOptions::Destroy()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+bool LxOptions::Initialize()
+{
+    m_tempDir = LxFileTools::GetTempDir();
+    m_mouseOps = {
+        {OP_GESTURE_PAN, {ViewSettings::MOUSE_LEFT, 17}},
+        {OP_GESTURE_SMOOTH_ZOOM, {ViewSettings::MOUSE_RIGHT, 16}},
+        {OP_GESTURE_REGION_ZOOM, {ViewSettings::MOUSE_LEFT, 18}},
+        {OP_GESTURE_WINDOW_LEVEL, {ViewSettings::MOUSE_LEFT, 16}},
+        {OP_GESTURE_SCROLL, {ViewSettings::MOUSE_RIGHT, 17}},
+    };
+    return true;
+}
+
+void LxOptions::SetFilePath(const wxString& path)
+{
+    m_filePath = path;
+}
+
+bool LxOptions::SetTempDir(const wxString& folder)
+{
+    if (!folder.empty() && !LxFileTools::IsDirectory(folder))
+        return false;
+    m_tempDir = folder;
+    return true;
+}
+
+bool LxOptions::GetMouseOpSettings(OP_MODE mode, MouseOpSettings& out) const
+{
+    const auto found = m_mouseOps.find(mode);
+    if (found == m_mouseOps.end())
+        return false;
+    out = found->second;
+    return true;
+}
+
+void LxOptions::SetMouseOpSettings(OP_MODE mode, const MouseOpSettings& settings)
+{
+    m_mouseOps[mode] = settings;
+}
+
+OP_MODE LxOptions::FindMouseOperation(const MouseOpSettings& settings) const
+{
+    for (const auto& [mode, bound] : m_mouseOps)
+        if (bound.button == settings.button && bound.key == settings.key)
+            return mode;
+    return OP_NONE;
+}
+
+bool LxOptions::Load()
+{
+    if (m_filePath.empty() || !LxFileTools::FileExists(m_filePath))
+        return false;
+    TiXmlDocument doc;
+    if (!ReadDocument(m_filePath, doc))
+        return false;
+    // The root's name is not checked.
+    const TiXmlElement* root = doc.FirstChildElement();
+    if (root == nullptr)
+        return false;
+    LoadMouseOperations(root);
+    if (const TiXmlElement* tempDir = root->FirstChildElement("TempDir"))
+    {
+        if (const char* path = tempDir->Attribute("path"))
+        {
+            // Text that is not UTF-8 converts to empty and is skipped.
+            const wxString folder = wxString::FromUTF8(path);
+            if (!folder.empty() && LxFileTools::IsDirectory(folder))
+                m_tempDir = folder;
+        }
+    }
+    return true;
+}
+
+bool LxOptions::LoadMouseOperations(const TiXmlElement* root)
+{
+    const TiXmlElement* operations = root != nullptr ? root->FirstChildElement("MouseOperations") : nullptr;
+    if (operations == nullptr)
+        return false;
+    bool taken = false;
+    for (const TiXmlElement* element = operations->FirstChildElement("Operation"); element != nullptr;
+         element = element->NextSiblingElement("Operation"))
+    {
+        int mode = 0;
+        MouseOpSettings settings;
+        if (!IntAttribute(*element, "operation", mode) || !IntAttribute(*element, "button", settings.button) ||
+            !IntAttribute(*element, "key", settings.key))
+            continue;
+        m_mouseOps[static_cast<OP_MODE>(mode)] = settings;
+        taken = true;
+    }
+    return taken;
+}
+
+std::unique_ptr<TiXmlElement> LxOptions::SaveMouseOperations() const
+{
+    auto operations = std::make_unique<TiXmlElement>("MouseOperations");
+    for (const auto& [mode, settings] : m_mouseOps)
+    {
+        auto* element = new TiXmlElement("Operation");
+        element->SetAttribute("operation", LxNumberToText(static_cast<int>(mode)).c_str());
+        element->SetAttribute("button", LxNumberToText(settings.button).c_str());
+        element->SetAttribute("key", LxNumberToText(settings.key).c_str());
+        operations->LinkEndChild(element);
+    }
+    return operations;
+}
+
+bool LxOptions::Save()
+{
+    if (m_filePath.empty())
+        return false;
+    TiXmlDocument doc;
+    doc.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+    auto* root = new TiXmlElement("Options");
+    doc.LinkEndChild(root);
+    root->LinkEndChild(SaveMouseOperations().release());
+    if (!m_tempDir.empty())
+    {
+        auto* tempDir = new TiXmlElement("TempDir");
+        tempDir->SetAttribute("path", Utf8(m_tempDir).c_str());
+        root->LinkEndChild(tempDir);
+    }
+    return WriteDocument(m_filePath, doc);
+}

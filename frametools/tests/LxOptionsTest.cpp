@@ -1,0 +1,459 @@
+#include "LxOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LxFileTools.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// A fresh scratch folder named after the running test (tests run as separate processes).
+fs::path ScratchDir()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    const fs::path dir = fs::path(::testing::TempDir()) / "velmora-frametools" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+wxString Wx(const fs::path& path) { return wxString::FromUTF8(path.string()); }
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Switches the process to a comma-decimal locale for the scope, as GTK does.
+class LocaleScope
+{
+public:
+    explicit LocaleScope(const char* name) : m_old(std::setlocale(LC_ALL, nullptr))
+    {
+        m_active = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~LocaleScope() { std::setlocale(LC_ALL, m_old.c_str()); }
+    bool Active() const { return m_active; }
+
+private:
+    std::string m_old;
+    bool m_active = false;
+};
+
+using Settings = LxOptions::MouseOpSettings;
+
+std::string Describe(const Settings& s) { return "{" + std::to_string(s.button) + ", " + std::to_string(s.key) + "}"; }
+
+void ExpectBinding(const LxOptions& options, OP_MODE mode, Settings expected)
+{
+    Settings got{-1, -1};
+    ASSERT_TRUE(options.GetMouseOpSettings(mode, got)) << "no binding for " << mode;
+    EXPECT_TRUE(got.button == expected.button && got.key == expected.key)
+        << mode << ": " << Describe(got) << " instead of " << Describe(expected);
+}
+
+const char* const kDeclaration = "<?xml version=\"1.0\" ?>\n";
+
+/// An options file holding `inner` in its root.
+std::string OptionsXml(const std::string& inner) { return std::string(kDeclaration) + "<Options>\n" + inner + "</Options>\n"; }
+
+class LxOptionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LxOptions::Destroy();
+        m_dir = ScratchDir();
+        m_file = m_dir / "VelmoraOptions.xml";
+    }
+    void TearDown() override { LxOptions::Destroy(); }
+
+    /// The options as a fresh process would see them after loading the file.
+    LxOptions* Fresh()
+    {
+        LxOptions::Destroy();
+        LxOptions* options = LxOptions::Instance();
+        options->SetFilePath(Wx(m_file));
+        return options;
+    }
+
+    /// Everything the options hold, as the text a copy of them saves.
+    std::string State(const LxOptions& options)
+    {
+        LxOptions copy(options);
+        const fs::path side = m_dir / "state.xml";
+        copy.SetFilePath(Wx(side));
+        EXPECT_TRUE(copy.Save());
+        return ReadFile(side);
+    }
+
+    std::string DefaultState()
+    {
+        LxOptions::Destroy();
+        return State(*LxOptions::Instance());
+    }
+
+    fs::path m_dir;
+    fs::path m_file;
+};
+} // namespace
+
+TEST_F(LxOptionsTest, DefaultsAreTheFiveGesturesAndTheSystemTempFolder)
+{
+    const LxOptions& options = *LxOptions::Instance();
+    ExpectBinding(options, OP_GESTURE_PAN, {ViewSettings::MOUSE_LEFT, 17});
+    ExpectBinding(options, OP_GESTURE_SMOOTH_ZOOM, {ViewSettings::MOUSE_RIGHT, 16});
+    ExpectBinding(options, OP_GESTURE_REGION_ZOOM, {ViewSettings::MOUSE_LEFT, 18});
+    ExpectBinding(options, OP_GESTURE_WINDOW_LEVEL, {ViewSettings::MOUSE_LEFT, 16});
+    ExpectBinding(options, OP_GESTURE_SCROLL, {ViewSettings::MOUSE_RIGHT, 17});
+    EXPECT_EQ(options.GetTempDir(), LxFileTools::GetTempDir());
+    ASSERT_FALSE(options.GetTempDir().empty());
+    EXPECT_EQ(options.GetTempDir().Last(), L'/');
+}
+
+TEST_F(LxOptionsTest, FindMouseOperationOnDefaults)
+{
+    struct Case
+    {
+        Settings settings;
+        OP_MODE expected;
+    };
+    const std::vector<Case> cases = {
+        {{0, 17}, OP_GESTURE_PAN},          {{1, 16}, OP_GESTURE_SMOOTH_ZOOM}, {{0, 18}, OP_GESTURE_REGION_ZOOM},
+        {{0, 16}, OP_GESTURE_WINDOW_LEVEL}, {{1, 17}, OP_GESTURE_SCROLL},      {{2, 16}, OP_NONE},
+        {{1, 18}, OP_NONE},                 {{17, 0}, OP_NONE},
+    };
+    const LxOptions& options = *LxOptions::Instance();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Describe(c.settings));
+        EXPECT_EQ(options.FindMouseOperation(c.settings), c.expected);
+    }
+}
+
+TEST_F(LxOptionsTest, SharedBindingFindsTheLowerOperation)
+{
+    LxOptions& options = *LxOptions::Instance();
+    options.SetMouseOpSettings(OP_GESTURE_WINDOW_LEVEL, {0, 17});
+    ExpectBinding(options, OP_GESTURE_WINDOW_LEVEL, {0, 17});
+    EXPECT_EQ(options.FindMouseOperation({0, 17}), OP_GESTURE_PAN);
+    // Nothing is bound to the old combination any more.
+    EXPECT_EQ(options.FindMouseOperation({0, 16}), OP_NONE);
+
+    options.SetMouseOpSettings(OP_GESTURE_PAN, {2, 18});
+    EXPECT_EQ(options.FindMouseOperation({0, 17}), OP_GESTURE_WINDOW_LEVEL);
+    EXPECT_EQ(options.FindMouseOperation({2, 18}), OP_GESTURE_PAN);
+}
+
+TEST_F(LxOptionsTest, OperationWithoutBindingLeavesTheOutputAlone)
+{
+    const LxOptions& options = *LxOptions::Instance();
+    for (OP_MODE mode : {OP_ARROW, OP_NONE, static_cast<OP_MODE>(1006)})
+    {
+        SCOPED_TRACE(mode);
+        Settings out{7, 9};
+        EXPECT_FALSE(options.GetMouseOpSettings(mode, out));
+        EXPECT_EQ(out.button, 7);
+        EXPECT_EQ(out.key, 9);
+    }
+}
+
+TEST_F(LxOptionsTest, InstanceIsOneObjectUntilDestroyed)
+{
+    LxOptions* options = LxOptions::Instance();
+    EXPECT_EQ(LxOptions::Instance(), options);
+    options->SetMouseOpSettings(OP_GESTURE_PAN, {2, 18});
+    ASSERT_TRUE(options->SetTempDir(Wx(m_dir)));
+
+    LxOptions::Destroy();
+    LxOptions::Destroy(); // a second call is harmless
+    const LxOptions& fresh = *LxOptions::Instance();
+    ExpectBinding(fresh, OP_GESTURE_PAN, {0, 17});
+    EXPECT_EQ(fresh.GetTempDir(), LxFileTools::GetTempDir());
+}
+
+TEST_F(LxOptionsTest, CopiesCarryBindingsFolderAndFilePath)
+{
+    LxOptions& options = *LxOptions::Instance();
+    options.SetFilePath(Wx(m_file));
+    options.SetMouseOpSettings(OP_GESTURE_SCROLL, {2, 18});
+    ASSERT_TRUE(options.SetTempDir(Wx(m_dir)));
+    const std::string expected = State(options);
+
+    LxOptions copy(options);
+    ASSERT_TRUE(copy.Save()); // to the file path of the original
+    EXPECT_EQ(ReadFile(m_file), expected);
+
+    fs::remove(m_file);
+    LxOptions assigned(copy);
+    assigned.SetMouseOpSettings(OP_GESTURE_PAN, {1, 18});
+    assigned.SetFilePath(Wx(m_dir / "other.xml"));
+    assigned = options;
+    ASSERT_TRUE(assigned.Save());
+    EXPECT_EQ(ReadFile(m_file), expected);
+}
+
+TEST_F(LxOptionsTest, SaveWritesElementsAndAttributesInOrder)
+{
+    LxOptions& options = *LxOptions::Instance();
+    options.SetFilePath(Wx(m_file));
+    ASSERT_TRUE(options.SetTempDir(Wx(m_dir)));
+    options.SetMouseOpSettings(static_cast<OP_MODE>(77), {2, 18});
+    ASSERT_TRUE(options.Save());
+    const std::string expected = std::string(kDeclaration) +
+                                 "<Options>\n"
+                                 "    <MouseOperations>\n"
+                                 "        <Operation operation=\"77\" button=\"2\" key=\"18\" />\n"
+                                 "        <Operation operation=\"1001\" button=\"0\" key=\"17\" />\n"
+                                 "        <Operation operation=\"1002\" button=\"1\" key=\"16\" />\n"
+                                 "        <Operation operation=\"1003\" button=\"0\" key=\"18\" />\n"
+                                 "        <Operation operation=\"1004\" button=\"0\" key=\"16\" />\n"
+                                 "        <Operation operation=\"1005\" button=\"1\" key=\"17\" />\n"
+                                 "    </MouseOperations>\n"
+                                 "    <TempDir path=\"" +
+                                 m_dir.string() +
+                                 "\" />\n"
+                                 "</Options>\n";
+    EXPECT_EQ(ReadFile(m_file), expected);
+}
+
+TEST_F(LxOptionsTest, EmptyTempFolderWritesNoTempDirElement)
+{
+    LxOptions& options = *LxOptions::Instance();
+    options.SetFilePath(Wx(m_file));
+    ASSERT_TRUE(options.SetTempDir(wxString()));
+    EXPECT_TRUE(options.GetTempDir().empty());
+    ASSERT_TRUE(options.Save());
+    const std::string text = ReadFile(m_file);
+    EXPECT_NE(text.find("</MouseOperations>\n</Options>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("TempDir"), std::string::npos) << text;
+}
+
+TEST_F(LxOptionsTest, WithoutFilePathNothingIsReadOrWritten)
+{
+    const std::string defaults = DefaultState();
+    LxOptions& options = *LxOptions::Instance();
+    EXPECT_FALSE(options.Save());
+    EXPECT_FALSE(options.Load());
+    EXPECT_EQ(State(options), defaults);
+}
+
+TEST_F(LxOptionsTest, SaveIntoAMissingFolderFails)
+{
+    LxOptions& options = *LxOptions::Instance();
+    options.SetFilePath(Wx(m_dir / "missing" / "VelmoraOptions.xml"));
+    EXPECT_FALSE(options.Save());
+}
+
+// Save, then load in a fresh instance: the bindings (also ones outside the
+// five gestures) and a temporary folder with non-ASCII characters come back,
+// under the "C" locale and under a comma-decimal one.
+TEST_F(LxOptionsTest, RoundTripKeepsEveryValue)
+{
+    const fs::path folder = m_dir / u8"Temp Äöü 東京";
+    fs::create_directories(folder);
+    for (const char* locale : {"C", "de_DE.UTF-8"})
+    {
+        SCOPED_TRACE(locale);
+        LocaleScope scope(locale);
+        ASSERT_TRUE(scope.Active()) << locale << " is not installed (scripts/install-deps.sh adds it)";
+        fs::remove(m_file);
+
+        LxOptions& options = *Fresh();
+        options.SetMouseOpSettings(OP_GESTURE_PAN, {ViewSettings::MOUSE_MIDDLE, 18});
+        options.SetMouseOpSettings(OP_GESTURE_REGION_ZOOM, {ViewSettings::MOUSE_RIGHT, 16});
+        options.SetMouseOpSettings(static_cast<OP_MODE>(77), {0, 16});
+        options.SetMouseOpSettings(static_cast<OP_MODE>(-3), {-1, 1234567});
+        ASSERT_TRUE(options.SetTempDir(Wx(folder) + L"/"));
+        const std::string saved = State(options);
+        ASSERT_TRUE(options.Save());
+        // The folder is stored as UTF-8.
+        EXPECT_NE(ReadFile(m_file).find("path=\"" + folder.string() + "/\""), std::string::npos) << ReadFile(m_file);
+
+        LxOptions& loaded = *Fresh();
+        ASSERT_TRUE(loaded.Load());
+        EXPECT_EQ(loaded.GetTempDir(), Wx(folder) + L"/");
+        ExpectBinding(loaded, OP_GESTURE_PAN, {2, 18});
+        ExpectBinding(loaded, OP_GESTURE_REGION_ZOOM, {1, 16});
+        ExpectBinding(loaded, static_cast<OP_MODE>(-3), {-1, 1234567});
+        EXPECT_EQ(loaded.FindMouseOperation({0, 16}), static_cast<OP_MODE>(77));
+        EXPECT_EQ(State(loaded), saved);
+    }
+}
+
+TEST_F(LxOptionsTest, UnreadableFilesChangeNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> bytes; // none: no file at all
+    };
+    const std::vector<Case> cases = {
+        {"missing file", std::nullopt},
+        {"empty file", ""},
+        {"plain text", "not xml at all\n"},
+        {"declaration only", "<?xml version=\"1.0\" ?>\n"},
+        {"unclosed root",
+         "<Options><MouseOperations><Operation operation=\"1001\" button=\"2\" key=\"18\" /></MouseOperations>"},
+        {"broken element after good ones",
+         "<Options><MouseOperations><Operation operation=\"1001\" button=\"2\" key=\"18\" /></MouseOperations>"
+         "<TempDir path=\"/tmp\" </Options>"},
+        {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0<Options/>", 20)},
+    };
+    const std::string defaults = DefaultState();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_file);
+        if (c.bytes)
+            WriteFile(m_file, *c.bytes);
+        LxOptions& options = *Fresh();
+        EXPECT_FALSE(options.Load());
+        EXPECT_EQ(State(options), defaults);
+    }
+}
+
+TEST_F(LxOptionsTest, FolderAsOptionsFileChangesNothing)
+{
+    fs::create_directories(m_file);
+    const std::string defaults = DefaultState();
+    LxOptions& options = *Fresh();
+    EXPECT_FALSE(options.Load());
+    EXPECT_EQ(State(options), defaults);
+}
+
+// One "Operation" element per case, beside the untouched defaults.
+TEST_F(LxOptionsTest, OperationsWithMissingOrWrongValuesAreSkipped)
+{
+    struct Case
+    {
+        const char* element;
+        bool taken; // whether binding 1002 becomes {2, 18}
+    };
+    const std::vector<Case> cases = {
+        {R"(<Operation operation="1002" button="2" key="18" />)", true},
+        {R"(<Operation key="18" button="2" operation="1002" />)", true},
+        {R"(<Operation operation="1002" button="2" />)", false},
+        {R"(<Operation operation="1002" key="18" />)", false},
+        {R"(<Operation button="2" key="18" />)", false},
+        {R"(<Operation operation="1002" button="2" key="abc" />)", false},
+        {R"(<Operation operation="1002" button="2" key="" />)", false},
+        {R"(<Operation operation="1002" button="2" key="18abc" />)", false},
+        {R"(<Operation operation="1002" button="2.0" key="18" />)", false},
+        {R"(<Operation operation="1002" button="2,0" key="18" />)", false},
+        {R"(<Operation operation="1002" button="2" key="99999999999" />)", false},
+        {R"(<Operation operation="1002x" button="2" key="18" />)", false},
+        {R"(<Operation operation="1002" button="2" key="18">text</Operation>)", true},
+        {R"(<Binding operation="1002" button="2" key="18" />)", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.element);
+        WriteFile(m_file, OptionsXml(std::string("<MouseOperations>") + c.element + "</MouseOperations>\n"));
+        LxOptions& options = *Fresh();
+        EXPECT_TRUE(options.Load());
+        ExpectBinding(options, OP_GESTURE_SMOOTH_ZOOM, c.taken ? Settings{2, 18} : Settings{1, 16});
+        // The gestures the file does not mention keep their defaults.
+        ExpectBinding(options, OP_GESTURE_PAN, {0, 17});
+        ExpectBinding(options, OP_GESTURE_SCROLL, {1, 17});
+        EXPECT_EQ(options.FindMouseOperation({2, 18}), c.taken ? OP_GESTURE_SMOOTH_ZOOM : OP_NONE);
+    }
+}
+
+TEST_F(LxOptionsTest, FileCanAddABindingThatWinsByItsLowerOperation)
+{
+    WriteFile(m_file, OptionsXml("<MouseOperations>\n"
+                                 "<Operation operation=\"1002\" button=\"0\" />\n"
+                                 "<Operation operation=\"77\" button=\"0\" key=\"16\" />\n"
+                                 "</MouseOperations>\n"));
+    LxOptions& options = *Fresh();
+    EXPECT_TRUE(options.Load());
+    ExpectBinding(options, OP_GESTURE_SMOOTH_ZOOM, {1, 16});
+    ExpectBinding(options, static_cast<OP_MODE>(77), {0, 16});
+    EXPECT_EQ(options.FindMouseOperation({0, 16}), static_cast<OP_MODE>(77));
+}
+
+TEST_F(LxOptionsTest, RootOfAnyNameIsRead)
+{
+    WriteFile(m_file, std::string(kDeclaration) +
+                          "<!-- options -->\n<Settings><MouseOperations>"
+                          "<Operation operation=\"1001\" button=\"2\" key=\"18\" />"
+                          "</MouseOperations></Settings>\n");
+    LxOptions& options = *Fresh();
+    EXPECT_TRUE(options.Load());
+    ExpectBinding(options, OP_GESTURE_PAN, {2, 18});
+}
+
+TEST_F(LxOptionsTest, TempDirFromTheFileMustBeAnExistingFolder)
+{
+    const fs::path folder = m_dir / u8"cache ü";
+    fs::create_directories(folder);
+    const fs::path file = m_dir / "plain.txt";
+    WriteFile(file, "x");
+    // Named by the Latin-1 byte of 'é': a file holding "caf\xE9" is not UTF-8
+    // (the whole file is refused) and must not reach this folder.
+    fs::create_directories(m_dir / "caf\xE9");
+
+    struct Case
+    {
+        const char* name;
+        std::string element;
+        wxString expected; // empty: the default stays
+        bool parses = true;
+    };
+    const std::vector<Case> cases = {
+        {"existing folder", "<TempDir path=\"" + folder.string() + "\" />", Wx(folder)},
+        {"existing folder with separator", "<TempDir path=\"" + folder.string() + "/\" />", Wx(folder) + L"/"},
+        {"character reference", "<TempDir path=\"" + (m_dir / "cache &#xFC;").string() + "\" />", Wx(folder)},
+        {"missing folder", "<TempDir path=\"" + (m_dir / "missing").string() + "\" />", {}},
+        {"a file", "<TempDir path=\"" + file.string() + "\" />", {}},
+        {"not UTF-8", "<TempDir path=\"" + (m_dir / "caf\xE9").string() + "\" />", {}, false},
+        {"empty path", "<TempDir path=\"\" />", {}},
+        {"no path", "<TempDir folder=\"" + folder.string() + "\" />", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile(m_file, OptionsXml(c.element + "\n"));
+        LxOptions& options = *Fresh();
+        EXPECT_EQ(options.Load(), c.parses);
+        EXPECT_EQ(options.GetTempDir(), c.expected.empty() ? LxFileTools::GetTempDir() : c.expected);
+        ExpectBinding(options, OP_GESTURE_PAN, {0, 17});
+    }
+}
+
+TEST_F(LxOptionsTest, SetTempDirTakesOnlyAFolderOrNothing)
+{
+    const fs::path file = m_dir / "plain.txt";
+    WriteFile(file, "x");
+    LxOptions& options = *LxOptions::Instance();
+    const wxString initial = options.GetTempDir();
+
+    EXPECT_FALSE(options.SetTempDir(Wx(file)));
+    EXPECT_FALSE(options.SetTempDir(Wx(m_dir / "missing")));
+    EXPECT_EQ(options.GetTempDir(), initial);
+
+    EXPECT_TRUE(options.SetTempDir(Wx(m_dir)));
+    EXPECT_EQ(options.GetTempDir(), Wx(m_dir));
+    EXPECT_TRUE(options.SetTempDir(wxString()));
+    EXPECT_TRUE(options.GetTempDir().empty());
+}
