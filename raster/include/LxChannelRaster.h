@@ -27,9 +27,6 @@ public:
         return LxChannelRaster(Base::GetSubImage(origin, extent));
     }
 
-    /// Number of elements, dims.x × dims.y × dims.z × dims.t, 0 when an extent is not positive.
-    std::int64_t GetElementCount() const;
-
     /// Adds the moments of every element into stats; false for an empty raster or an unknown type.
     bool ComputeStatistics(LxRasterStats& stats) const;
     /// Adds one count per element into counts[bins]: bin floor((v - min) / width), values

@@ -15,7 +15,7 @@ namespace
 template <class T>
 bool StatisticsTyped(const LxChannelRaster& raster, LxRasterStats& stats)
 {
-    const std::int64_t n = raster.GetElementCount();
+    const std::int64_t n = ElementCount(raster);
     if (n <= 0)
         return false;
     T min = *reinterpret_cast<const T*>(raster.GetFirstPixel());
@@ -222,7 +222,7 @@ bool HistogramTyped(const LxChannelRaster& raster, double min, double scale, int
     HistogramCounter counter(min, scale, bins, counts);
     if constexpr (std::is_integral_v<T> && sizeof(T) <= 2)
     {
-        const std::int64_t n = raster.GetElementCount();
+        const std::int64_t n = ElementCount(raster);
         if (n >= (std::int64_t(1) << (8 * sizeof(T))) / 4 && n < (std::int64_t(1) << 32))
         {
             HistogramByValue<T>(raster, counter, counts);
@@ -261,13 +261,6 @@ bool CopyTyped(const LxChannelRaster& source, LxChannelRaster& destination)
 } // namespace
 
 LxChannelRaster::~LxChannelRaster() = default;
-
-std::int64_t LxChannelRaster::GetElementCount() const
-{
-    if (m_dims.x <= 0 || m_dims.y <= 0 || m_dims.z <= 0 || m_dims.t <= 0)
-        return 0;
-    return std::int64_t(m_dims.x) * m_dims.y * m_dims.z * m_dims.t;
-}
 
 bool LxChannelRaster::ComputeStatistics(LxRasterStats& stats) const
 {

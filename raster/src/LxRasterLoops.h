@@ -13,6 +13,15 @@ namespace LxRasterLoops
 {
 using Unit = std::integral_constant<std::ptrdiff_t, 1>;
 
+/// dims.x × dims.y × dims.z × dims.t in 64 bits; 0 when an extent is not positive.
+inline std::int64_t ElementCount(const LxChannelRaster& raster)
+{
+    const LxTuple4D<int>& d = raster.Dims();
+    if (d.x <= 0 || d.y <= 0 || d.z <= 0 || d.t <= 0)
+        return 0;
+    return std::int64_t(d.x) * d.y * d.z * d.t;
+}
+
 /// Calls rowKernel(T* row, step, count) for every row of the raster; step is
 /// Unit for dense rows and the x stride otherwise.
 template <class T, class RowKernel>
