@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "LxRasterLoops.h"
@@ -91,33 +90,38 @@ bool StatisticsTyped(const LxChannelRaster& raster, LxRasterStats& stats)
     return true;
 }
 
+/// floor((v − min) / width) clamped to the bins. Clamped in double before the conversion,
+/// so NaN and huge values stay defined; truncation equals floor once the value is at least 0.
+struct BinFormula
+{
+    double min;
+    double scale; // 1 / width
+    double top;   // bins − 1
+
+    std::int32_t operator()(double v) const
+    {
+        double f = (v - min) * scale;
+        f = f >= 0.0 ? f : 0.0;
+        f = f < top ? f : top;
+        return std::int32_t(f);
+    }
+};
+
 // Bins are computed a block at a time (a loop the compiler vectorises) and counted into
 // several interleaved 32-bit sub-histograms, so neighbours falling into the same bin do
 // not wait for each other's increment. Sub-counts are added into counts before they
-// could overflow.
+// could overflow, and when the counter goes.
 class HistogramCounter
 {
 public:
     static constexpr int kWays = 4;
     static constexpr std::ptrdiff_t kBlock = 256;
 
-    HistogramCounter(double min, double scale, int bins, std::uint64_t* counts)
-        : m_min(min), m_scale(scale), m_top(double(bins - 1)), m_bins(bins), m_counts(counts),
-          m_ways(std::size_t(kWays) * std::size_t(bins), 0)
+    HistogramCounter(int bins, std::uint64_t* counts)
+        : m_bins(bins), m_counts(counts), m_ways(std::size_t(kWays) * std::size_t(bins), 0)
     {
     }
     ~HistogramCounter() { Flush(); }
-
-    /// The bin of v: floor((v − min) / width) clamped to the bins. Clamped in double before
-    /// the conversion, so NaN and huge values stay defined; truncation equals floor once the
-    /// value is at least 0.
-    std::int32_t Bin(double v) const
-    {
-        double f = (v - m_min) * m_scale;
-        f = f >= 0.0 ? f : 0.0;
-        f = f < m_top ? f : m_top;
-        return std::int32_t(f);
-    }
 
     /// Counts a row; binOf(element) gives each element's bin.
     template <class T, class Step, class BinOf>
@@ -167,9 +171,6 @@ private:
         m_pending = 0;
     }
 
-    double m_min;
-    double m_scale;
-    double m_top;
     int m_bins;
     std::uint64_t* m_counts;
     std::vector<std::uint32_t> m_ways;
@@ -181,7 +182,7 @@ private:
 // each value's count moves into its bin, so the bin formula runs once per value. Each
 // table receives at most half the elements, so its 32-bit counts cannot overflow.
 template <class T>
-void HistogramByValue(const LxChannelRaster& raster, const HistogramCounter& binner, std::uint64_t* counts)
+void HistogramByValue(const LxChannelRaster& raster, const BinFormula& binOf, std::uint64_t* counts)
 {
     constexpr std::size_t size = std::size_t(1) << (8 * sizeof(T));
     constexpr int offset = std::is_signed_v<T> ? int(size / 2) : 0;
@@ -211,26 +212,26 @@ void HistogramByValue(const LxChannelRaster& raster, const HistogramCounter& bin
         {
             const std::uint64_t n = std::uint64_t(tables[k]) + tables[size + k];
             if (n != 0)
-                counts[binner.Bin(double(int(k) - offset))] += n;
+                counts[binOf(double(int(k) - offset))] += n;
         }
     }
 }
 
 template <class T>
-bool HistogramTyped(const LxChannelRaster& raster, double min, double scale, int bins, std::uint64_t* counts)
+bool HistogramTyped(const LxChannelRaster& raster, const BinFormula& binOf, int bins, std::uint64_t* counts)
 {
-    HistogramCounter counter(min, scale, bins, counts);
     if constexpr (std::is_integral_v<T> && sizeof(T) <= 2)
     {
         const std::int64_t n = ElementCount(raster);
         if (n >= (std::int64_t(1) << (8 * sizeof(T))) / 4 && n < (std::int64_t(1) << 32))
         {
-            HistogramByValue<T>(raster, counter, counts);
+            HistogramByValue<T>(raster, binOf, counts);
             return true;
         }
     }
+    HistogramCounter counter(bins, counts);
     ForEachRow<const T>(raster, [&](const T* row, auto step, std::ptrdiff_t count) {
-        counter.Row(row, step, count, [&counter](T v) { return counter.Bin(double(v)); });
+        counter.Row(row, step, count, [&binOf](T v) { return binOf(double(v)); });
     });
     return true;
 }
@@ -276,9 +277,9 @@ bool LxChannelRaster::ComputeHistogram(double min, double max, int bins, std::ui
     const double width = (max - min) / bins;
     if (!(width > 0.0))
         return false;
-    const double scale = 1.0 / width;
+    const BinFormula binOf{min, 1.0 / width, double(bins - 1)};
     return WithElementType(m_type, false, [&](auto tag) {
-        return HistogramTyped<typename decltype(tag)::type>(*this, min, scale, bins, counts);
+        return HistogramTyped<typename decltype(tag)::type>(*this, binOf, bins, counts);
     });
 }
 
