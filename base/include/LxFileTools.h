@@ -32,7 +32,8 @@ public:
 
     /// The file's length in bytes; 0 when it cannot be opened.
     static std::int64_t GetFileLength(const wxString& path);
-    /// folder with its trailing separators removed, '/', name.
+    /// folder with its trailing separators removed, '/', name; the name alone
+    /// for an empty folder.
     static wxString CombinePath(const wxString& folder, const wxString& name);
     /// A folder exists at the path (links followed).
     static bool IsDirectory(const wxString& path);
