@@ -1,0 +1,257 @@
+#include "LxMessages.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <wx/app.h>
+
+namespace
+{
+constexpr unsigned kFirstRegisteredMessage = 0xC000;
+
+struct Window
+{
+    LxMessageTarget* target = nullptr;
+    std::thread::id thread;
+};
+
+/// One message in the sent lane. A blocking send waits for `done`.
+struct SentMessage
+{
+    LxHWND window = 0;
+    std::thread::id thread; // the window's thread, which handles it
+    unsigned message = 0;
+    LxWPARAM wParam = 0;
+    LxLPARAM lParam = 0;
+    bool waits = false;
+    bool done = false;
+    LxLRESULT result = 0;
+};
+
+struct Layer
+{
+    std::mutex mutex; // guards everything below; never held while a handler runs
+    std::condition_variable sendDone;
+    std::map<LxHWND, Window> windows;
+    LxHWND lastHandle = 0;
+    LxHWND mainWindow = 0;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+};
+
+Layer& TheLayer()
+{
+    // Never destroyed: workers may still be sending while the process exits.
+    static Layer* layer = new Layer;
+    return *layer;
+}
+
+/// Releases a waiting sender with `result`. Takes the layer's lock.
+void Complete(Layer& layer, SentMessage& sent, LxLRESULT result)
+{
+    std::lock_guard lock(layer.mutex);
+    sent.result = result;
+    sent.done = true;
+    layer.sendDone.notify_all();
+}
+
+/// Lets wx's main thread drain the sent lane from its event loop.
+void WakeMainThread()
+{
+    if (wxAppConsole* app = wxAppConsole::GetInstance())
+        app->CallAfter([] { LxPumpSentMessages(); });
+}
+
+/// The target of a registered window of the calling thread, or null.
+LxMessageTarget* LocalTarget(Layer& layer, LxHWND window, bool& registered)
+{
+    std::lock_guard lock(layer.mutex);
+    const auto it = layer.windows.find(window);
+    registered = it != layer.windows.end();
+    if (registered && it->second.thread == std::this_thread::get_id())
+        return it->second.target;
+    return nullptr;
+}
+
+/// Queues a send or a notification for another thread's window; null when
+/// the window is not registered.
+std::shared_ptr<SentMessage> Queue(Layer& layer, LxHWND window, unsigned message, LxWPARAM wParam, LxLPARAM lParam,
+                                   bool waits)
+{
+    std::lock_guard lock(layer.mutex);
+    const auto it = layer.windows.find(window);
+    if (it == layer.windows.end())
+        return nullptr;
+    auto sent = std::make_shared<SentMessage>();
+    sent->window = window;
+    sent->thread = it->second.thread;
+    sent->message = message;
+    sent->wParam = wParam;
+    sent->lParam = lParam;
+    sent->waits = waits;
+    layer.sent.push_back(sent);
+    return sent;
+}
+} // namespace
+
+unsigned LxRegisterWindowMessage(const wchar_t* name)
+{
+    static std::mutex mutex;
+    static std::map<std::wstring, unsigned> ids;
+    std::lock_guard lock(mutex);
+    const std::wstring key = name != nullptr ? name : L"";
+    const auto it = ids.find(key);
+    if (it != ids.end())
+        return it->second;
+    const unsigned id = kFirstRegisteredMessage + static_cast<unsigned>(ids.size());
+    ids.emplace(key, id);
+    return id;
+}
+
+LxHWND LxRegisterWindow(LxMessageTarget* target)
+{
+    if (target == nullptr)
+        return 0;
+    Layer& layer = TheLayer();
+    std::lock_guard lock(layer.mutex);
+    const LxHWND handle = ++layer.lastHandle;
+    layer.windows[handle] = Window{target, std::this_thread::get_id()};
+    return handle;
+}
+
+void LxUnregisterWindow(LxHWND window)
+{
+    Layer& layer = TheLayer();
+    std::lock_guard lock(layer.mutex);
+    if (layer.windows.erase(window) == 0)
+        return;
+    if (layer.mainWindow == window)
+        layer.mainWindow = 0;
+    std::erase_if(layer.sent, [window](const std::shared_ptr<SentMessage>& sent) {
+        if (sent->window != window)
+            return false;
+        sent->result = 0;
+        sent->done = true;
+        return true;
+    });
+    layer.sendDone.notify_all();
+}
+
+bool LxIsWindow(LxHWND window)
+{
+    Layer& layer = TheLayer();
+    std::lock_guard lock(layer.mutex);
+    return layer.windows.count(window) != 0;
+}
+
+LxLRESULT LxSendMessage(LxHWND window, unsigned message, LxWPARAM wParam, LxLPARAM lParam)
+{
+    Layer& layer = TheLayer();
+    bool registered = false;
+    if (LxMessageTarget* target = LocalTarget(layer, window, registered))
+        return target->OnLxMessage(message, wParam, lParam);
+    if (!registered)
+        return 0;
+    const std::shared_ptr<SentMessage> sent = Queue(layer, window, message, wParam, lParam, true);
+    if (sent == nullptr)
+        return 0;
+    WakeMainThread();
+    std::unique_lock lock(layer.mutex);
+    layer.sendDone.wait(lock, [&sent] { return sent->done; });
+    return sent->result;
+}
+
+bool LxSendNotifyMessage(LxHWND window, unsigned message, LxWPARAM wParam, LxLPARAM lParam)
+{
+    Layer& layer = TheLayer();
+    bool registered = false;
+    if (LxMessageTarget* target = LocalTarget(layer, window, registered))
+    {
+        target->OnLxMessage(message, wParam, lParam);
+        return true;
+    }
+    if (!registered || Queue(layer, window, message, wParam, lParam, false) == nullptr)
+        return false;
+    WakeMainThread();
+    return true;
+}
+
+bool LxPostMessage(LxHWND window, unsigned message, LxWPARAM wParam, LxLPARAM lParam)
+{
+    if (!LxIsWindow(window))
+        return false;
+    return LxPostToUiThread([window, message, wParam, lParam] {
+        Layer& layer = TheLayer();
+        bool registered = false;
+        if (LxMessageTarget* target = LocalTarget(layer, window, registered))
+            target->OnLxMessage(message, wParam, lParam);
+    });
+}
+
+void LxPumpSentMessages()
+{
+    Layer& layer = TheLayer();
+    const std::thread::id self = std::this_thread::get_id();
+    for (;;)
+    {
+        std::shared_ptr<SentMessage> sent;
+        LxMessageTarget* target = nullptr;
+        {
+            std::lock_guard lock(layer.mutex);
+            const auto it = std::find_if(layer.sent.begin(), layer.sent.end(),
+                                         [self](const std::shared_ptr<SentMessage>& s) { return s->thread == self; });
+            if (it == layer.sent.end())
+                return;
+            sent = *it;
+            layer.sent.erase(it);
+            // Unregistering drops a window's queued messages, so this finds it.
+            const auto window = layer.windows.find(sent->window);
+            if (window == layer.windows.end())
+            {
+                sent->done = true;
+                layer.sendDone.notify_all();
+                continue;
+            }
+            target = window->second.target;
+        }
+        LxLRESULT result = 0;
+        try
+        {
+            result = target->OnLxMessage(sent->message, sent->wParam, sent->lParam);
+        }
+        catch (...)
+        {
+            Complete(layer, *sent, 0); // the sender must not wait forever
+            throw;
+        }
+        Complete(layer, *sent, result);
+    }
+}
+
+void LxSetMainWindow(LxHWND window)
+{
+    Layer& layer = TheLayer();
+    std::lock_guard lock(layer.mutex);
+    layer.mainWindow = window;
+}
+
+LxHWND LxGetMainWindow()
+{
+    Layer& layer = TheLayer();
+    std::lock_guard lock(layer.mutex);
+    return layer.mainWindow;
+}
+
+bool LxPostToUiThread(std::function<void()> call)
+{
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (app == nullptr || !call)
+        return false;
+    app->CallAfter([call = std::move(call)] { call(); });
+    return true;
+}
