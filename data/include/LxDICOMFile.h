@@ -34,7 +34,8 @@ public:
 
     /// Loads the file (with or without meta header, values above 4096 bytes
     /// read when first used). On failure answers false and the object is as
-    /// before; on success a file loaded before is released.
+    /// before (a file marked DICOM that cannot be read, a truncated one, is
+    /// logged); on success a file loaded before is released.
     bool Open(const wchar_t* path);
     /// Releases the file; the path stays.
     void Close();
@@ -77,7 +78,8 @@ public:
     /// with the EXS_ names); EXS_Unknown when closed or without Pixel Data.
     int GetPixelDataRepresentation();
     /// Uncompressed little-endian pixel data, decoded here when the file is
-    /// compressed (by the codecs registered in DCMTK); null on failure. The
+    /// compressed (by the codecs registered in DCMTK); null on failure. A
+    /// refused decode is logged once per opened file, naming it and why. The
     /// memory belongs to the file and stays valid until FreePixelData, Close,
     /// Open or destruction.
     unsigned char* GetPixelData();
@@ -105,8 +107,11 @@ protected:
 private:
     void* _GetArray(const DcmTagKey& tag);
     void _Release();
+    bool _CheckCompressedPixelData(wxString& reason);
+    void _ReportDecodeFailure(const wxString& reason);
 
     wxString m_path;
     DcmFileFormat* m_pFile = nullptr;
     std::recursive_mutex m_lock;
+    bool m_decodeFailureReported = false;
 };

@@ -2,9 +2,17 @@
 
 #include <memory>
 
+#include <cstring>
+#include <fstream>
+
+#include <dcmtk/dcmdata/dccodec.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+
 #include "DCMTKUtils.h"
 #include "DcmtkIncludes.h"
+#include "LxDecodeCheck.h"
 #include "LxDicomText.h"
+#include "LxLog.h"
 
 namespace
 {
@@ -12,6 +20,17 @@ namespace
 constexpr Uint32 kMaxReadLength = 4096;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+
+// A file with the "DICM" marker after its preamble claims to be DICOM: when it
+// cannot be read it is damaged (truncated, most often), which is worth a line
+// in the log; other files are simply not DICOM.
+bool HasDicomMarker(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char marker[4] = {};
+    file.seekg(128);
+    return file.read(marker, sizeof marker) && std::memcmp(marker, "DICM", sizeof marker) == 0;
+}
 } // namespace
 
 LxDICOMFile::LxDICOMFile() = default;
@@ -32,8 +51,14 @@ bool LxDICOMFile::Open(const wchar_t* path)
     const OFCondition status = file->loadFile(OFFilename(pathText.utf8_str().data()), EXS_Unknown, EGL_noChange,
                                               kMaxReadLength, ERM_autoDetect);
     if (status.bad())
+    {
+        if (HasDicomMarker(pathText.utf8_str().data()))
+            LxLog::Instance()->ReportWarning(L"Cannot read the DICOM file \"%s\": %S", pathText.wc_str(),
+                                             status.text());
         return false;
+    }
     _Release();
+    m_decodeFailureReported = false;
     m_pFile = file.release();
     m_path = pathText;
     LxDicomTextAddFile(m_pFile->getDataset(), m_path);
@@ -199,9 +224,58 @@ unsigned char* LxDICOMFile::GetPixelData()
     DcmDataset* dataset = GetDataset();
     if (dataset == nullptr)
         return nullptr;
+    wxString reason;
+    if (!_CheckCompressedPixelData(reason))
+    {
+        _ReportDecodeFailure(reason);
+        return nullptr;
+    }
+    LxTakeDecodeFailure();
     // A failed decode leaves only the compressed form, which has no array below.
-    dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+    const OFCondition status = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+    if (status.bad())
+    {
+        reason = LxTakeDecodeFailure();
+        const wxString condition = wxString::FromUTF8(status.text());
+        _ReportDecodeFailure(reason.empty() ? condition : condition + L": " + reason);
+    }
     return static_cast<unsigned char*>(_GetArray(DCM_PixelData));
+}
+
+bool LxDICOMFile::_CheckCompressedPixelData(wxString& reason)
+{
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad())
+        return true;
+    auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+    if (pixelData == nullptr || pixelData->hasRepresentation(EXS_LittleEndianExplicit, nullptr))
+        return true;
+    E_TransferSyntax original = EXS_Unknown;
+    const DcmRepresentationParameter* parameter = nullptr;
+    pixelData->getOriginalRepresentationKey(original, parameter);
+    if (original == EXS_Unknown || !DcmXfer(original).isEncapsulated())
+        return true;
+    if (!DcmCodecList::canChangeCoding(original, EXS_LittleEndianExplicit))
+    {
+        reason = L"no decoder for this transfer syntax is registered";
+        return false;
+    }
+    DcmPixelSequence* sequence = nullptr;
+    if (pixelData->getEncapsulatedRepresentation(original, parameter, sequence).bad() || sequence == nullptr)
+        return true;
+    return LxCheckEncapsulatedFrames(*dataset, *sequence, original, reason);
+}
+
+void LxDICOMFile::_ReportDecodeFailure(const wxString& reason)
+{
+    // Readers ask again for every slice: one line per opened file is enough.
+    if (m_decodeFailureReported)
+        return;
+    m_decodeFailureReported = true;
+    const wxString syntax = wxString::FromUTF8(DcmXfer(E_TransferSyntax(GetPixelDataRepresentation())).getXferName());
+    LxLog::Instance()->ReportError(L"Cannot decode the pixel data of \"%s\" (%s): %s", m_path.wc_str(),
+                                   syntax.wc_str(), reason.wc_str());
 }
 
 void LxDICOMFile::FreePixelData()

@@ -4,7 +4,11 @@
 
 #include "DCMTKUtils.h"
 #include "DcmtkIncludes.h"
+#include "Jp2Codec.h"
 #include "LxLog.h"
+
+#include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
 
 namespace
 {
@@ -26,7 +30,9 @@ void LxDataInitialize()
         return;
     DCMTKUtils::Initialize();
     LxDataCheckDictionary();
-    // Decoder registration goes here (RLE, the JPEG processes, JPEG 2000).
+    DcmRLEDecoderRegistration::registerCodecs(OFFalse, OFFalse);
+    DJDecoderRegistration::registerCodecs();
+    RegisterJp2Codec();
     g_initialized = true;
 }
 
@@ -35,7 +41,9 @@ void LxDataTerminate()
     std::lock_guard<std::mutex> lock(g_stateMutex);
     if (!g_initialized)
         return;
-    // Decoders are unregistered here, in reverse order of registration.
+    UnregisterJp2Codec();
+    DJDecoderRegistration::cleanup();
+    DcmRLEDecoderRegistration::cleanup();
     g_initialized = false;
 }
 

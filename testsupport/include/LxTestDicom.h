@@ -50,9 +50,11 @@ std::string LxTestNewUid();
 /// How LxTestDicom::Save writes a file.
 struct LxTestSaveOptions
 {
-    /// Encapsulated syntaxes need their encoder registered in DCMTK's codec list.
+    /// Encapsulated syntaxes are encoded by the encoders of LxTestRegisterEncoders
+    /// (LxTestCodecs.h): DCMTK's RLE and JPEG encoders, OpenJPEG for JPEG 2000.
     E_TransferSyntax syntax = EXS_LittleEndianExplicit;
-    /// Passed to the encoder; null for its defaults.
+    /// Passed to the encoder (DJ_RPLossy, DJ_RPLossless, LxTestJp2Parameter);
+    /// null for its defaults.
     const DcmRepresentationParameter* parameter = nullptr;
     /// False writes the bare data set without preamble and meta header.
     bool metaHeader = true;

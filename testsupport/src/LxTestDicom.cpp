@@ -10,6 +10,8 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
+#include "LxTestCodecs.h"
+
 namespace
 {
 void Check(const OFCondition& status, const std::string& what)
@@ -162,6 +164,8 @@ void LxTestDicom::Save(const std::filesystem::path& path, const LxTestSaveOption
     DcmFileFormat file(*m_file);
     DcmDataset* dataset = file.getDataset();
     const DcmXfer syntax(options.syntax);
+    if (syntax.isEncapsulated())
+        LxTestRegisterEncoders();
     if (syntax.isEncapsulated() && (dataset->chooseRepresentation(options.syntax, options.parameter).bad() ||
                                     !dataset->canWriteXfer(options.syntax)))
         throw std::runtime_error(name + ": no encoder for " + syntax.getXferName() + " is registered");

@@ -1,0 +1,199 @@
+// Every transfer syntax the viewer reads, made from one uncompressed source
+// and decoded through LxDICOMFile::GetPixelData.
+#include "LxDICOMFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/dcmjpeg/djrplol.h>
+#include <dcmtk/dcmjpeg/djrploss.h>
+
+#include "LxCodecTestSupport.h"
+#include "LxDataTestSupport.h"
+#include "LxTestCodecs.h"
+#include "LxTestDicom.h"
+
+namespace
+{
+using FilePtr = std::unique_ptr<LxDICOMFile>;
+using ParameterPtr = std::shared_ptr<DcmRepresentationParameter>;
+
+FilePtr Open(const std::filesystem::path& path)
+{
+    return FilePtr(LxDICOMFile::OpenFile(PathText(path).wc_str()));
+}
+
+// The source: 64 × 48 pixels, 12 of 16 bits, a ramp whose x and y steps
+// differ (a transposition or row shift changes values) with a gentle wave
+// that lossy coders keep.
+constexpr int kColumns = 64;
+constexpr int kRows = 48;
+
+long Mono(int frame, int x, int y, int)
+{
+    return 100 + 30 * x + 25 * y + long(std::lround(200 * std::sin(x / 6.0) * std::cos(y / 8.0))) + 300 * frame;
+}
+
+long Colour(int frame, int x, int y, int s)
+{
+    // Smooth in each channel, different per channel.
+    const long r = 20 + 3 * x + y / 2;
+    const long g = 200 - 2 * y - x;
+    const long b = 60 + x + 2 * y;
+    return (s == 0 ? r : s == 1 ? g : b) + 10 * frame;
+}
+
+long Colour16(int frame, int x, int y, int s)
+{
+    return 40 * Colour(frame, x, y, s) + s;
+}
+
+LxTestPixelFormat MonoFormat(int frames = 1)
+{
+    return {.columns = kColumns, .rows = kRows, .frames = frames, .bitsAllocated = 16, .bitsStored = 12};
+}
+
+LxTestPixelFormat ColourFormat(int bits = 8)
+{
+    return {.columns = kColumns, .rows = kRows, .samplesPerPixel = 3, .bitsAllocated = bits};
+}
+
+ParameterPtr Jp2(bool lossless, int fragments = 1, bool offsetTable = true)
+{
+    auto p = std::make_shared<LxTestJp2Parameter>();
+    p->lossless = lossless;
+    p->fragments = fragments;
+    p->offsetTable = offsetTable;
+    return p;
+}
+
+struct Case
+{
+    const char* name;
+    E_TransferSyntax syntax;
+    ParameterPtr parameter;
+    LxTestPixelFormat format;
+    LxTestPixelFn pixels;
+    /// Largest difference of modality values allowed: 0 for lossless.
+    double tolerance;
+    /// The photometric interpretation after decoding; empty: as written.
+    const wchar_t* photometric = L"";
+};
+
+std::vector<Case> Cases()
+{
+    const auto lossy = [](int quality) { return std::make_shared<DJ_RPLossy>(quality); };
+    const auto lossless = [](int predictor) { return std::make_shared<DJ_RPLossless>(predictor, 0); };
+    // Lossy tolerances: a few quantisation steps of the source's value range
+    // (12 bits; 8-bit processes rescale it into 256 levels of about 13).
+    return {
+        {"explicit little endian", EXS_LittleEndianExplicit, nullptr, MonoFormat(), Mono, 0},
+        {"implicit little endian", EXS_LittleEndianImplicit, nullptr, MonoFormat(), Mono, 0},
+        {"explicit big endian", EXS_BigEndianExplicit, nullptr, MonoFormat(), Mono, 0},
+        {"deflated", EXS_DeflatedLittleEndianExplicit, nullptr, MonoFormat(), Mono, 0},
+        {"RLE", EXS_RLELossless, nullptr, MonoFormat(), Mono, 0},
+        {"RLE, RGB", EXS_RLELossless, nullptr, ColourFormat(), Colour, 0},
+        {"RLE, two frames", EXS_RLELossless, nullptr, MonoFormat(2), Mono, 0},
+        {"JPEG baseline", EXS_JPEGProcess1, lossy(95), MonoFormat(), Mono, 40},
+        {"JPEG baseline, RGB", EXS_JPEGProcess1, lossy(95), ColourFormat(), Colour, 8, L"RGB"},
+        {"JPEG extended, 12 bits", EXS_JPEGProcess2_4, lossy(95), MonoFormat(), Mono, 12},
+        {"JPEG spectral selection", EXS_JPEGProcess6_8, lossy(95), MonoFormat(), Mono, 12},
+        {"JPEG progressive", EXS_JPEGProcess10_12, lossy(95), MonoFormat(), Mono, 12},
+        {"JPEG lossless", EXS_JPEGProcess14, lossless(6), MonoFormat(), Mono, 0},
+        {"JPEG lossless, first-order prediction", EXS_JPEGProcess14SV1, lossless(1), MonoFormat(), Mono, 0},
+        {"JPEG lossless, RGB", EXS_JPEGProcess14SV1, lossless(1), ColourFormat(), Colour, 0},
+        {"JPEG 2000 lossless", EXS_JPEG2000LosslessOnly, Jp2(true), MonoFormat(), Mono, 0},
+        {"JPEG 2000 lossy", EXS_JPEG2000, Jp2(false), MonoFormat(), Mono, 12},
+        {"JPEG 2000 lossless, 3 fragments, offset table", EXS_JPEG2000LosslessOnly, Jp2(true, 3, true),
+         MonoFormat(), Mono, 0},
+        {"JPEG 2000 lossless, 3 fragments, no offset table", EXS_JPEG2000LosslessOnly, Jp2(true, 3, false),
+         MonoFormat(), Mono, 0},
+        {"JPEG 2000 lossy, 4 fragments, no offset table", EXS_JPEG2000, Jp2(false, 4, false), MonoFormat(), Mono,
+         12},
+        {"JPEG 2000 lossless, RGB (YBR_RCT)", EXS_JPEG2000LosslessOnly, Jp2(true), ColourFormat(), Colour, 0,
+         L"RGB"},
+        {"JPEG 2000 lossy, RGB (YBR_ICT)", EXS_JPEG2000, Jp2(false), ColourFormat(), Colour, 3, L"RGB"},
+        {"JPEG 2000 lossless, 16-bit RGB", EXS_JPEG2000LosslessOnly, Jp2(true), ColourFormat(16), Colour16, 0,
+         L"RGB"},
+    };
+}
+} // namespace
+
+TEST(LxDICOMFileCodecs, EverySyntaxDecodesToTheSource)
+{
+    LxTestFolder folder(CurrentTestName());
+    int number = 0;
+    for (const Case& c : Cases())
+    {
+        SCOPED_TRACE(c.name);
+        LxTestDicom dicom;
+        dicom.SetPixels(c.format, c.pixels);
+        const auto path = folder / ("f" + std::to_string(++number));
+        ASSERT_NO_THROW(dicom.Save(path, {c.syntax, c.parameter.get()}));
+        FilePtr file = Open(path);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->GetPixelDataRepresentation(), c.syntax);
+
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round == 0 ? "first decode" : "decoded again after FreePixelData");
+            CapturedLog log;
+            const LxDecodedPixels p = LxReadDecodedPixels(*file);
+            ASSERT_TRUE(p.ok);
+            EXPECT_TRUE(log.lines.empty()) << log.lines[0].text;
+            ASSERT_EQ(p.columns, c.format.columns);
+            ASSERT_EQ(p.rows, c.format.rows);
+            ASSERT_EQ(p.frames, c.format.frames);
+            ASSERT_EQ(p.samples, c.format.samplesPerPixel);
+            if (*c.photometric != 0)
+                EXPECT_EQ(p.photometric, c.photometric);
+
+            double worst = 0;
+            int wrong = 0;
+            for (int f = 0; f < p.frames; ++f)
+                for (int y = 0; y < p.rows; ++y)
+                    for (int x = 0; x < p.columns; ++x)
+                        for (int s = 0; s < p.samples; ++s)
+                        {
+                            const size_t index = ((size_t(f) * p.rows + y) * p.columns + x) * p.samples + s;
+                            // The source has slope 1 and intercept 0: its values are its modality values.
+                            const double difference = std::abs(p.Modality(index) - double(c.pixels(f, x, y, s)));
+                            worst = std::max(worst, difference);
+                            if (difference > c.tolerance && ++wrong <= 3)
+                                ADD_FAILURE() << "frame " << f << " x " << x << " y " << y << " sample " << s
+                                              << ": " << p.Modality(index) << " for " << c.pixels(f, x, y, s);
+                        }
+            EXPECT_EQ(wrong, 0) << "largest difference " << worst;
+            file->FreePixelData();
+        }
+    }
+}
+
+TEST(LxDICOMFileCodecs, TwoFrameJpeg2000IsRefusedAndReported)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    dicom.SetPixels(MonoFormat(2), Mono);
+    const auto path = folder / "two-frames";
+    const ParameterPtr parameter = Jp2(true);
+    ASSERT_NO_THROW(dicom.Save(path, {EXS_JPEG2000LosslessOnly, parameter.get()}));
+    FilePtr file = Open(path);
+    ASSERT_NE(file, nullptr);
+
+    CapturedLog log;
+    EXPECT_EQ(file->GetPixelData(), nullptr);
+    EXPECT_EQ(file->GetPixelData(), nullptr);
+    ASSERT_EQ(log.lines.size(), 1u); // once per opened file
+    EXPECT_EQ(log.lines[0].type, LxLogger::LOG_ERROR);
+    const wxString& text = log.lines[0].text;
+    EXPECT_TRUE(text.Contains(PathText(path))) << text;
+    EXPECT_TRUE(text.Contains(L"Pixel representation cannot be changed")) << text;
+    EXPECT_TRUE(text.Contains(L"more than one frame")) << text;
+}

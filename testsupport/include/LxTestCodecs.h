@@ -1,0 +1,35 @@
+#pragma once
+#include <dcmtk/config/osconfig.h>
+
+#include <dcmtk/dcmdata/dcpixel.h>
+
+/// Registers the encoders that LxTestDicom::Save needs for compressed
+/// syntaxes: DCMTK's JPEG encoders (every process, with DJ_RPLossy or
+/// DJ_RPLossless as the parameter), its RLE encoder, and the test JPEG 2000
+/// encoder below. Once per process; they stay registered until it ends.
+void LxTestRegisterEncoders();
+
+/// How the test JPEG 2000 encoder (OpenJPEG) writes pixel data: pass it as
+/// LxTestSaveOptions::parameter with EXS_JPEG2000LosslessOnly or EXS_JPEG2000.
+class LxTestJp2Parameter : public DcmRepresentationParameter
+{
+public:
+    /// False: irreversible 9-7 wavelet at `compressionRatio`.
+    bool lossless = true;
+    double compressionRatio = 10.0;
+    /// Each frame's codestream is split into this many fragments of even length.
+    int fragments = 1;
+    /// False leaves the Basic Offset Table empty.
+    bool offsetTable = true;
+    /// Wraps each codestream in a JP2 file, as some writers wrongly do.
+    bool jp2Wrapper = false;
+    /// Colour: the multi-component transform (RCT lossless, ICT lossy), and
+    /// Photometric Interpretation YBR_RCT or YBR_ICT as DICOM asks.
+    bool colourTransform = true;
+    /// Colour: the second and third components at half width and height.
+    bool subsampleChroma = false;
+
+    DcmRepresentationParameter* clone() const override { return new LxTestJp2Parameter(*this); }
+    const char* className() const override { return "LxTestJp2Parameter"; }
+    OFBool operator==(const DcmRepresentationParameter& other) const override;
+};
