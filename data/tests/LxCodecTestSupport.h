@@ -1,12 +1,26 @@
 #pragma once
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 
 #include "LxDICOMFile.h"
+
+extern char** environ;
 
 /// Pixel values of a decoded file, the stored bits read as Bits Stored and
 /// Pixel Representation say, in frame, row, column, sample order whatever
@@ -19,6 +33,9 @@ struct LxDecodedPixels
     bool isSigned = false;
     double slope = 1.0, intercept = 0.0;
     wxString photometric;
+    /// The decoded Pixel Data element as it is in memory.
+    std::vector<unsigned char> bytes;
+    /// Empty unless samples are 8, 16 or 32 bits and one per pixel and channel.
     std::vector<long> values;
 
     long At(int frame, int x, int y, int sample) const
@@ -39,7 +56,8 @@ inline long LxStoredValue(uint32_t raw, int bits, bool isSigned)
 }
 
 /// Decodes `file` with GetPixelData and reads the values as the decoded data
-/// set describes them; ok false when decoding fails.
+/// set describes them; ok false when decoding fails. Subsampled (4:2:2)
+/// and 1-bit layouts give their bytes only.
 inline LxDecodedPixels LxReadDecodedPixels(LxDICOMFile& file)
 {
     LxDecodedPixels p;
@@ -63,7 +81,19 @@ inline LxDecodedPixels LxReadDecodedPixels(LxDICOMFile& file)
         p.intercept = number;
     file.GetString(DCM_PhotometricInterpretation, p.photometric, LxDICOMFile::FORMAT_RAW);
 
+    {
+        std::lock_guard<std::recursive_mutex> lock(file.GetSynchObject());
+        DcmElement* element = nullptr;
+        if (file.GetDataset()->findAndGetElement(DCM_PixelData, element).bad())
+            return p;
+        p.bytes.assign(data, data + element->getLength());
+    }
+    p.ok = true;
     const size_t pixels = size_t(p.columns) * p.rows;
+    const size_t needed = pixels * p.samples * p.frames * (p.bitsAllocated / 8);
+    if ((p.bitsAllocated != 8 && p.bitsAllocated != 16 && p.bitsAllocated != 32) || p.bytes.size() < needed ||
+        p.photometric.Contains(L"_42"))
+        return p;
     p.values.resize(pixels * p.samples * p.frames);
     for (int f = 0; f < p.frames; ++f)
         for (size_t i = 0; i < pixels; ++i)
@@ -84,6 +114,95 @@ inline LxDecodedPixels LxReadDecodedPixels(LxDICOMFile& file)
                 p.values[(size_t(f) * pixels + i) * p.samples + s] =
                     LxStoredValue(raw, std::min(p.bitsStored, p.bitsAllocated), p.isSigned);
             }
-    p.ok = true;
     return p;
+}
+
+/// Runs a program found in PATH with `arguments`, its output discarded; its
+/// exit status, or -1 when it cannot run or ends by a signal.
+inline int LxRunTool(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+/// The bytes of every fragment of the file's compressed pixel data, joined;
+/// empty when the file has none.
+inline std::vector<unsigned char> LxReadFragments(const std::filesystem::path& path)
+{
+    std::vector<unsigned char> joined;
+    DcmFileFormat file;
+    if (file.loadFile(path.string().c_str()).bad())
+        return joined;
+    DcmDataset* dataset = file.getDataset();
+    DcmElement* element = nullptr;
+    if (dataset->findAndGetElement(DCM_PixelData, element).bad())
+        return joined;
+    auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+    DcmPixelSequence* sequence = nullptr;
+    if (pixelData == nullptr ||
+        pixelData->getEncapsulatedRepresentation(dataset->getOriginalXfer(), nullptr, sequence).bad())
+        return joined;
+    for (unsigned long i = 1; i < sequence->card(); ++i)
+    {
+        DcmPixelItem* item = nullptr;
+        Uint8* bytes = nullptr;
+        if (sequence->getItem(item, i).good() && item->getUint8Array(bytes).good() && bytes != nullptr)
+            joined.insert(joined.end(), bytes, bytes + item->getLength());
+    }
+    return joined;
+}
+
+/// One component written by opj_decompress as PGX ("PG ML +|- precision
+/// width height", then big-endian samples).
+struct LxPgxComponent
+{
+    bool ok = false;
+    bool isSigned = false;
+    int precision = 0, width = 0, height = 0;
+    std::vector<long> values;
+};
+
+inline LxPgxComponent LxReadPgx(const std::filesystem::path& path)
+{
+    LxPgxComponent c;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic, order, sign;
+    in >> magic >> order;
+    in >> std::ws;
+    if (in.peek() == '+' || in.peek() == '-')
+        sign = std::string(1, char(in.get()));
+    in >> c.precision >> c.width >> c.height;
+    in.get();
+    if (!in || magic != "PG" || c.precision < 1 || c.precision > 32)
+        return c;
+    c.isSigned = sign == "-";
+    const int bytes = c.precision <= 8 ? 1 : c.precision <= 16 ? 2 : 4;
+    c.values.resize(size_t(c.width) * c.height);
+    for (long& value : c.values)
+    {
+        unsigned char b[4] = {};
+        if (!in.read(reinterpret_cast<char*>(b), bytes))
+            return c;
+        uint32_t raw = 0;
+        for (int i = 0; i < bytes; ++i)
+            raw = order == "ML" ? raw << 8 | b[i] : raw | uint32_t(b[i]) << (8 * i);
+        value = LxStoredValue(raw, bytes * 8, c.isSigned);
+    }
+    c.ok = true;
+    return c;
 }
