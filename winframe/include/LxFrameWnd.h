@@ -1,0 +1,73 @@
+#pragma once
+#include <wx/frame.h>
+
+#include "ILxProgress.h"
+#include "LxTuple.h"
+#include "LxWindowHandle.h"
+
+class LxView;
+class wxMenu;
+
+/// Message ids of progress calls made off the UI thread, registered when
+/// LxWinFrame is loaded: "WM_LX_INIT_PROGRESS" (wParam the total, lParam the
+/// caption), "WM_LX_SET_PROGRESS_TOTAL" (id, total), "WM_LX_SET_PROGRESS_CURRENT"
+/// (id, current), "WM_LX_STOP_PROGRESS" (id, 0).
+extern const unsigned WM_LX_INIT_PROGRESS;
+extern const unsigned WM_LX_SET_PROGRESS_TOTAL;
+extern const unsigned WM_LX_SET_PROGRESS_CURRENT;
+extern const unsigned WM_LX_STOP_PROGRESS;
+
+/// Base of the program's frame windows: the operations through which views
+/// and panes talk to their frame, and the progress interface. The frame lives
+/// on the UI thread; the ILxProgress calls may come from any thread: on the
+/// UI thread they run the virtual handler at once, from another thread
+/// InitProgress is sent (the caller waits for the id) and the other three are
+/// notifications that do not wait, handled after it in the order made. Once
+/// the window is destroyed, calls from other threads return at once (0 from
+/// InitProgress) and reach no handler.
+class LxFrameWnd : public wxFrame, public ILxProgress
+{
+    wxDECLARE_DYNAMIC_CLASS(LxFrameWnd);
+
+public:
+    ~LxFrameWnd() override;
+
+    ILxProgressId InitProgress(long total, const wchar_t* text, int extra) override;
+    void SetProgressTotal(ILxProgressId id, long total) override;
+    void SetProgressCurrent(ILxProgressId id, long current) override;
+    void SetProgressStop(ILxProgressId id) override;
+
+    /// Shows a popup menu for a view or pane; 0 here (the main frame shows it).
+    virtual int LxShowPopupMenu(wxMenu* menu, wxWindow* owner, int x, int y, int, int);
+    /// Progress handlers, UI thread. A call from another thread brings -1 as `extra`.
+    virtual ILxProgressId OnInitProgress(long total, const wchar_t* text, int extra);
+    virtual void OnSetProgressTotal(ILxProgressId id, long total);
+    virtual void OnSetProgressCurrent(ILxProgressId id, long current);
+    virtual void OnStopProgress(ILxProgressId id);
+    /// The image position under the mouse of a view.
+    virtual void OnViewMouseMove(const LxTuple4D<double>& position);
+    virtual LxView* GetActivePane() const;
+    virtual void SetActivePane(LxView* view);
+    virtual void OnActivePaneStateChanged();
+    /// A view of this frame became active.
+    virtual void OnActivateView(LxView* view);
+    /// A view changed its own state.
+    virtual void OnViewStateChanged(LxView* view);
+
+    /// The frame's handle in the message layer (the main window is set by it). Any thread.
+    LxHWND GetSafeHwnd() const { return m_handle.GetHandle(); }
+    /// Leaves the message layer at once, then closes the window as wxFrame does.
+    bool Destroy() override;
+
+protected:
+    LxFrameWnd();
+
+private:
+    static bool IsUiThread();
+    void OnInitProgressMessage(LxMessageEvent& event);
+    void OnSetProgressTotalMessage(LxMessageEvent& event);
+    void OnSetProgressCurrentMessage(LxMessageEvent& event);
+    void OnStopProgressMessage(LxMessageEvent& event);
+
+    LxWindowHandle m_handle;
+};

@@ -1,0 +1,147 @@
+#include "LxFrameWnd.h"
+
+#include <wx/app.h>
+#include <wx/thread.h>
+
+const unsigned WM_LX_INIT_PROGRESS = LxRegisterWindowMessage(L"WM_LX_INIT_PROGRESS");
+const unsigned WM_LX_SET_PROGRESS_TOTAL = LxRegisterWindowMessage(L"WM_LX_SET_PROGRESS_TOTAL");
+const unsigned WM_LX_SET_PROGRESS_CURRENT = LxRegisterWindowMessage(L"WM_LX_SET_PROGRESS_CURRENT");
+const unsigned WM_LX_STOP_PROGRESS = LxRegisterWindowMessage(L"WM_LX_STOP_PROGRESS");
+
+wxIMPLEMENT_DYNAMIC_CLASS(LxFrameWnd, wxFrame);
+
+namespace
+{
+// Negative totals survive the trip through the unsigned parameters.
+LxWPARAM ToParam(long value)
+{
+    return static_cast<LxWPARAM>(value);
+}
+long FromParam(std::uintptr_t value)
+{
+    return static_cast<long>(value);
+}
+} // namespace
+
+LxFrameWnd::LxFrameWnd() : m_handle(this)
+{
+    Bind(LX_EVT_MESSAGE, &LxFrameWnd::OnInitProgressMessage, this, static_cast<int>(WM_LX_INIT_PROGRESS));
+    Bind(LX_EVT_MESSAGE, &LxFrameWnd::OnSetProgressTotalMessage, this, static_cast<int>(WM_LX_SET_PROGRESS_TOTAL));
+    Bind(LX_EVT_MESSAGE, &LxFrameWnd::OnSetProgressCurrentMessage, this,
+         static_cast<int>(WM_LX_SET_PROGRESS_CURRENT));
+    Bind(LX_EVT_MESSAGE, &LxFrameWnd::OnStopProgressMessage, this, static_cast<int>(WM_LX_STOP_PROGRESS));
+}
+
+LxFrameWnd::~LxFrameWnd() = default;
+
+bool LxFrameWnd::IsUiThread()
+{
+    return wxTheApp == nullptr || wxThread::IsMain();
+}
+
+ILxProgressId LxFrameWnd::InitProgress(long total, const wchar_t* text, int extra)
+{
+    if (IsUiThread())
+        return OnInitProgress(total, text, extra);
+    // Sent, not posted: the caption belongs to the caller and the id must come back.
+    return static_cast<ILxProgressId>(
+        LxSendMessage(GetSafeHwnd(), WM_LX_INIT_PROGRESS, ToParam(total), reinterpret_cast<LxLPARAM>(text)));
+}
+
+void LxFrameWnd::SetProgressTotal(ILxProgressId id, long total)
+{
+    if (IsUiThread())
+        OnSetProgressTotal(id, total);
+    else
+        LxSendNotifyMessage(GetSafeHwnd(), WM_LX_SET_PROGRESS_TOTAL, id, ToParam(total));
+}
+
+void LxFrameWnd::SetProgressCurrent(ILxProgressId id, long current)
+{
+    if (IsUiThread())
+        OnSetProgressCurrent(id, current);
+    else
+        LxSendNotifyMessage(GetSafeHwnd(), WM_LX_SET_PROGRESS_CURRENT, id, ToParam(current));
+}
+
+void LxFrameWnd::SetProgressStop(ILxProgressId id)
+{
+    if (IsUiThread())
+        OnStopProgress(id);
+    else
+        LxSendNotifyMessage(GetSafeHwnd(), WM_LX_STOP_PROGRESS, id, 0);
+}
+
+void LxFrameWnd::OnInitProgressMessage(LxMessageEvent& event)
+{
+    event.SetResult(static_cast<LxLRESULT>(
+        OnInitProgress(FromParam(event.GetWParam()), reinterpret_cast<const wchar_t*>(event.GetLParam()), -1)));
+}
+
+void LxFrameWnd::OnSetProgressTotalMessage(LxMessageEvent& event)
+{
+    OnSetProgressTotal(static_cast<ILxProgressId>(event.GetWParam()), FromParam(event.GetLParam()));
+}
+
+void LxFrameWnd::OnSetProgressCurrentMessage(LxMessageEvent& event)
+{
+    OnSetProgressCurrent(static_cast<ILxProgressId>(event.GetWParam()), FromParam(event.GetLParam()));
+}
+
+void LxFrameWnd::OnStopProgressMessage(LxMessageEvent& event)
+{
+    OnStopProgress(static_cast<ILxProgressId>(event.GetWParam()));
+}
+
+bool LxFrameWnd::Destroy()
+{
+    m_handle.Release();
+    return wxFrame::Destroy();
+}
+
+int LxFrameWnd::LxShowPopupMenu(wxMenu*, wxWindow*, int, int, int, int)
+{
+    return 0;
+}
+
+ILxProgressId LxFrameWnd::OnInitProgress(long, const wchar_t*, int)
+{
+    return 0;
+}
+
+void LxFrameWnd::OnSetProgressTotal(ILxProgressId, long)
+{
+}
+
+void LxFrameWnd::OnSetProgressCurrent(ILxProgressId, long)
+{
+}
+
+void LxFrameWnd::OnStopProgress(ILxProgressId)
+{
+}
+
+void LxFrameWnd::OnViewMouseMove(const LxTuple4D<double>&)
+{
+}
+
+LxView* LxFrameWnd::GetActivePane() const
+{
+    return nullptr;
+}
+
+void LxFrameWnd::SetActivePane(LxView*)
+{
+}
+
+void LxFrameWnd::OnActivePaneStateChanged()
+{
+}
+
+void LxFrameWnd::OnActivateView(LxView*)
+{
+}
+
+void LxFrameWnd::OnViewStateChanged(LxView*)
+{
+}
