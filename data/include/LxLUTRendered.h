@@ -9,7 +9,10 @@ class LxLUTRendered
 {
 public:
     /// Nothing is allocated yet.
-    LxLUTRendered(unsigned keysCount, unsigned channelsCount) : m_keysCount(keysCount), m_channelsCount(channelsCount) {}
+    LxLUTRendered(unsigned keysCount, unsigned channelsCount)
+        : m_keysCount(keysCount), m_channelsCount(channelsCount)
+    {
+    }
     LxLUTRendered(const LxLUTRendered&) = delete;
     LxLUTRendered& operator=(const LxLUTRendered&) = delete;
     ~LxLUTRendered() { Free(); }
