@@ -143,6 +143,12 @@ void DecodeImage(Decoding& decoding, const unsigned char* input, size_t length, 
     // A truncated codestream fails instead of decoding into zeros.
     opj_decoder_set_strict_mode(decoding.codec, OPJ_TRUE);
 
+    // OpenJPEG takes its threads before it reads the header.
+    const size_t pixels = size_t(rows) * size_t(columns);
+    decoding.threads = Jp2ThreadBudget::Acquire(pixels >= kThreadedPixels ? Jp2ThreadBudget::Total() : 1);
+    if (decoding.threads >= 2)
+        opj_codec_set_threads(decoding.codec, int(decoding.threads));
+
     MemoryStream memory{input, length, 0};
     decoding.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     if (decoding.stream == nullptr)
@@ -171,11 +177,6 @@ void DecodeImage(Decoding& decoding, const unsigned char* input, size_t length, 
             component.dy > OPJ_UINT32(rows) || component.prec < 1 || component.prec > 31)
             throw Jp2Error("a component of the codestream has an unusable size or precision");
     }
-
-    const size_t pixels = size_t(rows) * size_t(columns);
-    decoding.threads = Jp2ThreadBudget::Acquire(pixels >= kThreadedPixels ? Jp2ThreadBudget::Total() : 1);
-    if (decoding.threads >= 2)
-        opj_codec_set_threads(decoding.codec, int(decoding.threads));
 
     if (!opj_decode(decoding.codec, decoding.stream, decoding.image) ||
         !opj_end_decompress(decoding.codec, decoding.stream))

@@ -13,6 +13,8 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dccodec.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include "LxCodecTestSupport.h"
@@ -298,4 +300,38 @@ TEST(Jp2Codec, ThreadBudgetIsSharedByAllDecodes)
         thread.join();
     EXPECT_EQ(decoded, 12);
     EXPECT_EQ(Jp2ThreadBudget::Available(), total);
+}
+
+TEST(Jp2Codec, FrameByFrameDecodingGivesTheSameFrame)
+{
+    LxTestFolder folder(CurrentTestName());
+    const auto colour = [](int, int x, int y, int s) { return long(10 + 2 * x + y + 20 * s); };
+    const auto path = WriteJp2(folder, "rgb", {.columns = 64, .rows = 48, .samplesPerPixel = 3, .bitsAllocated = 8},
+                               colour);
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(path.string().c_str()).good());
+    DcmDataset* dataset = file.getDataset();
+    DcmElement* element = nullptr;
+    ASSERT_TRUE(dataset->findAndGetElement(DCM_PixelData, element).good());
+    auto* pixelData = static_cast<DcmPixelData*>(element);
+
+    std::vector<unsigned char> frame(64 * 48 * 3);
+    Uint32 startFragment = 0;
+    OFString colourModel;
+    ASSERT_TRUE(pixelData
+                    ->getUncompressedFrame(dataset, 0, startFragment, frame.data(), Uint32(frame.size()), colourModel)
+                    .good());
+    EXPECT_EQ(colourModel, "RGB"); // written as YBR_RCT
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int s = 0; s < 3; ++s)
+                ASSERT_EQ(frame[(y * 64 + x) * 3 + s], colour(0, x, y, s)) << x << "," << y << "," << s;
+
+    // There is no second frame, and a short buffer is refused.
+    startFragment = 0;
+    EXPECT_TRUE(
+        pixelData->getUncompressedFrame(dataset, 1, startFragment, frame.data(), Uint32(frame.size()), colourModel)
+            .bad());
+    startFragment = 0;
+    EXPECT_TRUE(pixelData->getUncompressedFrame(dataset, 0, startFragment, frame.data(), 100, colourModel).bad());
 }

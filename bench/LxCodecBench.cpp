@@ -1,0 +1,215 @@
+// Decoding one 512 × 512 16-bit slice, JPEG lossless and JPEG 2000 lossless,
+// through LxDICOMFile beside DCMTK's dcmdjpeg and OpenJPEG's opj_decompress on
+// the same data. The tools run as whole processes (start, read, decode, write)
+// and nothing is subtracted from their times: compare wall-clock times.
+#include "Jp2Codec.h"
+#include "LxDICOMFile.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmjpeg/djrplol.h>
+
+#include "LxTestCodecs.h"
+#include "LxTestDicom.h"
+
+extern char** environ;
+
+namespace
+{
+constexpr int kSide = 512;
+
+// The files of the benchmark, written once into a private folder.
+struct Data
+{
+    std::filesystem::path folder;
+    std::filesystem::path jpegLossless;
+    std::filesystem::path jpeg2000Lossless;
+    std::filesystem::path codestream;
+    bool ok = false;
+
+    Data()
+    {
+        folder = std::filesystem::temp_directory_path() / ("velmora-codec-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        jpegLossless = folder / "jpeg-lossless.dcm";
+        jpeg2000Lossless = folder / "jpeg2000-lossless.dcm";
+        codestream = folder / "jpeg2000-lossless.j2k";
+
+        // A CT-like slice: air, a body of soft tissue with noise, a ring of bone.
+        std::mt19937 random(42);
+        std::normal_distribution<double> noise(0.0, 12.0);
+        std::vector<long> pixels(size_t(kSide) * kSide);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+            {
+                const double r = std::hypot(x - kSide / 2.0, (y - kSide / 2.0) * 1.3);
+                double value = 24 + noise(random) / 4;
+                if (r < 200)
+                    value = 1040 + 30 * std::sin(x / 17.0) * std::cos(y / 23.0) + noise(random);
+                if (r > 180 && r < 200)
+                    value = 1800 + 3 * noise(random);
+                pixels[size_t(y) * kSide + x] = std::clamp(std::lround(value), 0L, 4095L);
+            }
+        LxTestDicom dicom;
+        dicom.SetPixels({.columns = kSide, .rows = kSide, .bitsAllocated = 16, .bitsStored = 12},
+                        [&](int, int x, int y, int) { return pixels[size_t(y) * kSide + x]; });
+        const DJ_RPLossless firstOrder(1, 0);
+        const LxTestJp2Parameter lossless;
+        try
+        {
+            dicom.Save(jpegLossless, {EXS_JPEGProcess14SV1, &firstOrder});
+            dicom.Save(jpeg2000Lossless, {EXS_JPEG2000LosslessOnly, &lossless});
+        }
+        catch (const std::exception&)
+        {
+            return;
+        }
+        ok = WriteCodestream();
+    }
+
+    ~Data()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    bool WriteCodestream() const
+    {
+        DcmFileFormat file;
+        if (file.loadFile(jpeg2000Lossless.string().c_str()).bad())
+            return false;
+        DcmElement* element = nullptr;
+        DcmPixelSequence* sequence = nullptr;
+        DcmPixelItem* item = nullptr;
+        Uint8* bytes = nullptr;
+        if (file.getDataset()->findAndGetElement(DCM_PixelData, element).bad() ||
+            static_cast<DcmPixelData*>(element)
+                ->getEncapsulatedRepresentation(EXS_JPEG2000LosslessOnly, nullptr, sequence)
+                .bad() ||
+            sequence->getItem(item, 1).bad() || item->getUint8Array(bytes).bad())
+            return false;
+        std::ofstream(codestream, std::ios::binary).write(reinterpret_cast<const char*>(bytes), item->getLength());
+        return true;
+    }
+};
+
+const Data& TheData()
+{
+    static const Data data;
+    return data;
+}
+
+// Runs a program from PATH and waits for it; its exit status, -1 on failure.
+int Run(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Opens the file and decodes its pixel data, as reading a slice does. DCMTK's
+// JPEG decoders drop the compressed data once decoded, so each round opens
+// the file again.
+void DecodeThroughTheViewer(benchmark::State& state, const std::filesystem::path& path)
+{
+    if (!TheData().ok)
+        return state.SkipWithError("the test files cannot be written");
+    const wxString name = wxString::FromUTF8(path.string());
+    for (auto _ : state)
+    {
+        LxDICOMFile file;
+        if (!file.Open(name.wc_str()))
+            return state.SkipWithError("the test file cannot be opened");
+        unsigned char* pixels = file.GetPixelData();
+        if (pixels == nullptr)
+            return state.SkipWithError("decoding failed");
+        benchmark::DoNotOptimize(pixels);
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+void BM_Decode_jpegLossless(benchmark::State& state)
+{
+    DecodeThroughTheViewer(state, TheData().jpegLossless);
+}
+
+void BM_Decode_jpeg2000Lossless(benchmark::State& state)
+{
+    DecodeThroughTheViewer(state, TheData().jpeg2000Lossless);
+}
+
+// The same with every decoding thread but one taken, as when the budget is spent.
+void BM_Decode_jpeg2000LosslessOneThread(benchmark::State& state)
+{
+    const unsigned taken = Jp2ThreadBudget::Acquire(Jp2ThreadBudget::Total() - 1);
+    DecodeThroughTheViewer(state, TheData().jpeg2000Lossless);
+    Jp2ThreadBudget::Release(taken);
+}
+
+void RunTool(benchmark::State& state, const std::vector<std::string>& command)
+{
+    if (!TheData().ok)
+        return state.SkipWithError("the test files cannot be written");
+    if (Run(command) != 0)
+        return state.SkipWithError("the tool is missing or fails (packages dcmtk, libopenjp2-tools)");
+    for (auto _ : state)
+        if (Run(command) != 0)
+            return state.SkipWithError("the tool failed");
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+void BM_Tool_dcmdjpeg(benchmark::State& state)
+{
+    RunTool(state, {"dcmdjpeg", TheData().jpegLossless.string(), (TheData().folder / "dcmdjpeg-out.dcm").string()});
+}
+
+void BM_Tool_opj_decompress(benchmark::State& state)
+{
+    // One decoding thread: the tool's default.
+    RunTool(state, {"opj_decompress", "-i", TheData().codestream.string(), "-o",
+                    (TheData().folder / "opj-out.pgx").string()});
+}
+
+// For comparison: the tool with a decoding thread per core.
+void BM_Tool_opj_decompress_allCores(benchmark::State& state)
+{
+    RunTool(state, {"opj_decompress", "-threads", "ALL_CPUS", "-i", TheData().codestream.string(), "-o",
+                    (TheData().folder / "opj-out.pgx").string()});
+}
+} // namespace
+
+BENCHMARK(BM_Decode_jpegLossless)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tool_dcmdjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Decode_jpeg2000Lossless)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Decode_jpeg2000LosslessOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tool_opj_decompress)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tool_opj_decompress_allCores)->Unit(benchmark::kMillisecond)->UseRealTime();
