@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
 #include <dcmtk/dcmjpeg/djrploss.h>
@@ -176,24 +178,58 @@ TEST(LxDICOMFileCodecs, EverySyntaxDecodesToTheSource)
     }
 }
 
-TEST(LxDICOMFileCodecs, TwoFrameJpeg2000IsRefusedAndReported)
+TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
 {
+    struct Case
+    {
+        const char* name;
+        LxTestPixelFormat format;
+        /// Changes the written file's data set afterwards; null for none.
+        std::function<void(DcmDataset&)> edit;
+        const wchar_t* condition;
+        const wchar_t* reason;
+    };
+    const std::vector<Case> cases = {
+        {"two frames", MonoFormat(2), nullptr, L"Pixel representation cannot be changed", L"more than one frame"},
+        {"Bits Allocated 12", MonoFormat(), [](DcmDataset& d) { d.putAndInsertUint16(DCM_BitsAllocated, 12); },
+         L"Pixel representation cannot be changed", L"Bits Allocated 12"},
+        {"colour of an unknown model", ColourFormat(),
+         [](DcmDataset& d) { d.putAndInsertString(DCM_PhotometricInterpretation, "HSV"); },
+         L"Pixel representation cannot be changed", L"HSV"},
+        {"colour without Planar Configuration", ColourFormat(),
+         [](DcmDataset& d) { d.findAndDeleteElement(DCM_PlanarConfiguration); }, L"Tag not found",
+         L"Planar Configuration"},
+        {"more rows than encoded", MonoFormat(), [](DcmDataset& d) { d.putAndInsertUint16(DCM_Rows, kRows + 1); },
+         L"Pixel representation cannot be changed", L"48"},
+    };
     LxTestFolder folder(CurrentTestName());
-    LxTestDicom dicom;
-    dicom.SetPixels(MonoFormat(2), Mono);
-    const auto path = folder / "two-frames";
-    const ParameterPtr parameter = Jp2(true);
-    ASSERT_NO_THROW(dicom.Save(path, {EXS_JPEG2000LosslessOnly, parameter.get()}));
-    FilePtr file = Open(path);
-    ASSERT_NE(file, nullptr);
+    int number = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestDicom dicom;
+        dicom.SetPixels(c.format, c.format.samplesPerPixel == 3 ? Colour : Mono);
+        const auto path = folder / ("f" + std::to_string(++number));
+        const ParameterPtr parameter = Jp2(true);
+        ASSERT_NO_THROW(dicom.Save(path, {EXS_JPEG2000LosslessOnly, parameter.get()}));
+        if (c.edit)
+        {
+            DcmFileFormat written;
+            ASSERT_TRUE(written.loadFile(path.string().c_str()).good());
+            c.edit(*written.getDataset());
+            ASSERT_TRUE(written.saveFile(path.string().c_str(), EXS_JPEG2000LosslessOnly).good());
+        }
+        FilePtr file = Open(path);
+        ASSERT_NE(file, nullptr);
 
-    CapturedLog log;
-    EXPECT_EQ(file->GetPixelData(), nullptr);
-    EXPECT_EQ(file->GetPixelData(), nullptr);
-    ASSERT_EQ(log.lines.size(), 1u); // once per opened file
-    EXPECT_EQ(log.lines[0].type, LxLogger::LOG_ERROR);
-    const wxString& text = log.lines[0].text;
-    EXPECT_TRUE(text.Contains(PathText(path))) << text;
-    EXPECT_TRUE(text.Contains(L"Pixel representation cannot be changed")) << text;
-    EXPECT_TRUE(text.Contains(L"more than one frame")) << text;
+        CapturedLog log;
+        EXPECT_EQ(file->GetPixelData(), nullptr);
+        EXPECT_EQ(file->GetPixelData(), nullptr);
+        ASSERT_EQ(log.lines.size(), 1u); // once per opened file
+        EXPECT_EQ(log.lines[0].type, LxLogger::LOG_ERROR);
+        const wxString& text = log.lines[0].text;
+        EXPECT_TRUE(text.Contains(PathText(path))) << text;
+        EXPECT_TRUE(text.Contains(c.condition)) << text;
+        EXPECT_TRUE(text.Contains(c.reason)) << text;
+    }
 }
