@@ -1,6 +1,7 @@
 #include "LxEventSender.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "LxMessages.h"
 
@@ -33,11 +34,16 @@ LxEventSender* LxEventSender::Existing()
 
 void LxEventSender::Destroy()
 {
-    std::lock_guard lock(g_instanceMutex);
-    if (g_instance != nullptr)
-        g_instance->RemoveAllReceivers();
-    delete g_instance;
-    g_instance = nullptr;
+    LxEventSender* sender = nullptr;
+    {
+        // Not held while the receiver mutex is taken below.
+        std::lock_guard lock(g_instanceMutex);
+        sender = std::exchange(g_instance, nullptr);
+    }
+    if (sender == nullptr)
+        return;
+    sender->RemoveAllReceivers();
+    delete sender;
 }
 
 void LxEventSender::SendBegin(LxEvent* event)
