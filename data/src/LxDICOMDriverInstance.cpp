@@ -1,0 +1,985 @@
+#include "LxDICOMDriverInstance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "DcmtkIncludes.h"
+#include "ILxOperationCanceller.h"
+#include "ILxProgress.h"
+#include "LxDICOMFile.h"
+#include "LxException.h"
+#include "LxFormat.h"
+#include "LxImaging.h"
+#include "LxLog.h"
+#include "LxDcmMetadataDoc.h"
+#include "LxPath.h"
+
+namespace
+{
+using FileLock = std::lock_guard<std::recursive_mutex>;
+using Vector = LxTuple4D<double>;
+
+Vector Cross(const Vector& a, const Vector& b)
+{
+    return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0);
+}
+
+double Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Row and column directions of a file; patient x and y, flagged, when it has none.
+LxImageOrientation ReadOrientation(LxDICOMFile& file)
+{
+    Vector row;
+    Vector column;
+    if (file.GetOrientation(row, column))
+        return LxImageOrientation(Vector(row.x, row.y, row.z, 0.0), Vector(column.x, column.y, column.z, 0.0));
+    LxImageOrientation made(Vector(1, 0, 0, 0), Vector(0, 1, 0, 0));
+    made.SetArtifitial(true);
+    return made;
+}
+
+// The unit slice normal (row × column); patient z when the directions give none.
+Vector SliceNormal(const LxImageOrientation& orientation)
+{
+    const Vector n = Cross(orientation.GetOrientationVectorX(), orientation.GetOrientationVectorY());
+    const double length = std::sqrt(Dot(n, n));
+    if (!(length > 1e-6))
+        return Vector(0, 0, 1, 0);
+    return Vector(n.x / length, n.y / length, n.z / length, 0.0);
+}
+
+// A top-level element reduced to what decides whether two files match.
+struct ElementValues
+{
+    bool present = false;
+    DcmEVR vr = EVR_UNKNOWN;
+    unsigned long multiplicity = 0;
+    // DS and FD compare as 64-bit floats, US as 16-bit integers; nothing else matches.
+    bool comparable = false;
+    std::vector<double> values;
+};
+
+ElementValues ReadElementValues(LxDICOMFile& file, const DcmTagKey& tag)
+{
+    ElementValues result;
+    FileLock lock(file.GetSynchObject());
+    DcmDataset* dataset = file.GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad() || element == nullptr)
+        return result;
+    result.present = true;
+    result.vr = element->ident();
+    result.multiplicity = element->getVM();
+    const bool floats = result.vr == EVR_DS || result.vr == EVR_FD;
+    if (!floats && result.vr != EVR_US)
+        return result;
+    for (unsigned long i = 0; i < result.multiplicity; ++i)
+    {
+        if (floats)
+        {
+            Float64 value = 0.0;
+            if (element->getFloat64(value, i).bad())
+                return result;
+            result.values.push_back(value);
+        }
+        else
+        {
+            Uint16 value = 0;
+            if (element->getUint16(value, i).bad())
+                return result;
+            result.values.push_back(value);
+        }
+    }
+    result.comparable = true;
+    return result;
+}
+
+bool SameValues(const ElementValues& a, const ElementValues& b)
+{
+    return a.present && b.present && a.comparable && b.comparable && a.vr == b.vr &&
+           a.multiplicity == b.multiplicity && a.values == b.values;
+}
+
+// Encapsulated pixel data is decoded by DCMTK's codecs, which hand colour
+// images over as RGB; RLE keeps the stored colour model.
+bool IsStoredCompressed(E_TransferSyntax syntax)
+{
+    if (syntax == EXS_Unknown)
+        return true;
+    if (syntax == EXS_RLELossless)
+        return false;
+    return DcmXfer(syntax).isEncapsulated();
+}
+
+const wchar_t* CompressionText(E_TransferSyntax syntax)
+{
+    switch (syntax)
+    {
+    case EXS_LittleEndianImplicit:
+    case EXS_BigEndianImplicit:
+    case EXS_LittleEndianExplicit:
+    case EXS_BigEndianExplicit:
+    case EXS_DeflatedLittleEndianExplicit:
+        return L"None";
+    case EXS_JPEGProcess1:
+    case EXS_JPEGProcess2_4:
+    case EXS_JPEGProcess3_5:
+    case EXS_JPEGProcess6_8:
+    case EXS_JPEGProcess7_9:
+    case EXS_JPEGProcess10_12:
+    case EXS_JPEGProcess11_13:
+    case EXS_JPEGProcess14:
+    case EXS_JPEGProcess15:
+    case EXS_JPEGProcess16_18:
+    case EXS_JPEGProcess17_19:
+    case EXS_JPEGProcess20_22:
+    case EXS_JPEGProcess21_23:
+    case EXS_JPEGProcess24_26:
+    case EXS_JPEGProcess25_27:
+    case EXS_JPEGProcess28:
+    case EXS_JPEGProcess29:
+    case EXS_JPEGProcess14SV1:
+        return L"Jpeg";
+    case EXS_RLELossless:
+        return L"RLE";
+    case EXS_JPEGLSLossless:
+        return L"JPEGLS Lossless";
+    case EXS_JPEGLSLossy:
+        return L"JPEGLS Lossy";
+    case EXS_JPEG2000LosslessOnly:
+    case EXS_JPEG2000MulticomponentLosslessOnly:
+        return L"JPEG 2000 Lossless";
+    case EXS_JPEG2000:
+    case EXS_JPEG2000Multicomponent:
+        return L"JPEG 2000 Lossy";
+    default:
+        return L"";
+    }
+}
+
+// Colour model of a Photometric Interpretation, as stored and after a codec decoded it.
+unsigned ColorModelOf(const wxString& term, bool compressed)
+{
+    struct Row
+    {
+        const wchar_t* term;
+        unsigned stored;
+        unsigned decoded;
+    };
+    static const Row rows[] = {
+        {L"MONOCHROME1", 1, 1}, {L"MONOCHROME2", 1, 1},  {L"PALETTE COLOR", 3, 3}, {L"RGB", 2, 2},
+        {L"HSV", 0, 0},         {L"ARGB", 0, 0},         {L"CMYK", 0, 0},          {L"YBR_FULL", 5, 2},
+        {L"YCBCR", 4, 2},       {L"YBR_FULL_422", 6, 2}, {L"YBR_PARTIAL_420", 0, 2}, {L"YBR_ICT", 0, 2},
+        {L"YBR_RCT", 4, 2},
+    };
+    for (const Row& row : rows)
+        if (term == row.term)
+            return compressed ? row.decoded : row.stored;
+    return 0;
+}
+
+uint8_t Saturate8(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= 255.0)
+        return 255;
+    return static_cast<uint8_t>(std::floor(value + 0.5));
+}
+
+// The full-range YCbCr of YBR_FULL and YBR_FULL_422 (JPEG File Interchange Format coefficients).
+void YbrFullToRgb(int y, int cb, int cr, uint8_t& r, uint8_t& g, uint8_t& b)
+{
+    const double u = cb - 128.0;
+    const double v = cr - 128.0;
+    r = Saturate8(y + 1.402 * v);
+    g = Saturate8(y - 0.344136 * u - 0.714136 * v);
+    b = Saturate8(y + 1.772 * u);
+}
+
+// One table of a palette: its entries widened to 16 bits as stored.
+struct PaletteTable
+{
+    long firstMapped = 0;
+    int bitsPerEntry = 16;
+    std::vector<uint16_t> entries;
+};
+
+// With the file's lock held. Descriptor: entries (0 means 65536), first mapped
+// value (signed for signed pixel data), bits per entry. Entries the data does
+// not hold are left out, so that every index is clamped to the table read.
+bool ReadPaletteTable(LxDICOMFile& file, const DcmTagKey& descriptorTag, const DcmTagKey& dataTag,
+                      long pixelRepresentation, PaletteTable& table)
+{
+    long count = 0;
+    long first = 0;
+    long bits = 0;
+    if (!file.GetIntTagValue(descriptorTag, count, 0) || !file.GetIntTagValue(descriptorTag, first, 1) ||
+        !file.GetIntTagValue(descriptorTag, bits, 2))
+        return false;
+    const size_t entries = (count & 0xFFFF) == 0 ? 65536 : static_cast<size_t>(count & 0xFFFF);
+    table.firstMapped = pixelRepresentation == 1 ? static_cast<int16_t>(first & 0xFFFF) : (first & 0xFFFF);
+    table.bitsPerEntry = bits == 16 ? 16 : 8;
+
+    DcmDataset* dataset = file.GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(dataTag, element, OFFalse).bad() || element == nullptr)
+        return false;
+    const size_t length = element->getLength();
+    const unsigned char* bytes = nullptr;
+    if (element->getVR() == EVR_OW)
+    {
+        Uint16* words = nullptr;
+        if (element->getUint16Array(words).bad())
+            return false;
+        bytes = reinterpret_cast<const unsigned char*>(words);
+    }
+    else
+    {
+        Uint8* data = nullptr;
+        if (element->getUint8Array(data).bad())
+            return false;
+        bytes = data;
+    }
+    if (bytes == nullptr)
+        return false;
+    const size_t available = std::min(entries, table.bitsPerEntry == 16 ? length / 2 : length);
+    table.entries.resize(available);
+    for (size_t i = 0; i < available; ++i)
+    {
+        if (table.bitsPerEntry == 16)
+        {
+            uint16_t entry = 0;
+            std::memcpy(&entry, bytes + 2 * i, sizeof entry);
+            table.entries[i] = entry;
+        }
+        else
+        {
+            table.entries[i] = bytes[i];
+        }
+    }
+    return !table.entries.empty();
+}
+
+template <class Index, class Out>
+void ApplyPalette(const Index* indices, size_t count, const PaletteTable (&tables)[3], Out* target)
+{
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        const PaletteTable& table = tables[channel];
+        const long last = static_cast<long>(table.entries.size()) - 1;
+        Out* plane = target + channel * count;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const long entry = std::clamp(static_cast<long>(indices[i]) - table.firstMapped, 0L, last);
+            const uint16_t value = table.entries[static_cast<size_t>(entry)];
+            if constexpr (sizeof(Out) == 1)
+                plane[i] = static_cast<Out>(table.bitsPerEntry == 16 ? value >> 8 : value);
+            else
+                plane[i] = static_cast<Out>(value);
+        }
+    }
+}
+
+// Length of the decoded Pixel Data value; with the file's lock held.
+size_t PixelDataLength(LxDICOMFile& file)
+{
+    DcmDataset* dataset = file.GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad() ||
+        element == nullptr)
+        return 0;
+    return element->getLength();
+}
+
+int Frames(const LxDICOMDriverInstance::OpenedFileRec& record) { return std::max(1, record.extent.z); }
+} // namespace
+
+LxDICOMDriverInstance::LxDICOMDriverInstance() = default;
+
+LxDICOMDriverInstance::~LxDICOMDriverInstance() { Close(); }
+
+bool LxDICOMDriverInstance::Close()
+{
+    if (m_files.empty())
+        return false;
+    bool deleted = false;
+    for (OpenedFileRec& record : m_files)
+    {
+        // Its destructor waits for the file's lock before releasing the data.
+        delete record.file;
+        deleted = deleted || record.file != nullptr;
+        record.file = nullptr;
+    }
+    m_files.clear();
+    return deleted;
+}
+
+bool LxDICOMDriverInstance::Add(LxDICOMFile* file)
+{
+    if (file == nullptr)
+        return false;
+    OpenedFileRec record;
+    record.path = file->GetPath();
+    record.file = file;
+    if (!file->GetOrigin(record.position))
+        record.position = Vector();
+    record.extent = file->GetExtentPX();
+    m_files.push_back(record);
+    return false;
+}
+
+bool LxDICOMDriverInstance::IsDICOMFileBelong(LxDICOMFile* file)
+{
+    if (file == nullptr || m_files.empty() || m_files.front().file == nullptr)
+        return false;
+    LxDICOMFile& first = *m_files.front().file;
+    wxString uid;
+    wxString otherUid;
+    if (!first.GetString(DCM_SeriesInstanceUID, uid, LxDICOMFile::FORMAT_RAW) ||
+        !file->GetString(DCM_SeriesInstanceUID, otherUid, LxDICOMFile::FORMAT_RAW) || uid.CmpNoCase(otherUid) != 0)
+        return false;
+    for (const DcmTagKey& tag : {DCM_Rows, DCM_Columns, DCM_PixelSpacing, DCM_ImageOrientationPatient})
+        if (!SameValues(ReadElementValues(first, tag), ReadElementValues(*file, tag)))
+            return false;
+    return true;
+}
+
+void LxDICOMDriverInstance::_sortOpenedFiles()
+{
+    if (m_files.size() < 2 || m_files.front().file == nullptr)
+        return;
+    // The files of one instance share their orientation: the first one's normal orders them all.
+    const Vector normal = SliceNormal(ReadOrientation(*m_files.front().file));
+    std::stable_sort(m_files.begin(), m_files.end(), [&normal](const OpenedFileRec& a, const OpenedFileRec& b) {
+        if (a.position.t != b.position.t)
+            return a.position.t < b.position.t;
+        return Dot(a.position, normal) < Dot(b.position, normal);
+    });
+}
+
+bool LxDICOMDriverInstance::_updateImageProperties()
+{
+    m_3D = false;
+    if (m_files.empty() || m_files.front().file == nullptr)
+    {
+        LxLog::Instance()->ReportError(L"Invalid image dimensions! (%s)", L"?");
+        return false;
+    }
+    const OpenedFileRec& first = m_files.front();
+    LxDICOMFile& f0 = *first.file;
+    const LxTuple4D<int> extent0 = first.extent;
+    if (extent0.x <= 0 || extent0.y <= 0 || extent0.z <= 0 || extent0.t <= 0)
+    {
+        LxLog::Instance()->ReportError(L"Invalid image dimensions! (%s)", LxPath(first.path).GetFile().wc_str());
+        return false;
+    }
+
+    Vector origin;
+    if (!f0.GetOrigin(origin))
+        origin = Vector();
+    const LxImageOrientation orientation = ReadOrientation(f0);
+
+    // Pixel Spacing holds the row spacing (along y) first, then the column spacing (along x).
+    double sx = 1.0;
+    double sy = 1.0;
+    Vector stored;
+    if (f0.GetResolution(stored))
+    {
+        sy = stored.x > 0.0 ? stored.x : 0.0;
+        sx = stored.y > 0.0 ? stored.y : 0.0;
+        if (sx == 0.0)
+        {
+            sx = sy != 0.0 ? sy : 1.0;
+            sy = sx;
+        }
+        else if (sy == 0.0)
+        {
+            sy = sx;
+        }
+    }
+
+    // Slice and time indices: ranks of the positions along the slice normal and
+    // of the trigger times, each slice as many deep as its file has frames.
+    const Vector normal = SliceNormal(orientation);
+    const size_t count = m_files.size();
+    std::vector<double> distances(count);
+    std::vector<double> positions;
+    std::vector<double> times;
+    for (size_t i = 0; i < count; ++i)
+    {
+        distances[i] = Dot(m_files[i].position, normal);
+        positions.push_back(distances[i]);
+        times.push_back(m_files[i].position.t);
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+
+    const bool grid = positions.size() * times.size() >= count;
+    int depth = 0;
+    int frameCount = 1;
+    double sz = 1.0;
+    if (grid)
+    {
+        const auto rank = [](const std::vector<double>& values, double value) {
+            return static_cast<int>(std::lower_bound(values.begin(), values.end(), value) - values.begin());
+        };
+        std::vector<int> framesAt(positions.size(), 1);
+        for (size_t i = 0; i < count; ++i)
+        {
+            int& frames = framesAt[static_cast<size_t>(rank(positions, distances[i]))];
+            frames = std::max(frames, Frames(m_files[i]));
+        }
+        std::vector<int> start(positions.size(), 0);
+        for (size_t p = 1; p < positions.size(); ++p)
+            start[p] = start[p - 1] + framesAt[p - 1];
+        for (size_t i = 0; i < count; ++i)
+            m_files[i].itemOrigin =
+                LxTuple4D<int>(0, 0, start[static_cast<size_t>(rank(positions, distances[i]))], rank(times, m_files[i].position.t));
+        depth = start.back() + framesAt.back();
+        frameCount = static_cast<int>(times.size());
+        m_3D = positions.size() > 1;
+        // Spaced by the distinct positions, so that several time frames do not shrink it.
+        const double extentMM = positions.back() - positions.front();
+        if (positions.size() > 1 && extentMM > 1e-6)
+            sz = extentMM / static_cast<double>(positions.size() - 1);
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            m_files[i].itemOrigin = LxTuple4D<int>(0, 0, depth, 0);
+            depth += Frames(m_files[i]);
+        }
+        const double extentMM = distances.back() - distances.front();
+        if (count > 1 && extentMM > 1e-6)
+            sz = extentMM / static_cast<double>(count - 1);
+    }
+    if (count == 1)
+        m_3D = Frames(first) > 1;
+
+    double slope = 1.0;
+    if (!f0.GetDblTagValue(DCM_RescaleSlope, slope))
+        slope = 1.0;
+    double intercept = 0.0;
+    if (!f0.GetDblTagValue(DCM_RescaleIntercept, intercept))
+        intercept = 0.0;
+    if (!f0.GetIntTagValue(DCM_PixelRepresentation, m_pixelRepresentation, 0))
+        m_pixelRepresentation = 0;
+
+    // Image Position (Patient) is the centre of the first voxel; the origin is its corner.
+    const Vector& x = orientation.GetOrientationVectorX();
+    const Vector& y = orientation.GetOrientationVectorY();
+    const Vector z = orientation.GetOrientationVectorZ();
+    Vector corner;
+    for (int k = 0; k < 3; ++k)
+        corner[k] = origin[k] - sx / 2 * x[k] - sy / 2 * y[k] - sz / 2 * z[k];
+    corner.t = origin.t;
+    m_properties.SetOriginMM(corner);
+    m_properties.SetResolutionMM(Vector(sx, sy, sz, 1.0));
+    m_properties.SetOrientation(orientation);
+
+    LxImageFormat& format = m_properties.GetFormat();
+    const wxString fileName = LxPath(first.path).GetFile();
+    if (f0.GetIntTagValue(DCM_BitsAllocated, m_bitsAllocated, 0))
+    {
+        if (m_bitsAllocated == 8 || m_bitsAllocated == 16)
+        {
+            const bool bytes = m_bitsAllocated == 8;
+            format.SetDataType(m_pixelRepresentation == 1 ? (bytes ? Lxint8Type : Lxint16Type)
+                                                          : (bytes ? Lxuint8Type : Lxuint16Type));
+        }
+        else
+        {
+            format.SetDataType(LxundefType);
+            if (!m_bitsReported)
+                LxLog::Instance()->ReportUserMessage(
+                    L"Bits Allocated %ld is not supported, only 8 and 16: the image cannot be read (%s)",
+                    m_bitsAllocated, fileName.wc_str());
+            m_bitsReported = true;
+        }
+    }
+    else
+    {
+        m_bitsAllocated = 0;
+    }
+
+    if (!f0.GetIntTagValue(DCM_SamplesPerPixel, m_storedSamples, 0) || m_storedSamples < 1)
+        m_storedSamples = 1;
+    int channels = static_cast<int>(m_storedSamples);
+
+    const bool compressed = IsStoredCompressed(static_cast<E_TransferSyntax>(f0.GetPixelDataRepresentation()));
+    wxString photometric;
+    m_colorModel = ColorUnsupported;
+    if (f0.GetString(DCM_PhotometricInterpretation, photometric, LxDICOMFile::FORMAT_RAW))
+    {
+        m_colorModel = ColorModelOf(photometric, compressed);
+        if (m_colorModel == ColorUnsupported && !m_colorSpaceReported)
+        {
+            LxLog::Instance()->ReportUserMessage(L"Unsupported color space %s", photometric.wc_str());
+            m_colorSpaceReported = true;
+        }
+    }
+    if (m_colorModel == ColorPalette)
+        channels = 3;
+
+    LxChannelFormatEnum layout = LxPlanarChannels;
+    if (channels >= 2 && m_colorModel != ColorPalette)
+    {
+        long planarConfiguration = 0;
+        if (!f0.GetIntTagValue(DCM_PlanarConfiguration, planarConfiguration, 0))
+            planarConfiguration = 0;
+        layout = planarConfiguration == 1 ? LxPlanarChannels : LxInterleavedChannels;
+    }
+
+    format.SetChannelCount(channels);
+    format.SetChannelFormat(layout);
+    format.SetSlope(slope);
+    format.SetIntercept(intercept);
+    m_properties.SetDimensionPX(LxTuple4D<int>(extent0.x, extent0.y, depth, frameCount));
+    if (channels == 1)
+    {
+        format.SetChannelName(0, L"Luminosity");
+    }
+    else if (channels == 3 && format.GetDataType() == Lxuint8Type)
+    {
+        format.SetChannelName(0, L"Red channel");
+        format.SetChannelName(1, L"Green channel");
+        format.SetChannelName(2, L"Blue channel");
+    }
+
+    m_imageHash = LxFormat(L"%s_%d", first.path.wc_str(), static_cast<int>(count));
+    return true;
+}
+
+void LxDICOMDriverInstance::_verifyDriverState() const
+{
+    if (m_files.empty())
+        LxException::RaiseError(L"Trying to access not opened driver", nullptr, "LxDICOMDriverInstance", __LINE__);
+}
+
+LxDICOMDriverInstance::OpenedFileRec* LxDICOMDriverInstance::GetFileRec(int z, int t)
+{
+    return const_cast<OpenedFileRec*>(static_cast<const LxDICOMDriverInstance*>(this)->GetFileRec(z, t));
+}
+
+const LxDICOMDriverInstance::OpenedFileRec* LxDICOMDriverInstance::GetFileRec(int z, int t) const
+{
+    for (const OpenedFileRec& record : m_files)
+        if (record.itemOrigin.z <= z && z < record.itemOrigin.z + Frames(record) && record.itemOrigin.t <= t &&
+            t < record.itemOrigin.t + std::max(1, record.extent.t))
+            return &record;
+    return nullptr;
+}
+
+const LxDICOMDriverInstance::OpenedFileRec* LxDICOMDriverInstance::FindImageItem(int item, int& first) const
+{
+    if (item < 0)
+        return nullptr;
+    int begin = 0;
+    for (const OpenedFileRec& record : m_files)
+    {
+        const int items = Frames(record) * std::max(1, record.extent.t);
+        if (item < begin + items)
+        {
+            first = begin;
+            return &record;
+        }
+        begin += items;
+    }
+    return nullptr;
+}
+
+bool LxDICOMDriverInstance::GetImageItemOrigin(int item, LxTuple4D<double>& position) const
+{
+    if (item < 0 || item >= GetFilesCount())
+        return false;
+    position = m_files[static_cast<size_t>(item)].position;
+    return true;
+}
+
+bool LxDICOMDriverInstance::GetImageItemOriginPX(int item, LxTuple4D<int>& position) const
+{
+    int first = 0;
+    const OpenedFileRec* record = FindImageItem(item, first);
+    if (record == nullptr)
+        return false;
+    position = record->itemOrigin;
+    const int frames = Frames(*record);
+    const int offset = item - first;
+    position.t += offset / frames;
+    position.z += offset % frames;
+    return true;
+}
+
+int LxDICOMDriverInstance::GetImageItemIndex(int z, int t) const
+{
+    int first = 0;
+    for (const OpenedFileRec& record : m_files)
+    {
+        const int frames = Frames(record);
+        if (record.itemOrigin.t == t && record.itemOrigin.z <= z && z < record.itemOrigin.z + frames)
+            return first + (z - record.itemOrigin.z);
+        first += frames * std::max(1, record.extent.t);
+    }
+    return -1;
+}
+
+bool LxDICOMDriverInstance::IsVolume() const
+{
+    if (m_files.size() > 1)
+        return true;
+    return m_files.size() == 1 && (m_files.front().extent.z > 1 || m_files.front().extent.t > 1);
+}
+
+int LxDICOMDriverInstance::GetImageItemCount() const
+{
+    const LxTuple4D<int>& extent = m_properties.GetDimensionPX();
+    return extent.z * extent.t;
+}
+
+size_t LxDICOMDriverInstance::_OutputSliceBytes() const
+{
+    const LxTuple4D<int>& extent = m_properties.GetDimensionPX();
+    const LxImageFormat& format = m_properties.GetFormat();
+    return size_t(format.GetVoxelSize()) * size_t(std::max(0, extent.x)) * size_t(std::max(0, extent.y)) *
+           size_t(std::max(0, format.GetChannelCount()));
+}
+
+size_t LxDICOMDriverInstance::_StoredFrameBytes() const
+{
+    // Only whole bytes per sample can be addressed; other layouts are refused.
+    if (m_bitsAllocated != 8 && m_bitsAllocated != 16)
+        return 0;
+    const LxTuple4D<int>& extent = m_properties.GetDimensionPX();
+    const size_t pixels = size_t(std::max(0, extent.x)) * size_t(std::max(0, extent.y));
+    const size_t element = size_t(m_bitsAllocated / 8);
+    switch (m_colorModel)
+    {
+    case ColorMonochrome:
+    case ColorRGB:
+        return element * pixels * size_t(m_storedSamples);
+    case ColorPalette:
+        return m_storedSamples == 1 ? element * pixels : 0;
+    case ColorYCbCr:
+    case ColorYBRFull:
+        return element == 1 && m_storedSamples == 3 ? pixels * 3 : 0;
+    case ColorYBRFull422:
+        // Y0 Y1 Cb Cr for each pair of pixels of a row.
+        return element == 1 && m_storedSamples == 3 && extent.x % 2 == 0 ? pixels * 2 : 0;
+    default:
+        return 0;
+    }
+}
+
+const unsigned char* LxDICOMDriverInstance::_GetStoredSlice(OpenedFileRec& record, int z)
+{
+    const size_t frameBytes = _StoredFrameBytes();
+    if (record.file == nullptr || frameBytes == 0)
+        return nullptr;
+    LxDICOMFile& file = *record.file;
+    // Files of one image may differ in what the geometry does not compare.
+    long bits = 0;
+    long samples = 0;
+    if (!file.GetIntTagValue(DCM_BitsAllocated, bits, 0) || bits != m_bitsAllocated)
+        return nullptr;
+    if (!file.GetIntTagValue(DCM_SamplesPerPixel, samples, 0))
+        samples = 1;
+    if (samples != m_storedSamples)
+        return nullptr;
+    const unsigned char* data = file.GetPixelData();
+    if (data == nullptr)
+        return nullptr;
+    const int frames = Frames(record);
+    if (PixelDataLength(file) < size_t(frames) * frameBytes)
+        return nullptr;
+    const int frame = frames > 1 ? z - record.itemOrigin.z : 0;
+    if (frame < 0 || frame >= frames)
+        return nullptr;
+    return data + size_t(frame) * frameBytes;
+}
+
+bool LxDICOMDriverInstance::_ConvertSlice(OpenedFileRec& record, const unsigned char* source, unsigned char* target)
+{
+    const LxTuple4D<int>& extent = m_properties.GetDimensionPX();
+    const size_t pixels = size_t(extent.x) * size_t(extent.y);
+    const bool planar = m_properties.GetFormat().GetChannelFormat() == LxPlanarChannels;
+    switch (m_colorModel)
+    {
+    case ColorMonochrome:
+    case ColorRGB:
+        std::memcpy(target, source, _OutputSliceBytes());
+        return true;
+    case ColorPalette:
+        return _ConvertPalette(record, source, target);
+    case ColorYCbCr:
+    {
+        const LxSize size(extent.x, extent.y);
+        if (planar)
+        {
+            const uint8_t* planes[3] = {source, source + pixels, source + 2 * pixels};
+            uint8_t* const outputs[3] = {target, target + pixels, target + 2 * pixels};
+            return LxYCbCrToRgb8uPlanar(planes, extent.x, outputs, extent.x, size);
+        }
+        return LxYCbCrToRgb8uInterleaved(source, 3 * extent.x, target, 3 * extent.x, size);
+    }
+    case ColorYBRFull:
+        for (size_t i = 0; i < pixels; ++i)
+        {
+            uint8_t r = 0;
+            uint8_t g = 0;
+            uint8_t b = 0;
+            if (planar)
+            {
+                YbrFullToRgb(source[i], source[pixels + i], source[2 * pixels + i], r, g, b);
+                target[i] = r;
+                target[pixels + i] = g;
+                target[2 * pixels + i] = b;
+            }
+            else
+            {
+                YbrFullToRgb(source[3 * i], source[3 * i + 1], source[3 * i + 2], r, g, b);
+                target[3 * i] = r;
+                target[3 * i + 1] = g;
+                target[3 * i + 2] = b;
+            }
+        }
+        return true;
+    case ColorYBRFull422:
+        // Each pair of pixels shares its chroma; the result has three samples per pixel.
+        for (size_t pair = 0; pair < pixels / 2; ++pair)
+        {
+            const unsigned char* in = source + 4 * pair;
+            for (size_t k = 0; k < 2; ++k)
+            {
+                const size_t i = 2 * pair + k;
+                uint8_t r = 0;
+                uint8_t g = 0;
+                uint8_t b = 0;
+                YbrFullToRgb(in[k], in[2], in[3], r, g, b);
+                if (planar)
+                {
+                    target[i] = r;
+                    target[pixels + i] = g;
+                    target[2 * pixels + i] = b;
+                }
+                else
+                {
+                    target[3 * i] = r;
+                    target[3 * i + 1] = g;
+                    target[3 * i + 2] = b;
+                }
+            }
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LxDICOMDriverInstance::_ConvertPalette(OpenedFileRec& record, const unsigned char* source, unsigned char* target)
+{
+    static const DcmTagKey descriptors[3] = {DCM_RedPaletteColorLookupTableDescriptor,
+                                             DCM_GreenPaletteColorLookupTableDescriptor,
+                                             DCM_BluePaletteColorLookupTableDescriptor};
+    static const DcmTagKey data[3] = {DCM_RedPaletteColorLookupTableData, DCM_GreenPaletteColorLookupTableData,
+                                      DCM_BluePaletteColorLookupTableData};
+    PaletteTable tables[3];
+    for (int channel = 0; channel < 3; ++channel)
+        if (!ReadPaletteTable(*record.file, descriptors[channel], data[channel], m_pixelRepresentation,
+                              tables[channel]))
+            return false;
+
+    const LxTuple4D<int>& extent = m_properties.GetDimensionPX();
+    const size_t count = size_t(extent.x) * size_t(extent.y);
+    switch (m_properties.GetFormat().GetDataType())
+    {
+    case Lxuint8Type:
+        ApplyPalette(source, count, tables, target);
+        return true;
+    case Lxint8Type:
+        ApplyPalette(reinterpret_cast<const int8_t*>(source), count, tables, target);
+        return true;
+    case Lxuint16Type:
+        ApplyPalette(reinterpret_cast<const uint16_t*>(source), count, tables, reinterpret_cast<uint16_t*>(target));
+        return true;
+    case Lxint16Type:
+        ApplyPalette(reinterpret_cast<const int16_t*>(source), count, tables, reinterpret_cast<uint16_t*>(target));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LxDICOMDriverInstance::ReadSlice(int z, int t, void* buffer, int size)
+{
+    OpenedFileRec* record = GetFileRec(z, t);
+    if (record == nullptr || record->file == nullptr || buffer == nullptr)
+        return false;
+    const size_t sliceBytes = _OutputSliceBytes();
+    if (sliceBytes == 0 || size < 0 || size_t(size) < sliceBytes)
+        return false;
+    // Held from decoding to release, so that no other reader sees the memory go.
+    FileLock lock(record->file->GetSynchObject());
+    const unsigned char* source = _GetStoredSlice(*record, z);
+    const bool result = source != nullptr && _ConvertSlice(*record, source, static_cast<unsigned char*>(buffer));
+    const LxTuple4D<int>& extent = m_properties.GetDimensionPX();
+    if (extent.z <= 1 && extent.t <= 1 && !record->pixelDataShared)
+        record->file->FreePixelData();
+    return result;
+}
+
+unsigned char* LxDICOMDriverInstance::GetSliceDataPtr(int z, int t)
+{
+    OpenedFileRec* record = GetFileRec(z, t);
+    if (record == nullptr || record->file == nullptr)
+        return nullptr;
+    // Palette and YCbCr pixels are not the slice that the properties describe.
+    if (m_colorModel != ColorMonochrome && m_colorModel != ColorRGB)
+        return nullptr;
+    FileLock lock(record->file->GetSynchObject());
+    const unsigned char* source = _GetStoredSlice(*record, z);
+    if (source == nullptr)
+        return nullptr;
+    record->pixelDataShared = true;
+    return const_cast<unsigned char*>(source);
+}
+
+bool LxDICOMDriverInstance::IsDataAvailable()
+{
+    OpenedFileRec* record = GetFileRec(0, 0);
+    if (record == nullptr || record->file == nullptr)
+        return false;
+    FileLock lock(record->file->GetSynchObject());
+    return _GetStoredSlice(*record, 0) != nullptr;
+}
+
+bool LxDICOMDriverInstance::ReadPlaneToBuf(EOrientation orientation, LxTuple4D<int> position, void* buffer,
+                                           ILxOperationCanceller* canceller, ILxProgress* progress)
+{
+    const LxTuple4D<int>& extent = m_properties.GetDimensionPX();
+    if (buffer == nullptr || !IsDataAvailable() || position.x < 0 || position.x >= extent.x || position.y < 0 ||
+        position.y >= extent.y || position.z < 0 || position.z >= extent.z || position.t < 0 ||
+        position.t >= extent.t)
+        return false;
+    const size_t sliceBytes = _OutputSliceBytes();
+    if (sliceBytes > size_t(std::numeric_limits<int>::max()))
+        return false;
+    if (orientation == XY)
+        return ReadSlice(position.z, position.t, buffer, static_cast<int>(sliceBytes));
+    if (orientation != XZ && orientation != YZ)
+        return false;
+    const LxImageFormat& format = m_properties.GetFormat();
+    const int channels = format.GetChannelCount();
+    if (channels != 1 && format.GetChannelFormat() != LxPlanarChannels)
+        return false;
+
+    const size_t element = format.GetVoxelSize();
+    const size_t columns = size_t(extent.x);
+    const size_t rows = size_t(extent.y);
+    const size_t depth = size_t(extent.z);
+    unsigned long id = 0;
+    if (progress != nullptr)
+        id = progress->InitProgress(extent.z, orientation == XZ ? L"Reading plane XZ" : L"Reading plane YZ", -1);
+    std::vector<unsigned char> slice(sliceBytes);
+    auto* target = static_cast<unsigned char*>(buffer);
+    bool result = true;
+    for (size_t k = 0; k < depth; ++k)
+    {
+        const int z = static_cast<int>(depth - 1 - k);
+        if (!ReadSlice(z, position.t, slice.data(), static_cast<int>(sliceBytes)))
+        {
+            result = false;
+            break;
+        }
+        for (size_t channel = 0; channel < size_t(channels); ++channel)
+        {
+            const unsigned char* plane = slice.data() + channel * columns * rows * element;
+            if (orientation == XZ)
+                std::memcpy(target + (channel * columns * depth + k * columns) * element,
+                            plane + size_t(position.y) * columns * element, columns * element);
+            else
+                for (size_t y = 0; y < rows; ++y)
+                    std::memcpy(target + (channel * rows * depth + k * rows + y) * element,
+                                plane + (y * columns + size_t(position.x)) * element, element);
+        }
+        if (progress != nullptr && k % 10 == 0)
+            progress->SetProgressCurrent(id, static_cast<long>(k));
+        if (canceller != nullptr && canceller->WasOperationCancelled())
+        {
+            result = false;
+            break;
+        }
+    }
+    if (progress != nullptr)
+        progress->SetProgressStop(id);
+    return result;
+}
+
+void* LxDICOMDriverInstance::GetMetaContainer(MetaContainerTypes type, LxTuple4D<int> position)
+{
+    if (type != MetaContainerDICOMFile)
+        return nullptr;
+    OpenedFileRec* record = GetFileRec(position.z, position.t);
+    return record != nullptr ? record->file : nullptr;
+}
+
+boost::intrusive_ptr<const LxMetadataDoc> LxDICOMDriverInstance::GetSliceMetadata(int z, int t)
+{
+    if (z < 0)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_metadataLock);
+            if (m_imageMetadata)
+                return m_imageMetadata;
+        }
+        // Loaded without the cache's lock: loading takes the file's lock.
+        OpenedFileRec* record = GetFileRec(0, 0);
+        boost::intrusive_ptr<LxDcmMetadataDoc> document;
+        if (record != nullptr && record->file != nullptr)
+        {
+            document = LxDcmMetadataDoc::New();
+            if (!document->Load(record->file, LxMetadataDoc::MD_IMAGE))
+                document.reset();
+        }
+        std::lock_guard<std::mutex> lock(m_metadataLock);
+        if (!m_imageMetadata)
+            m_imageMetadata = document;
+        return m_imageMetadata;
+    }
+
+    const std::pair<int, int> key(t, z);
+    {
+        std::lock_guard<std::mutex> lock(m_metadataLock);
+        const auto found = m_sliceMetadata.find(key);
+        if (found != m_sliceMetadata.end())
+            return found->second;
+    }
+    OpenedFileRec* record = GetFileRec(z, t);
+    if (record == nullptr || record->file == nullptr)
+        return nullptr;
+    auto document = LxDcmMetadataDoc::New();
+    if (!document->Load(record->file, LxMetadataDoc::MD_SLICE))
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_metadataLock);
+    // A document another thread cached meanwhile wins, so every caller sees the same one.
+    return m_sliceMetadata.emplace(key, document).first->second;
+}
+
+wxString LxDICOMDriverInstance::GetSliceURI(int z, int t) const
+{
+    const OpenedFileRec* record = GetFileRec(z, t);
+    return record != nullptr ? record->path : wxString();
+}
+
+wxString LxDICOMDriverInstance::GetCompressionDescription() const
+{
+    if (m_files.empty() || m_files.front().file == nullptr)
+        return wxString();
+    return CompressionText(static_cast<E_TransferSyntax>(m_files.front().file->GetPixelDataRepresentation()));
+}
