@@ -1,0 +1,52 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+#include <wx/string.h>
+
+#include "LxDICOMDriverInstance.h"
+#include "LxDriver.h"
+
+class LxDICOMFile;
+
+/// The DICOM driver: opens each path as a DICOM file, groups the files by
+/// Series Instance UID and spreads each group over driver instances whose
+/// files share size, spacing and orientation. Runs on the opening thread.
+class LxDICOMDriver : public LxDriver
+{
+protected:
+    LxDriverInstance* CreateNewInstance() override;
+    const wchar_t* DriverName() override { return L"Dummy Driver 1.0"; }
+    bool IsFileSupported(const wxString& path) const override;
+    bool AreFilesSupported(const std::vector<wxString>& paths) const override;
+    /// LxOpenFiles: the given files; LxOpenRelated: also the files of their
+    /// folders that belong to one of their series. Other modes open nothing.
+    int TryAndOpenFiles(std::vector<wxString>& paths, std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances,
+                        LxOpenMode mode, ILxProgress* progress) override;
+
+    int _OpenEachSeparatelly(std::vector<wxString>&, std::vector<boost::intrusive_ptr<LxDriverInstance>>&,
+                             LxOpenMode, ILxProgress*)
+    {
+        return 0;
+    }
+    int _OpenRelatedSeparatelly(std::vector<wxString>&, std::vector<boost::intrusive_ptr<LxDriverInstance>>&,
+                                LxOpenMode, ILxProgress*)
+    {
+        return 0;
+    }
+
+private:
+    /// Series Instance UID (ordered case-sensitively) to its opened files, in the order added.
+    using Groups = std::map<wxString, std::vector<std::unique_ptr<LxDICOMFile>>>;
+
+    bool _AddFileToGroup(Groups& groups, const wxString& path, bool onlyExisting);
+    int _OpenEachReconstructed(std::vector<wxString>& paths,
+                               std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances, ILxProgress* progress);
+    int _OpenRelatedReconstructed(std::vector<wxString>& paths,
+                                  std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances,
+                                  ILxProgress* progress);
+    int _AssignFilesToInstances(std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances,
+                                ILxProgress* progress, Groups& groups);
+};

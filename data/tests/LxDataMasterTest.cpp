@@ -1,0 +1,243 @@
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LxDataMaster.h"
+#include "LxDataTestSupport.h"
+#include "LxImageHandler.h"
+#include "LxImageProperties.h"
+#include "LxOptions.h"
+#include "LxPath.h"
+#include "LxTestSeries.h"
+#include "LxTestVolumes.h"
+
+namespace
+{
+class LxDataMasterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(LxOptions::Instance()->SetTempDir(PathText(m_folder.Path()))); }
+    void TearDown() override { LxOptions::Destroy(); }
+
+    static std::vector<wxString> Texts(const std::vector<std::filesystem::path>& files)
+    {
+        std::vector<wxString> paths;
+        for (const auto& file : files)
+            paths.push_back(PathText(file));
+        return paths;
+    }
+
+    std::vector<boost::intrusive_ptr<LxImageHandler>> Open(std::vector<wxString>& paths, LxOpenMode mode)
+    {
+        std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
+        const int n = LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, mode, nullptr);
+        EXPECT_EQ(n, static_cast<int>(handlers.size()));
+        return handlers;
+    }
+
+    LxTestFolder m_folder{CurrentTestName()};
+};
+
+LxTuple4D<int> Extent(const LxImageHandler& handler)
+{
+    return handler.GetImageProperties()->GetDimensionPX();
+}
+} // namespace
+
+TEST_F(LxDataMasterTest, FilesThatDifferInSpacingBecomeTwoImagesOfOneSeries)
+{
+    LxTestSeries series;
+    series.slices = 4;
+    series.seriesUid = LxTestNewUid();
+    series.edit = [](LxTestDicom& file, int slice) {
+        if (slice == 3)
+            file.Set(DCM_PixelSpacing, "0.7\\0.7");
+    };
+    auto paths = Texts(LxWriteTestSeries(m_folder.Path(), series));
+    auto handlers = Open(paths, LxOpenFiles);
+    ASSERT_EQ(handlers.size(), 2u);
+    EXPECT_EQ(Extent(*handlers[0]).z, 3);
+    EXPECT_EQ(Extent(*handlers[1]).z, 1);
+    EXPECT_TRUE(paths.empty());
+}
+
+TEST_F(LxDataMasterTest, SeriesComeInTheOrderOfTheirUids)
+{
+    std::vector<std::filesystem::path> files;
+    for (const char* uid : {"1.2.9", "1.2.10"})
+    {
+        LxTestSeries series;
+        series.slices = 2;
+        series.seriesUid = uid;
+        series.fileNamePrefix = std::string("S") + uid + "_";
+        const auto written = LxWriteTestSeries(m_folder.Path(), series);
+        files.insert(files.end(), written.begin(), written.end());
+    }
+    auto paths = Texts(files);
+    auto handlers = Open(paths, LxOpenFiles);
+    ASSERT_EQ(handlers.size(), 2u);
+    EXPECT_TRUE(handlers[0]->GetSliceURI(0, 0).Contains(L"S1.2.10_"));
+    EXPECT_TRUE(handlers[1]->GetSliceURI(0, 0).Contains(L"S1.2.9_"));
+}
+
+TEST_F(LxDataMasterTest, PathsNoDriverTookStayInTheList)
+{
+    LxTestSeries series;
+    series.slices = 1;
+    const auto dicom = LxWriteTestSeries(m_folder.Path(), series);
+    const auto text = m_folder / "notes.txt";
+    std::ofstream(text) << "not DICOM";
+    auto paths = Texts({dicom[0], text});
+    auto handlers = Open(paths, LxOpenFiles);
+    EXPECT_EQ(handlers.size(), 1u);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], PathText(text));
+}
+
+TEST_F(LxDataMasterTest, RelatedModeOpensTheWholeSeriesOfTheFolderOnly)
+{
+    LxTestSeries first;
+    first.slices = 20;
+    const auto firstFiles = LxWriteTestSeries(m_folder.Path(), first);
+    LxTestSeries other;
+    other.slices = 10;
+    other.fileNamePrefix = "OTHER";
+    LxWriteTestSeries(m_folder.Path(), other);
+
+    std::vector<wxString> paths{PathText(firstFiles[7])};
+    auto handlers = Open(paths, LxOpenRelated);
+    ASSERT_EQ(handlers.size(), 1u);
+    EXPECT_EQ(Extent(*handlers[0]).z, 20);
+    EXPECT_EQ(paths.size(), 1u); // left as it was
+    for (int z = 0; z < 20; ++z)
+        EXPECT_EQ(handlers[0]->GetSliceURI(z, 0), PathText(firstFiles[std::size_t(z)]));
+}
+
+TEST_F(LxDataMasterTest, SameFileTwiceGivesTwoRecordsInFileModeOnly)
+{
+    LxTestSeries series;
+    series.slices = 3;
+    const auto files = LxWriteTestSeries(m_folder.Path(), series);
+    {
+        auto paths = Texts({files[0], files[0]});
+        auto handlers = Open(paths, LxOpenFiles);
+        ASSERT_EQ(handlers.size(), 1u);
+        EXPECT_EQ(Extent(*handlers[0]).z, 2);
+    }
+    {
+        // A spelling of its own does not add the folder's file a second time.
+        std::vector<wxString> paths{PathText(m_folder.Path() / "." / files[0].filename())};
+        auto handlers = Open(paths, LxOpenRelated);
+        ASSERT_EQ(handlers.size(), 1u);
+        EXPECT_EQ(Extent(*handlers[0]).z, 3);
+    }
+}
+
+TEST_F(LxDataMasterTest, BadFilesAreSkippedWithALogLineAndNothingElseIsLost)
+{
+    LxTestSeries series;
+    series.slices = 5;
+    const auto files = LxWriteTestSeries(m_folder.Path(), series);
+    // No Rows, no Series Instance UID, cut short, not DICOM at all.
+    LxTestDicom noRows;
+    noRows.Set(DCM_SeriesInstanceUID, "1.2.3").SetPixels({}).Remove(DCM_Rows);
+    noRows.Save(m_folder / "norows");
+    LxTestDicom noUid;
+    noUid.SetPixels({}).Remove(DCM_SeriesInstanceUID);
+    noUid.Save(m_folder / "nouid");
+    {
+        std::ifstream in(files[0], std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes.resize(bytes.size() / 2);
+        std::ofstream(m_folder / "truncated", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    std::ofstream(m_folder / "readme") << "a text file";
+
+    for (LxOpenMode mode : {LxOpenFiles, LxOpenRelated})
+    {
+        SCOPED_TRACE(mode);
+        CapturedLog log;
+        LxLog::Instance()->SetTraceLevel(3);
+        std::vector<wxString> paths;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+            if (mode == LxOpenFiles || entry.path() == files[2])
+                paths.push_back(PathText(entry.path()));
+        auto handlers = Open(paths, mode);
+        ASSERT_EQ(handlers.size(), 1u);
+        EXPECT_EQ(Extent(*handlers[0]).z, 5);
+        for (const char* bad : {"norows", "nouid", "truncated", "readme"})
+        {
+            const wxString name = PathText(m_folder / bad);
+            EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(),
+                                    [&](const CapturedLog::Line& line) { return line.text.Contains(name); }))
+                << bad;
+            if (mode == LxOpenFiles)
+            {
+                EXPECT_NE(std::find(paths.begin(), paths.end(), name), paths.end()) << bad;
+            }
+        }
+        LxLog::Instance()->SetTraceLevel(1);
+    }
+}
+
+TEST_F(LxDataMasterTest, FolderOfSeveralSeriesSizesAndOrientations)
+{
+    // One series in three orientations and two sizes, and a second series: every
+    // group of files that shares size, spacing and orientation is one image.
+    const std::string uid = LxTestNewUid();
+    struct Part
+    {
+        const char* prefix;
+        LxTestGeometry geometry;
+        int columns;
+        int slices;
+        std::string seriesUid;
+    };
+    const std::vector<Part> parts = {
+        {"AX", LxTestAxial(), 4, 6, uid},      {"SAG", LxTestSagittal(), 4, 5, uid},
+        {"COR", LxTestCoronal(), 4, 4, uid},   {"BIG", LxTestAxial(), 8, 3, uid},
+        {"SECOND", LxTestAxial(), 4, 2, ""},
+    };
+    std::vector<std::filesystem::path> files;
+    for (const Part& part : parts)
+    {
+        LxTestSeries series;
+        series.slices = part.slices;
+        series.seriesUid = part.seriesUid;
+        series.format.columns = part.columns;
+        series.fileNamePrefix = part.prefix;
+        const auto written = LxWriteTestVolume(m_folder.Path(), series, part.geometry);
+        files.insert(files.end(), written.begin(), written.end());
+    }
+    for (LxOpenMode mode : {LxOpenFiles, LxOpenRelated})
+    {
+        SCOPED_TRACE(mode);
+        std::vector<wxString> paths = mode == LxOpenFiles ? Texts(LxTestShuffled(files, 3))
+                                                          : std::vector<wxString>{PathText(files[0])};
+        auto handlers = Open(paths, mode);
+        // Mode 4 opens only the series of the given file.
+        ASSERT_EQ(handlers.size(), mode == LxOpenFiles ? 5u : 4u);
+        std::vector<std::pair<wxString, int>> images;
+        for (const auto& handler : handlers)
+            images.emplace_back(LxPath(handler->GetSliceURI(0, 0)).GetFileName().BeforeFirst(L'0'),
+                                Extent(*handler).z);
+        std::sort(images.begin(), images.end());
+        std::vector<std::pair<wxString, int>> expected = {{L"AX", 6}, {L"BIG", 3}, {L"COR", 4}, {L"SAG", 5}};
+        if (mode == LxOpenFiles)
+            expected.emplace_back(L"SECOND", 2);
+        EXPECT_EQ(images, expected);
+    }
+}
+
+TEST_F(LxDataMasterTest, EmptyListOrUnknownModeOpensNothing)
+{
+    std::vector<wxString> paths;
+    EXPECT_TRUE(Open(paths, LxOpenFiles).empty());
+    LxTestSeries series;
+    series.slices = 1;
+    paths = Texts(LxWriteTestSeries(m_folder.Path(), series));
+    EXPECT_TRUE(Open(paths, LxOpenMode(5)).empty());
+    EXPECT_EQ(paths.size(), 1u);
+}

@@ -1,0 +1,322 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmjpeg/djrplol.h>
+
+#include <gtest/gtest.h>
+
+#include "ILxOperationCanceller.h"
+#include "LxDataMaster.h"
+#include "LxDataTestSupport.h"
+#include "LxFakeDriverInstance.h"
+#include "LxHistogram.h"
+#include "LxImageHandler.h"
+#include "LxOptions.h"
+#include "LxRasterStats.h"
+#include "LxSlide.h"
+#include "LxTestCodecs.h"
+#include "LxTestSeries.h"
+#include "LxTestVolumes.h"
+
+/// Builds handlers over any driver instance, as the driver manager does.
+class LxImageHandlerTestAccess
+{
+public:
+    static boost::intrusive_ptr<LxImageHandler> Make(boost::intrusive_ptr<LxDriverInstance> instance)
+    {
+        boost::intrusive_ptr<LxImageHandler> handler = LxImageHandler::New();
+        handler->SetDriverInstance(std::move(instance));
+        handler->Initialize();
+        return handler;
+    }
+    static boost::intrusive_ptr<LxSlide> Slide(const LxImageHandler& handler) { return handler.m_slide; }
+};
+
+namespace
+{
+template <class Pred>
+bool WaitUntil(Pred pred)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!pred())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class Canceller : public ILxOperationCanceller
+{
+public:
+    bool WasOperationCancelled() override { return true; }
+};
+
+bool Near(const LxTuple4D<double>& a, const LxTuple4D<double>& b)
+{
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9 && std::fabs(a.z - b.z) < 1e-9 &&
+           std::fabs(a.t - b.t) < 1e-9;
+}
+
+std::uint16_t At16(const LxImageCache& cache, int x, int y, int channel = 0)
+{
+    std::uint16_t v = 0;
+    std::memcpy(&v, cache.GetVoxelAddrPX(LxTuple4D<int>(x, y, 0, 0), channel), 2);
+    return v;
+}
+
+class LxImageHandlerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LxOptions::Instance()->SetTempDir(PathText(m_folder.Path())));
+        LxTestRegisterEncoders();
+    }
+    void TearDown() override { LxOptions::Destroy(); }
+
+    /// The image of the files, opened as the program opens them.
+    boost::intrusive_ptr<LxImageHandler> OpenImage(const std::vector<std::filesystem::path>& files)
+    {
+        std::vector<wxString> paths;
+        for (const auto& file : files)
+            paths.push_back(PathText(file));
+        std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
+        EXPECT_EQ(LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenFiles, nullptr), 1);
+        return handlers.empty() ? nullptr : handlers.front();
+    }
+
+    LxTestFolder m_folder{CurrentTestName()};
+};
+} // namespace
+
+TEST_F(LxImageHandlerTest, SlicesAndSidePlanesEqualTheDecodedFiles)
+{
+    const DJ_RPLossless jpegLossless;
+    LxTestJp2Parameter jp2Lossless;
+    struct Case
+    {
+        const char* name;
+        E_TransferSyntax syntax;
+        const DcmRepresentationParameter* parameter;
+    };
+    const std::vector<Case> cases = {
+        {"uncompressed", EXS_LittleEndianExplicit, nullptr},
+        {"jpeg-lossless", EXS_JPEGProcess14SV1, &jpegLossless},
+        {"jpeg2000-lossless", EXS_JPEG2000LosslessOnly, &jp2Lossless},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestSeries series;
+        series.slices = 6;
+        series.format.columns = 16;
+        series.format.rows = 12;
+        LxTestSaveOptions options;
+        options.syntax = c.syntax;
+        options.parameter = c.parameter;
+        const auto files = LxWriteTestSeries(m_folder / c.name, series, options);
+        auto handler = OpenImage(LxTestShuffled(files, 7));
+        ASSERT_TRUE(handler);
+        const int X = 16, Y = 12, Z = 6;
+        for (int z = 0; z < Z; ++z)
+        {
+            boost::intrusive_ptr<LxImageCache> cache;
+            boost::intrusive_ptr<const LxStatistics> statistics;
+            ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, z, 0), cache, statistics, nullptr, nullptr, false));
+            ASSERT_EQ(cache->GetDimensionPX().x, X);
+            ASSERT_EQ(cache->GetDimensionPX().y, Y);
+            for (int y = 0; y < Y; ++y)
+                for (int x = 0; x < X; ++x)
+                    ASSERT_EQ(At16(*cache, x, y), LxTestRamp(z, x, y, 0)) << "slice " << z << " at " << x << "," << y;
+        }
+        boost::intrusive_ptr<LxImageCache> xz, yz;
+        boost::intrusive_ptr<const LxStatistics> statistics;
+        ASSERT_TRUE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 7, 0, 0), xz, statistics, nullptr, nullptr, false));
+        ASSERT_TRUE(handler->ReadPlane(YZ, LxTuple4D<int>(9, 0, 0, 0), yz, statistics, nullptr, nullptr, false));
+        for (int k = 0; k < Z; ++k)
+        {
+            for (int x = 0; x < X; ++x)
+                ASSERT_EQ(At16(*xz, x, k), LxTestRamp(Z - 1 - k, x, 7, 0)) << "XZ row " << k;
+            for (int y = 0; y < Y; ++y)
+                ASSERT_EQ(At16(*yz, y, k), LxTestRamp(Z - 1 - k, 9, y, 0)) << "YZ row " << k;
+        }
+    }
+}
+
+TEST_F(LxImageHandlerTest, PlaneGeometry)
+{
+    // 512 x 512 x 20, spacing (0.5, 0.5, 5): slices at z = 0, 5, … 95.
+    LxTestSeries series;
+    series.slices = 20;
+    series.format.columns = 512;
+    series.format.rows = 512;
+    series.sliceSpacing = 5.0;
+    series.pixels = [](int, int, int, int) { return 100L; };
+    auto handler = OpenImage(LxWriteTestSeries(m_folder.Path(), series));
+    ASSERT_TRUE(handler);
+    const LxImageProperties* properties = handler->GetImageProperties();
+    ASSERT_NE(properties, nullptr);
+    LxImageProperties copy;
+    copy.CopyPropertiesFrom(*properties);
+
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, 5, 0), cache, statistics, nullptr, nullptr, true));
+    EXPECT_EQ(cache->GetDimensionPX().x, 512);
+    EXPECT_EQ(cache->GetDimensionPX().y, 512);
+    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(0, 0, 5, 0))));
+
+    ASSERT_TRUE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 100, 0, 0), cache, statistics, nullptr, nullptr, false));
+    EXPECT_EQ(cache->GetDimensionPX().x, 512);
+    EXPECT_EQ(cache->GetDimensionPX().y, 20);
+    EXPECT_TRUE(Near(cache->GetResolutionMM(), LxTuple4D<double>(0.5, 5, 1, 1)));
+    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(0, 100, 20, 0))));
+    EXPECT_TRUE(Near(cache->GetOrientation().GetOrientationVectorY(), LxTuple4D<double>(0, 0, -1, 0)));
+    EXPECT_FALSE(cache->GetOrientation().IsArtifitial());
+
+    ASSERT_TRUE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 100, 0, 0), cache, statistics, nullptr, nullptr, true));
+    EXPECT_EQ(cache->GetDimensionPX().x, 512);
+    EXPECT_EQ(cache->GetDimensionPX().y, 200);
+    EXPECT_TRUE(Near(cache->GetResolutionMM(), LxTuple4D<double>(0.5, 0.5, 1, 1)));
+    EXPECT_EQ(At16(*cache, 256, 100), 100);
+
+    ASSERT_TRUE(handler->ReadPlane(YZ, LxTuple4D<int>(3, 0, 0, 0), cache, statistics, nullptr, nullptr, false));
+    EXPECT_EQ(cache->GetDimensionPX().x, 512);
+    EXPECT_EQ(cache->GetDimensionPX().y, 20);
+    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(3, 0, 20, 0))));
+    EXPECT_TRUE(Near(cache->GetOrientation().GetOrientationVectorX(), LxTuple4D<double>(0, 1, 0, 0)));
+}
+
+TEST_F(LxImageHandlerTest, SignedPlaneComesBackUnsignedWithTheInterceptLowered)
+{
+    LxTestSeries series;
+    series.slices = 2;
+    series.format.isSigned = true;
+    series.pixels = [](int, int x, int, int) { return x == 0 ? -1000L : 500L; };
+    series.edit = [](LxTestDicom& file, int) {
+        file.Set(DCM_RescaleSlope, "2").Set(DCM_RescaleIntercept, "-1024");
+    };
+    auto handler = OpenImage(LxWriteTestSeries(m_folder.Path(), series));
+    ASSERT_TRUE(handler);
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, 1, 0), cache, statistics, nullptr, nullptr, false));
+    EXPECT_EQ(cache->GetFormat().GetDataType(), Lxuint16Type);
+    EXPECT_DOUBLE_EQ(cache->GetFormat().GetIntercept(), -1024 - 32768 * 2.0);
+    EXPECT_EQ(At16(*cache, 0, 0), -1000 + 32768);
+    EXPECT_EQ(At16(*cache, 1, 0), 500 + 32768);
+}
+
+TEST_F(LxImageHandlerTest, PlanarColourPlaneIsResampledChannelByChannel)
+{
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 2, 1), Lxuint8Type, 3, LxPlanarChannels);
+    instance->Properties().SetResolutionMM(LxTuple4D<double>(1.0, 2.0, 1.0, 1.0));
+    auto handler = LxImageHandlerTestAccess::Make(instance);
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, 1, 0), cache, statistics, nullptr, nullptr, true));
+    EXPECT_EQ(cache->GetDimensionPX().x, 4);
+    EXPECT_EQ(cache->GetDimensionPX().y, 6);
+    ASSERT_EQ(cache->GetFormat().GetChannelCount(), 3);
+    for (int c = 0; c < 3; ++c)
+    {
+        SCOPED_TRACE(c);
+        // The first row is a copy of the stored first row in each channel.
+        const auto* row = static_cast<const unsigned char*>(cache->GetVoxelAddrPX(LxTuple4D<int>(0, 0, 0, 0), c));
+        for (int x = 0; x < 4; ++x)
+            EXPECT_NEAR(row[x], LxFakeDriverInstance::Value(x, 0, 1, 0, c) & 0xFF, 1);
+    }
+}
+
+TEST_F(LxImageHandlerTest, CancelledSidePlaneAnswersFalse)
+{
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 5, 1), Lxuint16Type);
+    auto handler = LxImageHandlerTestAccess::Make(instance);
+    Canceller canceller;
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    EXPECT_FALSE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 2, 0, 0), cache, statistics, &canceller, nullptr, false));
+    EXPECT_FALSE(handler->ReadPlane(EOrientation(0), LxTuple4D<int>(0, 0, 0, 0), cache, statistics, nullptr, nullptr,
+                                    false));
+    EXPECT_TRUE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 2, 0, 0), cache, statistics, nullptr, nullptr, false));
+}
+
+TEST_F(LxImageHandlerTest, StatisticsAndHistogramsAreReadyAfterCaching)
+{
+    LxTestSeries series;
+    series.slices = 4;
+    series.edit = [](LxTestDicom& file, int) { file.Set(DCM_RescaleIntercept, "-1000"); };
+    auto handler = OpenImage(LxWriteTestSeries(m_folder.Path(), series));
+    ASSERT_TRUE(handler);
+    EXPECT_TRUE(handler->IsHistogramAvailable());
+    ASSERT_TRUE(WaitUntil([&] { return handler->IsHistogramReady(0); }));
+    LxRasterStats stats;
+    ASSERT_TRUE(handler->GetStatistics(0, stats));
+    // Stored values 1000·(slice + 1) + 10·y + x over 4 × 3 pixels.
+    EXPECT_EQ(stats.Pixels(), 4 * 4 * 3);
+    EXPECT_DOUBLE_EQ(stats.Min(), 1000 - 1000);
+    EXPECT_DOUBLE_EQ(stats.Max(), 4000 + 23 - 1000);
+    LxHistogram histogram;
+    ASSERT_TRUE(handler->GetHistogram(0, histogram));
+    EXPECT_EQ(histogram.GetLevelCount(), 2048);
+    std::uint64_t counted = 0;
+    for (int i = 0; i < histogram.GetLevelCount(); ++i)
+        counted += histogram.GetValue(i);
+    EXPECT_EQ(counted, 48u);
+    EXPECT_FALSE(handler->IsHistogramReady(1));
+}
+
+TEST_F(LxImageHandlerTest, SliceMetadataReachesTheInstanceOnce)
+{
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 4, 5, 1), Lxuint8Type);
+    auto handler = LxImageHandlerTestAccess::Make(instance);
+    handler->GetSliceMetadata(3, 0);
+    handler->GetSliceMetadata(3, 0);
+    EXPECT_EQ(instance->metadataCalls.load(), 1);
+    handler->GetImageMetadata();
+    handler->GetImageMetadata();
+    EXPECT_EQ(instance->metadataCalls.load(), 2);
+}
+
+TEST_F(LxImageHandlerTest, WithoutInstanceEveryOperationAnswersItsNeutralValue)
+{
+    auto handler = LxImageHandler::New();
+    handler->Initialize();
+    EXPECT_EQ(handler->GetImageProperties(), nullptr);
+    EXPECT_FALSE(handler->GetSliceMetadata(0, 0));
+    EXPECT_EQ(handler->GetImageItemCount(), 0);
+    EXPECT_EQ(handler->GetImageItemIndex(0, 0), -1);
+    EXPECT_FALSE(handler->IsVolume());
+    EXPECT_TRUE(handler->GetCompressionDescription().empty());
+    EXPECT_FALSE(handler->IsHistogramAvailable());
+    LxHistogram histogram;
+    EXPECT_FALSE(handler->GetHistogram(0, histogram));
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    EXPECT_FALSE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, 0, 0), cache, statistics, nullptr, nullptr, false));
+}
+
+TEST_F(LxImageHandlerTest, CacheFailureIsLoggedAndReadsGoToTheDriver)
+{
+    ASSERT_TRUE(LxOptions::Instance()->SetTempDir(wxString()));
+    CapturedLog log;
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 4, 2, 1), Lxuint16Type);
+    instance->inMemory = {{0, 0}, {1, 0}};
+    auto handler = LxImageHandlerTestAccess::Make(instance);
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const CapturedLog::Line& line) {
+        return line.type == LxLogger::LOG_ERROR && line.text == L"Cache initialization FAILED. Raster caching is disabled.";
+    }));
+    EXPECT_TRUE(LxImageHandlerTestAccess::Slide(*handler));
+    EXPECT_FALSE(handler->IsHistogramAvailable());
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, 1, 0), cache, statistics, nullptr, nullptr, false));
+    EXPECT_EQ(At16(*cache, 2, 3), LxFakeDriverInstance::Value(2, 3, 1, 0, 0));
+}

@@ -1,0 +1,601 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdarg>
+#include <cwchar>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ILxOperationCanceller.h"
+#include "LxDataTestSupport.h"
+#include "LxFakeDriverInstance.h"
+#include "LxHistogram.h"
+#include "LxOptions.h"
+#include "LxRasterStats.h"
+#include "LxSlide.h"
+
+namespace
+{
+/// The slide with its protected steps in reach.
+class TestSlide : public LxSlide
+{
+public:
+    static boost::intrusive_ptr<TestSlide> Create() { return boost::intrusive_ptr<TestSlide>(new TestSlide); }
+
+    using LxSlide::GetCachePath;
+    using LxSlide::GetSliceIndex;
+    using LxSlide::GetSliceSize;
+    using LxSlide::GetSliceStatus;
+    using LxSlide::InitSlice;
+    using LxSlide::ReadSlice;
+};
+
+template <class Pred>
+bool WaitUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class Canceller : public ILxOperationCanceller
+{
+public:
+    explicit Canceller(bool answer) : m_answer(answer) {}
+    bool WasOperationCancelled() override
+    {
+        ++polls;
+        return m_answer;
+    }
+    int polls = 0;
+
+private:
+    bool m_answer;
+};
+
+/// A fresh temporary folder in the options for each test.
+class LxSlideTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LxOptions::Instance()->SetTempDir(PathText(m_folder.Path())));
+    }
+    void TearDown() override { LxOptions::Destroy(); }
+
+    std::vector<std::filesystem::path> CacheFiles() const
+    {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+            if (entry.path().extension() == ".qorbin")
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    boost::intrusive_ptr<TestSlide> Open(const boost::intrusive_ptr<LxFakeDriverInstance>& instance,
+                                         bool waitForCaching = true)
+    {
+        boost::intrusive_ptr<TestSlide> slide = TestSlide::Create();
+        EXPECT_EQ(slide->Init(instance).GetCode(), 0);
+        EXPECT_EQ(slide->InitCache().GetCode(), 0);
+        if (waitForCaching)
+        {
+            EXPECT_TRUE(WaitUntil([&] { return slide->IsHistogramReady(0); }));
+        }
+        return slide;
+    }
+
+    LxTestFolder m_folder{CurrentTestName()};
+};
+
+std::vector<unsigned char> ReadXY(LxSlide& slide, int z, int t, std::size_t bytes, int* code = nullptr)
+{
+    std::vector<unsigned char> out(bytes, 0xEE);
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    const LxCode result = slide.ReadPlane(XY, LxTuple4D<int>(0, 0, z, t), out.data(), statistics, nullptr, nullptr);
+    if (code != nullptr)
+        *code = result.GetCode();
+    return out;
+}
+} // namespace
+
+TEST_F(LxSlideTest, FileHoldsEverySliceAtItsOffset)
+{
+    // 16 x 16 x uint16 = 512 bytes a slice; Z = 3, T = 2 gives 3072 bytes, slice (1, 1) at 512 · (1 + 1 · 3).
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(16, 16, 3, 2), Lxuint16Type);
+    auto slide = Open(instance);
+    ASSERT_EQ(slide->GetSliceSize(), 512u);
+    const std::filesystem::path file(slide->GetCachePath().utf8_string());
+    ASSERT_EQ(file.filename(), "qorcache.qorbin");
+    ASSERT_EQ(std::filesystem::file_size(file), 3072u);
+
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes(3072);
+    in.read(reinterpret_cast<char*>(bytes.data()), 3072);
+    for (int t = 0; t < 2; ++t)
+        for (int z = 0; z < 3; ++z)
+        {
+            SCOPED_TRACE(testing::Message() << "slice " << z << ", " << t);
+            EXPECT_EQ(slide->GetSliceStatus(z, t), LxSlide::SliceReady);
+            const auto expected = instance->Expected(z, t);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 512 * (z + t * 3)));
+            EXPECT_EQ(instance->ReadCount(z, t), 1);
+        }
+    EXPECT_EQ(slide->GetSliceIndex(1, 1), 4);
+}
+
+TEST_F(LxSlideTest, TwoSlidesGetTwoFilesAndDestructionRemovesThem)
+{
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 2, 1), Lxuint8Type);
+    auto first = Open(instance);
+    auto second = Open(instance);
+    EXPECT_EQ(std::filesystem::path(first->GetCachePath().utf8_string()).filename(), "qorcache.qorbin");
+    EXPECT_EQ(std::filesystem::path(second->GetCachePath().utf8_string()).filename(), "qorcache1.qorbin");
+    EXPECT_EQ(CacheFiles().size(), 2u);
+    first.reset();
+    second.reset();
+    EXPECT_TRUE(CacheFiles().empty());
+}
+
+TEST_F(LxSlideTest, ReadsEverySliceOfEveryFrame)
+{
+    struct Case
+    {
+        LxTypesEnum type;
+        int channels;
+        LxChannelFormatEnum layout;
+    };
+    const std::vector<Case> cases = {
+        {Lxuint8Type, 1, LxPlanarChannels},
+        {Lxint16Type, 1, LxPlanarChannels},
+        {Lxuint8Type, 3, LxInterleavedChannels},
+        {Lxuint16Type, 3, LxPlanarChannels},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", channels " << c.channels);
+        auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(5, 4, 3, 2), c.type, c.channels, c.layout);
+        auto slide = Open(instance);
+        for (int t = 0; t < 2; ++t)
+            for (int z = 0; z < 3; ++z)
+            {
+                int code = -1;
+                EXPECT_EQ(ReadXY(*slide, z, t, instance->SliceBytes(), &code), instance->Expected(z, t));
+                EXPECT_EQ(code, 0);
+            }
+    }
+}
+
+TEST_F(LxSlideTest, PlanesOutsideTheExtentOrWithoutTargetFail)
+{
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(5, 4, 3, 2), Lxuint16Type);
+    auto slide = Open(instance);
+    std::vector<unsigned char> buffer(5 * 4 * 3 * 2 * 2);
+    struct Case
+    {
+        EOrientation orientation;
+        LxTuple4D<int> position;
+        bool nullTarget;
+    };
+    const std::vector<Case> cases = {
+        {XY, {0, 0, 3, 0}, false},  {XY, {0, 0, -1, 0}, false}, {XY, {0, 0, 0, 2}, false},
+        {XZ, {0, 4, 0, 0}, false},  {XZ, {0, -1, 0, 0}, false}, {YZ, {5, 0, 0, 0}, false},
+        {YZ, {0, 0, 0, -1}, false}, {XZ, {0, 0, 0, 0}, true},   {YZ, {0, 0, 0, 0}, true},
+        {EOrientation(4), {0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " at " << c.position.x << ","
+                                        << c.position.y << "," << c.position.z << "," << c.position.t);
+        boost::intrusive_ptr<const LxStatistics> statistics;
+        EXPECT_EQ(slide->ReadPlane(c.orientation, c.position, c.nullTarget ? nullptr : buffer.data(), statistics,
+                                   nullptr, nullptr)
+                      .GetCode(),
+                  2);
+        EXPECT_FALSE(statistics);
+    }
+}
+
+TEST_F(LxSlideTest, SidePlanesRunFromTheLastSliceDown)
+{
+    struct Case
+    {
+        int channels;
+        LxChannelFormatEnum layout;
+    };
+    for (const Case& c : {Case{1, LxPlanarChannels}, Case{3, LxPlanarChannels}, Case{3, LxInterleavedChannels}})
+    {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, layout " << c.layout);
+        const int X = 5, Y = 4, Z = 3, C = c.channels;
+        const bool planar = c.layout == LxPlanarChannels;
+        auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, 2), Lxuint16Type, C, c.layout);
+        auto slide = Open(instance);
+        const int t = 1, y = 2, x = 3;
+        std::vector<std::uint16_t> xz(std::size_t(X) * Z * C), yz(std::size_t(Y) * Z * C);
+        boost::intrusive_ptr<const LxStatistics> statistics;
+        ASSERT_EQ(slide->ReadPlane(XZ, LxTuple4D<int>(0, y, 0, t), xz.data(), statistics, nullptr, nullptr).GetCode(),
+                  0);
+        EXPECT_TRUE(statistics);
+        ASSERT_EQ(slide->ReadPlane(YZ, LxTuple4D<int>(x, 0, 0, t), yz.data(), statistics, nullptr, nullptr).GetCode(),
+                  0);
+        for (int k = 0; k < Z; ++k)
+            for (int ch = 0; ch < C; ++ch)
+            {
+                const int z = Z - 1 - k;
+                for (int i = 0; i < X; ++i)
+                {
+                    const std::size_t at = planar ? std::size_t(ch) * X * Z + std::size_t(k) * X + i
+                                                  : (std::size_t(k) * X + i) * C + ch;
+                    EXPECT_EQ(xz[at], LxFakeDriverInstance::Value(i, y, z, t, ch)) << "XZ row " << k << " x " << i;
+                }
+                for (int j = 0; j < Y; ++j)
+                {
+                    const std::size_t at = planar ? std::size_t(ch) * Y * Z + std::size_t(k) * Y + j
+                                                  : (std::size_t(k) * Y + j) * C + ch;
+                    EXPECT_EQ(yz[at], LxFakeDriverInstance::Value(x, j, z, t, ch)) << "YZ row " << k << " y " << j;
+                }
+            }
+    }
+}
+
+TEST_F(LxSlideTest, CancelledSidePlaneStopsAfterTheFirstRow)
+{
+    const int X = 5, Y = 4, Z = 6;
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, 1), Lxuint16Type);
+    auto slide = Open(instance);
+    for (EOrientation orientation : {XZ, YZ})
+    {
+        SCOPED_TRACE(orientation);
+        const int width = orientation == XZ ? X : Y;
+        std::vector<std::uint16_t> plane(std::size_t(width) * Z, 0xABCD);
+        Canceller canceller(true);
+        boost::intrusive_ptr<const LxStatistics> statistics;
+        EXPECT_EQ(slide->ReadPlane(orientation, LxTuple4D<int>(1, 1, 0, 0), plane.data(), statistics, &canceller,
+                                   nullptr)
+                      .GetCode(),
+                  2);
+        EXPECT_EQ(canceller.polls, 1);
+        const long first = orientation == XZ ? LxFakeDriverInstance::Value(0, 1, Z - 1, 0, 0)
+                                             : LxFakeDriverInstance::Value(1, 0, Z - 1, 0, 0);
+        EXPECT_EQ(plane[0], first);
+        EXPECT_TRUE(std::all_of(plane.begin() + width, plane.end(), [](std::uint16_t v) { return v == 0xABCD; }));
+    }
+}
+
+TEST_F(LxSlideTest, ReaderCachesASliceTheThreadHasNotReachedAndTheThreadSkipsIt)
+{
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 6, 1), Lxuint16Type);
+    instance->HoldSlice(0, 0); // the caching thread waits on its first slice
+    auto slide = Open(instance, false);
+    ASSERT_TRUE(instance->WaitForRead(0, 0));
+    EXPECT_EQ(slide->GetSliceStatus(4, 0), LxSlide::SliceNotValid);
+    int code = -1;
+    EXPECT_EQ(ReadXY(*slide, 4, 0, instance->SliceBytes(), &code), instance->Expected(4, 0));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(slide->GetSliceStatus(4, 0), LxSlide::SliceReady);
+    instance->ReleaseSlice(0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return slide->IsHistogramReady(0); }));
+    EXPECT_EQ(instance->ReadCount(4, 0), 1);
+    EXPECT_EQ(instance->ReadCount(0, 0), 1);
+}
+
+TEST_F(LxSlideTest, ReaderWaitsForTheSliceTheThreadIsCaching)
+{
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 4, 1), Lxuint16Type);
+    instance->HoldSlice(2, 0);
+    auto slide = Open(instance, false);
+    ASSERT_TRUE(instance->WaitForRead(2, 0));
+    EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceProcessing);
+    auto reader = std::async(std::launch::async, [&] {
+        int code = -1;
+        auto data = ReadXY(*slide, 2, 0, instance->SliceBytes(), &code);
+        return std::make_pair(code, data);
+    });
+    EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    instance->ReleaseSlice(2, 0);
+    const auto [code, data] = reader.get();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(data, instance->Expected(2, 0));
+    EXPECT_EQ(instance->ReadCount(2, 0), 1);
+}
+
+TEST_F(LxSlideTest, FailedSliceIsFinalAndReadFromMemoryOnlyWhenTheDriverHasIt)
+{
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 4, 1), Lxuint8Type);
+    instance->failing = {{1, 0}, {2, 0}};
+    instance->inMemory = {{2, 0}};
+    auto slide = Open(instance);
+    EXPECT_EQ(slide->GetSliceStatus(1, 0), LxSlide::SliceFailed);
+    EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceFailed);
+    int code = -1;
+    ReadXY(*slide, 1, 0, instance->SliceBytes(), &code);
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(ReadXY(*slide, 2, 0, instance->SliceBytes(), &code), instance->Expected(2, 0));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(instance->ReadCount(1, 0), 1); // not tried again
+}
+
+TEST_F(LxSlideTest, ErrorWhileCachingMarksTheSliceFailedAndReachesTheLog)
+{
+    CapturedLog log;
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 3, 1), Lxuint16Type);
+    instance->throwing = {{1, 0}};
+    auto slide = Open(instance);
+    EXPECT_EQ(slide->GetSliceStatus(1, 0), LxSlide::SliceFailed);
+    EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceReady);
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const CapturedLog::Line& line) {
+        return line.type == LxLogger::LOG_ERROR && line.text.Contains(L"mapped page lost");
+    }));
+    // A reader is answered at once, not after waiting for the status to change.
+    const auto start = std::chrono::steady_clock::now();
+    int code = -1;
+    ReadXY(*slide, 1, 0, instance->SliceBytes(), &code);
+    EXPECT_EQ(code, 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(LxSlideTest, WithoutTemporaryFolderSlicesComeFromTheDriver)
+{
+    ASSERT_TRUE(LxOptions::Instance()->SetTempDir(wxString()));
+    CapturedLog log;
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 3, 1), Lxuint16Type);
+    instance->inMemory = {{0, 0}, {1, 0}, {2, 0}};
+    boost::intrusive_ptr<TestSlide> slide = TestSlide::Create();
+    ASSERT_EQ(slide->Init(instance).GetCode(), 0);
+    const LxCode result = slide->InitCache();
+    EXPECT_EQ(result.GetCode(), 2);
+    ASSERT_NE(result.GetMessageText(), nullptr);
+    EXPECT_STREQ(result.GetMessageText(), L"Temporary directory is not defined.");
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const CapturedLog::Line& line) {
+        return line.type == LxLogger::LOG_ERROR &&
+               line.text == L"Temporaty directory is not defined. Caching disabled.";
+    }));
+    EXPECT_FALSE(slide->IsCacheValid());
+    int code = -1;
+    EXPECT_EQ(ReadXY(*slide, 1, 0, instance->SliceBytes(), &code), instance->Expected(1, 0));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(instance->ReadCount(1, 0), 0); // no thread, no caching
+    EXPECT_TRUE(CacheFiles().empty());
+}
+
+TEST_F(LxSlideTest, FileThatTheDiskCannotHoldFailsAtOnce)
+{
+    // A file size limit stands in for a full disk. The second file is 4 GiB: counted in
+    // 32 bits its size would be 0.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    struct Case
+    {
+        LxTuple4D<int> extent;
+        const wchar_t* megabytes;
+    };
+    const std::vector<Case> cases = {
+        {LxTuple4D<int>(512, 512, 10, 1), L"Required space 5 MB"},
+        {LxTuple4D<int>(1024, 512, 4096, 1), L"Required space 4096 MB"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.extent.z);
+        CapturedLog log;
+        auto instance = LxFakeDriverInstance::Create(c.extent, Lxuint16Type);
+        boost::intrusive_ptr<TestSlide> slide = TestSlide::Create();
+        ASSERT_EQ(slide->Init(instance).GetCode(), 0);
+        const LxCode result = slide->InitCache();
+        EXPECT_EQ(result.GetCode(), 2);
+        ASSERT_NE(result.GetMessageText(), nullptr);
+        EXPECT_STREQ(result.GetMessageText(), L"Cannot allocate space for temporary cache file.");
+        EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [&](const CapturedLog::Line& line) {
+            return line.type == LxLogger::LOG_ERROR && line.text.Contains(c.megabytes);
+        }));
+        EXPECT_FALSE(slide->IsCacheValid());
+        EXPECT_TRUE(CacheFiles().empty());
+        EXPECT_EQ(instance->ReadCount(0, 0), 0);
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+}
+
+TEST_F(LxSlideTest, CleanCacheKeepsTheFilesOfLiveSlides)
+{
+    std::ofstream(m_folder / "stale.qorbin") << "left by a process that ended";
+    std::ofstream(m_folder / "other.txt") << "not a cache file";
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 4, 2, 1), Lxuint8Type);
+    auto slide = Open(instance);
+    const std::filesystem::path live(slide->GetCachePath().utf8_string());
+    // Another descriptor on the file opened and closed in this process must not drop its lock.
+    const int fd = open(live.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    close(fd);
+
+    LxSlide::CleanCache();
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "stale.qorbin"));
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "other.txt"));
+    EXPECT_EQ(ReadXY(*slide, 1, 0, instance->SliceBytes()), instance->Expected(1, 0));
+
+    slide.reset();
+    EXPECT_FALSE(std::filesystem::exists(live));
+}
+
+namespace
+{
+/// Raises the slide's cancel flag once the histogram pass has counted slice `lastZ`.
+class CancelAfterCounting : public LxLogger
+{
+public:
+    CancelAfterCounting(LxSlide& slide, int lastZ) : m_slide(slide), m_lastZ(lastZ)
+    {
+        LxLog::Instance()->SetTraceLevel(3);
+        LxLog::Instance()->AddLogger(this);
+    }
+    ~CancelAfterCounting() override
+    {
+        LxLog::Instance()->RemoveLogger(this);
+        LxLog::Instance()->SetTraceLevel(1);
+    }
+    void LogMessage(Type, int, int, const wchar_t* format, va_list args) override
+    {
+        if (std::wcscmp(format, L"LxSlide::ComputeSliceHistorgam %d, %d DONE") == 0 && va_arg(args, int) == m_lastZ)
+            m_slide.CancelBulkProcessing();
+    }
+    bool IsAutoDelete() const override { return false; }
+
+private:
+    LxSlide& m_slide;
+    int m_lastZ;
+};
+
+std::uint64_t Counted(const LxHistogram& histogram)
+{
+    std::uint64_t counted = 0;
+    for (int i = 0; i < histogram.GetLevelCount(); ++i)
+        counted += histogram.GetValue(i);
+    return counted;
+}
+} // namespace
+
+TEST_F(LxSlideTest, CancelledWhileCachingLeavesTheRestToReaders)
+{
+    const int X = 8, Y = 8, Z = 10;
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, 1), Lxuint16Type);
+    boost::intrusive_ptr<TestSlide> slide = TestSlide::Create();
+    std::atomic<bool> cancelled{false};
+    instance->onRead = [&](int z, int) {
+        if (z == 3 && !cancelled.exchange(true))
+            slide->CancelBulkProcessing(); // what Cancel does first, at a known point
+    };
+    ASSERT_EQ(slide->Init(instance).GetCode(), 0);
+    ASSERT_EQ(slide->InitCache().GetCode(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return cancelled.load(); }));
+    slide->CancelCaching();
+    // Nothing was counted, but the histogram is set and the statistics hold slices 0 to 3.
+    EXPECT_TRUE(slide->IsHistogramReady(0));
+    LxHistogram histogram;
+    ASSERT_TRUE(slide->GetHistogram(0, histogram));
+    EXPECT_EQ(Counted(histogram), 0u);
+    LxRasterStats stats;
+    ASSERT_TRUE(slide->GetStatistics(0, stats));
+    EXPECT_EQ(stats.Pixels(), 4 * X * Y);
+    EXPECT_EQ(slide->GetSliceStatus(3, 0), LxSlide::SliceReady);
+    EXPECT_EQ(slide->GetSliceStatus(4, 0), LxSlide::SliceNotValid);
+    // The caching thread is gone: a later slice is read by the reader itself.
+    EXPECT_EQ(ReadXY(*slide, 7, 0, instance->SliceBytes()), instance->Expected(7, 0));
+    EXPECT_EQ(instance->ReadCount(7, 0), 1);
+}
+
+TEST_F(LxSlideTest, CancelledWhileCountingKeepsTheHistogramOfWhatWasCounted)
+{
+    const int X = 8, Y = 8, Z = 10;
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, 1), Lxuint16Type);
+    boost::intrusive_ptr<TestSlide> slide = TestSlide::Create();
+    CancelAfterCounting canceller(*slide, 3);
+    ASSERT_EQ(slide->Init(instance).GetCode(), 0);
+    ASSERT_EQ(slide->InitCache().GetCode(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return slide->IsHistogramReady(0); }));
+    slide->CancelCaching();
+    LxHistogram histogram;
+    ASSERT_TRUE(slide->GetHistogram(0, histogram));
+    EXPECT_EQ(Counted(histogram), std::uint64_t(4 * X * Y)); // slices 0 to 3
+    EXPECT_EQ(slide->GetSliceStatus(Z - 1, 0), LxSlide::SliceReady);
+}
+
+TEST_F(LxSlideTest, StatisticsAndHistogramsAfterCaching)
+{
+    struct Case
+    {
+        LxTypesEnum type;
+        double slope, intercept;
+        int bins;
+    };
+    const std::vector<Case> cases = {
+        {Lxuint8Type, 1.0, 0.0, 256},
+        {Lxuint16Type, 1.0, 0.0, 2048},
+        {Lxuint16Type, 2.0, -1024.0, 2048},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " slope " << c.slope);
+        const int X = 6, Y = 5, Z = 4;
+        auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, 1), c.type);
+        instance->Properties().GetFormat().SetSlope(c.slope);
+        instance->Properties().GetFormat().SetIntercept(c.intercept);
+        auto slide = Open(instance);
+
+        // Stored values: 1000·(z + 1) + 10·y + x (uint8: their low byte).
+        double lo = 1e9, hi = -1e9, sum = 0;
+        std::vector<long> stored;
+        for (int z = 0; z < Z; ++z)
+            for (int y = 0; y < Y; ++y)
+                for (int x = 0; x < X; ++x)
+                {
+                    long v = LxFakeDriverInstance::Value(x, y, z, 0, 0);
+                    if (c.type == Lxuint8Type)
+                        v &= 0xFF;
+                    stored.push_back(v);
+                    const double r = v * c.slope + c.intercept;
+                    lo = std::min(lo, r);
+                    hi = std::max(hi, r);
+                    sum += r;
+                }
+        LxRasterStats stats;
+        ASSERT_TRUE(slide->GetStatistics(0, stats));
+        EXPECT_EQ(stats.Pixels(), X * Y * Z);
+        EXPECT_DOUBLE_EQ(stats.Min(), lo);
+        EXPECT_DOUBLE_EQ(stats.Max(), hi);
+        EXPECT_DOUBLE_EQ(stats.Sum(), sum);
+
+        LxHistogram histogram;
+        ASSERT_TRUE(slide->GetHistogram(0, histogram));
+        ASSERT_EQ(histogram.GetLevelCount(), c.bins);
+        // Every value lies in the bin whose edges enclose it.
+        std::vector<std::uint64_t> expected(std::size_t(c.bins), 0);
+        for (long v : stored)
+        {
+            const double r = v * c.slope + c.intercept;
+            int bin = 0;
+            while (bin + 1 < c.bins && histogram.GetLevel(bin + 1) <= r)
+                ++bin;
+            ++expected[std::size_t(bin)];
+        }
+        for (int i = 0; i < c.bins; ++i)
+            ASSERT_EQ(histogram.GetValue(i), expected[std::size_t(i)]) << "bin " << i;
+        if (c.type == Lxuint8Type)
+        {
+            EXPECT_DOUBLE_EQ(histogram.GetLevel(0), 0.0);
+            EXPECT_DOUBLE_EQ(histogram.GetLevel(255), 255.0);
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ(histogram.GetLevel(0), lo);
+        }
+    }
+}
+
+TEST_F(LxSlideTest, UniformImageStillGetsItsHistogram)
+{
+    // One pixel: minimum and maximum are the same value.
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(1, 1, 1, 1), Lxuint16Type);
+    auto slide = Open(instance);
+    LxHistogram histogram;
+    ASSERT_TRUE(slide->GetHistogram(0, histogram));
+    EXPECT_EQ(Counted(histogram), 1u);
+}
