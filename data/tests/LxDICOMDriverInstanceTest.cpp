@@ -166,6 +166,8 @@ struct OrientationCase
     } order;
 };
 
+void PrintTo(const OrientationCase& c, std::ostream* os) { *os << c.name; }
+
 class Geometry : public ::testing::TestWithParam<OrientationCase>
 {
 };
