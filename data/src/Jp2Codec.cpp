@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -117,6 +115,65 @@ bool StartsWith(const unsigned char* data, size_t length, const unsigned char* p
     return length >= prefixLength && std::memcmp(data, prefix, prefixLength) == 0;
 }
 
+uint32_t BigEndian32(const unsigned char* bytes)
+{
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+[[noreturn]] void ThrowSizeMismatch(long width, long height, long components, int columns, int rows, int samples)
+{
+    throw Jp2Error(LxFormat(L"the codestream holds %ld × %ld pixels of %ld components where the data set "
+                            L"declares %d × %d pixels of %d samples",
+                            width, height, components, columns, rows, samples)
+                       .utf8_str()
+                       .data());
+}
+
+// The size in the codestream's SIZ marker segment must be the data set's
+// before OpenJPEG reads the header: for a size damaged into millions of
+// pixels, reading the header alone takes seconds.
+void CheckDeclaredSize(const unsigned char* input, size_t length, bool jp2, int rows, int columns, int samples)
+{
+    const unsigned char* end = input + length;
+    const unsigned char* codestream = input;
+    if (jp2)
+    {
+        // The codestream is the content of the "jp2c" box.
+        codestream = nullptr;
+        for (const unsigned char* box = input; end - box >= 8;)
+        {
+            uint64_t boxLength = BigEndian32(box);
+            size_t header = 8;
+            if (boxLength == 1 && end - box >= 16)
+            {
+                boxLength = uint64_t(BigEndian32(box + 8)) << 32 | BigEndian32(box + 12);
+                header = 16;
+            }
+            if (std::memcmp(box + 4, "jp2c", 4) == 0)
+            {
+                codestream = box + header;
+                break;
+            }
+            if (boxLength < header || boxLength > uint64_t(end - box))
+                break;
+            box += boxLength;
+        }
+        if (codestream == nullptr)
+            throw Jp2Error("the JP2 file holds no codestream");
+    }
+    // SOC, then SIZ: Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz, Csiz.
+    constexpr size_t kSizLength = 4 + 2 + 2 + 8 * 4 + 2;
+    if (end - codestream < ptrdiff_t(kSizLength) || !StartsWith(codestream, size_t(end - codestream), kCodestreamStart,
+                                                                sizeof kCodestreamStart))
+        throw Jp2Error("the data is not a JPEG 2000 codestream");
+    const unsigned char* siz = codestream + 8;
+    const long width = long(BigEndian32(siz)) - long(BigEndian32(siz + 8));
+    const long height = long(BigEndian32(siz + 4)) - long(BigEndian32(siz + 12));
+    const long components = long(siz[32]) << 8 | siz[33];
+    if (width != columns || height != rows || components != samples)
+        ThrowSizeMismatch(width, height, components, columns, rows, samples);
+}
+
 // Decodes the whole codestream after checking its header against the size
 // the data set declares, so that a damaged header allocates nothing large.
 void DecodeImage(Decoding& decoding, const unsigned char* input, size_t length, int rows, int columns, int samples,
@@ -129,6 +186,7 @@ void DecodeImage(Decoding& decoding, const unsigned char* input, size_t length, 
         format = OPJ_CODEC_J2K;
     else
         throw Jp2Error("the data is not a JPEG 2000 codestream");
+    CheckDeclaredSize(input, length, format == OPJ_CODEC_JP2, rows, columns, samples);
 
     decoding.codec = opj_create_decompress(format);
     if (decoding.codec == nullptr)
@@ -165,11 +223,7 @@ void DecodeImage(Decoding& decoding, const unsigned char* input, size_t length, 
     const int width = int(image.x1 - image.x0);
     const int height = int(image.y1 - image.y0);
     if (int(image.numcomps) != samples || width != columns || height != rows)
-        throw Jp2Error(LxFormat(L"the codestream holds %d × %d pixels of %d components where the data set "
-                                L"declares %d × %d pixels of %d samples",
-                                width, height, int(image.numcomps), columns, rows, samples)
-                           .utf8_str()
-                           .data());
+        ThrowSizeMismatch(width, height, long(image.numcomps), columns, rows, samples);
     for (OPJ_UINT32 k = 0; k < image.numcomps; ++k)
     {
         const opj_image_comp_t& component = image.comps[k];

@@ -1,6 +1,5 @@
 #include "Jp2Decoder.h"
 
-#include <cstring>
 #include <mutex>
 #include <vector>
 
