@@ -233,3 +233,33 @@ TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
         EXPECT_TRUE(text.Contains(c.reason)) << text;
     }
 }
+
+TEST(LxDICOMFileCodecs, PartialRangeYCbCrJpeg2000BecomesRgbOnce)
+{
+    // Grey in studio range: Y from 16 up, Cb = Cr = 128.
+    const auto ycbcr = [](int, int x, int, int s) { return s == 0 ? long(16 + 3 * x) : 128L; };
+    LxTestDicom dicom;
+    LxTestPixelFormat format = ColourFormat();
+    format.photometric = "YBR_PARTIAL_422";
+    dicom.SetPixels(format, ycbcr);
+    LxTestFolder folder(CurrentTestName());
+    auto parameter = std::make_shared<LxTestJp2Parameter>();
+    parameter->colourTransform = false;
+    ASSERT_NO_THROW(dicom.Save(folder / "partial", {EXS_JPEG2000LosslessOnly, parameter.get()}));
+    FilePtr file = Open(folder / "partial");
+    ASSERT_NE(file, nullptr);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? "first decode" : "after FreePixelData");
+        const LxDecodedPixels p = LxReadDecodedPixels(*file);
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.photometric, L"RGB");
+        for (int x = 0; x < p.columns; ++x)
+        {
+            const long grey = std::lround((16 + 3 * x - 16) * 255.0 / 219.0);
+            for (int s = 0; s < 3; ++s)
+                ASSERT_NEAR(p.At(0, x, 5, s), grey, 1) << x << "," << s;
+        }
+        file->FreePixelData();
+    }
+}
