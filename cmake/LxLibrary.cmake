@@ -4,7 +4,7 @@
 function(lx_add_tests target label)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest Threads::Threads)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} LxTestCommon GTest::gtest Threads::Threads)
   if(ARG_GUI)
     # One main for every window-test program: wx starts after test discovery.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/gui/LxTestGuiMain.cpp)

@@ -20,9 +20,7 @@
 #include "LxEvent.h"
 #include "LxEventSender.h"
 #include "LxMessages.h"
-
-// The bound only keeps a broken build from hanging; nothing is timed.
-constexpr int kLxPatienceMs = 30000;
+#include "LxTestPump.h"
 
 class LxConsoleAppEnvironment : public ::testing::Environment
 {
@@ -40,21 +38,6 @@ public:
 };
 inline ::testing::Environment* const g_lxConsoleApp =
     ::testing::AddGlobalTestEnvironment(new LxConsoleAppEnvironment);
-
-template <class Pred> bool LxPumpUntil(Pred pred, int ms = kLxPatienceMs) // UI thread only
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    while (!pred() && std::chrono::steady_clock::now() < end)
-    {
-        while (loop.Pending())
-            loop.Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(5);
-    }
-    return pred();
-}
 
 /// The main window's part in events: its handlers pass worker events to the sender.
 class LxTestMainWindow : public LxMessageTarget

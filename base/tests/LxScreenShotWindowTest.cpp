@@ -20,6 +20,7 @@
 #include "LxMemDC.h"
 #include "LxPaintSurface.h"
 #include "LxWindowCapture.h"
+#include "LxTestPump.h"
 
 namespace
 {
@@ -55,21 +56,6 @@ public:
     }
 };
 
-template <class Pred> bool PumpUntil(Pred pred, int ms = 2000) // UI thread only
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    while (!pred() && std::chrono::steady_clock::now() < end)
-    {
-        while (loop.Pending())
-            loop.Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(5);
-    }
-    return pred();
-}
-
 class LxScreenShotWindow : public ::testing::Test
 {
 protected:
@@ -80,7 +66,7 @@ protected:
         m_plain = new wxWindow(m_frame, wxID_ANY, wxPoint(0, 200), wxSize(50, 50));
         m_view->SetSize(0, 0, 201, 100);
         m_frame->Show();
-        ASSERT_TRUE(PumpUntil([this] { return m_view->GetClientSize() == wxSize(201, 100); }));
+        ASSERT_TRUE(LxPumpUntil([this] { return m_view->GetClientSize() == wxSize(201, 100); }));
     }
     void TearDown() override { m_frame->Destroy(); }
 

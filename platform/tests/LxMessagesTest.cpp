@@ -16,6 +16,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/utils.h>
+#include "LxTestPump.h"
 
 namespace
 {
@@ -40,21 +41,6 @@ public:
 
 // The bound only keeps a broken build from hanging; nothing is timed.
 constexpr int kPatienceMs = 30000;
-
-template <class Pred> bool PumpUntil(Pred pred, int ms = kPatienceMs) // UI thread only
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    while (!pred() && std::chrono::steady_clock::now() < end)
-    {
-        while (loop.Pending())
-            loop.Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(5);
-    }
-    return pred();
-}
 
 /// Turns LxPumpSentMessages alone (no event loop) until pred holds.
 template <class Pred> bool PumpSentUntil(Pred pred)
@@ -179,7 +165,7 @@ TEST(LxMessages, AWorkersSendIsHandledOnTheWindowsThreadBeforeTheWorkerGoesOn)
         handledWhenReturned = handled.load();
         finished = true;
     });
-    ASSERT_TRUE(PumpUntil([&] { return finished.load(); }));
+    ASSERT_TRUE(LxPumpUntil([&] { return finished.load(); }));
     worker.join();
     EXPECT_TRUE(handledWhenReturned);
     EXPECT_EQ(result, static_cast<LxLRESULT>(big * 2));
@@ -207,7 +193,7 @@ TEST(LxMessages, SendsAndNotificationsOfEachWorkerArriveInTheOrderMade)
                                                     static_cast<LxLPARAM>(i)));
             }
         });
-    EXPECT_TRUE(PumpUntil([&] { return window.CallCount() == kWorkers * kPerWorker; }));
+    EXPECT_TRUE(LxPumpUntil([&] { return window.CallCount() == kWorkers * kPerWorker; }));
     for (auto& t : workers)
         t.join();
     std::vector<int> next(kWorkers, 0);
@@ -370,7 +356,7 @@ TEST(LxMessages, PostsWaitForTheEventLoopAndAreDroppedForAWindowThatIsGone)
 
     bool allHandled = false; // queued behind the three posts
     ASSERT_TRUE(LxPostToUiThread([&allHandled] { allHandled = true; }));
-    ASSERT_TRUE(PumpUntil([&] { return allHandled; }));
+    ASSERT_TRUE(LxPumpUntil([&] { return allHandled; }));
     EXPECT_EQ(closing.CallCount(), 0u);
     ASSERT_EQ(kept.CallCount(), 2u);
     const std::vector<Call> calls = kept.Calls();
@@ -400,7 +386,7 @@ TEST(LxMessages, CallsPostedToTheUiThreadRunInOrderOnIt)
             }));
     }).join();
     EXPECT_TRUE(ran.empty());
-    ASSERT_TRUE(PumpUntil([&] { return ran.size() == 3; }));
+    ASSERT_TRUE(LxPumpUntil([&] { return ran.size() == 3; }));
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(threads, (std::set<std::thread::id>{std::this_thread::get_id()}));
 }

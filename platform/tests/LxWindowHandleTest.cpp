@@ -11,26 +11,12 @@
 #include <wx/frame.h>
 #include <wx/utils.h>
 #include <wx/window.h>
+#include "LxTestPump.h"
 
 namespace
 {
 const unsigned kAnswered = LxRegisterWindowMessage(L"WM_LX_TEST_ANSWERED");
 const unsigned kIgnored = LxRegisterWindowMessage(L"WM_LX_TEST_IGNORED");
-
-template <class Pred> bool PumpUntil(Pred pred, int ms = 30000) // UI thread only; the bound only stops a hang
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    while (!pred() && std::chrono::steady_clock::now() < end)
-    {
-        while (loop.Pending())
-            loop.Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(5);
-    }
-    return pred();
-}
 
 // A child window that answers one registered message with wParam * 10.
 class AnsweringWindow : public wxWindow
@@ -63,7 +49,7 @@ struct FrameScope
     {
         frame->Destroy();
         // The frame is deleted on the next idle turn; the address is only compared.
-        PumpUntil([this] {
+        LxPumpUntil([this] {
             wxTheApp->ProcessIdle();
             return !wxTheApp->IsScheduledForDestruction(frame);
         });
@@ -85,7 +71,7 @@ TEST(LxWindowHandle, RoutesRegisteredMessagesToTheWindowsHandlers)
         fromWorker = LxSendMessage(window->Handle(), kAnswered, 7, 0);
         finished = true;
     });
-    ASSERT_TRUE(PumpUntil([&] { return finished.load(); }));
+    ASSERT_TRUE(LxPumpUntil([&] { return finished.load(); }));
     worker.join();
     EXPECT_EQ(fromWorker, 70);
     EXPECT_EQ(window->handled, 2);

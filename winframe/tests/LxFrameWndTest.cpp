@@ -18,25 +18,10 @@
 #include "LxEvent.h"
 #include "LxEventSender.h"
 #include "LxWorkingThread.h"
+#include "LxTestPump.h"
 
 namespace
 {
-// The bound only keeps a broken build from hanging; nothing is timed.
-template <class Pred> bool PumpUntil(Pred pred, int ms = 30000) // UI thread only
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    while (!pred() && std::chrono::steady_clock::now() < end)
-    {
-        while (loop.Pending())
-            loop.Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(5);
-    }
-    return pred();
-}
-
 /// One progress handler call as the frame saw it.
 struct ProgressCall
 {
@@ -152,7 +137,7 @@ protected:
             if (!frame->IsBeingDeleted())
                 frame->Destroy();
         // Frames are deleted on an idle turn; their addresses are only compared.
-        PumpUntil([this] {
+        LxPumpUntil([this] {
             wxTheApp->ProcessIdle();
             for (wxFrame* frame : m_frames)
                 if (wxTheApp->IsScheduledForDestruction(frame))
@@ -185,7 +170,7 @@ TEST_F(LxFrameWndTest, InitOnTheUiThreadKeepsExtraAndFromAWorkerBringsMinusOne)
         fromWorker = progress->InitProgress(-5, L"Reading plane XZ", 7);
         finished = true;
     });
-    ASSERT_TRUE(PumpUntil([&] { return finished.load(); }));
+    ASSERT_TRUE(LxPumpUntil([&] { return finished.load(); }));
     worker.join();
     EXPECT_EQ(fromWorker.load(), 101u); // the id the handler returned
     EXPECT_EQ(frame->Calls(), (std::vector<ProgressCall>{{"init", 100, 100, L"Sorting 3 files", 7, true},
@@ -202,7 +187,7 @@ TEST_F(LxFrameWndTest, AWorkersNotificationsDoNotWaitAndArriveInOrder)
     });
     worker.join(); // returned while nobody has pumped
     EXPECT_EQ(frame->CallCount(), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return frame->CallCount() == 3; }));
+    ASSERT_TRUE(LxPumpUntil([&] { return frame->CallCount() == 3; }));
     EXPECT_EQ(frame->Calls(), (std::vector<ProgressCall>{{"total", 7, 300, L"", 0, true},
                                                          {"current", 7, 12, L"", 0, true},
                                                          {"stop", 7, 0, L"", 0, true}}));
@@ -223,7 +208,7 @@ TEST_F(LxFrameWndTest, ProgressFromSeveralWorkersArrivesInTheOrderEachSentIt)
             frame->SetProgressStop(id);
         });
     const std::size_t expected = kWorkers * (kSteps + 3);
-    EXPECT_TRUE(PumpUntil([&] { return frame->CallCount() == expected; }));
+    EXPECT_TRUE(LxPumpUntil([&] { return frame->CallCount() == expected; }));
     for (auto& t : workers)
         t.join();
 
@@ -272,7 +257,7 @@ TEST_F(LxFrameWndTest, CallsFromAWorkerToADestroyedFrameReturnAtOnce)
     EXPECT_FALSE(LxIsWindow(handle));
     bool drained = false; // anything still queued for the frame would run before this
     ASSERT_TRUE(LxPostToUiThread([&drained] { drained = true; }));
-    ASSERT_TRUE(PumpUntil([&drained] { return drained; }));
+    ASSERT_TRUE(LxPumpUntil([&drained] { return drained; }));
     EXPECT_EQ(frame->CallCount(), 0u);
 }
 
@@ -285,7 +270,7 @@ TEST_F(LxFrameWndTest, CancellingAWorkerBlockedInInitDoesNotDeadlock)
         std::this_thread::yield();
     worker.Cancel(LX_INFINITE); // pumps the sent lane on each turn; no event loop runs
     EXPECT_FALSE(worker.IsRunning());
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(LxPumpUntil([&] {
         const std::vector<ProgressCall> calls = frame->Calls();
         return !calls.empty() && calls.back().what == "stop";
     }));
@@ -314,7 +299,7 @@ TEST_F(LxFrameWndTest, APlainFrameIsMadeByItsClassAndDoesNothing)
         progress->SetProgressCurrent(0, 1);
         finished = true;
     });
-    ASSERT_TRUE(PumpUntil([&] { return finished.load(); }));
+    ASSERT_TRUE(LxPumpUntil([&] { return finished.load(); }));
     worker.join();
     EXPECT_EQ(fromWorker, 0u);
     EXPECT_EQ(frame->GetActivePane(), nullptr);
@@ -340,7 +325,7 @@ TEST_F(LxFrameWndTest, AsMainWindowItCarriesAWorkersEventsToTheReceivers)
         }
         finished = true;
     });
-    ASSERT_TRUE(PumpUntil([&] { return finished.load(); }));
+    ASSERT_TRUE(LxPumpUntil([&] { return finished.load(); }));
     worker.join();
     EXPECT_EQ(seenAfterBegin, 1u);
     EXPECT_EQ(receiver.seen,
