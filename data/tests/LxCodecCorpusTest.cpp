@@ -32,15 +32,6 @@ namespace
 {
 using FilePtr = std::unique_ptr<LxDICOMFile>;
 
-std::filesystem::path Corpus()
-{
-    const char* folder = std::getenv("VELMORA_TESTDATA");
-    return folder != nullptr ? std::filesystem::path(folder) : std::filesystem::path();
-}
-
-#define REQUIRE_CORPUS()                                                                                               \
-    if (Corpus().empty() || !std::filesystem::is_directory(Corpus() / "pydicom"))                                     \
-    GTEST_SKIP() << "no test corpus: run scripts/fetch-test-data.sh and set VELMORA_TESTDATA"
 
 #define REQUIRE_TOOLS()                                                                                                \
     if (LxRunTool({"dcmdjpeg", "--version"}) != 0 || LxRunTool({"opj_decompress", "-h"}) < 0)                        \
@@ -126,13 +117,13 @@ LxDecodedPixels OpenJpegReference(const std::filesystem::path& path, const LxDec
 
 TEST(LxCodecCorpus, EveryFileDecodesAsTheReferenceDoesOrIsRefusedWithAReason)
 {
-    REQUIRE_CORPUS();
+    LX_REQUIRE_CORPUS();
     REQUIRE_TOOLS();
     LxTestFolder scratch(CurrentTestName());
     const std::set<std::string> notDicom = {".txt", ".json", ".dump", ".gz", ".md", ".py"};
     std::map<std::string, int> decodedBySyntax;
     int refused = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(Corpus()))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(LxTestCorpus()))
     {
         const auto& path = entry.path();
         if (!entry.is_regular_file() || path.filename().string()[0] == '.' ||
@@ -193,10 +184,10 @@ TEST(LxCodecCorpus, EveryFileDecodesAsTheReferenceDoesOrIsRefusedWithAReason)
 
 TEST(LxCodecCorpus, Jp2WrapperWithReversibleColourDecodesOnceToRgb)
 {
-    REQUIRE_CORPUS();
+    LX_REQUIRE_CORPUS();
     // Pixel data in a JP2 file wrapper, YBR_RCT: OpenJPEG undoes the
     // transform, so the pixels are RGB and must not be converted again.
-    FilePtr file = Open(Corpus() / "pydicom/test_files/GDCMJ2K_TextGBR.dcm");
+    FilePtr file = Open(LxTestCorpus() / "pydicom/test_files/GDCMJ2K_TextGBR.dcm");
     ASSERT_NE(file, nullptr);
     const LxDecodedPixels p = LxReadDecodedPixels(*file);
     ASSERT_TRUE(p.ok);
@@ -217,9 +208,9 @@ TEST(LxCodecCorpus, Jp2WrapperWithReversibleColourDecodesOnceToRgb)
 
 TEST(LxCodecCorpus, PixelRepresentationWinsOverAnUnsignedCodestream)
 {
-    REQUIRE_CORPUS();
+    LX_REQUIRE_CORPUS();
     // Signed 13-bit data in an unsigned codestream: sign-extended from bit 12.
-    FilePtr file = Open(Corpus() / "pydicom/test_files/J2K_pixelrep_mismatch.dcm");
+    FilePtr file = Open(LxTestCorpus() / "pydicom/test_files/J2K_pixelrep_mismatch.dcm");
     ASSERT_NE(file, nullptr);
     const LxDecodedPixels p = LxReadDecodedPixels(*file);
     ASSERT_TRUE(p.ok);
@@ -232,10 +223,10 @@ TEST(LxCodecCorpus, PixelRepresentationWinsOverAnUnsignedCodestream)
 
 TEST(LxCodecCorpus, DamagedAndTruncatedFilesAreRefusedNamingTheFile)
 {
-    REQUIRE_CORPUS();
+    LX_REQUIRE_CORPUS();
     {
         // Four codestream bytes replaced by a sequence delimiter.
-        const auto path = Corpus() / "pydicom/test_files/JPEG2000-embedded-sequence-delimiter.dcm";
+        const auto path = LxTestCorpus() / "pydicom/test_files/JPEG2000-embedded-sequence-delimiter.dcm";
         FilePtr file = Open(path);
         ASSERT_NE(file, nullptr);
         CapturedLog log;
@@ -244,7 +235,7 @@ TEST(LxCodecCorpus, DamagedAndTruncatedFilesAreRefusedNamingTheFile)
     }
     {
         // Pixel data cut short: refused, never completed with zeros.
-        const auto path = Corpus() / "pydicom/test_files/MR_truncated.dcm";
+        const auto path = LxTestCorpus() / "pydicom/test_files/MR_truncated.dcm";
         CapturedLog log;
         EXPECT_EQ(Open(path), nullptr);
         ASSERT_EQ(log.lines.size(), 1u);
@@ -255,7 +246,7 @@ TEST(LxCodecCorpus, DamagedAndTruncatedFilesAreRefusedNamingTheFile)
 
 TEST(LxCodecCorpus, DamagedRleHeadersRebuiltFromARealFileAreRefused)
 {
-    REQUIRE_CORPUS();
+    LX_REQUIRE_CORPUS();
     // DCMTK 3.6.7 reads far outside the fragment when it decodes such a
     // frame alone (getUncompressedFrame) and crashes; the viewer refuses it.
     struct Case
@@ -279,7 +270,7 @@ TEST(LxCodecCorpus, DamagedRleHeadersRebuiltFromARealFileAreRefused)
     {
         SCOPED_TRACE(c.name);
         DcmFileFormat source;
-        ASSERT_TRUE(source.loadFile((Corpus() / "pydicom/test_files/MR_small_RLE.dcm").string().c_str()).good());
+        ASSERT_TRUE(source.loadFile((LxTestCorpus() / "pydicom/test_files/MR_small_RLE.dcm").string().c_str()).good());
         DcmDataset* dataset = source.getDataset();
         DcmElement* element = nullptr;
         ASSERT_TRUE(dataset->findAndGetElement(DCM_PixelData, element).good());

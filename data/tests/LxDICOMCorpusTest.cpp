@@ -19,19 +19,10 @@ namespace
 {
 using FilePtr = std::unique_ptr<LxDICOMFile>;
 
-std::filesystem::path Corpus()
-{
-    const char* folder = std::getenv("VELMORA_TESTDATA");
-    return folder != nullptr ? std::filesystem::path(folder) : std::filesystem::path();
-}
-
-#define REQUIRE_CORPUS()                                                                                               \
-    if (Corpus().empty() || !std::filesystem::is_directory(Corpus() / "pydicom"))                                     \
-    GTEST_SKIP() << "no test corpus: run scripts/fetch-test-data.sh and set VELMORA_TESTDATA"
 
 FilePtr Open(const std::string& relative)
 {
-    return FilePtr(LxDICOMFile::OpenFile(PathText(Corpus() / relative).wc_str()));
+    return FilePtr(LxDICOMFile::OpenFile(PathText(LxTestCorpus() / relative).wc_str()));
 }
 
 wxString Raw(LxDICOMFile& file, const DcmTagKey& tag)
@@ -51,11 +42,11 @@ wxString Display(LxDICOMFile& file, const DcmTagKey& tag)
 
 TEST(LxDICOMFile, CorpusEveryFileOpensOrIsRefused)
 {
-    REQUIRE_CORPUS();
+    LX_REQUIRE_CORPUS();
     const std::set<std::string> notDicom = {".txt", ".json", ".dump", ".gz", ".md", ".py"};
     int opened = 0;
     CapturedLog log;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(Corpus()))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(LxTestCorpus()))
     {
         if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.')
             continue;
@@ -92,7 +83,7 @@ TEST(LxDICOMFile, CorpusEveryFileOpensOrIsRefused)
 
 TEST(LxDICOMFile, CorpusKnownValues)
 {
-    REQUIRE_CORPUS();
+    LX_REQUIRE_CORPUS();
     FilePtr ct = Open("pydicom/test_files/CT_small.dcm");
     ASSERT_NE(ct, nullptr);
     EXPECT_EQ(Raw(*ct, DCM_PatientName), L"CompressedSamples^CT1");
@@ -136,7 +127,7 @@ TEST(LxDICOMFile, CorpusKnownValues)
 
 TEST(LxDICOMFile, CorpusEveryByteOrderGivesTheSamePixels)
 {
-    REQUIRE_CORPUS();
+    LX_REQUIRE_CORPUS();
     FilePtr reference = Open("pydicom/test_files/MR_small.dcm");
     ASSERT_NE(reference, nullptr);
     const unsigned char* expected = reference->GetPixelData();
@@ -161,7 +152,7 @@ TEST(LxDICOMFile, CorpusEveryByteOrderGivesTheSamePixels)
 
 TEST(LxDICOMFile, CorpusCharacterSets)
 {
-    REQUIRE_CORPUS();
+    LX_REQUIRE_CORPUS();
     struct Case
     {
         const char* file;

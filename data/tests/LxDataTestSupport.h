@@ -1,5 +1,6 @@
 #pragma once
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,3 +64,14 @@ private:
     std::string m_old;
     bool m_active = false;
 };
+
+/// The folder of the real third-party test files (scripts/fetch-test-data.sh); empty when unset.
+inline std::filesystem::path LxTestCorpus()
+{
+    const char* folder = std::getenv("VELMORA_TESTDATA");
+    return folder != nullptr ? std::filesystem::path(folder) : std::filesystem::path();
+}
+
+#define LX_REQUIRE_CORPUS()                                                                                            \
+    if (LxTestCorpus().empty() || !std::filesystem::is_directory(LxTestCorpus() / "pydicom"))                         \
+    GTEST_SKIP() << "no test corpus: run scripts/fetch-test-data.sh and set VELMORA_TESTDATA"

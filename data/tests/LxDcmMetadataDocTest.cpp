@@ -162,10 +162,8 @@ TEST(LxDcmMetadataDoc, NothingToLoad)
 
 TEST(LxDcmMetadataDoc, RealCtFile)
 {
-    const char* corpus = std::getenv("VELMORA_TESTDATA");
-    const auto path = std::filesystem::path(corpus != nullptr ? corpus : "") / "pydicom/test_files/CT_small.dcm";
-    if (corpus == nullptr || !std::filesystem::exists(path))
-        GTEST_SKIP() << "no test corpus: run scripts/fetch-test-data.sh and set VELMORA_TESTDATA";
+    LX_REQUIRE_CORPUS();
+    const auto path = LxTestCorpus() / "pydicom/test_files/CT_small.dcm";
     FilePtr file = Open(path);
     ASSERT_NE(file, nullptr);
     const DocPtr image = Load(*file, LxMetadataDoc::MD_IMAGE);
