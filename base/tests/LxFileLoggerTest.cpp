@@ -17,15 +17,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::vector<std::string> Lines(const fs::path& path)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(LxReadFile(path));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // A file logger that may be asked where it writes.
 class TestFileLogger : public LxFileLogger
 {
@@ -86,7 +77,7 @@ TEST_F(LxFileLoggerTest, WritesExactLines)
     log->Trace(5, L"too deep");
     const std::string after = Today();
 
-    const auto lines = Lines(dir / "Velmora.qorlog");
+    const auto lines = LxReadLines(dir / "Velmora.qorlog");
     ASSERT_EQ(lines.size(), 6u);
     const std::string stamp = R"(\[(\d\d\.\d\d\.\d\d) \d\d:\d\d:\d\d\.\d\d\d\])";
     const char* rest[] = {" info 1", " ERROR:. . text", ". . text", " WARNING:. w", " DEBUG:. d", ". Grüße /tmp/ü%d"};
@@ -112,7 +103,7 @@ TEST_F(LxFileLoggerTest, DefaultsToTheExecutableName)
     LxLog::Instance()->ReportError(L"x");
     EXPECT_TRUE(logger->Inited());
     EXPECT_EQ(logger->GetFilePath().GetPath(), LxWx(dir / "LxBaseTests.qorlog"));
-    EXPECT_EQ(Lines(dir / "LxBaseTests.qorlog").size(), 1u);
+    EXPECT_EQ(LxReadLines(dir / "LxBaseTests.qorlog").size(), 1u);
 }
 
 TEST_F(LxFileLoggerTest, NameWithExtensionKeepsIt)
@@ -127,7 +118,7 @@ TEST_F(LxFileLoggerTest, CreatesMissingFolders)
 {
     AddLogger(LxWx(dir / "a" / "b"), L"Velmora");
     LxLog::Instance()->ReportError(L"x");
-    EXPECT_EQ(Lines(dir / "a" / "b" / "Velmora.qorlog").size(), 1u);
+    EXPECT_EQ(LxReadLines(dir / "a" / "b" / "Velmora.qorlog").size(), 1u);
 }
 
 TEST_F(LxFileLoggerTest, FullFileMovesOnToNextName)
@@ -139,7 +130,7 @@ TEST_F(LxFileLoggerTest, FullFileMovesOnToNextName)
     LxLog::Instance()->ReportError(L"one");
     LxLog::Instance()->ReportError(L"two");
     EXPECT_EQ(LxReadFile(dir / "Velmora.qorlog"), std::string(150, 'x'));
-    EXPECT_EQ(Lines(dir / "Velmora1.qorlog").size(), 2u);
+    EXPECT_EQ(LxReadLines(dir / "Velmora1.qorlog").size(), 2u);
     EXPECT_EQ(logger->GetFilePath().GetPath(), LxWx(dir / "Velmora1.qorlog"));
 }
 
@@ -150,7 +141,7 @@ TEST_F(LxFileLoggerTest, FullFileIsDeletedWhenAsked)
     EXPECT_EQ(logger->GetMaxSize(), 0xA00000);
     logger->SetMaxSize(100, true);
     LxLog::Instance()->ReportError(L"fresh");
-    const auto lines = Lines(dir / "Velmora.qorlog");
+    const auto lines = LxReadLines(dir / "Velmora.qorlog");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("ERROR:fresh"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "Velmora1.qorlog"));
@@ -180,7 +171,7 @@ TEST_F(LxFileLoggerTest, FailedLoggerDropsMessages)
     EXPECT_FALSE(fs::exists(dir / "Velmora.qorlog"));
     logger->SetFailed(false);
     LxLog::Instance()->ReportError(L"kept");
-    EXPECT_EQ(Lines(dir / "Velmora.qorlog").size(), 1u);
+    EXPECT_EQ(LxReadLines(dir / "Velmora.qorlog").size(), 1u);
 }
 
 TEST_F(LxFileLoggerTest, LinesFromManyThreadsStayWhole)
@@ -195,7 +186,7 @@ TEST_F(LxFileLoggerTest, LinesFromManyThreadsStayWhole)
         });
     for (auto& thread : threads)
         thread.join();
-    const auto lines = Lines(dir / "Velmora.qorlog");
+    const auto lines = LxReadLines(dir / "Velmora.qorlog");
     ASSERT_EQ(lines.size(), size_t(kThreads * kLines));
     const std::regex form(R"(\[[0-9. :]{21}\] ERROR:thread \d line \d+ 0123456789abcdefghijklmnopqrstuvwxyz)");
     for (const auto& line : lines)
@@ -210,5 +201,5 @@ TEST_F(LxFileLoggerTest, UnwritableFileLosesTheLineOnly)
     EXPECT_FALSE(logger->IsFailed());
     fs::remove(dir / "Velmora.qorlog");
     LxLog::Instance()->ReportError(L"kept");
-    EXPECT_EQ(Lines(dir / "Velmora.qorlog").size(), 1u);
+    EXPECT_EQ(LxReadLines(dir / "Velmora.qorlog").size(), 1u);
 }

@@ -14,15 +14,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::vector<std::string> Lines(const fs::path& path)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(LxReadFile(path));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 const std::string kRule(98, '-');
 const std::string kHeader =
     "|Number|                        Name                        | Calls  |  Total(ms)  | Average(ms) |";
@@ -55,7 +46,7 @@ TEST(LxProfiler, ReportTable)
         "|    4 |                                               Idle |      0 |      0.0000 |      0.0000 |",
         kRule,
     };
-    const auto lines = Lines(dir / "report.prfl");
+    const auto lines = LxReadLines(dir / "report.prfl");
     EXPECT_EQ(lines, expected);
     for (const auto& line : lines)
         EXPECT_EQ(line.size(), 98u) << line;
@@ -75,7 +66,7 @@ TEST(LxProfiler, CopiesAreNotListed)
         EXPECT_STREQ(other.GetName(), L"Listed");
         LxProfiler::ReportToFile(LxWx(dir / "report.prfl"));
         // "Listed" twice: the original and the assigned-to (listed itself); the copy is not.
-        EXPECT_EQ(Lines(dir / "report.prfl").size(), 6u);
+        EXPECT_EQ(LxReadLines(dir / "report.prfl").size(), 6u);
     }
     // With no profiler left, no file is written.
     LxProfiler::ReportToFile(LxWx(dir / "none.prfl"));
@@ -114,7 +105,7 @@ TEST(LxProfiler, ReportBesideTheExecutable)
         section.AddCall(LxProfiler::ReadTicks() - t0);
         LxProfiler::Report();
     }
-    const auto lines = Lines(report);
+    const auto lines = LxReadLines(report);
     fs::remove(report);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], kHeader);
