@@ -2,7 +2,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -16,10 +15,6 @@
 #include "LxTuple.h"
 #include "LxWorkingThread.h"
 
-namespace boost::interprocess
-{
-class file_mapping;
-}
 class ILxOperationCanceller;
 class ILxProgress;
 class LxDriverInstance;
@@ -30,10 +25,11 @@ class LxRasterStats;
 /// The slice cache of one opened image: every decoded slice in one temporary
 /// file, raw and without header (slice (z, t) at byte S × (z + t × Z)), with a
 /// status byte per slice, filled in the background by the caching thread
-/// while readers take planes out of it.
+/// while readers take planes out of it. Slices are written and read with
+/// positioned I/O on the file's descriptor, one slice at a time.
 ///
 /// Call New, Init, InitCache, then ReadPlane from any thread. The slide's
-/// mutex guards the mapping, the statuses, the driver instance and the
+/// mutex guards the cache file, the statuses, the driver instance and the
 /// statistics pointer; it is never held while a slice is decoded or copied.
 /// Each slice is claimed by exactly one thread (status 0 → 1 under the mutex).
 /// Destruction cancels the caching thread and waits for it, so never release
@@ -69,9 +65,9 @@ public:
 
     /// Binds the driver instance (the old one is released); code 0 when one is set.
     LxCode Init(boost::intrusive_ptr<LxDriverInstance> instance);
-    /// Creates the cache file, reserves its full size, maps it and starts the
-    /// caching thread. Failure (code 2, with a message) leaves the slide
-    /// without a cache: reads then go to the driver instance.
+    /// Creates the cache file, reserves its full size on disk, locks it as live
+    /// and starts the caching thread. Failure (code 2, with a message) leaves
+    /// the slide without a cache: reads then go to the driver instance.
     LxCode InitCache();
     /// One plane at `position` (x, y, z, t) into `target`: XY gets one slice
     /// (S bytes); XZ and YZ get C planes (planar images; one interleaved plane
@@ -81,7 +77,7 @@ public:
     LxCode ReadPlane(EOrientation orientation, const LxTuple4D<int>& position, void* target,
                      boost::intrusive_ptr<const LxStatistics>& statistics, ILxOperationCanceller* canceller,
                      ILxProgress* progress);
-    /// The cache file is mapped.
+    /// The cache file is open.
     bool IsCacheValid() const;
     /// Cancels the caching thread and waits until it has stopped.
     void CancelCaching();
@@ -131,11 +127,13 @@ private:
     boost::intrusive_ptr<LxStatistics> _GetStatisticsSet() const;
     bool _CreateCacheFile(std::uint64_t fileSize, LxCode& result);
     void _ReleaseCacheFile();
+    /// The cache file's descriptor and the byte offset of slice (z, t); false without a cache.
+    bool _GetSlicePlace(int z, int t, int& fd, std::uint64_t& offset) const;
     void _CopyRows(EOrientation orientation, const Geometry& geometry, const LxTuple4D<int>& position,
                    const unsigned char* slice, unsigned char* target, int k, ILxOperationCanceller* canceller,
                    bool& cancelled) const;
 
-    std::unique_ptr<boost::interprocess::file_mapping> m_mapping; // valid exactly while the cache is
+    int m_cacheFd = -1; // the cache file, open and flock-ed exactly while the cache is valid
     boost::intrusive_ptr<LxDriverInstance> m_instance;
     std::vector<unsigned char> m_statuses;
     mutable std::recursive_timed_mutex m_mutex;
@@ -145,5 +143,4 @@ private:
     CacheThread m_thread;
     std::atomic<bool> m_bulkCancel{false};
     boost::intrusive_ptr<LxStatistics> m_statistics;
-    int m_lockFd = -1; // holds the cache file's flock while the cache lives
 };

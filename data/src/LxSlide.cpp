@@ -11,9 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/interprocess/file_mapping.hpp>
-#include <boost/interprocess/mapped_region.hpp>
-
 #include "ILxOperationCanceller.h"
 #include "ILxProgress.h"
 #include "LxDriverInstance.h"
@@ -25,8 +22,6 @@
 #include "LxOptions.h"
 #include "LxProfiler.h"
 #include "LxRasterStats.h"
-
-namespace bip = boost::interprocess;
 
 namespace
 {
@@ -71,6 +66,59 @@ LxProfiler& ProcessSliceRasterProfiler()
 {
     static LxProfiler* profiler = new LxProfiler(L"ProcessSliceRaster");
     return *profiler;
+}
+
+/// Writes or reads all `size` bytes at `offset`; false with errno set on failure.
+bool WriteAll(int fd, const unsigned char* data, std::uint64_t size, std::uint64_t offset)
+{
+    while (size > 0)
+    {
+        const ssize_t done = pwrite(fd, data, static_cast<std::size_t>(size), static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= std::uint64_t(done);
+        offset += std::uint64_t(done);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, unsigned char* data, std::uint64_t size, std::uint64_t offset)
+{
+    while (size > 0)
+    {
+        const ssize_t done = pread(fd, data, static_cast<std::size_t>(size), static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+        {
+            if (done == 0)
+                errno = EIO; // the file is shorter than it was made
+            return false;
+        }
+        data += done;
+        size -= std::uint64_t(done);
+        offset += std::uint64_t(done);
+    }
+    return true;
+}
+
+/// A buffer of at least `bytes` kept by the calling thread for its next slices
+/// (freshly allocated memory costs a page fault per page on every use).
+unsigned char* ThreadSliceBuffer(std::size_t bytes)
+{
+    thread_local std::unique_ptr<unsigned char[]> buffer;
+    thread_local std::size_t capacity = 0;
+    if (capacity < bytes)
+    {
+        buffer.reset();
+        capacity = 0;
+        buffer.reset(new unsigned char[bytes]);
+        capacity = bytes;
+    }
+    return buffer.get();
 }
 
 /// Same file at `path` as the one open on `fd` (no one replaced or removed it).
@@ -152,14 +200,13 @@ void LxSlide::_ReleaseCacheFile()
 {
     if (!m_cachePath.empty())
     {
-        bip::file_mapping::remove(m_cachePath.utf8_str());
+        unlink(m_cachePath.utf8_str());
         m_cachePath.clear();
     }
-    m_mapping.reset();
-    if (m_lockFd >= 0)
+    if (m_cacheFd >= 0)
     {
-        close(m_lockFd); // drops the flock
-        m_lockFd = -1;
+        close(m_cacheFd); // drops the flock
+        m_cacheFd = -1;
     }
 }
 
@@ -248,7 +295,7 @@ bool LxSlide::_CreateCacheFile(std::uint64_t fileSize, LxCode& result)
             close(fd);
             return false;
         }
-        m_lockFd = fd;
+        m_cacheFd = fd;
         return true;
     }
     result.Set(2, L"Cannot create temporary cache file.");
@@ -262,7 +309,7 @@ LxCode LxSlide::InitCache()
     LxCode result;
     result.Set(2, nullptr);
     LxLog::Instance()->Trace(2, L"Slide cache initialization. Address 0x%I64x", Address(this));
-    if (m_mapping)
+    if (m_cacheFd >= 0)
         return result;
 
     Geometry geometry;
@@ -294,17 +341,6 @@ LxCode LxSlide::InitCache()
         m_cachePath.clear();
         return result;
     }
-    try
-    {
-        m_mapping = std::make_unique<bip::file_mapping>(m_cachePath.utf8_str(), bip::read_write);
-    }
-    catch (const std::exception& error)
-    {
-        result.Set(2, L"Cannot map temporary cache file.");
-        LxLog::Instance()->ReportError(L"Cannot map temporary cache file %s: %S", m_cachePath.wc_str(), error.what());
-        _ReleaseCacheFile();
-        return result;
-    }
     m_statuses.assign(static_cast<std::size_t>(slices), SliceNotValid);
     result.Set(0, nullptr);
 
@@ -321,7 +357,18 @@ LxCode LxSlide::InitCache()
 bool LxSlide::IsCacheValid() const
 {
     std::lock_guard lock(m_mutex);
-    return m_mapping != nullptr;
+    return m_cacheFd >= 0;
+}
+
+bool LxSlide::_GetSlicePlace(int z, int t, int& fd, std::uint64_t& offset) const
+{
+    std::lock_guard lock(m_mutex);
+    const int index = GetSliceIndex(z, t);
+    if (m_cacheFd < 0 || index < 0 || static_cast<std::size_t>(index) >= m_statuses.size())
+        return false;
+    fd = m_cacheFd;
+    offset = m_sliceSize.load() * std::uint64_t(index);
+    return true;
 }
 
 wxString LxSlide::GetCachePath() const
@@ -420,7 +467,7 @@ LxCode LxSlide::InitSlice(int z, int t, bool wait)
     bool valid = false;
     {
         std::lock_guard lock(m_mutex);
-        valid = m_mapping != nullptr;
+        valid = m_cacheFd >= 0;
     }
     if (valid)
     {
@@ -491,18 +538,25 @@ LxCode LxSlide::InitSlice(int z, int t, bool wait)
             {
                 try
                 {
-                    std::unique_lock mappingLock(m_mutex);
-                    bip::mapped_region view(*m_mapping, bip::read_write,
-                                            static_cast<bip::offset_t>(m_sliceSize * std::uint64_t(index)),
-                                            static_cast<std::size_t>(m_sliceSize));
-                    mappingLock.unlock();
-                    // Decoded straight into the file.
-                    const int size = static_cast<int>(std::min<std::uint64_t>(m_sliceSize, 0x7FFFFFFF));
-                    if (instance->ReadSlice(z, t, view.get_address(), size))
+                    // Decoded into this thread's slice buffer, then written at the slice's place.
+                    const std::uint64_t sliceSize = m_sliceSize.load();
+                    unsigned char* slice = ThreadSliceBuffer(static_cast<std::size_t>(sliceSize));
+                    const int size = static_cast<int>(std::min<std::uint64_t>(sliceSize, 0x7FFFFFFF));
+                    int fd = -1;
+                    std::uint64_t offset = 0;
+                    if (instance->ReadSlice(z, t, slice, size))
                     {
-                        ProcessSliceRaster(z, t, view.get_address(), m_sliceSize);
-                        status = SliceReady;
-                        result.Set(0, nullptr);
+                        if (_GetSlicePlace(z, t, fd, offset) && WriteAll(fd, slice, sliceSize, offset))
+                        {
+                            ProcessSliceRaster(z, t, slice, sliceSize);
+                            status = SliceReady;
+                            result.Set(0, nullptr);
+                        }
+                        else
+                        {
+                            LxLog::Instance()->ReportError(L"Cannot write slice %d, %d into the cache file: %S", z, t,
+                                                           std::strerror(errno));
+                        }
                     }
                 }
                 catch (const std::exception& error)
@@ -532,21 +586,14 @@ LxCode LxSlide::ReadSlice(int z, int t, void* target)
         bool copied = false;
         if (IsCacheValid() && GetSliceStatus(z, t) == SliceReady)
         {
-            try
-            {
-                std::unique_lock lock(m_mutex);
-                const int index = GetSliceIndex(z, t);
-                bip::mapped_region view(*m_mapping, bip::read_only,
-                                        static_cast<bip::offset_t>(m_sliceSize * std::uint64_t(index)),
-                                        static_cast<std::size_t>(m_sliceSize));
-                lock.unlock();
-                std::memcpy(target, view.get_address(), static_cast<std::size_t>(m_sliceSize));
+            int fd = -1;
+            std::uint64_t offset = 0;
+            if (_GetSlicePlace(z, t, fd, offset) &&
+                ReadAll(fd, static_cast<unsigned char*>(target), m_sliceSize.load(), offset))
                 copied = true;
-            }
-            catch (const std::exception& error)
-            {
-                LxLog::Instance()->ReportError(L"Cannot read slice %d, %d from the cache: %S", z, t, error.what());
-            }
+            else
+                LxLog::Instance()->ReportError(L"Cannot read slice %d, %d from the cache file: %S", z, t,
+                                               std::strerror(errno));
         }
         if (!copied)
         {
@@ -726,19 +773,16 @@ void LxSlide::ComputeSliceHistorgam(int z, int t, int bins, std::vector<std::uin
     if (set && _GetGeometry(geometry) && counts.size() == static_cast<std::size_t>(geometry.channels) &&
         IsCacheValid() && GetSliceStatus(z, t) == SliceReady)
     {
-        try
+        const std::uint64_t sliceSize = m_sliceSize.load();
+        unsigned char* slice = ThreadSliceBuffer(static_cast<std::size_t>(sliceSize));
+        int fd = -1;
+        std::uint64_t offset = 0;
+        if (_GetSlicePlace(z, t, fd, offset) && ReadAll(fd, slice, sliceSize, offset))
         {
-            std::unique_lock lock(m_mutex);
-            const int index = GetSliceIndex(z, t);
-            bip::mapped_region view(*m_mapping, bip::read_only,
-                                    static_cast<bip::offset_t>(m_sliceSize * std::uint64_t(index)),
-                                    static_cast<std::size_t>(m_sliceSize));
-            lock.unlock();
-            const LxImageRaster raster(
-                view.get_address(), LxTuple5D<int>(geometry.x, geometry.y, 1, 1, geometry.channels),
-                LxTuple5D<int>(geometry.strides.x, geometry.strides.y, geometry.strides.z, geometry.strides.t,
-                               geometry.planar ? geometry.x * geometry.y : 1),
-                geometry.type);
+            const LxImageRaster raster(slice, LxTuple5D<int>(geometry.x, geometry.y, 1, 1, geometry.channels),
+                                       LxTuple5D<int>(geometry.strides.x, geometry.strides.y, geometry.strides.z,
+                                                      geometry.strides.t, geometry.planar ? geometry.x * geometry.y : 1),
+                                       geometry.type);
             for (int c = 0; c < geometry.channels; ++c)
             {
                 LxRasterStats stats;
@@ -748,9 +792,10 @@ void LxSlide::ComputeSliceHistorgam(int z, int t, int bins, std::vector<std::uin
                     raster.GetChannel(c).ComputeHistogram(range.low, range.high, bins, counts[std::size_t(c)]);
             }
         }
-        catch (const std::exception& error)
+        else
         {
-            LxLog::Instance()->ReportError(L"Cannot read slice %d, %d from the cache: %S", z, t, error.what());
+            LxLog::Instance()->ReportError(L"Cannot read slice %d, %d from the cache file: %S", z, t,
+                                           std::strerror(errno));
         }
     }
     LxLog::Instance()->Trace(3, L"LxSlide::ComputeSliceHistorgam %d, %d DONE", z, t);

@@ -350,6 +350,35 @@ TEST_F(LxSlideTest, ErrorWhileCachingMarksTheSliceFailedAndReachesTheLog)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+TEST_F(LxSlideTest, WriteErrorMarksTheSliceFailedAndReachesTheLog)
+{
+    // 512-byte slices; once the file size limit is 1024 bytes, slices 2 and 3 cannot be written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    CapturedLog log;
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(16, 16, 4, 1), Lxuint16Type);
+    instance->HoldSlice(0, 0);
+    auto slide = Open(instance, false);
+    ASSERT_TRUE(instance->WaitForRead(0, 0));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    instance->ReleaseSlice(0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return slide->IsHistogramReady(0); }));
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(slide->GetSliceStatus(1, 0), LxSlide::SliceReady);
+    EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceFailed);
+    EXPECT_EQ(slide->GetSliceStatus(3, 0), LxSlide::SliceFailed);
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const CapturedLog::Line& line) {
+        return line.type == LxLogger::LOG_ERROR && line.text.StartsWith(L"Cannot write slice 2, 0");
+    }));
+    int code = -1;
+    ReadXY(*slide, 3, 0, instance->SliceBytes(), &code);
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(ReadXY(*slide, 1, 0, instance->SliceBytes(), &code), instance->Expected(1, 0));
+}
+
 TEST_F(LxSlideTest, WithoutTemporaryFolderSlicesComeFromTheDriver)
 {
     ASSERT_TRUE(LxOptions::Instance()->SetTempDir(wxString()));
