@@ -1,0 +1,508 @@
+// Opening a CT series through the data master, beside the libraries alone.
+//
+// For a synthetic 512 x 512 16-bit CT series of 300 slices, stored uncompressed,
+// JPEG lossless and JPEG 2000 lossless, it measures from the start of the open call:
+//   (a) until slice 0 can be read, and (b) until every slice is cached;
+// and on the same files in the same run:
+//   (c) the floor: DCMTK (and for JPEG 2000, DCMTK for the fragments and OpenJPEG
+//       with the codec's thread budget) loading and decoding the files one after another,
+//   the headers of all files alone, and one file loaded and decoded,
+//   (d) DCMTK's and OpenJPEG's command-line decoders over the whole folder.
+// Each time is the median of several runs, with the files in the page cache; "opened"
+// is when the open call returned (the caching thread is running by then).
+//
+// Usage: LxSlideBench [folder] [runs] [notools]. The series are written into the
+// folder (default: the temporary folder) the first time and reused afterwards;
+// "notools" leaves out the command-line decoders.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmjpeg/djrplol.h>
+#include <openjpeg.h>
+
+#include "Jp2Codec.h"
+#include "LxDataLibrary.h"
+#include "LxDataMaster.h"
+#include "LxFileTools.h"
+#include "LxImageHandler.h"
+#include "LxLog.h"
+#include "LxLogger.h"
+#include "LxOptions.h"
+#include "LxTestCodecs.h"
+#include "LxTestSeries.h"
+
+extern char** environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSize = 512;
+constexpr int kSlices = 300;
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// ---------------------------------------------------------------------------------------------
+// The series
+
+bool Inside(double x, double y, double cx, double cy, double rx, double ry)
+{
+    const double dx = (x - cx) / rx;
+    const double dy = (y - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+}
+
+/// A chest-like slice in Hounsfield units with scanner-like noise.
+long StoredValue(int slice, int x, int y)
+{
+    const double c = kSize / 2.0;
+    const double lungScale = 0.6 + 0.4 * std::sin(3.14159 * (slice + 0.5) / kSlices);
+    int hu = 35;
+    if (!Inside(x, y, c, c, 220, 170))
+        hu = -1000;
+    else if (Inside(x, y, c, c + 110, 28, 28))
+        hu = Inside(x, y, c, c + 110, 14, 14) ? 300 : 900;
+    else if (Inside(x, y, c - 96, c - 10, 64 * lungScale, 100 * lungScale) ||
+             Inside(x, y, c + 96, c - 10, 64 * lungScale, 100 * lungScale))
+        hu = -820;
+    else if (Inside(x, y, c + 20, c - 20, 44, 40))
+        hu = 45;
+    else if (!Inside(x, y, c, c, 208, 158))
+        hu = -90;
+    // Deterministic noise of about ±12 HU.
+    std::uint32_t h = std::uint32_t(slice) * 73856093u ^ std::uint32_t(x) * 19349663u ^ std::uint32_t(y) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    const int noise = int(h % 25u) - 12;
+    return std::clamp(hu + 1024 + noise, 0, 4095);
+}
+
+struct Format
+{
+    const char* name;
+    E_TransferSyntax syntax;
+};
+
+const std::vector<Format>& Formats()
+{
+    static const std::vector<Format> formats = {
+        {"uncompressed", EXS_LittleEndianExplicit},
+        {"jpeg-lossless", EXS_JPEGProcess14SV1},
+        {"jpeg2000-lossless", EXS_JPEG2000LosslessOnly},
+    };
+    return formats;
+}
+
+std::vector<fs::path> SeriesFiles(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file() && entry.path().filename().string().rfind("CT", 0) == 0)
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<fs::path> MakeSeries(const fs::path& folder, const Format& format)
+{
+    const fs::path done = folder / "complete";
+    if (fs::exists(done))
+        return SeriesFiles(folder);
+    std::printf("writing %d %s slices into %s\n", kSlices, format.name, folder.c_str());
+    std::fflush(stdout);
+    fs::remove_all(folder);
+    LxTestSeries series;
+    series.slices = kSlices;
+    series.format.columns = kSize;
+    series.format.rows = kSize;
+    series.format.bitsAllocated = 16;
+    series.format.bitsStored = 12;
+    series.pixelSpacing = {0.7, 0.7};
+    series.sliceSpacing = 1.0;
+    series.fileNamePrefix = "CT";
+    series.pixels = [](int frame, int x, int y, int) { return StoredValue(frame, x, y); };
+    series.edit = [](LxTestDicom& file, int) {
+        file.Set(DCM_RescaleIntercept, "-1024").Set(DCM_RescaleSlope, "1");
+    };
+    const DJ_RPLossless jpegLossless;
+    LxTestJp2Parameter jp2Lossless;
+    LxTestSaveOptions options;
+    options.syntax = format.syntax;
+    if (format.syntax == EXS_JPEGProcess14SV1)
+        options.parameter = &jpegLossless;
+    else if (format.syntax == EXS_JPEG2000LosslessOnly)
+        options.parameter = &jp2Lossless;
+    const auto files = LxWriteTestSeries(folder, series, options);
+    std::ofstream(done) << "ok\n";
+    return files;
+}
+
+/// Reads every file once so that all runs find them in the page cache.
+void Warm(const std::vector<fs::path>& files)
+{
+    std::vector<char> buffer(1 << 20);
+    for (const auto& file : files)
+    {
+        std::ifstream in(file, std::ios::binary);
+        while (in.read(buffer.data(), std::streamsize(buffer.size())))
+        {
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The libraries alone
+
+/// Header only, as the data layer opens a file (values above 4096 bytes stay in the file).
+bool LoadHeader(const fs::path& file)
+{
+    DcmFileFormat format;
+    return format.loadFile(file.c_str(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect).good();
+}
+
+/// DCMTK loads and decodes the file; for JPEG 2000 only the fragment is read, for OpenJPEG.
+bool LoadAndDecode(const fs::path& file, bool jpeg2000, std::vector<std::int32_t>& scratch)
+{
+    DcmFileFormat format;
+    if (format.loadFile(file.c_str()).bad())
+        return false;
+    DcmDataset* dataset = format.getDataset();
+    if (!jpeg2000)
+    {
+        if (dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad())
+            return false;
+        const Uint16* pixels = nullptr;
+        return dataset->findAndGetUint16Array(DCM_PixelData, pixels).good() && pixels != nullptr;
+    }
+    DcmElement* element = nullptr;
+    if (dataset->findAndGetElement(DCM_PixelData, element).bad())
+        return false;
+    auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+    DcmPixelSequence* sequence = nullptr;
+    if (pixelData == nullptr ||
+        pixelData->getEncapsulatedRepresentation(dataset->getOriginalXfer(), nullptr, sequence).bad())
+        return false;
+    DcmPixelItem* item = nullptr;
+    Uint8* bytes = nullptr;
+    if (sequence->getItem(item, 1).bad() || item->getUint8Array(bytes).bad() || bytes == nullptr)
+        return false;
+
+    struct Memory
+    {
+        const Uint8* data;
+        OPJ_SIZE_T length;
+        OPJ_SIZE_T position;
+    } memory{bytes, item->getLength(), 0};
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    opj_stream_set_user_data(stream, &memory, nullptr);
+    opj_stream_set_user_data_length(stream, memory.length);
+    opj_stream_set_read_function(stream, [](void* buffer, OPJ_SIZE_T n, void* user) -> OPJ_SIZE_T {
+        auto* m = static_cast<Memory*>(user);
+        if (m->position >= m->length)
+            return OPJ_SIZE_T(-1);
+        n = std::min(n, m->length - m->position);
+        std::memcpy(buffer, m->data + m->position, n);
+        m->position += n;
+        return n;
+    });
+    opj_stream_set_skip_function(stream, [](OPJ_OFF_T n, void* user) -> OPJ_OFF_T {
+        auto* m = static_cast<Memory*>(user);
+        n = std::min<OPJ_OFF_T>(n, OPJ_OFF_T(m->length - m->position));
+        m->position += OPJ_SIZE_T(n);
+        return n;
+    });
+    opj_stream_set_seek_function(stream, [](OPJ_OFF_T n, void* user) -> OPJ_BOOL {
+        auto* m = static_cast<Memory*>(user);
+        if (n < 0 || OPJ_SIZE_T(n) > m->length)
+            return OPJ_FALSE;
+        m->position = OPJ_SIZE_T(n);
+        return OPJ_TRUE;
+    });
+    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    opj_setup_decoder(codec, &parameters);
+    // The budget the project's codec gives one decode of an image this size.
+    const unsigned threads = Jp2ThreadBudget::Total();
+    if (threads >= 2)
+        opj_codec_set_threads(codec, int(threads));
+    opj_image_t* image = nullptr;
+    bool ok = opj_read_header(stream, codec, &image) && opj_decode(codec, stream, image) &&
+              opj_end_decompress(codec, stream);
+    if (ok && image->numcomps == 1)
+    {
+        // What the codec does next: the samples into the uncompressed buffer.
+        const std::size_t n = std::size_t(image->comps[0].w) * image->comps[0].h;
+        scratch.resize(n);
+        std::memcpy(scratch.data(), image->comps[0].data, n * sizeof(std::int32_t));
+    }
+    opj_image_destroy(image);
+    opj_destroy_codec(codec);
+    opj_stream_destroy(stream);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command-line decoders
+
+int Run(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+/// The codestreams of a JPEG 2000 series as .j2k files, for opj_decompress.
+fs::path ExtractCodestreams(const std::vector<fs::path>& files, const fs::path& folder)
+{
+    const fs::path out = folder / "j2k";
+    if (fs::exists(out / "complete"))
+        return out;
+    fs::remove_all(out);
+    fs::create_directories(out);
+    for (const auto& file : files)
+    {
+        DcmFileFormat format;
+        if (format.loadFile(file.c_str()).bad())
+            continue;
+        DcmDataset* dataset = format.getDataset();
+        DcmElement* element = nullptr;
+        DcmPixelSequence* sequence = nullptr;
+        DcmPixelItem* item = nullptr;
+        Uint8* bytes = nullptr;
+        auto* pixelData = dataset->findAndGetElement(DCM_PixelData, element).good()
+                              ? dynamic_cast<DcmPixelData*>(element)
+                              : nullptr;
+        if (pixelData == nullptr ||
+            pixelData->getEncapsulatedRepresentation(dataset->getOriginalXfer(), nullptr, sequence).bad() ||
+            sequence->getItem(item, 1).bad() || item->getUint8Array(bytes).bad())
+            continue;
+        std::ofstream(out / (file.filename().string() + ".j2k"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes), std::streamsize(item->getLength()));
+    }
+    std::ofstream(out / "complete") << "ok\n";
+    return out;
+}
+
+/// The command-line decoders over the folder; negative when a tool is missing or fails.
+double CommandLine(const Format& format, const std::vector<fs::path>& files, const fs::path& folder)
+{
+    const fs::path out = fs::temp_directory_path() / ("velmora-slide-bench-out-" + std::to_string(getpid()));
+    fs::create_directories(out);
+    const auto start = Clock::now();
+    bool ok = true;
+    if (format.syntax == EXS_JPEG2000LosslessOnly)
+    {
+        const fs::path codestreams = ExtractCodestreams(files, folder);
+        const auto begin = Clock::now();
+        ok = Run({"opj_decompress", "-ImgDir", codestreams.string(), "-OutFor", "RAWL", "-OutDir", out.string(),
+                  "-threads", std::to_string(Jp2ThreadBudget::Total())}) == 0;
+        fs::remove_all(out);
+        return ok ? Ms(Clock::now() - begin) : -1.0;
+    }
+    const char* tool = format.syntax == EXS_LittleEndianExplicit ? "dcmconv" : "dcmdjpeg";
+    for (const auto& file : files)
+        if (Run({tool, file.string(), (out / file.filename()).string()}) != 0)
+        {
+            ok = false;
+            break;
+        }
+    const double ms = Ms(Clock::now() - start);
+    fs::remove_all(out);
+    return ok ? ms : -1.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The data master
+
+/// Notes the moment the caching thread has cached every slice.
+class CachingWatch : public LxLogger
+{
+public:
+    void LogMessage(Type type, int, int, const wchar_t* format, va_list) override
+    {
+        if (type == LOG_TRACE && format != nullptr && std::wcscmp(format, L"LxSlide::InitAllSlices DONE") == 0)
+        {
+            doneAt.store(Clock::now().time_since_epoch().count());
+            done.store(true);
+        }
+    }
+    bool IsAutoDelete() const override { return false; }
+
+    std::atomic<bool> done{false};
+    std::atomic<Clock::rep> doneAt{0};
+};
+
+struct OpenTimes
+{
+    double opened = -1.0;
+    double sliceZero = -1.0;
+    double cached = -1.0;
+    double histogram = -1.0;
+};
+
+OpenTimes OpenSeries(const std::vector<fs::path>& files, CachingWatch& watch)
+{
+    OpenTimes times;
+    watch.done.store(false);
+    std::vector<wxString> paths;
+    for (const auto& file : files)
+        paths.push_back(wxString::FromUTF8(file.string()));
+    std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
+
+    const auto start = Clock::now();
+    if (LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenFiles, nullptr) != 1)
+        return times;
+    times.opened = Ms(Clock::now() - start);
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    if (!handlers[0]->ReadPlane(XY, LxTuple4D<int>(0, 0, 0, 0), cache, statistics, nullptr, nullptr, false))
+        return times;
+    times.sliceZero = Ms(Clock::now() - start);
+    while (!watch.done.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    times.cached = Ms(Clock::duration(watch.doneAt.load()) - start.time_since_epoch());
+    while (!handlers[0]->IsHistogramReady(0))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    times.histogram = Ms(Clock::now() - start);
+    return times;
+}
+
+template <class F>
+double TimeMedian(int runs, F work)
+{
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r)
+    {
+        const auto start = Clock::now();
+        if (!work())
+            return -1.0;
+        times.push_back(Ms(Clock::now() - start));
+    }
+    return Median(times);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "velmora-slide-bench";
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const bool withTools = argc <= 3 || std::strcmp(argv[3], "notools") != 0;
+
+    LxDataInitialize();
+    LxTestRegisterEncoders();
+    LxOptions::Instance()->SetTempDir(LxFileTools::GetTempDir());
+    CachingWatch watch;
+    LxLog::Instance()->AddLogger(&watch);
+    LxLog::Instance()->SetTraceLevel(3);
+
+    std::printf("series: %d slices of %d x %d, 16 bits (12 stored); %d runs, medians in ms; %u decoding threads\n\n",
+                kSlices, kSize, kSize, runs, Jp2ThreadBudget::Total());
+    std::printf("%-18s %9s %9s %9s %9s | %9s %9s %9s | %9s | %7s %7s\n", "", "opened", "(a)slice0", "(b)cached",
+                "histogram", "(c)floor", "headers", "one file", "(d)tools", "b/c", "a/lim");
+    for (const Format& format : Formats())
+    {
+        const fs::path folder = root / format.name;
+        const auto files = MakeSeries(folder, format);
+        if (files.size() != std::size_t(kSlices))
+        {
+            std::printf("%s: %zu files in %s, expected %d\n", format.name, files.size(), folder.c_str(), kSlices);
+            return 1;
+        }
+        Warm(files);
+        const bool jpeg2000 = format.syntax == EXS_JPEG2000LosslessOnly;
+        std::vector<std::int32_t> scratch;
+
+        // Runs of the open and of the floor alternate, so that a busy machine weighs on both.
+        std::vector<double> opened, a, b, h, floors, headerTimes;
+        for (int r = 0; r < runs; ++r)
+        {
+            const OpenTimes t = OpenSeries(files, watch);
+            opened.push_back(t.opened);
+            a.push_back(t.sliceZero);
+            b.push_back(t.cached);
+            h.push_back(t.histogram);
+            floors.push_back(TimeMedian(1, [&] {
+                for (const auto& file : files)
+                    if (!LoadAndDecode(file, jpeg2000, scratch))
+                        return false;
+                return true;
+            }));
+            headerTimes.push_back(TimeMedian(1, [&] {
+                for (const auto& file : files)
+                    if (!LoadHeader(file))
+                        return false;
+                return true;
+            }));
+        }
+        const double floor = Median(floors);
+        const double headers = Median(headerTimes);
+        std::vector<double> one;
+        for (int r = 0; r < std::max(9, runs); ++r)
+        {
+            const auto start = Clock::now();
+            LoadAndDecode(files[std::size_t(r) % files.size()], jpeg2000, scratch);
+            one.push_back(Ms(Clock::now() - start));
+        }
+        const double oneFile = Median(one);
+        const double tools = withTools ? CommandLine(format, files, folder) : 0.0;
+        const double limit = headers + 1.2 * oneFile;
+        std::printf("%-18s %9.1f %9.1f %9.1f %9.1f | %9.1f %9.1f %9.2f | %9.1f | %7.3f %7.3f\n", format.name,
+                    Median(opened), Median(a), Median(b), Median(h), floor, headers, oneFile, tools, Median(b) / floor,
+                    Median(a) / limit);
+        std::fflush(stdout);
+    }
+    std::printf("\nb/c: time to cache every slice over the floor (target 1.15 or less);\n"
+                "a/lim: time to slice 0 over the headers of all files plus 1.2 x one file (target 1 or less).\n");
+    LxLog::Instance()->RemoveLogger(&watch);
+    LxDataMaster::DeleteInstance();
+    LxDataTerminate();
+    return 0;
+}
