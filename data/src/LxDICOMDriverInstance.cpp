@@ -828,8 +828,11 @@ bool LxDICOMDriverInstance::ReadSlice(int z, int t, void* buffer, int size)
     FileLock lock(record->file->GetSynchObject());
     const unsigned char* source = _GetStoredSlice(*record, z);
     const bool result = source != nullptr && _ConvertSlice(*record, source, static_cast<unsigned char*>(buffer));
-    const LxTuple4D<int>& extent = m_properties.GetDimensionPX();
-    if (extent.z <= 1 && extent.t <= 1 && !record->pixelDataShared)
+    // A file that holds one slice gives its decoded pixels back at once: the
+    // slide caches every slice, and keeping them would hold the whole decoded
+    // series in memory beside the cache file. Multi-frame files keep theirs,
+    // since each frame would decode the whole file again.
+    if (record->extent.z <= 1 && !record->pixelDataShared)
         record->file->FreePixelData();
     return result;
 }

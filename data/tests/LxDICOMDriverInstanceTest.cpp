@@ -13,6 +13,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include "ILxOperationCanceller.h"
@@ -71,6 +72,11 @@ public:
     static const wxString& Hash(const LxDICOMDriverInstance& instance) { return instance.GetImageHash(); }
     static void VerifyState(const LxDICOMDriverInstance& instance) { instance._verifyDriverState(); }
     static unsigned ColorModel(const LxDICOMDriverInstance& instance) { return instance.m_colorModel; }
+    static LxDICOMFile* File(LxDICOMDriverInstance& instance, int z, int t)
+    {
+        LxDICOMDriverInstance::OpenedFileRec* record = instance.GetFileRec(z, t);
+        return record != nullptr ? record->file : nullptr;
+    }
 };
 
 namespace
@@ -783,6 +789,35 @@ TEST(LxDICOMDriverInstance, SingleSliceImageDecodesAgainAfterEachRead)
         const std::vector<uint16_t> slice = Slice<uint16_t>(*instance, 0, 0);
         EXPECT_EQ(slice[64 * 10 + 7], 1007) << "round " << round;
     }
+}
+
+// Each file of a multi-slice series gives its decoded pixels back after the
+// read: the slide caches every slice, and a series kept decoded would sit in
+// memory whole beside its cache file.
+TEST(LxDICOMDriverInstance, SeriesFilesReleaseDecodedPixelsAfterEachRead)
+{
+    LxTestRegisterEncoders();
+    LxTestFolder folder(CurrentTestName());
+    LxTestSeries series;
+    series.slices = 3;
+    LxTestSaveOptions options;
+    options.syntax = EXS_RLELossless;
+    InstancePtr instance = Access::Build(LxWriteTestSeries(folder.Path(), series, options));
+    ASSERT_EQ(instance->GetProperties()->GetDimensionPX(), LxTuple4D<int>(4, 3, 3, 1));
+    for (int round = 0; round < 2; ++round)
+        for (int z = 0; z < 3; ++z)
+        {
+            SCOPED_TRACE(z);
+            const std::vector<uint16_t> slice = Slice<uint16_t>(*instance, z, 0);
+            EXPECT_EQ(slice[4 * 2 + 1], LxTestRamp(z, 1, 2, 0));
+            LxDICOMFile* file = Access::File(*instance, z, 0);
+            ASSERT_NE(file, nullptr);
+            DcmElement* element = nullptr;
+            ASSERT_TRUE(file->GetDataset()->findAndGetElement(DCM_PixelData, element).good());
+            auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+            ASSERT_NE(pixelData, nullptr);
+            EXPECT_FALSE(pixelData->hasRepresentation(EXS_LittleEndianExplicit, nullptr)) << "decoded copy kept";
+        }
 }
 
 // The decoded pixels of a single-slice image are released after each read; a
