@@ -32,7 +32,6 @@ namespace
 {
 using FilePtr = std::unique_ptr<LxDICOMFile>;
 
-
 #define REQUIRE_TOOLS()                                                                                                \
     if (LxRunTool({"dcmdjpeg", "--version"}) != 0 || LxRunTool({"opj_decompress", "-h"}) < 0)                        \
     GTEST_SKIP() << "the dcmtk and libopenjp2-tools packages are needed"
@@ -136,7 +135,9 @@ TEST(LxCodecCorpus, EveryFileDecodesAsTheReferenceDoesOrIsRefusedWithAReason)
         {
             // Damaged DICOM files are reported; other files are simply not DICOM.
             if (HasDicomMarker(path))
+            {
                 EXPECT_TRUE(Reported(log, path));
+            }
             continue;
         }
         const auto syntax = E_TransferSyntax(file->GetPixelDataRepresentation());
@@ -160,7 +161,9 @@ TEST(LxCodecCorpus, EveryFileDecodesAsTheReferenceDoesOrIsRefusedWithAReason)
         EXPECT_EQ(decoded.frames, reference.frames);
         EXPECT_EQ(decoded.samples, reference.samples);
         if (!IsJpeg2000(syntax))
+        {
             EXPECT_EQ(decoded.photometric, reference.photometric);
+        }
         // DCMTK's decodes are compared byte for byte; OpenJPEG's value by value.
         const auto& mine = IsJpeg2000(syntax) ? decoded.values : std::vector<long>(decoded.bytes.begin(), decoded.bytes.end());
         const auto& theirs =

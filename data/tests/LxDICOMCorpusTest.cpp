@@ -19,7 +19,6 @@ namespace
 {
 using FilePtr = std::unique_ptr<LxDICOMFile>;
 
-
 FilePtr Open(const std::string& relative)
 {
     return FilePtr(LxDICOMFile::OpenFile(PathText(LxTestCorpus() / relative).wc_str()));

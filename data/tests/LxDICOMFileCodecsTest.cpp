@@ -155,7 +155,9 @@ TEST(LxDICOMFileCodecs, EverySyntaxDecodesToTheSource)
             ASSERT_EQ(p.frames, c.format.frames);
             ASSERT_EQ(p.samples, c.format.samplesPerPixel);
             if (*c.photometric != 0)
+            {
                 EXPECT_EQ(p.photometric, c.photometric);
+            }
 
             double worst = 0;
             int wrong = 0;
