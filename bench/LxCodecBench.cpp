@@ -6,9 +6,6 @@
 #include "LxDICOMFile.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,8 +25,7 @@
 
 #include "LxTestCodecs.h"
 #include "LxTestDicom.h"
-
-extern char** environ;
+#include "LxTestTools.h"
 
 namespace
 {
@@ -116,25 +112,6 @@ const Data& TheData()
     return data;
 }
 
-// Runs a program from PATH and waits for it; its exit status, -1 on failure.
-int Run(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 // Opens the file and decodes its pixel data, as reading a slice does. DCMTK's
 // JPEG decoders drop the compressed data once decoded, so each round opens
@@ -179,10 +156,10 @@ void RunTool(benchmark::State& state, const std::vector<std::string>& command)
 {
     if (!TheData().ok)
         return state.SkipWithError("the test files cannot be written");
-    if (Run(command) != 0)
+    if (LxRunTool(command) != 0)
         return state.SkipWithError("the tool is missing or fails (packages dcmtk, libopenjp2-tools)");
     for (auto _ : state)
-        if (Run(command) != 0)
+        if (LxRunTool(command) != 0)
             return state.SkipWithError("the tool failed");
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }

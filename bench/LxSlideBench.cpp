@@ -29,10 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
-#include <sys/wait.h>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -53,8 +50,7 @@
 #include "LxOptions.h"
 #include "LxTestCodecs.h"
 #include "LxTestSeries.h"
-
-extern char** environ;
+#include "LxTestTools.h"
 
 namespace
 {
@@ -280,24 +276,6 @@ bool LoadAndDecode(const fs::path& file, bool jpeg2000, std::vector<std::int32_t
 // ---------------------------------------------------------------------------------------------
 // Command-line decoders
 
-int Run(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 /// The codestreams of a JPEG 2000 series as .j2k files, for opj_decompress.
 fs::path ExtractCodestreams(const std::vector<fs::path>& files, const fs::path& folder)
@@ -342,14 +320,14 @@ double CommandLine(const Format& format, const std::vector<fs::path>& files, con
     {
         const fs::path codestreams = ExtractCodestreams(files, folder);
         const auto begin = Clock::now();
-        ok = Run({"opj_decompress", "-ImgDir", codestreams.string(), "-OutFor", "RAWL", "-OutDir", out.string(),
+        ok = LxRunTool({"opj_decompress", "-ImgDir", codestreams.string(), "-OutFor", "RAWL", "-OutDir", out.string(),
                   "-threads", std::to_string(Jp2ThreadBudget::Total())}) == 0;
         fs::remove_all(out);
         return ok ? Ms(Clock::now() - begin) : -1.0;
     }
     const char* tool = format.syntax == EXS_LittleEndianExplicit ? "dcmconv" : "dcmdjpeg";
     for (const auto& file : files)
-        if (Run({tool, file.string(), (out / file.filename()).string()}) != 0)
+        if (LxRunTool({tool, file.string(), (out / file.filename()).string()}) != 0)
         {
             ok = false;
             break;

@@ -1,7 +1,4 @@
 #pragma once
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstring>
@@ -19,8 +16,7 @@
 #include <dcmtk/dcmdata/dcpxitem.h>
 
 #include "LxDICOMFile.h"
-
-extern char** environ;
+#include "LxTestTools.h"
 
 /// Pixel values of a decoded file, the stored bits read as Bits Stored and
 /// Pixel Representation say, in frame, row, column, sample order whatever
@@ -117,28 +113,6 @@ inline LxDecodedPixels LxReadDecodedPixels(LxDICOMFile& file)
     return p;
 }
 
-/// Runs a program found in PATH with `arguments`, its output discarded; its
-/// exit status, or -1 when it cannot run or ends by a signal.
-inline int LxRunTool(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 /// The bytes of every fragment of the file's compressed pixel data, joined;
 /// empty when the file has none.
