@@ -285,36 +285,39 @@ LxImageRaster LxImageTools::CreateRasterObj(boost::intrusive_ptr<const LxImageCa
     return CreateRasterObj(*cache, cache->GetRawDataPtr());
 }
 
-void LxImageTools::ConvertToUnsigned(boost::intrusive_ptr<LxImageCache>& cache, bool keepValues)
+namespace
 {
-    if (!cache || !cache->IsValid() || cache->GetFormat().GetDataType() != Lxint16Type)
+// Shifts every channel of a 16-bit cache between signed and unsigned storage;
+// with keepValues the intercept takes up the shift so modality values stay.
+template <class Shift>
+void ShiftSign(boost::intrusive_ptr<LxImageCache>& cache, bool keepValues, LxTypesEnum from, LxTypesEnum to,
+               Shift shift)
+{
+    if (!cache || !cache->IsValid() || cache->GetFormat().GetDataType() != from)
         return;
-    const LxImageRaster raster = CreateRasterObj(cache);
+    const LxImageRaster raster = LxImageTools::CreateRasterObj(cache);
     double offset = 0;
     for (int c = 0; c < raster.GetChannelCount(); ++c)
-        offset = raster.GetChannel(c).ConvertToUnsigned();
+        offset = shift(raster.GetChannel(c));
     if (offset == 0)
         return;
     LxImageFormat& format = cache->GetFormat();
-    format.SetDataType(Lxuint16Type);
+    format.SetDataType(to);
     if (keepValues)
         format.SetIntercept(format.GetIntercept() - offset * format.GetSlope());
+}
+} // namespace
+
+void LxImageTools::ConvertToUnsigned(boost::intrusive_ptr<LxImageCache>& cache, bool keepValues)
+{
+    ShiftSign(cache, keepValues, Lxint16Type, Lxuint16Type,
+              [](LxChannelRaster channel) { return channel.ConvertToUnsigned(); });
 }
 
 void LxImageTools::ConvertToSigned(boost::intrusive_ptr<LxImageCache>& cache, bool keepValues)
 {
-    if (!cache || !cache->IsValid() || cache->GetFormat().GetDataType() != Lxuint16Type)
-        return;
-    const LxImageRaster raster = CreateRasterObj(cache);
-    double offset = 0;
-    for (int c = 0; c < raster.GetChannelCount(); ++c)
-        offset = raster.GetChannel(c).ConvertToSigned();
-    if (offset == 0)
-        return;
-    LxImageFormat& format = cache->GetFormat();
-    format.SetDataType(Lxint16Type);
-    if (keepValues)
-        format.SetIntercept(format.GetIntercept() - offset * format.GetSlope());
+    ShiftSign(cache, keepValues, Lxuint16Type, Lxint16Type,
+              [](LxChannelRaster channel) { return channel.ConvertToSigned(); });
 }
 
 bool LxImageTools::ConvertCacheToPlanar(boost::intrusive_ptr<LxImageCache>& cache)
