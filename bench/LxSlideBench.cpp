@@ -11,9 +11,9 @@
 // Each time is the median of several runs, with the files in the page cache; "opened"
 // is when the open call returned (the caching thread is running by then).
 //
-// Usage: LxSlideBench [folder] [runs] [notools]. The series are written into the
-// folder (default: the temporary folder) the first time and reused afterwards;
-// "notools" leaves out the command-line decoders.
+// Usage: LxSlideBench [folder] [runs] [notools|tools] [format]. The series are written into
+// the folder (default: the temporary folder) the first time and reused afterwards;
+// "notools" leaves out the command-line decoders; a format name measures that series only.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -413,6 +413,7 @@ int main(int argc, char** argv)
     const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "velmora-slide-bench";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const bool withTools = argc <= 3 || std::strcmp(argv[3], "notools") != 0;
+    const char* only = argc > 4 ? argv[4] : nullptr;
 
     LxDataInitialize();
     LxTestRegisterEncoders();
@@ -427,6 +428,8 @@ int main(int argc, char** argv)
                 "histogram", "(c)floor", "headers", "one file", "(d)tools", "b/c", "a/lim");
     for (const Format& format : Formats())
     {
+        if (only != nullptr && std::strcmp(only, format.name) != 0)
+            continue;
         const fs::path folder = root / format.name;
         const auto files = MakeSeries(folder, format);
         if (files.size() != std::size_t(kSlices))

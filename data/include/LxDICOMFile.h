@@ -8,6 +8,7 @@
 class DcmTagKey;
 class DcmDataset;
 class DcmFileFormat;
+class DcmPixelData;
 
 /// One DICOM file loaded with DCMTK. The UI thread, the slide's caching
 /// thread and render threads share one object: every operation that reads
@@ -109,9 +110,14 @@ private:
     void _Release();
     bool _CheckCompressedPixelData(wxString& reason);
     void _ReportDecodeFailure(const wxString& reason);
+    void _CompactFragments(DcmPixelData& pixelData);
+    bool _ReloadPixelData();
 
     wxString m_path;
     DcmFileFormat* m_pFile = nullptr;
     std::recursive_mutex m_lock;
     bool m_decodeFailureReported = false;
+    /// The decoded copy was given back and the codec had dropped the compressed
+    /// original: the pixel data must be read from the file again.
+    bool m_reloadPixelData = false;
 };

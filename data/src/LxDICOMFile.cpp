@@ -7,11 +7,13 @@
 
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 
 #include "DCMTKUtils.h"
 #include "DcmtkIncludes.h"
 #include "LxDecodeCheck.h"
 #include "LxDicomText.h"
+#include "LxFormat.h"
 #include "LxLog.h"
 
 namespace
@@ -230,6 +232,9 @@ unsigned char* LxDICOMFile::GetPixelData()
         _ReportDecodeFailure(reason);
         return nullptr;
     }
+    if (m_reloadPixelData && !_ReloadPixelData())
+        return nullptr;
+    dataset = GetDataset();
     LxTakeDecodeFailure();
     // A failed decode leaves only the compressed form, which has no array below.
     const OFCondition status = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
@@ -294,6 +299,15 @@ void LxDICOMFile::FreePixelData()
         {
             // The compressed original stays; the next GetPixelData decodes again.
             pixelData->removeAllButOriginalRepresentations();
+            _CompactFragments(*pixelData);
+            return;
+        }
+        if (DcmXfer(dataset->getOriginalXfer()).isEncapsulated())
+        {
+            // The codec dropped the compressed original when it decoded: the decoded
+            // copy goes, and the next GetPixelData reads the pixel data from the file.
+            pixelData->putUint16Array(nullptr, 0);
+            m_reloadPixelData = true;
             return;
         }
     }
@@ -363,8 +377,45 @@ void* LxDICOMFile::_GetArray(const DcmTagKey& tag)
     return element->getUint8Array(bytes).good() ? bytes : nullptr;
 }
 
+void LxDICOMFile::_CompactFragments(DcmPixelData& pixelData)
+{
+    // Fragments read for a decode leave memory when the file can give them again:
+    // the slide has cached the slice, and keeping them would hold the whole
+    // compressed series in memory.
+    E_TransferSyntax original = EXS_Unknown;
+    const DcmRepresentationParameter* parameter = nullptr;
+    pixelData.getOriginalRepresentationKey(original, parameter);
+    DcmPixelSequence* sequence = nullptr;
+    if (pixelData.getEncapsulatedRepresentation(original, parameter, sequence).bad() || sequence == nullptr)
+        return;
+    for (unsigned long i = 0; i < sequence->card(); ++i)
+        if (DcmPixelItem* item = nullptr; sequence->getItem(item, i).good() && item != nullptr)
+            item->compact();
+}
+
+bool LxDICOMFile::_ReloadPixelData()
+{
+    // The data set as the file holds it, compressed pixel data and the attributes
+    // that describe them; the decode changed both.
+    auto file = std::make_unique<DcmFileFormat>();
+    const OFCondition status = file->loadFile(OFFilename(m_path.utf8_str().data()), EXS_Unknown, EGL_noChange,
+                                              kMaxReadLength, ERM_autoDetect);
+    if (status.bad())
+    {
+        _ReportDecodeFailure(LxFormat(L"the file cannot be read again: %S", status.text()));
+        return false;
+    }
+    LxDicomTextRemoveFile(m_pFile->getDataset());
+    delete m_pFile;
+    m_pFile = file.release();
+    LxDicomTextAddFile(m_pFile->getDataset(), m_path);
+    m_reloadPixelData = false;
+    return true;
+}
+
 void LxDICOMFile::_Release()
 {
+    m_reloadPixelData = false;
     if (m_pFile == nullptr)
         return;
     LxDicomTextRemoveFile(m_pFile->getDataset());

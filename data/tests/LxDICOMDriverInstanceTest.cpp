@@ -14,6 +14,9 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmjpeg/djrplol.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include "ILxOperationCanceller.h"
@@ -797,27 +800,67 @@ TEST(LxDICOMDriverInstance, SingleSliceImageDecodesAgainAfterEachRead)
 TEST(LxDICOMDriverInstance, SeriesFilesReleaseDecodedPixelsAfterEachRead)
 {
     LxTestRegisterEncoders();
-    LxTestFolder folder(CurrentTestName());
-    LxTestSeries series;
-    series.slices = 3;
-    LxTestSaveOptions options;
-    options.syntax = EXS_RLELossless;
-    InstancePtr instance = Access::Build(LxWriteTestSeries(folder.Path(), series, options));
-    ASSERT_EQ(instance->GetProperties()->GetDimensionPX(), LxTuple4D<int>(4, 3, 3, 1));
-    for (int round = 0; round < 2; ++round)
-        for (int z = 0; z < 3; ++z)
-        {
-            SCOPED_TRACE(z);
-            const std::vector<uint16_t> slice = Slice<uint16_t>(*instance, z, 0);
-            EXPECT_EQ(slice[4 * 2 + 1], LxTestRamp(z, 1, 2, 0));
-            LxDICOMFile* file = Access::File(*instance, z, 0);
-            ASSERT_NE(file, nullptr);
-            DcmElement* element = nullptr;
-            ASSERT_TRUE(file->GetDataset()->findAndGetElement(DCM_PixelData, element).good());
-            auto* pixelData = dynamic_cast<DcmPixelData*>(element);
-            ASSERT_NE(pixelData, nullptr);
-            EXPECT_FALSE(pixelData->hasRepresentation(EXS_LittleEndianExplicit, nullptr)) << "decoded copy kept";
-        }
+    // RLE keeps its compressed original when it decodes; the JPEG codecs drop it,
+    // so their pixel data must come back from the file for the next read.
+    const DJ_RPLossless jpegLossless;
+    LxTestJp2Parameter jp2Lossless;
+    struct Case
+    {
+        const char* name;
+        E_TransferSyntax syntax;
+        const DcmRepresentationParameter* parameter;
+    };
+    const Case cases[] = {
+        {"RLE", EXS_RLELossless, nullptr},
+        {"JPEG lossless", EXS_JPEGProcess14SV1, &jpegLossless},
+        {"JPEG 2000 lossless", EXS_JPEG2000LosslessOnly, &jp2Lossless},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestFolder folder(CurrentTestName() + "_" + std::to_string(int(c.syntax)));
+        LxTestSeries series;
+        series.slices = 3;
+        // Noise, so that every fragment is large enough to stay in the file until read.
+        series.format.columns = 96;
+        series.format.rows = 80;
+        series.pixels = [](int frame, int x, int y, int) {
+            return long((std::uint32_t(frame * 7919 + y * 104729 + x * 1299709) * 2654435761u) >> 20);
+        };
+        LxTestSaveOptions options;
+        options.syntax = c.syntax;
+        options.parameter = c.parameter;
+        InstancePtr instance = Access::Build(LxWriteTestSeries(folder.Path(), series, options));
+        ASSERT_EQ(instance->GetProperties()->GetDimensionPX(), LxTuple4D<int>(96, 80, 3, 1));
+        for (int round = 0; round < 2; ++round)
+            for (int z = 0; z < 3; ++z)
+            {
+                SCOPED_TRACE(z);
+                const std::vector<uint16_t> slice = Slice<uint16_t>(*instance, z, 0);
+                ASSERT_EQ(slice.size(), 96u * 80u);
+                EXPECT_EQ(slice[96 * 70 + 51], series.pixels(z, 51, 70, 0));
+                LxDICOMFile* file = Access::File(*instance, z, 0);
+                ASSERT_NE(file, nullptr);
+                std::lock_guard<std::recursive_mutex> lock(file->GetSynchObject());
+                DcmElement* element = nullptr;
+                ASSERT_TRUE(file->GetDataset()->findAndGetElement(DCM_PixelData, element).good());
+                auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+                ASSERT_NE(pixelData, nullptr);
+                EXPECT_TRUE(!pixelData->hasRepresentation(EXS_LittleEndianExplicit, nullptr) ||
+                            pixelData->getLength() == 0)
+                    << "decoded copy kept";
+                DcmPixelSequence* sequence = nullptr;
+                if (pixelData->getEncapsulatedRepresentation(c.syntax, nullptr, sequence).good() &&
+                    sequence != nullptr)
+                    for (unsigned long i = 1; i < sequence->card(); ++i)
+                    {
+                        DcmPixelItem* item = nullptr;
+                        ASSERT_TRUE(sequence->getItem(item, i).good());
+                        EXPECT_GT(item->getLength(), 4096u);
+                        EXPECT_FALSE(item->valueLoaded()) << "compressed fragment " << i << " kept";
+                    }
+            }
+    }
 }
 
 // The decoded pixels of a single-slice image are released after each read; a
