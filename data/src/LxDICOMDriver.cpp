@@ -1,8 +1,12 @@
 #include "LxDICOMDriver.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "DcmtkIncludes.h"
 #include "ILxProgress.h"
@@ -23,6 +27,49 @@ std::string FileKey(const wxString& path)
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(native, error);
     return error ? native.lexically_normal().string() : canonical.string();
+}
+
+/// Files of a folder opened together before they are grouped, so that progress moves.
+constexpr std::size_t kScanBatch = 64;
+
+/// Opens every path, null where a path is no readable DICOM file. Reading the
+/// headers is most of what opening a series costs and the files are independent,
+/// so a few threads read them at once; the caller groups them in the given order.
+std::vector<std::unique_ptr<LxDICOMFile>> OpenFiles(const std::vector<wxString>& paths)
+{
+    std::vector<std::unique_ptr<LxDICOMFile>> files(paths.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]() noexcept {
+        for (std::size_t i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1))
+        {
+            try
+            {
+                files[i].reset(LxDICOMFile::OpenFile(paths[i].wc_str()));
+            }
+            catch (const std::exception& error)
+            {
+                LxLog::Instance()->ReportWarning(L"Cannot read the file \"%s\": %S", paths[i].wc_str(), error.what());
+            }
+        }
+    };
+    // A thread for every eight files, at most one per core and at most eight.
+    const std::size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::size_t wanted = std::min(cores, paths.size() / 8);
+    const std::size_t helpers = wanted > 1 ? wanted - 1 : 0;
+    std::vector<std::thread> threads;
+    try
+    {
+        for (std::size_t k = 0; k < helpers; ++k)
+            threads.emplace_back(work);
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer helpers than wished: the calling thread reads the rest.
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return files;
 }
 } // namespace
 
@@ -64,9 +111,9 @@ int LxDICOMDriver::TryAndOpenFiles(std::vector<wxString>& paths,
     }
 }
 
-bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, bool onlyExisting)
+bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::unique_ptr<LxDICOMFile> file,
+                                   bool onlyExisting)
 {
-    std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(path.wc_str()));
     if (!file)
     {
         LxLog::Instance()->Trace(3, L"Skipped \"%s\": not a DICOM file", path.wc_str());
@@ -102,9 +149,10 @@ int LxDICOMDriver::_OpenEachReconstructed(std::vector<wxString>& paths,
 {
     Groups groups;
     std::vector<wxString> notAdded;
-    for (const wxString& path : paths)
-        if (!_AddFileToGroup(groups, path, false))
-            notAdded.push_back(path);
+    std::vector<std::unique_ptr<LxDICOMFile>> files = OpenFiles(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!_AddFileToGroup(groups, paths[i], std::move(files[i]), false))
+            notAdded.push_back(paths[i]);
     paths.swap(notAdded);
     return _AssignFilesToInstances(instances, progress, groups);
 }
@@ -116,36 +164,46 @@ int LxDICOMDriver::_OpenRelatedReconstructed(std::vector<wxString>& paths,
     Groups groups;
     std::set<std::string> grouped;
     std::set<wxString> folders;
-    for (const wxString& path : paths)
+    std::vector<std::unique_ptr<LxDICOMFile>> files = OpenFiles(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i)
     {
-        if (_AddFileToGroup(groups, path, false))
-            grouped.insert(FileKey(path));
-        folders.insert(LxPath(path).GetDir());
+        if (_AddFileToGroup(groups, paths[i], std::move(files[i]), false))
+            grouped.insert(FileKey(paths[i]));
+        folders.insert(LxPath(paths[i]).GetDir());
     }
 
     for (const wxString& folder : folders)
     {
         ILxProgressId id = 0;
+        if (progress != nullptr)
+            id = progress->InitProgress(100, L"Scanning directory", -1);
+        std::vector<wxString> candidates;
         long count = 0;
         LxFileTools::FileItr entries(folder, L"*.*");
-        if (progress != nullptr)
-        {
-            id = progress->InitProgress(100, L"Scanning directory", -1);
-            for (bool more = entries.First(); more; more = entries.Next())
-                ++count;
-        }
-        int lastSent = -1;
-        long k = 0;
         for (bool more = entries.First(); more; more = entries.Next())
         {
-            ++k;
+            ++count;
             if (!entries.IsDirectory())
+                candidates.push_back(entries.FullPath());
+        }
+        int lastSent = -1;
+        long k = count - long(candidates.size());
+        for (std::size_t begin = 0; begin < candidates.size(); begin += kScanBatch)
+        {
+            const std::size_t end = std::min(candidates.size(), begin + kScanBatch);
+            std::vector<wxString> batch;
+            for (std::size_t i = begin; i < end; ++i)
+                if (grouped.count(FileKey(candidates[i])) == 0)
+                    batch.push_back(candidates[i]);
+            std::vector<std::unique_ptr<LxDICOMFile>> opened = OpenFiles(batch);
+            for (std::size_t i = 0; i < batch.size(); ++i)
             {
-                const wxString path = entries.FullPath();
-                const std::string key = FileKey(path);
-                if (grouped.count(key) == 0 && _AddFileToGroup(groups, path, true))
+                const std::string key = FileKey(batch[i]);
+                // A file may be named twice in one folder listing (a link beside its target).
+                if (grouped.count(key) == 0 && _AddFileToGroup(groups, batch[i], std::move(opened[i]), true))
                     grouped.insert(key);
             }
+            k += long(end - begin);
             if (progress != nullptr && count > 0)
             {
                 const int percent = static_cast<int>(k * 100.0 / count);

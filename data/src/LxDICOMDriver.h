@@ -41,7 +41,9 @@ private:
     /// Series Instance UID (ordered case-sensitively) to its opened files, in the order added.
     using Groups = std::map<wxString, std::vector<std::unique_ptr<LxDICOMFile>>>;
 
-    bool _AddFileToGroup(Groups& groups, const wxString& path, bool onlyExisting);
+    /// Adds the file opened from `path` (null when it could not be opened) to its series.
+    bool _AddFileToGroup(Groups& groups, const wxString& path, std::unique_ptr<LxDICOMFile> file,
+                         bool onlyExisting);
     int _OpenEachReconstructed(std::vector<wxString>& paths,
                                std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances, ILxProgress* progress);
     int _OpenRelatedReconstructed(std::vector<wxString>& paths,

@@ -137,8 +137,9 @@ TEST_F(LxDataMasterTest, SameFileTwiceGivesTwoRecordsInFileModeOnly)
 
 TEST_F(LxDataMasterTest, BadFilesAreSkippedWithALogLineAndNothingElseIsLost)
 {
+    // Enough files that several threads read them.
     LxTestSeries series;
-    series.slices = 5;
+    series.slices = 40;
     const auto files = LxWriteTestSeries(m_folder.Path(), series);
     // No Rows, no Series Instance UID, cut short, not DICOM at all.
     LxTestDicom noRows;
@@ -164,9 +165,21 @@ TEST_F(LxDataMasterTest, BadFilesAreSkippedWithALogLineAndNothingElseIsLost)
         for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
             if (mode == LxOpenFiles || entry.path() == files[2])
                 paths.push_back(PathText(entry.path()));
+        const std::vector<wxString> given = paths;
         auto handlers = Open(paths, mode);
         ASSERT_EQ(handlers.size(), 1u);
-        EXPECT_EQ(Extent(*handlers[0]).z, 5);
+        EXPECT_EQ(Extent(*handlers[0]).z, 40);
+        for (int z = 0; z < 40; ++z)
+            EXPECT_EQ(handlers[0]->GetSliceURI(z, 0), PathText(files[std::size_t(z)]));
+        if (mode == LxOpenFiles)
+        {
+            // What was not opened stays, in the order given.
+            std::vector<wxString> bad;
+            for (const wxString& path : given)
+                if (std::find(files.begin(), files.end(), std::filesystem::path(path.utf8_string())) == files.end())
+                    bad.push_back(path);
+            EXPECT_EQ(paths, bad);
+        }
         for (const char* bad : {"norows", "nouid", "truncated", "readme"})
         {
             const wxString name = PathText(m_folder / bad);
