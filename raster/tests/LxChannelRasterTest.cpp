@@ -212,6 +212,61 @@ TEST(LxChannelRaster, StatisticsOfVolumesWalkEverySliceAndFrame)
     EXPECT_EQ(stats.Sum(), 36);
 }
 
+// 16-bit rows are summed in blocks of vector lanes: every row length (tails of 0
+// to 7 after whole vectors), the extremes of both types and rows of more than
+// 65536 elements must give the exact sums.
+TEST(LxChannelRaster, SixteenBitStatisticsAreExactForEveryRowLengthAndValue)
+{
+    struct Case
+    {
+        LxTypesEnum type;
+        int width;
+        int height;
+        double low;
+        double high;
+    };
+    const Case cases[] = {
+        {Lxuint16Type, 1, 3, 0, 65535},      {Lxuint16Type, 7, 5, 0, 65535},   {Lxuint16Type, 8, 2, 65535, 65535},
+        {Lxuint16Type, 23, 4, 0, 4095},      {Lxuint16Type, 70001, 2, 0, 65535}, {Lxuint16Type, 300007, 1, 65535, 65535},
+        {Lxint16Type, 9, 3, -32768, 32767},
+        {Lxint16Type, 16, 2, -32768, -32768}, {Lxint16Type, 31, 3, -5, 5},      {Lxint16Type, 66000, 2, -32768, 32767},
+    };
+    std::uint32_t seed = 12345;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.width << " x " << c.height);
+        std::vector<std::int16_t> memory(std::size_t(c.width + 3) * std::size_t(c.height));
+        long double sum = 0, sumQ = 0;
+        double min = c.high, max = c.low;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const double span = c.high - c.low + 1;
+                double v = c.low + std::floor(double(seed >> 8) / double(1u << 24) * span);
+                // The ends of the range appear in every row.
+                if (x == 0)
+                    v = c.low;
+                else if (x == c.width - 1)
+                    v = c.high;
+                Put(c.type, reinterpret_cast<std::uint8_t*>(&memory[std::size_t(y) * (c.width + 3) + x]), v);
+                sum += v;
+                sumQ += (long double)v * v;
+                min = std::min(min, v);
+                max = std::max(max, v);
+            }
+        const LxChannelRaster raster(memory.data(), LxTuple4D<int>(c.width, c.height, 1, 1),
+                                     LxTuple4D<int>(1, c.width + 3, (c.width + 3) * c.height, 0), c.type);
+        LxRasterStats stats;
+        ASSERT_TRUE(raster.ComputeStatistics(stats));
+        EXPECT_EQ(stats.Pixels(), std::int64_t(c.width) * c.height);
+        EXPECT_EQ(stats.Min(), min);
+        EXPECT_EQ(stats.Max(), max);
+        EXPECT_EQ(stats.Sum(), double(sum));
+        EXPECT_EQ(stats.SumQ(), double(sumQ));
+    }
+}
+
 TEST(LxChannelRaster, StatisticsOfPlanarAndInterleavedChannelsAgree)
 {
     // 3 × 2 RGB pixels: value = 100·c + 10·y + x.
