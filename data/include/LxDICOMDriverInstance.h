@@ -136,6 +136,8 @@ private:
     size_t _OutputSliceBytes() const;
     size_t _StoredFrameBytes() const;
     // Both with the record's file lock held.
+    int _StoredFrameIndex(OpenedFileRec& record, int z);
+    bool _ReadStoredSliceDirectly(OpenedFileRec& record, int z, void* buffer);
     const unsigned char* _GetStoredSlice(OpenedFileRec& record, int z);
     bool _ConvertSlice(OpenedFileRec& record, const unsigned char* source, unsigned char* target);
     bool _ConvertPalette(OpenedFileRec& record, const unsigned char* source, unsigned char* target);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <mutex>
 
 #include <wx/string.h>
@@ -84,6 +85,11 @@ public:
     /// memory belongs to the file and stays valid until FreePixelData, Close,
     /// Open or destruction.
     unsigned char* GetPixelData();
+    /// Copies `size` bytes at `offset` of uncompressed little-endian pixel data
+    /// into `target`, from the file without loading the whole value (or from
+    /// memory when it is loaded); false, nothing promised of `target`, when
+    /// the pixel data is compressed, big-endian, shorter or unreadable.
+    bool ReadPixelBytes(std::uint64_t offset, std::uint64_t size, void* target);
     /// Releases the memory of decoded or loaded pixel data; a later
     /// GetPixelData decodes or reads it again.
     void FreePixelData();

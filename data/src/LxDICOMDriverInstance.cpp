@@ -677,31 +677,52 @@ size_t LxDICOMDriverInstance::_StoredFrameBytes() const
     }
 }
 
-const unsigned char* LxDICOMDriverInstance::_GetStoredSlice(OpenedFileRec& record, int z)
+int LxDICOMDriverInstance::_StoredFrameIndex(OpenedFileRec& record, int z)
 {
-    const size_t frameBytes = _StoredFrameBytes();
-    if (record.file == nullptr || frameBytes == 0)
-        return nullptr;
+    if (record.file == nullptr)
+        return -1;
     LxDICOMFile& file = *record.file;
     // Files of one image may differ in what the geometry does not compare.
     long bits = 0;
     long samples = 0;
     if (!file.GetIntTagValue(DCM_BitsAllocated, bits, 0) || bits != m_bitsAllocated)
-        return nullptr;
+        return -1;
     if (!file.GetIntTagValue(DCM_SamplesPerPixel, samples, 0))
         samples = 1;
     if (samples != m_storedSamples)
+        return -1;
+    const int frames = Frames(record);
+    const int frame = frames > 1 ? z - record.itemOrigin.z : 0;
+    return frame >= 0 && frame < frames ? frame : -1;
+}
+
+const unsigned char* LxDICOMDriverInstance::_GetStoredSlice(OpenedFileRec& record, int z)
+{
+    const size_t frameBytes = _StoredFrameBytes();
+    const int frame = _StoredFrameIndex(record, z);
+    if (frameBytes == 0 || frame < 0)
         return nullptr;
+    LxDICOMFile& file = *record.file;
     const unsigned char* data = file.GetPixelData();
     if (data == nullptr)
         return nullptr;
-    const int frames = Frames(record);
-    if (PixelDataLength(file) < size_t(frames) * frameBytes)
-        return nullptr;
-    const int frame = frames > 1 ? z - record.itemOrigin.z : 0;
-    if (frame < 0 || frame >= frames)
+    if (PixelDataLength(file) < size_t(Frames(record)) * frameBytes)
         return nullptr;
     return data + size_t(frame) * frameBytes;
+}
+
+bool LxDICOMDriverInstance::_ReadStoredSliceDirectly(OpenedFileRec& record, int z, void* buffer)
+{
+    // Uncompressed slices that need no conversion go from the file straight into
+    // the buffer, without the whole value in memory first.
+    if (m_colorModel != ColorMonochrome && m_colorModel != ColorRGB)
+        return false;
+    const size_t frameBytes = _StoredFrameBytes();
+    const int frame = _StoredFrameIndex(record, z);
+    if (frameBytes == 0 || frameBytes != _OutputSliceBytes() || frame < 0 ||
+        PixelDataLength(*record.file) < size_t(Frames(record)) * frameBytes)
+        return false;
+    return record.file->ReadPixelBytes(std::uint64_t(frame) * frameBytes, frameBytes, buffer);
 }
 
 bool LxDICOMDriverInstance::_ConvertSlice(OpenedFileRec& record, const unsigned char* source, unsigned char* target)
@@ -826,6 +847,8 @@ bool LxDICOMDriverInstance::ReadSlice(int z, int t, void* buffer, int size)
         return false;
     // Held from decoding to release, so that no other reader sees the memory go.
     FileLock lock(record->file->GetSynchObject());
+    if (_ReadStoredSliceDirectly(*record, z, buffer))
+        return true;
     const unsigned char* source = _GetStoredSlice(*record, z);
     const bool result = source != nullptr && _ConvertSlice(*record, source, static_cast<unsigned char*>(buffer));
     // A file that holds one slice gives its decoded pixels back at once: the

@@ -247,6 +247,32 @@ unsigned char* LxDICOMFile::GetPixelData()
     return static_cast<unsigned char*>(_GetArray(DCM_PixelData));
 }
 
+bool LxDICOMFile::ReadPixelBytes(std::uint64_t offset, std::uint64_t size, void* target)
+{
+    Lock lock(m_lock);
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || target == nullptr || m_reloadPixelData ||
+        dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad() || element == nullptr)
+        return false;
+    const DcmXfer syntax(dataset->getOriginalXfer());
+    if (syntax.isEncapsulated() || syntax.getByteOrder() != EBO_LittleEndian)
+        return false;
+    if (auto* pixelData = dynamic_cast<DcmPixelData*>(element))
+    {
+        // Only the value as stored: a decoded copy of compressed data is not it.
+        E_TransferSyntax original = EXS_Unknown;
+        const DcmRepresentationParameter* parameter = nullptr;
+        pixelData->getOriginalRepresentationKey(original, parameter);
+        if (DcmXfer(original).isEncapsulated())
+            return false;
+    }
+    const std::uint64_t length = element->getLength();
+    if (size == 0 || offset > length || size > length - offset)
+        return false;
+    return element->getPartialValue(target, Uint32(offset), Uint32(size), nullptr, EBO_LittleEndian).good();
+}
+
 bool LxDICOMFile::_CheckCompressedPixelData(wxString& reason)
 {
     DcmDataset* dataset = GetDataset();

@@ -328,6 +328,37 @@ TEST(LxDICOMDriverInstance, MultiFrameFileGivesOneSlicePerFrame)
     EXPECT_FALSE(instance->GetImageItemOriginPX(50, origin));
 }
 
+TEST(LxDICOMDriverInstance, FramesOfAnUncompressedFileAreReadWithoutLoadingTheWholeFile)
+{
+    LxTestFolder folder(CurrentTestName());
+    LxTestSeries series;
+    series.slices = 1;
+    series.format.columns = 32;
+    series.format.rows = 32;
+    series.format.frames = 10;
+    InstancePtr instance = Access::Build(LxWriteTestVolume(folder.Path(), series, LxTestAxial()));
+    ASSERT_EQ(instance->GetProperties()->GetDimensionPX(), LxTuple4D<int>(32, 32, 10, 1));
+    LxDICOMFile* file = Access::File(*instance, 0, 0);
+    ASSERT_NE(file, nullptr);
+    auto loaded = [&] {
+        std::lock_guard<std::recursive_mutex> lock(file->GetSynchObject());
+        DcmElement* element = nullptr;
+        return file->GetDataset()->findAndGetElement(DCM_PixelData, element).good() && element->valueLoaded();
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? "from the file" : "from memory, once shared");
+        for (int z : {9, 0, 4})
+        {
+            const std::vector<uint16_t> slice = Slice<uint16_t>(*instance, z, 0);
+            ASSERT_EQ(slice.size(), 32u * 32u);
+            EXPECT_EQ(slice[32 * 5 + 3], LxTestRamp(z, 3, 5, 0));
+        }
+        EXPECT_EQ(loaded(), round == 1);
+        ASSERT_NE(instance->GetSliceDataPtr(2, 0), nullptr);
+    }
+}
+
 TEST(LxDICOMDriverInstance, MultiFrameFilesFollowEachOther)
 {
     LxTestFolder folder(CurrentTestName());

@@ -22,6 +22,7 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include "LxDataTestSupport.h"
+#include "LxTestCodecs.h"
 #include "LxTestDicom.h"
 
 namespace
@@ -498,9 +499,50 @@ TEST(LxDICOMFile, PixelDataOfEveryLayoutAndSyntax)
                                                   << ": " << value;
                             }
                 EXPECT_EQ(wrong, 0);
+
+                // The last frame read straight from the file is the same bytes; big-endian
+                // pixel data is not read that way.
+                const std::uint64_t frameBytes =
+                    std::uint64_t(f.columns) * f.rows * samples * (f.bitsAllocated / 8);
+                const std::uint64_t last = frameBytes * std::uint64_t(f.frames - 1);
+                std::vector<unsigned char> direct(frameBytes, 0xA5);
+                const bool read = file->ReadPixelBytes(last, frameBytes, direct.data());
+                EXPECT_EQ(read, syntax != EXS_BigEndianExplicit);
+                if (read)
+                {
+                    EXPECT_EQ(std::memcmp(direct.data(), data + last, frameBytes), 0);
+                }
+                EXPECT_FALSE(file->ReadPixelBytes(last + 1, frameBytes, direct.data())) << "beyond the value";
                 file->FreePixelData();
             }
         }
+}
+
+TEST(LxDICOMFile, ReadPixelBytesLeavesTheValueInTheFileAndRefusesCompressedData)
+{
+    LxTestRegisterEncoders();
+    LxTestFolder folder(CurrentTestName());
+    LxTestDicom dicom;
+    dicom.SetPixels({.columns = 64, .rows = 48, .frames = 2});
+    FilePtr file = WriteAndOpen(folder, dicom, "plain");
+    ASSERT_NE(file, nullptr);
+    std::vector<std::uint16_t> frame(64 * 48);
+    ASSERT_TRUE(file->ReadPixelBytes(64 * 48 * 2, 64 * 48 * 2, frame.data()));
+    EXPECT_EQ(frame[64 + 1], LxTestRamp(1, 1, 1, 0));
+    {
+        std::lock_guard<std::recursive_mutex> lock(file->GetSynchObject());
+        DcmElement* element = nullptr;
+        ASSERT_TRUE(file->GetDataset()->findAndGetElement(DCM_PixelData, element).good());
+        EXPECT_FALSE(element->valueLoaded()) << "the whole value was loaded for one frame";
+    }
+    EXPECT_FALSE(file->ReadPixelBytes(0, 0, frame.data()));
+    EXPECT_FALSE(file->ReadPixelBytes(0, 16, nullptr));
+
+    FilePtr rle = WriteAndOpen(folder, dicom, "rle", {.syntax = EXS_RLELossless});
+    ASSERT_NE(rle, nullptr);
+    EXPECT_FALSE(rle->ReadPixelBytes(0, 16, frame.data()));
+    ASSERT_NE(rle->GetPixelData(), nullptr);
+    EXPECT_FALSE(rle->ReadPixelBytes(0, 16, frame.data())) << "a decoded copy is not the stored value";
 }
 
 TEST(LxDICOMFile, FreePixelDataReleasesValuesThatCanBeReadAgain)
