@@ -4,84 +4,26 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "LxRasterLoops.h"
+#include "LxSums16.h"
 #include "LxRasterStats.h"
 
 using namespace LxRasterLoops;
 
 namespace
 {
-/// Exact sums of a run of 16-bit elements, min and max as stored.
-struct Sums16
-{
-    std::uint16_t min = 0xFFFF, max = 0;
-    std::uint64_t sum = 0;
-    std::uint64_t sumQ = 0;
-};
-
-/// Sums of the run `v` of n unsigned 16-bit values (`bias` 0x8000 reads int16 as
-/// value + 32768, which keeps the order). Each value splits into a high and a low
-/// byte, h·256 + l, so that every product fits the 16-bit multiply-add of SSE2 and
-/// 65536 values at a time fit its 32-bit lanes: v² = h²·65536 + 2hl·256 + l².
-void RunSums16(const std::uint16_t* v, std::ptrdiff_t n, std::uint16_t bias, Sums16& out)
+/// Sums of the run `v` of n unsigned 16-bit values, `bias` as for VectorSums16.
+void RunSums16(const std::uint16_t* v, std::ptrdiff_t n, std::uint16_t bias, LxSums16::Sums16& out)
 {
     std::ptrdiff_t i = 0;
-#if defined(__SSE2__)
-    const __m128i flip = _mm_set1_epi16(std::int16_t(0x8000));
-    const __m128i toU = _mm_set1_epi16(std::int16_t(bias ^ 0x8000u));
-    const __m128i lowMask = _mm_set1_epi16(0x00FF);
-    const __m128i ones = _mm_set1_epi16(1);
-    // min and max as signed values of v ^ 0x8000, which orders like v.
-    __m128i vmin = _mm_set1_epi16(0x7FFF);
-    __m128i vmax = _mm_set1_epi16(std::int16_t(0x8000));
-    const std::ptrdiff_t vectorEnd = n - n % 8;
-    while (i < vectorEnd)
-    {
-        const std::ptrdiff_t blockEnd = std::min(vectorEnd, i + 65536);
-        __m128i sh = _mm_setzero_si128(), sl = _mm_setzero_si128();
-        __m128i shh = _mm_setzero_si128(), shl = _mm_setzero_si128(), sll = _mm_setzero_si128();
-        for (; i < blockEnd; i += 8)
-        {
-            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-            const __m128i ordered = _mm_xor_si128(raw, toU); // (v ^ bias) ^ 0x8000
-            vmin = _mm_min_epi16(vmin, ordered);
-            vmax = _mm_max_epi16(vmax, ordered);
-            const __m128i u = _mm_xor_si128(ordered, flip);
-            const __m128i h = _mm_srli_epi16(u, 8);
-            const __m128i l = _mm_and_si128(u, lowMask);
-            sh = _mm_add_epi32(sh, _mm_madd_epi16(h, ones));
-            sl = _mm_add_epi32(sl, _mm_madd_epi16(l, ones));
-            shh = _mm_add_epi32(shh, _mm_madd_epi16(h, h));
-            shl = _mm_add_epi32(shl, _mm_madd_epi16(h, l));
-            sll = _mm_add_epi32(sll, _mm_madd_epi16(l, l));
-        }
-        alignas(16) std::uint32_t lanes[5][4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sh);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), sl);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), shh);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[3]), shl);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[4]), sll);
-        std::uint64_t t[5] = {};
-        for (int k = 0; k < 5; ++k)
-            t[k] = std::uint64_t(lanes[k][0]) + lanes[k][1] + lanes[k][2] + lanes[k][3];
-        out.sum += (t[0] << 8) + t[1];
-        out.sumQ += (t[2] << 16) + (t[3] << 9) + t[4];
-    }
-    if (vectorEnd > 0)
-    {
-        alignas(16) std::int16_t lo[8], hi[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lo), vmin);
-        _mm_store_si128(reinterpret_cast<__m128i*>(hi), vmax);
-        for (int k = 0; k < 8; ++k)
-        {
-            out.min = std::min<std::uint16_t>(out.min, std::uint16_t(std::uint16_t(lo[k]) ^ 0x8000u));
-            out.max = std::max<std::uint16_t>(out.max, std::uint16_t(std::uint16_t(hi[k]) ^ 0x8000u));
-        }
-    }
+#if defined(LX_AVX2_SUMS)
+    if (LxSums16::HasAvx2())
+        i = LxSums16::avx2::Sums(v, n, bias, out);
+    else
+#endif
+#if defined(LX_VECTOR_SUMS)
+        i = LxSums16::sse2::VectorSums16<LxSums16::sse2::Ops>(v, n, bias, out);
 #endif
     for (; i < n; ++i)
     {
@@ -106,7 +48,7 @@ bool DenseStatistics16(const LxChannelRaster& raster, std::int64_t n, LxRasterSt
     std::uint16_t min = 0xFFFF, max = 0;
     double sum = 0.0, sumQ = 0.0;
     ForEachRow<const T>(raster, [&](const T* row, auto, std::ptrdiff_t count) {
-        Sums16 rowSums;
+        LxSums16::Sums16 rowSums;
         RunSums16(reinterpret_cast<const std::uint16_t*>(row), count, bias, rowSums);
         min = std::min(min, rowSums.min);
         max = std::max(max, rowSums.max);
