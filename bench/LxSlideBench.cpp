@@ -7,7 +7,9 @@
 //   (c) the floor: DCMTK (and for JPEG 2000, DCMTK for the fragments and OpenJPEG
 //       with the codec's thread budget) loading and decoding the files one after another,
 //   the headers of all files alone, and one file loaded and decoded,
-//   (d) DCMTK's and OpenJPEG's command-line decoders over the whole folder.
+//   (d) DCMTK's and OpenJPEG's command-line decoders over the whole folder;
+// and for the uncompressed series, what any slice cache costs at least: the pixel
+// bytes of every file read with pread and written into a reserved file with pwrite.
 // Each time is the median of several runs, with the files in the page cache; "opened"
 // is when the open call returned (the caching thread is running by then).
 //
@@ -29,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <dcmtk/config/osconfig.h>
@@ -273,6 +276,30 @@ bool LoadAndDecode(const fs::path& file, bool jpeg2000, std::vector<std::int32_t
     return ok;
 }
 
+/// The last `bytes` bytes of every file (an uncompressed slice's pixels) read and written
+/// one after another into a file reserved for all of them; false on any failure.
+bool ReadAndWriteSlices(const std::vector<fs::path>& files, std::size_t bytes, std::vector<char>& buffer)
+{
+    buffer.resize(bytes);
+    char name[] = "/tmp/velmora-slide-bench-copy-XXXXXX";
+    const int out = mkstemp(name);
+    if (out < 0)
+        return false;
+    unlink(name);
+    bool ok = posix_fallocate(out, 0, off_t(bytes * files.size())) == 0;
+    for (std::size_t i = 0; ok && i < files.size(); ++i)
+    {
+        const int in = open(files[i].c_str(), O_RDONLY);
+        const off_t size = in >= 0 ? lseek(in, 0, SEEK_END) : -1;
+        ok = size >= off_t(bytes) && pread(in, buffer.data(), bytes, size - off_t(bytes)) == ssize_t(bytes) &&
+             pwrite(out, buffer.data(), bytes, off_t(i * bytes)) == ssize_t(bytes);
+        if (in >= 0)
+            close(in);
+    }
+    close(out);
+    return ok;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Command-line decoders
 
@@ -474,10 +501,17 @@ int main(int argc, char** argv)
         }
         const double oneFile = Median(one);
         const double tools = withTools ? CommandLine(format, files, folder) : 0.0;
+        std::vector<char> copyBuffer;
+        const double copy = format.syntax != EXS_LittleEndianExplicit ? -1.0 : TimeMedian(runs, [&] {
+            return ReadAndWriteSlices(files, std::size_t(kSize) * kSize * 2, copyBuffer);
+        });
         const double limit = headers + 1.2 * oneFile;
         std::printf("%-18s %9.1f %9.1f %9.1f %9.1f | %9.1f %9.1f %9.2f | %9.1f | %7.3f %7.3f\n", format.name,
                     Median(opened), Median(a), Median(b), Median(h), floor, headers, oneFile, tools, Median(b) / floor,
                     Median(a) / limit);
+        if (copy >= 0.0)
+            std::printf("%-18s pread + pwrite of the pixel bytes alone: %.1f ms = %.3f of (c)\n", "", copy,
+                        copy / floor);
         std::fflush(stdout);
     }
     std::printf("\nb/c: time to cache every slice over the floor (target 1.15 or less);\n"
