@@ -16,7 +16,6 @@
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
-#include <dcmtk/dcmjpeg/djrplol.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include "ILxOperationCanceller.h"
@@ -832,24 +831,12 @@ TEST(LxDICOMDriverInstance, SeriesFilesReleaseDecodedPixelsAfterEachRead)
 {
     LxTestRegisterEncoders();
     // RLE keeps its compressed original when it decodes; the JPEG codecs drop it,
-    // so their pixel data must come back from the file for the next read.
-    const DJ_RPLossless jpegLossless;
-    LxTestJp2Parameter jp2Lossless;
-    struct Case
-    {
-        const char* name;
-        E_TransferSyntax syntax;
-        const DcmRepresentationParameter* parameter;
-    };
-    const Case cases[] = {
-        {"RLE", EXS_RLELossless, nullptr},
-        {"JPEG lossless", EXS_JPEGProcess14SV1, &jpegLossless},
-        {"JPEG 2000 lossless", EXS_JPEG2000LosslessOnly, &jp2Lossless},
-    };
-    for (const Case& c : cases)
+    // so their pixel data must come back from the file for the next read;
+    // uncompressed slices are read from the file without loading the value.
+    for (const LxTestLosslessSyntax& c : LxTestLosslessSyntaxes())
     {
         SCOPED_TRACE(c.name);
-        LxTestFolder folder(CurrentTestName() + "_" + std::to_string(int(c.syntax)));
+        LxTestFolder folder(CurrentTestName() + "_" + c.name);
         LxTestSeries series;
         series.slices = 3;
         // Noise, so that every fragment is large enough to stay in the file until read.
@@ -877,9 +864,9 @@ TEST(LxDICOMDriverInstance, SeriesFilesReleaseDecodedPixelsAfterEachRead)
                 ASSERT_TRUE(file->GetDataset()->findAndGetElement(DCM_PixelData, element).good());
                 auto* pixelData = dynamic_cast<DcmPixelData*>(element);
                 ASSERT_NE(pixelData, nullptr);
-                EXPECT_TRUE(!pixelData->hasRepresentation(EXS_LittleEndianExplicit, nullptr) ||
-                            pixelData->getLength() == 0)
-                    << "decoded copy kept";
+                EXPECT_FALSE(pixelData->hasRepresentation(EXS_LittleEndianExplicit, nullptr) &&
+                             pixelData->valueLoaded() && pixelData->getLength() > 0)
+                    << "uncompressed pixels kept in memory";
                 DcmPixelSequence* sequence = nullptr;
                 if (pixelData->getEncapsulatedRepresentation(c.syntax, nullptr, sequence).good() &&
                     sequence != nullptr)

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmjpeg/djrplol.h>
 
 #include <gtest/gtest.h>
 
@@ -98,20 +97,7 @@ protected:
 
 TEST_F(LxImageHandlerTest, SlicesAndSidePlanesEqualTheDecodedFiles)
 {
-    const DJ_RPLossless jpegLossless;
-    LxTestJp2Parameter jp2Lossless;
-    struct Case
-    {
-        const char* name;
-        E_TransferSyntax syntax;
-        const DcmRepresentationParameter* parameter;
-    };
-    const std::vector<Case> cases = {
-        {"uncompressed", EXS_LittleEndianExplicit, nullptr},
-        {"jpeg-lossless", EXS_JPEGProcess14SV1, &jpegLossless},
-        {"jpeg2000-lossless", EXS_JPEG2000LosslessOnly, &jp2Lossless},
-    };
-    for (const Case& c : cases)
+    for (const LxTestLosslessSyntax& c : LxTestLosslessSyntaxes())
     {
         SCOPED_TRACE(c.name);
         LxTestSeries series;

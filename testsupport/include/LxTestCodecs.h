@@ -1,7 +1,10 @@
 #pragma once
 #include <dcmtk/config/osconfig.h>
 
+#include <vector>
+
 #include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 
 /// Registers the encoders that LxTestDicom::Save needs for compressed
 /// syntaxes: DCMTK's JPEG encoders (every process, with DJ_RPLossy or
@@ -33,3 +36,16 @@ public:
     const char* className() const override { return "LxTestJp2Parameter"; }
     OFBool operator==(const DcmRepresentationParameter& other) const override;
 };
+
+/// One lossless way of storing pixel data: a name that suits a file name, the
+/// syntax, and the encoder parameter for LxTestSaveOptions (null when none).
+struct LxTestLosslessSyntax
+{
+    const char* name;
+    E_TransferSyntax syntax;
+    const DcmRepresentationParameter* parameter;
+};
+
+/// Uncompressed, RLE, JPEG lossless (process 14, first-order prediction) and
+/// JPEG 2000 lossless; the parameters live as long as the process.
+const std::vector<LxTestLosslessSyntax>& LxTestLosslessSyntaxes();

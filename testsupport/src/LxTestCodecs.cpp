@@ -17,6 +17,7 @@
 #include <dcmtk/dcmdata/dcstack.h>
 #include <dcmtk/dcmimage/diregist.h> // colour images for DCMTK's JPEG encoder
 #include <dcmtk/dcmjpeg/djencode.h>
+#include <dcmtk/dcmjpeg/djrplol.h>
 
 namespace
 {
@@ -280,4 +281,17 @@ void LxTestRegisterEncoders()
     static TestJp2CodecParameter parameter;
     DcmCodecList::registerCodec(&encoder, &defaults, &parameter);
     g_registered = true;
+}
+
+const std::vector<LxTestLosslessSyntax>& LxTestLosslessSyntaxes()
+{
+    static const DJ_RPLossless jpegLossless;
+    static const LxTestJp2Parameter jp2Lossless;
+    static const std::vector<LxTestLosslessSyntax> syntaxes = {
+        {"uncompressed", EXS_LittleEndianExplicit, nullptr},
+        {"rle", EXS_RLELossless, nullptr},
+        {"jpeg-lossless", EXS_JPEGProcess14SV1, &jpegLossless},
+        {"jpeg2000-lossless", EXS_JPEG2000LosslessOnly, &jp2Lossless},
+    };
+    return syntaxes;
 }
