@@ -33,6 +33,28 @@ bool HasDicomMarker(const std::string& path)
     file.seekg(128);
     return file.read(marker, sizeof marker) && std::memcmp(marker, "DICM", sizeof marker) == 0;
 }
+
+// The file's data set with its large values left in the file until first used.
+std::unique_ptr<DcmFileFormat> LoadDataSet(const wxString& path, OFCondition& status)
+{
+    auto file = std::make_unique<DcmFileFormat>();
+    status = file->loadFile(OFFilename(path.utf8_str().data()), EXS_Unknown, EGL_noChange, kMaxReadLength,
+                            ERM_autoDetect);
+    if (status.bad())
+        file.reset();
+    return file;
+}
+
+// The compressed syntax in which the pixel data came, while the data set still holds
+// that form; EXS_Unknown for pixel data stored uncompressed or whose original a codec
+// replaced by the decoded form.
+E_TransferSyntax CompressedOriginal(DcmPixelData& pixelData)
+{
+    E_TransferSyntax original = EXS_Unknown;
+    const DcmRepresentationParameter* parameter = nullptr;
+    pixelData.getOriginalRepresentationKey(original, parameter);
+    return original != EXS_Unknown && DcmXfer(original).isEncapsulated() ? original : EXS_Unknown;
+}
 } // namespace
 
 LxDICOMFile::LxDICOMFile() = default;
@@ -49,10 +71,9 @@ bool LxDICOMFile::Open(const wchar_t* path)
     if (path == nullptr)
         return false;
     const wxString pathText(path);
-    auto file = std::make_unique<DcmFileFormat>();
-    const OFCondition status = file->loadFile(OFFilename(pathText.utf8_str().data()), EXS_Unknown, EGL_noChange,
-                                              kMaxReadLength, ERM_autoDetect);
-    if (status.bad())
+    OFCondition status;
+    std::unique_ptr<DcmFileFormat> file = LoadDataSet(pathText, status);
+    if (!file)
     {
         if (HasDicomMarker(pathText.utf8_str().data()))
             LxLog::Instance()->ReportWarning(L"Cannot read the DICOM file \"%s\": %S", pathText.wc_str(),
@@ -210,13 +231,8 @@ int LxDICOMFile::GetPixelDataRepresentation()
     if (dataset == nullptr || dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad())
         return EXS_Unknown;
     if (auto* pixelData = dynamic_cast<DcmPixelData*>(element))
-    {
-        E_TransferSyntax original = EXS_Unknown;
-        const DcmRepresentationParameter* parameter = nullptr;
-        pixelData->getOriginalRepresentationKey(original, parameter);
-        if (original != EXS_Unknown && DcmXfer(original).isEncapsulated())
+        if (const E_TransferSyntax original = CompressedOriginal(*pixelData); original != EXS_Unknown)
             return original;
-    }
     return dataset->getOriginalXfer();
 }
 
@@ -226,15 +242,15 @@ unsigned char* LxDICOMFile::GetPixelData()
     DcmDataset* dataset = GetDataset();
     if (dataset == nullptr)
         return nullptr;
+    if (m_reloadPixelData && !_ReloadPixelData())
+        return nullptr;
+    dataset = GetDataset();
     wxString reason;
     if (!_CheckCompressedPixelData(reason))
     {
         _ReportDecodeFailure(reason);
         return nullptr;
     }
-    if (m_reloadPixelData && !_ReloadPixelData())
-        return nullptr;
-    dataset = GetDataset();
     LxTakeDecodeFailure();
     // A failed decode leaves only the compressed form, which has no array below.
     const OFCondition status = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
@@ -258,15 +274,9 @@ bool LxDICOMFile::ReadPixelBytes(std::uint64_t offset, std::uint64_t size, void*
     const DcmXfer syntax(dataset->getOriginalXfer());
     if (syntax.isEncapsulated() || syntax.getByteOrder() != EBO_LittleEndian)
         return false;
-    if (auto* pixelData = dynamic_cast<DcmPixelData*>(element))
-    {
-        // Only the value as stored: a decoded copy of compressed data is not it.
-        E_TransferSyntax original = EXS_Unknown;
-        const DcmRepresentationParameter* parameter = nullptr;
-        pixelData->getOriginalRepresentationKey(original, parameter);
-        if (DcmXfer(original).isEncapsulated())
-            return false;
-    }
+    // Only the value as stored: a decoded copy of compressed data is not it.
+    if (auto* pixelData = dynamic_cast<DcmPixelData*>(element); pixelData && CompressedOriginal(*pixelData) != EXS_Unknown)
+        return false;
     const std::uint64_t length = element->getLength();
     if (size == 0 || offset > length || size > length - offset)
         return false;
@@ -318,10 +328,7 @@ void LxDICOMFile::FreePixelData()
         return;
     if (auto* pixelData = dynamic_cast<DcmPixelData*>(element))
     {
-        E_TransferSyntax original = EXS_Unknown;
-        const DcmRepresentationParameter* parameter = nullptr;
-        pixelData->getOriginalRepresentationKey(original, parameter);
-        if (original != EXS_Unknown && DcmXfer(original).isEncapsulated())
+        if (CompressedOriginal(*pixelData) != EXS_Unknown)
         {
             // The compressed original stays; the next GetPixelData decodes again.
             pixelData->removeAllButOriginalRepresentations();
@@ -423,19 +430,16 @@ bool LxDICOMFile::_ReloadPixelData()
 {
     // The data set as the file holds it, compressed pixel data and the attributes
     // that describe them; the decode changed both.
-    auto file = std::make_unique<DcmFileFormat>();
-    const OFCondition status = file->loadFile(OFFilename(m_path.utf8_str().data()), EXS_Unknown, EGL_noChange,
-                                              kMaxReadLength, ERM_autoDetect);
-    if (status.bad())
+    OFCondition status;
+    std::unique_ptr<DcmFileFormat> file = LoadDataSet(m_path, status);
+    if (!file)
     {
         _ReportDecodeFailure(LxFormat(L"the file cannot be read again: %S", status.text()));
         return false;
     }
-    LxDicomTextRemoveFile(m_pFile->getDataset());
-    delete m_pFile;
+    _Release();
     m_pFile = file.release();
     LxDicomTextAddFile(m_pFile->getDataset(), m_path);
-    m_reloadPixelData = false;
     return true;
 }
 
