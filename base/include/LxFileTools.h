@@ -103,3 +103,9 @@ public:
         size_t m_index = 0;
     };
 };
+
+/// Whether a text read from a file (a Series Instance UID, say) may become
+/// part of a file name: 1 to 64 characters, digits and dots only, and not
+/// dots alone. Anything else could climb out of a folder or name a device.
+bool LxIsSafeFileNamePart(const wxString& text);
+

@@ -61,13 +61,11 @@ public:
     /// message box; nothing when neither exists. UI thread only.
     void ShowError(const wchar_t* text);
 
-    /// Installs the message box and makes the calling thread the UI thread.
-    /// Null leaves errors logged only.
+    /// Installs the message box and makes the calling thread the UI thread
+    /// (LxIsUiThread). Null leaves errors logged only.
     static void SetMessageBox(LxMessageBoxFunction box);
     /// Installs the route of errors from other threads to the UI thread.
     static void SetHandOff(LxErrorHandOffFunction handOff);
-    /// The thread that installed the message box; before that, wx's main thread.
-    static bool IsUiThread();
 
 protected:
     LxReporter() = default;

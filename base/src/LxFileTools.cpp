@@ -392,3 +392,19 @@ wxString LxFileTools::FileItr::FullPath() const
 {
     return IsValid() ? CombinePath(m_folder, m_entries[m_index].name) : wxString();
 }
+
+bool LxIsSafeFileNamePart(const wxString& text)
+{
+    constexpr size_t kMaxLength = 64;
+    if (text.empty() || text.length() > kMaxLength)
+        return false;
+    bool digit = false;
+    for (const wxUniChar c : text)
+    {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != '.')
+            return false;
+    }
+    return digit;
+}

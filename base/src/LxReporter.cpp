@@ -3,12 +3,10 @@
 #include <atomic>
 #include <cstdarg>
 #include <mutex>
-#include <thread>
-
-#include <wx/thread.h>
 
 #include "LxFormat.h"
 #include "LxLog.h"
+#include "LxUiThread.h"
 
 namespace
 {
@@ -17,8 +15,6 @@ LxReporter* g_instance = nullptr;
 
 std::atomic<LxMessageBoxFunction> g_messageBox{nullptr};
 std::atomic<LxErrorHandOffFunction> g_handOff{nullptr};
-std::atomic<bool> g_uiThreadKnown{false};
-std::atomic<std::thread::id> g_uiThread{};
 } // namespace
 
 LxReporter* LxReporter::Instance()
@@ -41,7 +37,7 @@ void LxReporter::ReportError(const wchar_t* text)
     const wchar_t* shown = text != nullptr ? text : L"";
     // Logged first, so an error that cannot be shown still leaves its line.
     LxLog::Instance()->ReportError(L"%s", shown);
-    if (IsUiThread())
+    if (LxIsUiThread())
     {
         ShowError(shown);
         return;
@@ -75,19 +71,11 @@ void LxReporter::_ReportFormatted(const wchar_t* format, ...)
 
 void LxReporter::SetMessageBox(LxMessageBoxFunction box)
 {
-    g_uiThread.store(std::this_thread::get_id());
-    g_uiThreadKnown.store(true);
+    LxSetUiThread();
     g_messageBox.store(box);
 }
 
 void LxReporter::SetHandOff(LxErrorHandOffFunction handOff)
 {
     g_handOff.store(handOff);
-}
-
-bool LxReporter::IsUiThread()
-{
-    if (g_uiThreadKnown.load())
-        return g_uiThread.load() == std::this_thread::get_id();
-    return wxThread::IsMain();
 }

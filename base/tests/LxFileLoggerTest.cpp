@@ -11,7 +11,8 @@
 
 #include "LxFileTools.h"
 #include "LxLog.h"
-#include "LxTestScratch.h"
+#include "LxTestFiles.h"
+#include "LxTestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         LxLog::Destroy();
-        dir = LxScratchDir();
+        dir = scratch.Path();
     }
     void TearDown() override { LxLog::Destroy(); }
 
@@ -44,6 +45,7 @@ protected:
         return logger;
     }
 
+    LxTestFolder scratch;
     fs::path dir;
 };
 
@@ -60,7 +62,7 @@ std::string Today()
 
 TEST_F(LxFileLoggerTest, WritesExactLines)
 {
-    AddLogger(LxWx(dir), L"Velmora");
+    AddLogger(LxPathText(dir), L"Velmora");
     LxLog* log = LxLog::Instance();
     log->SetTraceLevel(4);
     const std::string before = Today();
@@ -98,17 +100,17 @@ TEST_F(LxFileLoggerTest, WritesExactLines)
 
 TEST_F(LxFileLoggerTest, DefaultsToTheExecutableName)
 {
-    TestFileLogger* logger = AddLogger(LxWx(dir), L"");
+    TestFileLogger* logger = AddLogger(LxPathText(dir), L"");
     EXPECT_FALSE(logger->Inited());
     LxLog::Instance()->ReportError(L"x");
     EXPECT_TRUE(logger->Inited());
-    EXPECT_EQ(logger->GetFilePath().GetPath(), LxWx(dir / "LxBaseTests.qorlog"));
+    EXPECT_EQ(logger->GetFilePath().GetPath(), LxPathText(dir / "LxBaseTests.qorlog"));
     EXPECT_EQ(LxReadLines(dir / "LxBaseTests.qorlog").size(), 1u);
 }
 
 TEST_F(LxFileLoggerTest, NameWithExtensionKeepsIt)
 {
-    AddLogger(LxWx(dir), L"Viewer.old");
+    AddLogger(LxPathText(dir), L"Viewer.old");
     LxLog::Instance()->ReportError(L"x");
     EXPECT_TRUE(fs::exists(dir / "Viewer.old"));
     EXPECT_FALSE(fs::exists(dir / "Viewer.old.qorlog"));
@@ -116,7 +118,7 @@ TEST_F(LxFileLoggerTest, NameWithExtensionKeepsIt)
 
 TEST_F(LxFileLoggerTest, CreatesMissingFolders)
 {
-    AddLogger(LxWx(dir / "a" / "b"), L"Velmora");
+    AddLogger(LxPathText(dir / "a" / "b"), L"Velmora");
     LxLog::Instance()->ReportError(L"x");
     EXPECT_EQ(LxReadLines(dir / "a" / "b" / "Velmora.qorlog").size(), 1u);
 }
@@ -124,20 +126,20 @@ TEST_F(LxFileLoggerTest, CreatesMissingFolders)
 TEST_F(LxFileLoggerTest, FullFileMovesOnToNextName)
 {
     LxWriteFile(dir / "Velmora.qorlog", std::string(150, 'x'));
-    TestFileLogger* logger = AddLogger(LxWx(dir), L"Velmora");
+    TestFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
     logger->SetMaxSize(100, false);
     EXPECT_EQ(logger->GetMaxSize(), 100);
     LxLog::Instance()->ReportError(L"one");
     LxLog::Instance()->ReportError(L"two");
     EXPECT_EQ(LxReadFile(dir / "Velmora.qorlog"), std::string(150, 'x'));
     EXPECT_EQ(LxReadLines(dir / "Velmora1.qorlog").size(), 2u);
-    EXPECT_EQ(logger->GetFilePath().GetPath(), LxWx(dir / "Velmora1.qorlog"));
+    EXPECT_EQ(logger->GetFilePath().GetPath(), LxPathText(dir / "Velmora1.qorlog"));
 }
 
 TEST_F(LxFileLoggerTest, FullFileIsDeletedWhenAsked)
 {
     LxWriteFile(dir / "Velmora.qorlog", std::string(150, 'x') + "\n");
-    TestFileLogger* logger = AddLogger(LxWx(dir), L"Velmora");
+    TestFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
     EXPECT_EQ(logger->GetMaxSize(), 0xA00000);
     logger->SetMaxSize(100, true);
     LxLog::Instance()->ReportError(L"fresh");
@@ -155,7 +157,7 @@ TEST_F(LxFileLoggerTest, KeepsFewLogFiles)
         fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::hours(24));
     }
     fs::last_write_time(dir / "old1.qorlog", fs::file_time_type::clock::now() - std::chrono::hours(48));
-    AddLogger(LxWx(dir), L"Velmora");
+    AddLogger(LxPathText(dir), L"Velmora");
     LxLog::Instance()->ReportError(L"x");
     EXPECT_FALSE(fs::exists(dir / "old1.qorlog"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
@@ -164,7 +166,7 @@ TEST_F(LxFileLoggerTest, KeepsFewLogFiles)
 
 TEST_F(LxFileLoggerTest, FailedLoggerDropsMessages)
 {
-    TestFileLogger* logger = AddLogger(LxWx(dir), L"Velmora");
+    TestFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
     logger->SetFailed(true);
     EXPECT_TRUE(logger->IsFailed());
     LxLog::Instance()->ReportError(L"lost");
@@ -176,7 +178,7 @@ TEST_F(LxFileLoggerTest, FailedLoggerDropsMessages)
 
 TEST_F(LxFileLoggerTest, LinesFromManyThreadsStayWhole)
 {
-    AddLogger(LxWx(dir), L"Velmora");
+    AddLogger(LxPathText(dir), L"Velmora");
     constexpr int kThreads = 4, kLines = 200;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
@@ -196,7 +198,7 @@ TEST_F(LxFileLoggerTest, LinesFromManyThreadsStayWhole)
 TEST_F(LxFileLoggerTest, UnwritableFileLosesTheLineOnly)
 {
     fs::create_directory(dir / "Velmora.qorlog"); // a folder where the file should be
-    TestFileLogger* logger = AddLogger(LxWx(dir), L"Velmora");
+    TestFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
     LxLog::Instance()->ReportError(L"lost");
     EXPECT_FALSE(logger->IsFailed());
     fs::remove(dir / "Velmora.qorlog");

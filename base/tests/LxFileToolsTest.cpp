@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "../src/LxTempDir.h"
-#include "LxTestScratch.h"
+#include "LxTestFiles.h"
+#include "LxTestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +37,7 @@ int RunUnprivileged(Body body)
 std::vector<wxString> List(const fs::path& dir, const wchar_t* pattern)
 {
     std::vector<wxString> names;
-    for (LxFileTools::FileItr it(LxWx(dir), pattern); it.IsValid(); it.Next())
+    for (LxFileTools::FileItr it(LxPathText(dir), pattern); it.IsValid(); it.Next())
         names.emplace_back(*it);
     return names;
 }
@@ -100,17 +101,46 @@ TEST(LxFileTools, CombinePath)
     }
 }
 
+TEST(LxFileTools, SafeFileNameParts)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        bool safe;
+    };
+    const Case cases[] = {
+        {L"1.2.840.10008.5.1.4.1.1.2", true},
+        {L"7", true},
+        {L"1234567890.1234567890.1234567890.1234567890.1234567890.123456789", true}, // 64
+        {L"1234567890.1234567890.1234567890.1234567890.1234567890.1234567890", false}, // 65
+        {L"", false},
+        {L".", false},
+        {L"..", false},
+        {L"../1.2", false},
+        {L"1.2/3", false},
+        {L"1.2\\3", false},
+        {L"1.2 3", false},
+        {L"1.2.3 ", false},
+        {L"1.2\n3", false},
+        {L"1.2.\x0663", false}, // an Arabic-Indic digit
+        {L"1.2.3a", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LxIsSafeFileNamePart(c.text), c.safe) << wxString(c.text).utf8_string();
+}
+
 TEST(LxFileTools, MakeDirCreatesAbsolutePathsWhereTheyBelong)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     fs::create_directory(dir / "cwd");
     CwdGuard guard;
     fs::current_path(dir / "cwd");
 
-    EXPECT_TRUE(LxFileTools::MakeDir(LxWx(dir)));                      // exists
-    EXPECT_TRUE(LxFileTools::MakeDir(LxWx(dir / "new1" / "new2")));    // both missing
+    EXPECT_TRUE(LxFileTools::MakeDir(LxPathText(dir)));                      // exists
+    EXPECT_TRUE(LxFileTools::MakeDir(LxPathText(dir / "new1" / "new2")));    // both missing
     EXPECT_TRUE(fs::is_directory(dir / "new1" / "new2"));
-    EXPECT_TRUE(LxFileTools::MakeDir(LxWx(dir) + L"\\n3\\n4/"));      // mixed separators
+    EXPECT_TRUE(LxFileTools::MakeDir(LxPathText(dir) + L"\\n3\\n4/"));      // mixed separators
     EXPECT_TRUE(fs::is_directory(dir / "n3" / "n4"));
     EXPECT_TRUE(fs::is_empty(dir / "cwd"));                            // nothing under the working folder
 
@@ -118,8 +148,8 @@ TEST(LxFileTools, MakeDirCreatesAbsolutePathsWhereTheyBelong)
     EXPECT_TRUE(fs::is_directory(dir / "cwd" / "rel1" / "rel2"));
 
     LxWriteFile(dir / "file", "x");
-    EXPECT_FALSE(LxFileTools::MakeDir(LxWx(dir / "file")));
-    EXPECT_FALSE(LxFileTools::MakeDir(LxWx(dir / "file" / "sub")));
+    EXPECT_FALSE(LxFileTools::MakeDir(LxPathText(dir / "file")));
+    EXPECT_FALSE(LxFileTools::MakeDir(LxPathText(dir / "file" / "sub")));
     EXPECT_FALSE(LxFileTools::MakeDir(L""));
     EXPECT_FALSE(LxFileTools::MakeDir(L"\\\\srv\\share\\x")); // no UNC names here
 
@@ -131,40 +161,42 @@ TEST(LxFileTools, MakeDirCreatesAbsolutePathsWhereTheyBelong)
 
 TEST(LxFileTools, UniqueFileNames)
 {
-    const auto dir = LxScratchDir();
-    wxString free = LxWx(dir / "a.txt");
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
+    wxString free = LxPathText(dir / "a.txt");
     EXPECT_TRUE(LxFileTools::MakeSureUniqueFileName(free));
-    EXPECT_EQ(free, LxWx(dir / "a.txt"));
+    EXPECT_EQ(free, LxPathText(dir / "a.txt"));
 
     LxWriteFile(dir / "a.txt", "x");
     LxWriteFile(dir / "a1.txt", "x");
-    wxString taken = LxWx(dir / "a.txt");
+    wxString taken = LxPathText(dir / "a.txt");
     EXPECT_TRUE(LxFileTools::MakeSureUniqueFileName(taken));
-    EXPECT_EQ(taken, LxWx(dir / "a2.txt"));
+    EXPECT_EQ(taken, LxPathText(dir / "a2.txt"));
 
     LxWriteFile(dir / "v9.qorlog", "x");
-    LxPath path(LxWx(dir / "v9.qorlog"));
+    LxPath path(LxPathText(dir / "v9.qorlog"));
     EXPECT_TRUE(LxFileTools::MakeSureUniqueFileName(path));
-    EXPECT_EQ(path.GetPath(), LxWx(dir / "v10.qorlog"));
+    EXPECT_EQ(path.GetPath(), LxPathText(dir / "v10.qorlog"));
 
     // A dangling link is taken: writing through it would create its target.
     fs::create_symlink(dir / "nowhere", dir / "link.dat");
-    wxString link = LxWx(dir / "link.dat");
+    wxString link = LxPathText(dir / "link.dat");
     EXPECT_TRUE(LxFileTools::MakeSureUniqueFileName(link));
-    EXPECT_EQ(link, LxWx(dir / "link1.dat"));
+    EXPECT_EQ(link, LxPathText(dir / "link1.dat"));
 
     // A folder named like the file is taken too.
     fs::create_directory(dir / "Exported Images");
-    wxString folder = LxWx(dir / "Exported Images");
+    wxString folder = LxPathText(dir / "Exported Images");
     EXPECT_TRUE(LxFileTools::MakeSureUniqueFileName(folder));
-    EXPECT_EQ(folder, LxWx(dir / "Exported Images1"));
+    EXPECT_EQ(folder, LxPathText(dir / "Exported Images1"));
 }
 
 TEST(LxFileTools, UniqueFileNameStopsOnErrors)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     LxWriteFile(dir / "plain", "x");
-    wxString notDir = LxWx(dir / "plain" / "a.txt");
+    wxString notDir = LxPathText(dir / "plain" / "a.txt");
     EXPECT_FALSE(LxFileTools::MakeSureUniqueFileName(notDir));
 
     // A folder without search permission: refused, not an endless search.
@@ -172,7 +204,7 @@ TEST(LxFileTools, UniqueFileNameStopsOnErrors)
     LxWriteFile(dir / "locked" / "a.txt", "x");
     fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(dir / "locked", fs::perms::none);
-    const wxString inLocked = LxWx(dir / "locked" / "a.txt");
+    const wxString inLocked = LxPathText(dir / "locked" / "a.txt");
     const int rc = RunUnprivileged([&] {
         wxString path = inLocked;
         const bool unique = LxFileTools::MakeSureUniqueFileName(path);
@@ -214,32 +246,34 @@ TEST(LxFileTools, IncrementFileName)
 
 TEST(LxFileTools, FileQueries)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     LxWriteFile(dir / "f150", std::string(150, 'x'));
     fs::create_directory(dir / "sub");
     fs::create_symlink(dir / "sub", dir / "sublink");
 
-    EXPECT_EQ(LxFileTools::GetFileLength(LxWx(dir / "f150")), 150);
-    EXPECT_EQ(LxFileTools::GetFileLength(LxWx(dir / "missing")), 0);
-    EXPECT_TRUE(LxFileTools::FileExists(LxWx(dir / "f150")));
-    EXPECT_FALSE(LxFileTools::FileExists(LxWx(dir / "missing")));
-    EXPECT_TRUE(LxFileTools::IsDirectory(LxWx(dir / "sub")));
-    EXPECT_TRUE(LxFileTools::IsDirectory(LxWx(dir / "sublink")));
-    EXPECT_FALSE(LxFileTools::IsDirectory(LxWx(dir / "f150")));
+    EXPECT_EQ(LxFileTools::GetFileLength(LxPathText(dir / "f150")), 150);
+    EXPECT_EQ(LxFileTools::GetFileLength(LxPathText(dir / "missing")), 0);
+    EXPECT_TRUE(LxFileTools::FileExists(LxPathText(dir / "f150")));
+    EXPECT_FALSE(LxFileTools::FileExists(LxPathText(dir / "missing")));
+    EXPECT_TRUE(LxFileTools::IsDirectory(LxPathText(dir / "sub")));
+    EXPECT_TRUE(LxFileTools::IsDirectory(LxPathText(dir / "sublink")));
+    EXPECT_FALSE(LxFileTools::IsDirectory(LxPathText(dir / "f150")));
 
     // A file the process may not read still exists.
     fs::permissions(dir / "f150", fs::perms::none);
-    const wxString unreadable = LxWx(dir / "f150");
+    const wxString unreadable = LxPathText(dir / "f150");
     EXPECT_EQ(RunUnprivileged([&] { return LxFileTools::FileExists(unreadable) ? 0 : 1; }), 0);
 
-    EXPECT_TRUE(LxFileTools::DeleteFileW(LxWx(dir / "f150")));
+    EXPECT_TRUE(LxFileTools::DeleteFileW(LxPathText(dir / "f150")));
     EXPECT_FALSE(fs::exists(dir / "f150"));
-    EXPECT_FALSE(LxFileTools::DeleteFileW(LxWx(dir / "f150")));
+    EXPECT_FALSE(LxFileTools::DeleteFileW(LxPathText(dir / "f150")));
 }
 
 TEST(LxFileTools, FileItrListsSortedMatchesOnly)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     for (const char* name : {"b.dcm", "A.dcm", "c", "a2.DCM", "Z.txt", "x.dcm.bak"})
         LxWriteFile(dir / name, "x");
     fs::create_directory(dir / "sub");
@@ -255,23 +289,24 @@ TEST(LxFileTools, FileItrListsSortedMatchesOnly)
 
 TEST(LxFileTools, FileItrEntries)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     fs::create_directory(dir / "empty");
-    LxFileTools::FileItr none(LxWx(dir / "empty"), L"*.*");
+    LxFileTools::FileItr none(LxPathText(dir / "empty"), L"*.*");
     EXPECT_FALSE(none.IsValid());
     EXPECT_EQ(none.Current(), nullptr);
     EXPECT_FALSE(none.Next());
 
-    LxFileTools::FileItr missing(LxWx(dir / "missing"), L"*.*");
+    LxFileTools::FileItr missing(LxPathText(dir / "missing"), L"*.*");
     EXPECT_FALSE(missing.IsValid());
 
     fs::create_directory(dir / "one");
     LxWriteFile(dir / "one" / "only.dcm", "x");
-    LxFileTools::FileItr one(LxWx(dir / "one") + L"//", L"*.*");
+    LxFileTools::FileItr one(LxPathText(dir / "one") + L"//", L"*.*");
     ASSERT_TRUE(one.IsValid());
     EXPECT_STREQ(*one, L"only.dcm");
     EXPECT_FALSE(one.IsDirectory());
-    EXPECT_EQ(one.FullPath(), LxWx(dir / "one" / "only.dcm"));
+    EXPECT_EQ(one.FullPath(), LxPathText(dir / "one" / "only.dcm"));
     EXPECT_GT(one.GetWriteTime().time_since_epoch().count(), 0);
     EXPECT_GT(one.GetCreationTime().time_since_epoch().count(), 0);
     EXPECT_GT(one.GetAccessTime().time_since_epoch().count(), 0);
@@ -285,7 +320,7 @@ TEST(LxFileTools, FileItrEntries)
     fs::create_directory(dir / "tree");
     fs::create_directory(dir / "tree" / "real");
     fs::create_directory_symlink(dir / "tree", dir / "tree" / "loop");
-    LxFileTools::FileItr tree(LxWx(dir / "tree"), L"*.*");
+    LxFileTools::FileItr tree(LxPathText(dir / "tree"), L"*.*");
     ASSERT_TRUE(tree.IsValid());
     EXPECT_STREQ(*tree, L"loop");
     EXPECT_FALSE(tree.IsDirectory());
@@ -301,22 +336,23 @@ TEST(LxFileTools, FileItrEntries)
 
 TEST(LxFileTools, ShellLinks)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     fs::create_directory(dir / "Recent Series");
     LxWriteFile(dir / "first.dcm", "x");
     LxWriteFile(dir / "second.dcm", "x");
-    const wxString link = LxWx(dir / "Recent Series" / "1.2.3.lnk");
+    const wxString link = LxPathText(dir / "Recent Series" / "1.2.3.lnk");
 
-    ASSERT_TRUE(LxFileTools::CreateShellLink(link, LxWx(dir / "first.dcm"), nullptr));
+    ASSERT_TRUE(LxFileTools::CreateShellLink(link, LxPathText(dir / "first.dcm"), nullptr));
     wxString target, description = L"old";
     EXPECT_TRUE(LxFileTools::GetShellLinkInfo(link, target, description));
-    EXPECT_EQ(target, LxWx(dir / "first.dcm"));
+    EXPECT_EQ(target, LxPathText(dir / "first.dcm"));
     EXPECT_EQ(description, L"");
 
     // Written again: replaced, no temporary left behind.
-    ASSERT_TRUE(LxFileTools::CreateShellLink(link, LxWx(dir / "second.dcm"), L"ignored"));
+    ASSERT_TRUE(LxFileTools::CreateShellLink(link, LxPathText(dir / "second.dcm"), L"ignored"));
     EXPECT_TRUE(LxFileTools::GetShellLinkInfo(link, target, description));
-    EXPECT_EQ(target, LxWx(dir / "second.dcm"));
+    EXPECT_EQ(target, LxPathText(dir / "second.dcm"));
     EXPECT_EQ(List(dir / "Recent Series", L"*.*"), std::vector<wxString>{L"1.2.3.lnk"});
 
     // Dangling: resolves to an empty target.
@@ -327,26 +363,27 @@ TEST(LxFileTools, ShellLinks)
 
     // A relative link is read against its own folder.
     fs::create_symlink("../first.dcm", dir / "Recent Series" / "rel.lnk");
-    EXPECT_TRUE(LxFileTools::GetShellLinkInfo(LxWx(dir / "Recent Series" / "rel.lnk"), target, description));
+    EXPECT_TRUE(LxFileTools::GetShellLinkInfo(LxPathText(dir / "Recent Series" / "rel.lnk"), target, description));
     EXPECT_EQ(LxPath(target).GetFile(), L"first.dcm");
     EXPECT_TRUE(fs::equivalent(fs::path(target.utf8_string()), dir / "first.dcm"));
 
     // Not a link, or no file at all.
     LxWriteFile(dir / "plain.lnk", "not a link");
-    EXPECT_FALSE(LxFileTools::GetShellLinkInfo(LxWx(dir / "plain.lnk"), target, description));
-    EXPECT_FALSE(LxFileTools::GetShellLinkInfo(LxWx(dir / "none.lnk"), target, description));
-    EXPECT_FALSE(LxFileTools::CreateShellLink(LxWx(dir / "no" / "such" / "x.lnk"), LxWx(dir / "first.dcm"), nullptr));
+    EXPECT_FALSE(LxFileTools::GetShellLinkInfo(LxPathText(dir / "plain.lnk"), target, description));
+    EXPECT_FALSE(LxFileTools::GetShellLinkInfo(LxPathText(dir / "none.lnk"), target, description));
+    EXPECT_FALSE(LxFileTools::CreateShellLink(LxPathText(dir / "no" / "such" / "x.lnk"), LxPathText(dir / "first.dcm"), nullptr));
 
     // A folder of that name is not replaced.
     fs::create_directory(dir / "dir.lnk");
-    EXPECT_FALSE(LxFileTools::CreateShellLink(LxWx(dir / "dir.lnk"), LxWx(dir / "first.dcm"), nullptr));
+    EXPECT_FALSE(LxFileTools::CreateShellLink(LxPathText(dir / "dir.lnk"), LxPathText(dir / "first.dcm"), nullptr));
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir / "dir.lnk")));
     EXPECT_EQ(List(dir, L"*.tmp"), std::vector<wxString>{});
 }
 
 TEST(LxFileTools, DeleteExtraFilesKeepsNewest)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     const char* names[] = {"v.qorlog", "v1.qorlog", "v2.qorlog", "v3.qorlog", "v4.qorlog"};
     const int times[] = {5000, 1000, 4000, 2000, 3000};
     for (int i = 0; i < 5; ++i)
@@ -359,16 +396,17 @@ TEST(LxFileTools, DeleteExtraFilesKeepsNewest)
     fs::create_directory(dir / "old.qorlog");
     SetWriteTime(dir / "old.qorlog", 10);
 
-    LxFileTools::DeleteExtraFiles(LxWx(dir), 3, L"*.qorlog");
+    LxFileTools::DeleteExtraFiles(LxPathText(dir), 3, L"*.qorlog");
     EXPECT_EQ(List(dir, L"*.*"), (std::vector<wxString>{L"old.qorlog", L"other.txt", L"v.qorlog", L"v2.qorlog", L"v4.qorlog"}));
 
-    LxFileTools::DeleteExtraFiles(LxWx(dir), 0, L"*.QORLOG");
+    LxFileTools::DeleteExtraFiles(LxPathText(dir), 0, L"*.QORLOG");
     EXPECT_EQ(List(dir, L"*.*"), (std::vector<wxString>{L"old.qorlog", L"other.txt"}));
 }
 
 TEST(LxFileTools, DeleteDirectoryPermanently)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     fs::create_directories(dir / "victim" / "a" / "b");
     LxWriteFile(dir / "victim" / "a" / "b" / "f", "x");
     fs::create_directory(dir / "keep");
@@ -376,15 +414,16 @@ TEST(LxFileTools, DeleteDirectoryPermanently)
     fs::create_directory_symlink(dir / "keep", dir / "victim" / "a" / "link");
 
     EXPECT_FALSE(LxFileTools::DeleteDirectory(L"", false, true));
-    EXPECT_TRUE(LxFileTools::DeleteDirectory(LxWx(dir / "victim"), false, true));
+    EXPECT_TRUE(LxFileTools::DeleteDirectory(LxPathText(dir / "victim"), false, true));
     EXPECT_FALSE(fs::exists(dir / "victim"));
     EXPECT_TRUE(fs::exists(dir / "keep" / "precious")); // the link was not followed
-    EXPECT_FALSE(LxFileTools::DeleteDirectory(LxWx(dir / "victim"), false, true));
+    EXPECT_FALSE(LxFileTools::DeleteDirectory(LxPathText(dir / "victim"), false, true));
 }
 
 TEST(LxFileTools, DeleteDirectoryToTrash)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     // The trash of a home of our own, on the scratch folder's file system.
     EnvGuard home("HOME"), data("XDG_DATA_HOME");
     fs::create_directories(dir / "home" / ".local" / "share");
@@ -393,19 +432,20 @@ TEST(LxFileTools, DeleteDirectoryToTrash)
     fs::create_directories(dir / "home" / "Exported Images" / "sub");
     LxWriteFile(dir / "home" / "Exported Images" / "sub" / "x.bmp", "x");
 
-    EXPECT_TRUE(LxFileTools::DeleteDirectory(LxWx(dir / "home" / "Exported Images"), false, false));
+    EXPECT_TRUE(LxFileTools::DeleteDirectory(LxPathText(dir / "home" / "Exported Images"), false, false));
     EXPECT_FALSE(fs::exists(dir / "home" / "Exported Images"));
     EXPECT_TRUE(fs::exists(dir / "home" / ".local" / "share" / "Trash" / "files" / "Exported Images" / "sub" / "x.bmp"));
 }
 
 TEST(LxFileTools, TempDirFromEnvironment)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     EnvGuard tmp("TMPDIR");
     setenv("TMPDIR", (dir / "t").c_str(), 1);
-    EXPECT_EQ(LxFileTools::GetTempDir(), LxWx(dir / "t") + L"/");
+    EXPECT_EQ(LxFileTools::GetTempDir(), LxPathText(dir / "t") + L"/");
     setenv("TMPDIR", (dir.string() + "/t2/").c_str(), 1);
-    EXPECT_EQ(LxFileTools::GetTempDir(), LxWx(dir / "t2") + L"/");
+    EXPECT_EQ(LxFileTools::GetTempDir(), LxPathText(dir / "t2") + L"/");
 
     unsetenv("TMPDIR");
     const wxString own = wxString::Format(L"/tmp/velmora-%u/", unsigned(getuid()));
@@ -419,31 +459,32 @@ TEST(LxFileTools, TempDirFromEnvironment)
 
 TEST(LxFileTools, PrivateTempDirIsOursAlone)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     struct stat st;
 
-    EXPECT_EQ(LxPrivateTempDir(LxWx(dir / "new")), LxWx(dir / "new") + L"/");
+    EXPECT_EQ(LxPrivateTempDir(LxPathText(dir / "new")), LxPathText(dir / "new") + L"/");
     ASSERT_EQ(lstat((dir / "new").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     fs::create_directory(dir / "open");
     fs::permissions(dir / "open", fs::perms::all);
-    EXPECT_EQ(LxPrivateTempDir(LxWx(dir / "open")), LxWx(dir / "open") + L"/");
+    EXPECT_EQ(LxPrivateTempDir(LxPathText(dir / "open")), LxPathText(dir / "open") + L"/");
     ASSERT_EQ(lstat((dir / "open").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     // Planted by someone else: a link, a file, a folder of another owner.
     fs::create_directory(dir / "elsewhere");
     fs::create_directory_symlink(dir / "elsewhere", dir / "link");
-    EXPECT_EQ(LxPrivateTempDir(LxWx(dir / "link")), L"");
+    EXPECT_EQ(LxPrivateTempDir(LxPathText(dir / "link")), L"");
     LxWriteFile(dir / "file", "x");
-    EXPECT_EQ(LxPrivateTempDir(LxWx(dir / "file")), L"");
+    EXPECT_EQ(LxPrivateTempDir(LxPathText(dir / "file")), L"");
     if (getuid() == 0)
     {
         fs::create_directory(dir / "foreign");
         ASSERT_EQ(chown((dir / "foreign").c_str(), 65534, 65534), 0);
         fs::permissions(dir / "foreign", fs::perms::all);
-        EXPECT_EQ(LxPrivateTempDir(LxWx(dir / "foreign")), L"");
+        EXPECT_EQ(LxPrivateTempDir(LxPathText(dir / "foreign")), L"");
         ASSERT_EQ(lstat((dir / "foreign").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0777u); // left as it was
     }

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "LxTestScratch.h"
+#include "LxTestFiles.h"
+#include "LxTestFolder.h"
 
 TEST(LxPath, SplitsLinuxPaths)
 {
@@ -88,19 +89,20 @@ TEST(LxPath, ReplacesParts)
 
 TEST(LxPath, LongPathOfMissingFileIsEmpty)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     LxWriteFile(dir / "here.dcm", "x");
     std::filesystem::create_symlink(dir / "gone.dcm", dir / "dangling.lnk");
 
-    LxPath existing(LxWx(dir / "here.dcm"));
+    LxPath existing(LxPathText(dir / "here.dcm"));
     EXPECT_TRUE(existing.ConvertToLongPath());
-    EXPECT_EQ(existing.GetPath(), LxWx(dir / "here.dcm"));
+    EXPECT_EQ(existing.GetPath(), LxPathText(dir / "here.dcm"));
 
-    LxPath missing(LxWx(dir / "gone.dcm"));
+    LxPath missing(LxPathText(dir / "gone.dcm"));
     EXPECT_TRUE(missing.ConvertToLongPath());
     EXPECT_TRUE(missing.IsEmpty());
 
-    LxPath dangling(LxWx(dir / "dangling.lnk"));
+    LxPath dangling(LxPathText(dir / "dangling.lnk"));
     dangling.ConvertToLongPath();
     EXPECT_TRUE(dangling.IsEmpty());
 }

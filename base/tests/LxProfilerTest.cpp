@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "LxTestScratch.h"
+#include "LxTestFiles.h"
+#include "LxTestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +22,8 @@ const std::string kHeader =
 
 TEST(LxProfiler, ReportTable)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     const double ms = LxProfiler::GetTickRate() / 1000.0; // ticks per millisecond
     LxProfiler small(L"Small");
     LxProfiler first(L"InitSlice");
@@ -35,7 +37,7 @@ TEST(LxProfiler, ReportTable)
     EXPECT_EQ(first.GetIntervals(), std::uint64_t(10 * ms) + std::uint64_t(20 * ms));
     EXPECT_STREQ(first.GetName(), L"InitSlice");
 
-    LxProfiler::ReportToFile(LxWx(dir / "report.prfl"));
+    LxProfiler::ReportToFile(LxPathText(dir / "report.prfl"));
     const std::vector<std::string> expected = {
         kRule,
         kHeader,
@@ -54,7 +56,8 @@ TEST(LxProfiler, ReportTable)
 
 TEST(LxProfiler, CopiesAreNotListed)
 {
-    const auto dir = LxScratchDir();
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
     {
         LxProfiler listed(L"Listed");
         listed.AddCall(5);
@@ -64,16 +67,16 @@ TEST(LxProfiler, CopiesAreNotListed)
         LxProfiler other(L"Other");
         other = listed;
         EXPECT_STREQ(other.GetName(), L"Listed");
-        LxProfiler::ReportToFile(LxWx(dir / "report.prfl"));
+        LxProfiler::ReportToFile(LxPathText(dir / "report.prfl"));
         // "Listed" twice: the original and the assigned-to (listed itself); the copy is not.
         EXPECT_EQ(LxReadLines(dir / "report.prfl").size(), 6u);
     }
     // With no profiler left, no file is written.
-    LxProfiler::ReportToFile(LxWx(dir / "none.prfl"));
+    LxProfiler::ReportToFile(LxPathText(dir / "none.prfl"));
     EXPECT_FALSE(fs::exists(dir / "none.prfl"));
     // An unwritable path writes nothing and does not fail.
     LxProfiler lonely(L"Lonely");
-    LxProfiler::ReportToFile(LxWx(dir / "no" / "such" / "x.prfl"));
+    LxProfiler::ReportToFile(LxPathText(dir / "no" / "such" / "x.prfl"));
     EXPECT_FALSE(fs::exists(dir / "no"));
 }
 

@@ -11,6 +11,7 @@
 #include "LxFormat.h"
 #include "LxLog.h"
 #include "LxLogger.h"
+#include "LxUiThread.h"
 
 namespace
 {
@@ -131,11 +132,11 @@ TEST(LxReporter, OtherThreadsLogAndHandTheTextToTheUiThread)
     ReporterScope scope;
     RecordingMessenger messenger;
     LxReporter::Instance()->PushMessenger(&messenger);
-    EXPECT_TRUE(LxReporter::IsUiThread());
+    EXPECT_TRUE(LxIsUiThread());
 
     bool workerIsUi = true;
     std::thread([&] {
-        workerIsUi = LxReporter::IsUiThread();
+        workerIsUi = LxIsUiThread();
         LxReporter::Instance()->ReportError(L"Scan failed");
     }).join();
     EXPECT_FALSE(workerIsUi);

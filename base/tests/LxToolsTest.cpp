@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+
+#include "LxTestLocale.h"
 
 TEST(LxTools, ClampAndRound)
 {
@@ -48,11 +49,9 @@ TEST(LxTools, TextConversions)
 
 TEST(LxTools, NumbersIgnoreTheProcessLocale)
 {
-    const std::string old = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+    LX_ENTER_COMMA_LOCALE();
     const wxString text = LxTools::ToString(0.125);
     const double back = LxTools::FromString(text, 0.0);
-    std::setlocale(LC_ALL, old.c_str());
     EXPECT_EQ(text, wxString(L" 1.25000e-01"));
     EXPECT_EQ(back, 0.125);
 }

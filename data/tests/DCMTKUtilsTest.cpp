@@ -151,8 +151,7 @@ TEST(DCMTKUtils, DisplayForms)
 
 TEST(DCMTKUtils, DisplayFormsIgnoreTheProcessLocale)
 {
-    CommaLocale locale;
-    ASSERT_TRUE(locale.Active()) << "de_DE.UTF-8 is not installed (scripts/install-deps.sh adds it)";
+    LX_ENTER_COMMA_LOCALE();
     for (const DisplayCase& c : kDisplayCases)
     {
         SCOPED_TRACE(std::string(c.tag.toString().c_str()) + " [" + c.stored + "]");
@@ -198,7 +197,7 @@ TEST(DCMTKUtils, TextIsConvertedFromTheSpecificCharacterSet)
         {"ISO_IR 192", "Buc^J\xe9r\xf4me", L"Buc^Jérôme"},
         {"NO SUCH SET", "Buc^J\xe9r\xf4me", L"Buc^Jérôme"},
     };
-    CapturedLog log;
+    LxCapturedLog log;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.charset ? c.charset : "none");

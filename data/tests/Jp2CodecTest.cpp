@@ -29,7 +29,7 @@ using FilePtr = std::unique_ptr<LxDICOMFile>;
 
 FilePtr Open(const std::filesystem::path& path)
 {
-    return FilePtr(LxDICOMFile::OpenFile(PathText(path).wc_str()));
+    return FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
 }
 
 long Ramp12(int, int x, int y, int)
@@ -98,7 +98,7 @@ TEST(Jp2Codec, LibraryRegistersAndRemovesTheDecodersEachTime)
 
 TEST(Jp2Codec, HeaderBitsAndSignWinOverTheCodestream)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     // An unsigned 12-bit codestream read as signed: sign-extended from bit 11.
     const std::vector<unsigned char> unsignedStream = Codestream(folder, kMono12, Ramp12);
     ASSERT_FALSE(unsignedStream.empty());
@@ -146,7 +146,7 @@ TEST(Jp2Codec, HeaderBitsAndSignWinOverTheCodestream)
 
 TEST(Jp2Codec, WrongSizesAndDamageAreRefusedWithoutWritingPastTheBuffer)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     const std::vector<unsigned char> stream = Codestream(folder, kMono12, Ramp12);
     ASSERT_GT(stream.size(), 100u);
     constexpr uint16_t kCanary = 0xBEEF;
@@ -193,7 +193,7 @@ TEST(Jp2Codec, WrongSizesAndDamageAreRefusedWithoutWritingPastTheBuffer)
 
 TEST(Jp2Codec, DamagedCodestreamsNeverCrash)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     const std::vector<unsigned char> lossless = Codestream(folder, kMono12, Ramp12);
     LxTestJp2Parameter lossyParameter;
     lossyParameter.lossless = false;
@@ -226,7 +226,7 @@ TEST(Jp2Codec, DamagedCodestreamsNeverCrash)
 
 TEST(Jp2Codec, SubsampledChromaIsResizedToFullSize)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     const auto smooth = [](int, int x, int y, int s) { return long(20 + 2 * x + y + 20 * s); };
     LxTestJp2Parameter parameter;
     parameter.subsampleChroma = true;
@@ -251,7 +251,7 @@ TEST(Jp2Codec, SubsampledChromaIsResizedToFullSize)
 
 TEST(Jp2Codec, Jp2WrapperDecodesLikeABareCodestream)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestJp2Parameter wrapped;
     wrapped.jp2Wrapper = true;
     const auto path = WriteJp2(folder, "wrapped", kMono12, Ramp12, wrapped);
@@ -281,7 +281,7 @@ TEST(Jp2Codec, ThreadBudgetIsSharedByAllDecodes)
 
     // Decodes on several threads at once take threads from the budget and
     // give every one back.
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     const auto big = [](int, int x, int y, int) { return long((x * 7 + y * 13) % 4096); };
     const std::vector<unsigned char> stream =
         Codestream(folder, {.columns = 512, .rows = 512, .bitsAllocated = 16, .bitsStored = 12}, big);
@@ -304,7 +304,7 @@ TEST(Jp2Codec, ThreadBudgetIsSharedByAllDecodes)
 
 TEST(Jp2Codec, FrameByFrameDecodingGivesTheSameFrame)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     const auto colour = [](int, int x, int y, int s) { return long(10 + 2 * x + y + 20 * s); };
     const auto path = WriteJp2(folder, "rgb", {.columns = 64, .rows = 48, .samplesPerPixel = 3, .bitsAllocated = 8},
                                colour);

@@ -38,7 +38,7 @@ using FilePtr = std::unique_ptr<LxDICOMFile>;
 
 FilePtr Open(const std::filesystem::path& path)
 {
-    return FilePtr(LxDICOMFile::OpenFile(PathText(path).wc_str()));
+    return FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
 }
 
 bool HasDicomMarker(const std::filesystem::path& path)
@@ -55,10 +55,10 @@ bool IsJpeg2000(E_TransferSyntax syntax)
 }
 
 // A line of the log that names `path` and says more than that.
-bool Reported(const CapturedLog& log, const std::filesystem::path& path)
+bool Reported(const LxCapturedLog& log, const std::filesystem::path& path)
 {
-    for (const auto& line : log.lines)
-        if (line.text.Contains(PathText(path)) && line.text.length() > PathText(path).length() + 20)
+    for (const auto& line : log.Lines())
+        if (line.text.Contains(LxPathText(path)) && line.text.length() > LxPathText(path).length() + 20)
             return true;
     return false;
 }
@@ -118,7 +118,7 @@ TEST(LxCodecCorpus, EveryFileDecodesAsTheReferenceDoesOrIsRefusedWithAReason)
 {
     LX_REQUIRE_CORPUS();
     REQUIRE_TOOLS();
-    LxTestFolder scratch(CurrentTestName());
+    LxTestFolder scratch(LxTestName());
     const std::set<std::string> notDicom = {".txt", ".json", ".dump", ".gz", ".md", ".py"};
     std::map<std::string, int> decodedBySyntax;
     int refused = 0;
@@ -129,7 +129,7 @@ TEST(LxCodecCorpus, EveryFileDecodesAsTheReferenceDoesOrIsRefusedWithAReason)
             notDicom.count(path.extension().string()) != 0)
             continue;
         SCOPED_TRACE(path.string());
-        CapturedLog log;
+        LxCapturedLog log;
         FilePtr file = Open(path);
         if (!file)
         {
@@ -149,7 +149,7 @@ TEST(LxCodecCorpus, EveryFileDecodesAsTheReferenceDoesOrIsRefusedWithAReason)
             ++refused;
             EXPECT_TRUE(Reported(log, path));
             std::cout << "[ refused  ] " << path.filename().string() << ": "
-                      << (log.lines.empty() ? std::string() : std::string(log.lines.back().text.utf8_str()))
+                      << (log.Lines().empty() ? std::string() : std::string(log.Lines().back().text.utf8_str()))
                       << "\n";
             continue;
         }
@@ -232,18 +232,18 @@ TEST(LxCodecCorpus, DamagedAndTruncatedFilesAreRefusedNamingTheFile)
         const auto path = LxTestCorpus() / "pydicom/test_files/JPEG2000-embedded-sequence-delimiter.dcm";
         FilePtr file = Open(path);
         ASSERT_NE(file, nullptr);
-        CapturedLog log;
+        LxCapturedLog log;
         EXPECT_EQ(file->GetPixelData(), nullptr);
         EXPECT_TRUE(Reported(log, path));
     }
     {
         // Pixel data cut short: refused, never completed with zeros.
         const auto path = LxTestCorpus() / "pydicom/test_files/MR_truncated.dcm";
-        CapturedLog log;
+        LxCapturedLog log;
         EXPECT_EQ(Open(path), nullptr);
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0].type, LxLogger::LOG_WARNING);
-        EXPECT_TRUE(Reported(log, path)) << log.lines[0].text;
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].type, LxLogger::LOG_WARNING);
+        EXPECT_TRUE(Reported(log, path)) << log.Lines()[0].text;
     }
 }
 
@@ -267,7 +267,7 @@ TEST(LxCodecCorpus, DamagedRleHeadersRebuiltFromARealFileAreRefused)
         {"offsets out of order", [](uint32_t* h, uint32_t) { std::swap(h[1], h[2]); }, L"segment"},
         {"segment cut short", [](uint32_t* h, uint32_t) { h[2] = h[1] + 16; }, L"truncated"},
     };
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     int number = 0;
     for (const Case& c : cases)
     {
@@ -291,10 +291,10 @@ TEST(LxCodecCorpus, DamagedRleHeadersRebuiltFromARealFileAreRefused)
 
         FilePtr file = Open(path);
         ASSERT_NE(file, nullptr);
-        CapturedLog log;
+        LxCapturedLog log;
         EXPECT_EQ(file->GetPixelData(), nullptr);
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_TRUE(Reported(log, path)) << log.lines[0].text;
-        EXPECT_TRUE(log.lines[0].text.Contains(c.reason)) << log.lines[0].text;
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_TRUE(Reported(log, path)) << log.Lines()[0].text;
+        EXPECT_TRUE(log.Lines()[0].text.Contains(c.reason)) << log.Lines()[0].text;
     }
 }

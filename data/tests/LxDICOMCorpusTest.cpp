@@ -21,7 +21,7 @@ using FilePtr = std::unique_ptr<LxDICOMFile>;
 
 FilePtr Open(const std::string& relative)
 {
-    return FilePtr(LxDICOMFile::OpenFile(PathText(LxTestCorpus() / relative).wc_str()));
+    return FilePtr(LxDICOMFile::OpenFile(LxPathText(LxTestCorpus() / relative).wc_str()));
 }
 
 wxString Raw(LxDICOMFile& file, const DcmTagKey& tag)
@@ -44,13 +44,13 @@ TEST(LxDICOMFile, CorpusEveryFileOpensOrIsRefused)
     LX_REQUIRE_CORPUS();
     const std::set<std::string> notDicom = {".txt", ".json", ".dump", ".gz", ".md", ".py"};
     int opened = 0;
-    CapturedLog log;
+    LxCapturedLog log;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(LxTestCorpus()))
     {
         if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.')
             continue;
         SCOPED_TRACE(entry.path().string());
-        FilePtr file(LxDICOMFile::OpenFile(PathText(entry.path()).wc_str()));
+        FilePtr file(LxDICOMFile::OpenFile(LxPathText(entry.path()).wc_str()));
         if (notDicom.count(entry.path().extension().string()) != 0)
         {
             EXPECT_EQ(file, nullptr);
@@ -165,7 +165,7 @@ TEST(LxDICOMFile, CorpusCharacterSets)
         {"chrX1.dcm", L"Wang^XiaoDong=王^小東="},
         {"chrX2.dcm", L"Wang^XiaoDong=王^小东="}, // GB18030 writes the simplified form
     };
-    CapturedLog log;
+    LxCapturedLog log;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
@@ -174,12 +174,12 @@ TEST(LxDICOMFile, CorpusCharacterSets)
         EXPECT_EQ(Raw(*file, DCM_PatientName), c.name);
         EXPECT_EQ(Display(*file, DCM_PatientName), c.name);
     }
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.Lines().empty());
 
     // ISO 2022 IR 87 is beyond the system's converter: read as Latin-1, logged once.
     FilePtr japanese = Open("pydicom/charset_files/chrH31.dcm");
     ASSERT_NE(japanese, nullptr);
     EXPECT_TRUE(Raw(*japanese, DCM_PatientName).StartsWith(L"Yamada^Tarou="));
     Raw(*japanese, DCM_PatientName);
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.Lines().size(), 1u);
 }

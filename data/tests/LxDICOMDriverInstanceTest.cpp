@@ -44,7 +44,7 @@ public:
         InstancePtr instance = LxDICOMDriverInstance::New();
         for (const Path& path : paths)
         {
-            LxDICOMFile* file = LxDICOMFile::OpenFile(PathText(path).wc_str());
+            LxDICOMFile* file = LxDICOMFile::OpenFile(LxPathText(path).wc_str());
             if (file == nullptr)
             {
                 ADD_FAILURE() << "cannot open " << path;
@@ -124,23 +124,7 @@ std::vector<T> Slice(LxDICOMDriverInstance& instance, int z, int t, bool* ok = n
     return values;
 }
 
-wxString Text(const Path& path) { return PathText(path); }
-
-bool LoggedContaining(const CapturedLog& log, LxLogger::Type type, const wchar_t* text)
-{
-    for (const CapturedLog::Line& line : log.lines)
-        if (line.type == type && line.text.Find(text) != wxNOT_FOUND)
-            return true;
-    return false;
-}
-
-int CountContaining(const CapturedLog& log, const wchar_t* text)
-{
-    int count = 0;
-    for (const CapturedLog::Line& line : log.lines)
-        count += line.text.Find(text) != wxNOT_FOUND;
-    return count;
-}
+wxString Text(const Path& path) { return LxPathText(path); }
 
 // One file written from `dicom` and opened as an image of its own.
 InstancePtr Single(const LxTestFolder& folder, const LxTestDicom& dicom, const LxTestSaveOptions& options = {},
@@ -187,7 +171,7 @@ class Geometry : public ::testing::TestWithParam<OrientationCase>
 TEST_P(Geometry, SlicesLieWhereTheFilesSay)
 {
     const OrientationCase& c = GetParam();
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestSeries series;
     series.slices = 12;
     series.sliceSpacing = c.sliceSpacing;
@@ -249,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LxDICOMDriverInstance, FourDimensionalSeriesIsSpacedByItsPositions)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestSeries series;
     series.slices = 10;
     series.sliceSpacing = 5.0;
@@ -287,7 +271,7 @@ TEST(LxDICOMDriverInstance, FourDimensionalSeriesIsSpacedByItsPositions)
 
 TEST(LxDICOMDriverInstance, FilesAtOnePositionAndTimeStackWithoutDepth)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestSeries series;
     series.slices = 2;
     series.sliceSpacing = 0.0;
@@ -304,7 +288,7 @@ TEST(LxDICOMDriverInstance, FilesAtOnePositionAndTimeStackWithoutDepth)
 
 TEST(LxDICOMDriverInstance, MultiFrameFileGivesOneSlicePerFrame)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestSeries series;
     series.slices = 1;
     series.format.frames = 50;
@@ -329,7 +313,7 @@ TEST(LxDICOMDriverInstance, MultiFrameFileGivesOneSlicePerFrame)
 
 TEST(LxDICOMDriverInstance, FramesOfAnUncompressedFileAreReadWithoutLoadingTheWholeFile)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestSeries series;
     series.slices = 1;
     series.format.columns = 32;
@@ -360,7 +344,7 @@ TEST(LxDICOMDriverInstance, FramesOfAnUncompressedFileAreReadWithoutLoadingTheWh
 
 TEST(LxDICOMDriverInstance, MultiFrameFilesFollowEachOther)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestSeries series;
     series.slices = 2;
     series.sliceSpacing = 10.0;
@@ -397,7 +381,7 @@ TEST(LxDICOMDriverInstance, PixelSpacingIsRowSpacingThenColumnSpacing)
         {"0.8\\0.5", 0.5, 0.8}, {"0.7\\0", 0.7, 0.7}, {"0\\0.6", 0.6, 0.6},
         {"0\\0", 1.0, 1.0},     {"0.7", 1.0, 1.0},     {nullptr, 1.0, 1.0},
     };
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.stored != nullptr ? c.stored : "none");
@@ -418,7 +402,7 @@ TEST(LxDICOMDriverInstance, PixelSpacingIsRowSpacingThenColumnSpacing)
 
 TEST(LxDICOMDriverInstance, FileWithoutOrientationGetsAnArtificialOne)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom = Positioned(LxTestPixelFormat{});
     dicom.Remove(DCM_ImageOrientationPatient).Set(DCM_ImagePositionPatient, "10\\20\\30");
     InstancePtr instance = Single(folder, dicom);
@@ -465,7 +449,7 @@ TEST(LxDICOMDriverInstance, ElementTypeChannelsAndLayout)
     // Small values, so that 8-bit and signed formats hold them: 60·sample + 10·y + x − 30.
     const auto pixels = [](int, int x, int y, int sample) { return 60L * sample + 10L * y + x - 30; };
     const auto unsignedPixels = [&](int f, int x, int y, int s) { return pixels(f, x, y, s) + 30; };
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -499,7 +483,7 @@ TEST(LxDICOMDriverInstance, ElementTypeChannelsAndLayout)
 
 TEST(LxDICOMDriverInstance, RescaleSlopeAndIntercept)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom = Positioned(LxTestPixelFormat{});
     dicom.Set(DCM_RescaleSlope, "2").Set(DCM_RescaleIntercept, "-1024");
     InstancePtr instance = Single(folder, dicom);
@@ -513,7 +497,7 @@ TEST(LxDICOMDriverInstance, RescaleSlopeAndIntercept)
 
 TEST(LxDICOMDriverInstance, PaletteIndicesStartAtTheFirstMappedValue)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestPixelFormat format;
     format.bitsAllocated = 8;
     format.columns = 4;
@@ -566,7 +550,7 @@ TEST(LxDICOMDriverInstance, PaletteTablesOfEveryShape)
         {"8-bit entries", 8, 6, 2, 8, 6, {0, 2, 5, 7, 200, 3}, {0, 0, 3, 5, 5, 1}},
         {"signed first mapped value", 16, 4, -2, 16, 4, {-5, -2, 1, 30}, {0, 0, 3, 3}},
     };
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -608,7 +592,7 @@ TEST(LxDICOMDriverInstance, PaletteTablesOfEveryShape)
 
 TEST(LxDICOMDriverInstance, PaletteWithoutTablesCannotBeRead)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestPixelFormat format;
     format.bitsAllocated = 8;
     LxTestDicom dicom = Positioned(format, [](int, int, int, int) { return 1L; });
@@ -631,7 +615,7 @@ TEST(LxDICOMDriverInstance, YbrFullBecomesRgbWithTheFullRangeFormula)
     // B = Y + 1.772 (Cb − 128), rounded and clamped to 0 … 255.
     const std::array<std::array<int, 3>, 4> ybr{{{128, 128, 128}, {100, 128, 200}, {50, 200, 60}, {255, 255, 255}}};
     const std::array<std::array<int, 3>, 4> rgb{{{128, 128, 128}, {201, 49, 100}, {0, 74, 178}, {255, 121, 255}}};
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     for (int planar : {0, 1})
     {
         SCOPED_TRACE(planar ? "planar" : "interleaved");
@@ -658,7 +642,7 @@ TEST(LxDICOMDriverInstance, YbrFullBecomesRgbWithTheFullRangeFormula)
 
 TEST(LxDICOMDriverInstance, UncompressedYbrFull422IsExpandedPairByPair)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom = Positioned(LxTestPixelFormat{});
     // Pair 0 of each row: Cb 128, Cr 200; pair 1: Cb 200, Cr 60.
     LxTestSetYbr422Pixels(
@@ -681,7 +665,7 @@ TEST(LxDICOMDriverInstance, UncompressedYbrFull422IsExpandedPairByPair)
 TEST(LxDICOMDriverInstance, CompressedYbrFullComesBackAsRgb)
 {
     LxTestRegisterEncoders();
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestPixelFormat format;
     format.bitsAllocated = 8;
     format.samplesPerPixel = 3;
@@ -727,7 +711,7 @@ TEST(LxDICOMDriverInstance, ShortPixelDataFailsTheSlice)
         {"8-bit", 1, 8, 10},
         {"two of three frames", 3, 16, 48},
     };
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -751,12 +735,12 @@ TEST(LxDICOMDriverInstance, ShortPixelDataFailsTheSlice)
 
 TEST(LxDICOMDriverInstance, OneBitImageIsRefusedWithAMessage)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom = Positioned(LxTestPixelFormat{});
     LxTestSetOneBitPixels(dicom, 4, 3, [](int x, int y) { return (x + y) % 2 == 0; });
-    CapturedLog log;
+    LxCapturedLog log;
     InstancePtr instance = Single(folder, dicom);
-    EXPECT_TRUE(LoggedContaining(log, LxLogger::LOG_USER_MESSAGE, L"Bits Allocated 1 is not supported"));
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_USER_MESSAGE, L"Bits Allocated 1 is not supported"));
     EXPECT_EQ(instance->GetProperties()->GetDimensionPX(), LxTuple4D<int>(4, 3, 1, 1));
     EXPECT_EQ(instance->GetProperties()->GetFormat().GetDataType(), LxundefType);
     std::vector<uint8_t> buffer(64, 0xEE);
@@ -768,7 +752,7 @@ TEST(LxDICOMDriverInstance, OneBitImageIsRefusedWithAMessage)
 
 TEST(LxDICOMDriverInstance, UnsupportedColourSpaceIsReportedOnce)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestPixelFormat format;
     format.bitsAllocated = 8;
     format.samplesPerPixel = 3;
@@ -777,10 +761,10 @@ TEST(LxDICOMDriverInstance, UnsupportedColourSpaceIsReportedOnce)
     series.slices = 3;
     series.format = format;
     series.pixels = [](int, int, int, int) { return 9L; };
-    CapturedLog log;
+    LxCapturedLog log;
     InstancePtr instance = Access::Build(LxWriteTestVolume(folder.Path(), series, LxTestAxial()));
-    EXPECT_TRUE(LoggedContaining(log, LxLogger::LOG_USER_MESSAGE, L"Unsupported color space CMYK"));
-    EXPECT_EQ(CountContaining(log, L"Unsupported color space"), 1);
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_USER_MESSAGE, L"Unsupported color space CMYK"));
+    EXPECT_EQ(log.Count(L"Unsupported color space"), 1);
     for (int z = 0; z < 3; ++z)
     {
         bool ok = true;
@@ -791,7 +775,7 @@ TEST(LxDICOMDriverInstance, UnsupportedColourSpaceIsReportedOnce)
 
 TEST(LxDICOMDriverInstance, ReadSliceRefusesASmallBufferAndMissingSlices)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestSeries series;
     series.slices = 2;
     InstancePtr instance = Access::Build(LxWriteTestVolume(folder.Path(), series, LxTestAxial()));
@@ -808,7 +792,7 @@ TEST(LxDICOMDriverInstance, ReadSliceRefusesASmallBufferAndMissingSlices)
 TEST(LxDICOMDriverInstance, SingleSliceImageDecodesAgainAfterEachRead)
 {
     LxTestRegisterEncoders();
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestPixelFormat format;
     format.columns = 64;
     format.rows = 64;
@@ -836,7 +820,7 @@ TEST(LxDICOMDriverInstance, SeriesFilesReleaseDecodedPixelsAfterEachRead)
     for (const LxTestLosslessSyntax& c : LxTestLosslessSyntaxes())
     {
         SCOPED_TRACE(c.name);
-        LxTestFolder folder(CurrentTestName() + "_" + c.name);
+        LxTestFolder folder(LxTestName() + "_" + c.name);
         LxTestSeries series;
         series.slices = 3;
         // Noise, so that every fragment is large enough to stay in the file until read.
@@ -886,7 +870,7 @@ TEST(LxDICOMDriverInstance, SeriesFilesReleaseDecodedPixelsAfterEachRead)
 TEST(LxDICOMDriverInstance, ConcurrentReadsOfASingleSliceImage)
 {
     LxTestRegisterEncoders();
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestPixelFormat format;
     format.columns = 128;
     format.rows = 128;
@@ -920,7 +904,7 @@ TEST(LxDICOMDriverInstance, ConcurrentReadsOfASingleSliceImage)
 
 TEST(LxDICOMDriverInstance, SliceDataHandedOutStaysUntilClose)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     InstancePtr instance = Single(folder, Positioned(LxTestPixelFormat{}));
     unsigned char* data = instance->GetSliceDataPtr(0, 0);
     ASSERT_NE(data, nullptr);
@@ -956,7 +940,7 @@ TEST(LxDICOMDriverInstance, CompressionDescriptionByTransferSyntax)
         {EXS_MPEG2MainProfileAtMainLevel, L""},
         {EXS_HEVCMainProfileLevel5_1, L""},
     };
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     for (const Case& c : cases)
     {
         const DcmXfer xfer(c.syntax);
@@ -992,7 +976,7 @@ TEST(LxDICOMDriverInstance, FilesBelongWhenGeometryAndSeriesAgree)
         {"no spacing", [](LxTestDicom& d) { d.Remove(DCM_PixelSpacing); }, false},
         {"no orientation", [](LxTestDicom& d) { d.Remove(DCM_ImageOrientationPatient); }, false},
     };
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     const auto make = [](const std::function<void(LxTestDicom&)>& change) {
         LxTestDicom dicom = Positioned(LxTestPixelFormat{});
         dicom.Set(DCM_SeriesInstanceUID, "1.2.ab");
@@ -1021,7 +1005,7 @@ TEST(LxDICOMDriverInstance, FilesBelongWhenGeometryAndSeriesAgree)
 
 TEST(LxDICOMDriverInstance, MetaContainerIsTheFileOfTheSlice)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestSeries series;
     series.slices = 3;
     const std::vector<Path> written = LxWriteTestVolume(folder.Path(), series, LxTestAxial());
@@ -1035,7 +1019,7 @@ TEST(LxDICOMDriverInstance, MetaContainerIsTheFileOfTheSlice)
 
 TEST(LxDICOMDriverInstance, MetadataIsLoadedOnceAndShared)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestSeries series;
     series.slices = 4;
     series.seriesUid = "1.2.826.0.1.3680043.2.1143.77";
@@ -1097,7 +1081,7 @@ struct CancelAfter : ILxOperationCanceller
 
 TEST(LxDICOMDriverInstance, PlanesAcrossTheSlices)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestSeries series;
     series.slices = 12;
     const std::vector<double> times{10.0, 20.0};
@@ -1137,7 +1121,7 @@ TEST(LxDICOMDriverInstance, PlanesAcrossTheSlices)
 
 TEST(LxDICOMDriverInstance, PlanesOfColourImages)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestPixelFormat format;
     format.bitsAllocated = 8;
     format.samplesPerPixel = 3;
@@ -1168,7 +1152,7 @@ TEST(LxDICOMDriverInstance, PlanesOfColourImages)
 
 TEST(LxDICOMDriverInstance, LifecycleAndHash)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestSeries series;
     series.slices = 3;
     const std::vector<Path> written = LxWriteTestVolume(folder.Path(), series, LxTestAxial());
@@ -1208,17 +1192,17 @@ TEST(LxDICOMDriverInstance, LifecycleAndHash)
 
 TEST(LxDICOMDriverInstance, InvalidDimensionsAreLogged)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom = Positioned(LxTestPixelFormat{});
     dicom.Remove(DCM_Rows);
     dicom.Save(folder / "norows.dcm");
-    CapturedLog log;
+    LxCapturedLog log;
     InstancePtr instance = LxDICOMDriverInstance::New();
     EXPECT_FALSE(Access::Update(*instance));
-    EXPECT_TRUE(LoggedContaining(log, LxLogger::LOG_ERROR, L"Invalid image dimensions! (?)"));
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, L"Invalid image dimensions! (?)"));
     Access::Add(*instance, LxDICOMFile::OpenFile(Text(folder / "norows.dcm").wc_str()));
     EXPECT_FALSE(Access::Update(*instance));
-    EXPECT_TRUE(LoggedContaining(log, LxLogger::LOG_ERROR, L"Invalid image dimensions! (norows.dcm)"));
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, L"Invalid image dimensions! (norows.dcm)"));
     EXPECT_EQ(instance->GetProperties()->GetDimensionPX(), LxTuple4D<int>(0, 0, 0, 0));
     EXPECT_EQ(Access::Hash(*instance), wxString(L"?"));
     std::vector<uint16_t> buffer(12);

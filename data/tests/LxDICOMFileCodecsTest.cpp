@@ -29,7 +29,7 @@ using ParameterPtr = std::shared_ptr<DcmRepresentationParameter>;
 
 FilePtr Open(const std::filesystem::path& path)
 {
-    return FilePtr(LxDICOMFile::OpenFile(PathText(path).wc_str()));
+    return FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
 }
 
 // The source: 64 × 48 pixels, 12 of 16 bits, a ramp whose x and y steps
@@ -130,7 +130,7 @@ std::vector<Case> Cases()
 
 TEST(LxDICOMFileCodecs, EverySyntaxDecodesToTheSource)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     int number = 0;
     for (const Case& c : Cases())
     {
@@ -146,10 +146,10 @@ TEST(LxDICOMFileCodecs, EverySyntaxDecodesToTheSource)
         for (int round = 0; round < 2; ++round)
         {
             SCOPED_TRACE(round == 0 ? "first decode" : "decoded again after FreePixelData");
-            CapturedLog log;
+            LxCapturedLog log;
             const LxDecodedPixels p = LxReadDecodedPixels(*file);
             ASSERT_TRUE(p.ok);
-            EXPECT_TRUE(log.lines.empty()) << log.lines[0].text;
+            EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0].text;
             ASSERT_EQ(p.columns, c.format.columns);
             ASSERT_EQ(p.rows, c.format.rows);
             ASSERT_EQ(p.frames, c.format.frames);
@@ -204,7 +204,7 @@ TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
         {"more rows than encoded", MonoFormat(), [](DcmDataset& d) { d.putAndInsertUint16(DCM_Rows, kRows + 1); },
          L"Pixel representation cannot be changed", L"48"},
     };
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     int number = 0;
     for (const Case& c : cases)
     {
@@ -224,13 +224,13 @@ TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
         FilePtr file = Open(path);
         ASSERT_NE(file, nullptr);
 
-        CapturedLog log;
+        LxCapturedLog log;
         EXPECT_EQ(file->GetPixelData(), nullptr);
         EXPECT_EQ(file->GetPixelData(), nullptr);
-        ASSERT_EQ(log.lines.size(), 1u); // once per opened file
-        EXPECT_EQ(log.lines[0].type, LxLogger::LOG_ERROR);
-        const wxString& text = log.lines[0].text;
-        EXPECT_TRUE(text.Contains(PathText(path))) << text;
+        ASSERT_EQ(log.Lines().size(), 1u); // once per opened file
+        EXPECT_EQ(log.Lines()[0].type, LxLogger::LOG_ERROR);
+        const wxString text = log.Lines()[0].text;
+        EXPECT_TRUE(text.Contains(LxPathText(path))) << text;
         EXPECT_TRUE(text.Contains(c.condition)) << text;
         EXPECT_TRUE(text.Contains(c.reason)) << text;
     }
@@ -244,7 +244,7 @@ TEST(LxDICOMFileCodecs, PartialRangeYCbCrJpeg2000BecomesRgbOnce)
     LxTestPixelFormat format = ColourFormat();
     format.photometric = "YBR_PARTIAL_422";
     dicom.SetPixels(format, ycbcr);
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     auto parameter = std::make_shared<LxTestJp2Parameter>();
     parameter->colourTransform = false;
     ASSERT_NO_THROW(dicom.Save(folder / "partial", {EXS_JPEG2000LosslessOnly, parameter.get()}));

@@ -31,7 +31,7 @@ using FilePtr = std::unique_ptr<LxDICOMFile>;
 
 FilePtr Open(const std::filesystem::path& path)
 {
-    return FilePtr(LxDICOMFile::OpenFile(PathText(path).wc_str()));
+    return FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
 }
 
 // Saves the fixture into the test's folder and opens it.
@@ -63,7 +63,7 @@ constexpr double kUnset = 777.0;
 
 TEST(LxDICOMFile, OpenFileAnswersNullForWhatIsNotDicom)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     std::ofstream(folder / "text.txt") << "This is a text file, not a DICOM file.\n";
     std::ofstream(folder / "empty.bin");
     {
@@ -84,15 +84,15 @@ TEST(LxDICOMFile, OpenFileAnswersNullForWhatIsNotDicom)
 
 TEST(LxDICOMFile, OpenKeepsThePathAndCloseKeepsIt)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom first;
     first.Set(DCM_SeriesInstanceUID, "1.2.3.1");
     first.Save(folder / "first");
     LxTestDicom second;
     second.Set(DCM_SeriesInstanceUID, "1.2.3.2");
     second.Save(folder / "second");
-    const wxString firstPath = PathText(folder / "first");
-    const wxString secondPath = PathText(folder / "second");
+    const wxString firstPath = LxPathText(folder / "first");
+    const wxString secondPath = LxPathText(folder / "second");
 
     LxDICOMFile file;
     EXPECT_EQ(file.GetPath(), wxString());
@@ -101,7 +101,7 @@ TEST(LxDICOMFile, OpenKeepsThePathAndCloseKeepsIt)
     EXPECT_EQ(file.GetSeriesUID(), L"1.2.3.1");
 
     // A failed Open leaves the loaded file; a successful one replaces it.
-    EXPECT_FALSE(file.Open(PathText(folder / "missing").wc_str()));
+    EXPECT_FALSE(file.Open(LxPathText(folder / "missing").wc_str()));
     EXPECT_EQ(file.GetPath(), firstPath);
     EXPECT_EQ(file.GetSeriesUID(), L"1.2.3.1");
     ASSERT_TRUE(file.Open(secondPath.wc_str()));
@@ -115,18 +115,18 @@ TEST(LxDICOMFile, OpenKeepsThePathAndCloseKeepsIt)
 
 TEST(LxDICOMFile, PathsAreUtf8)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     const auto path = folder / std::filesystem::path(u8"Bild-äöü-Δ");
     WithPixels().Save(path);
     FilePtr file = Open(path);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->GetPath(), PathText(path));
+    EXPECT_EQ(file->GetPath(), LxPathText(path));
     EXPECT_EQ(file->GetExtentPX(), LxTuple4D<int>(4, 3, 1, 1));
 }
 
 TEST(LxDICOMFile, FilesWithoutMetaHeaderOpen)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     for (E_TransferSyntax syntax : {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit})
     {
         SCOPED_TRACE(SyntaxName(syntax));
@@ -145,10 +145,10 @@ TEST(LxDICOMFile, FilesWithoutMetaHeaderOpen)
 
 TEST(LxDICOMFile, ClosedFilesAnswerFailureValues)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     WithPixels().Save(folder / "image");
     LxDICOMFile opened;
-    ASSERT_TRUE(opened.Open(PathText(folder / "image").wc_str()));
+    ASSERT_TRUE(opened.Open(LxPathText(folder / "image").wc_str()));
     opened.Close();
     LxDICOMFile fresh;
 
@@ -206,7 +206,7 @@ TEST(LxDICOMFile, Extent)
         {"zero frames", true, true, "0", {4, 3, 1, 1}},
         {"negative frames", true, true, "-3", {4, 3, 1, 1}},
     };
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -225,7 +225,7 @@ TEST(LxDICOMFile, Extent)
 
 TEST(LxDICOMFile, Geometry)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom;
     dicom.Set(DCM_ImagePositionPatient, "-12.5\\3.25\\1e2")
         .Set(DCM_PixelSpacing, "0.8\\0.6")
@@ -248,7 +248,7 @@ TEST(LxDICOMFile, Geometry)
 
 TEST(LxDICOMFile, GeometryWithTooFewValues)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom;
     dicom.Set(DCM_PixelSpacing, "0.8")
         .Set(DCM_ImageOrientationPatient, "1\\0\\0\\0\\1")
@@ -272,7 +272,7 @@ TEST(LxDICOMFile, GeometryWithTooFewValues)
 
 TEST(LxDICOMFile, TriggerTimeWithoutPosition)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom;
     dicom.Set(DCM_TriggerTime, "125.5");
     FilePtr file = WriteAndOpen(folder, dicom);
@@ -284,7 +284,7 @@ TEST(LxDICOMFile, TriggerTimeWithoutPosition)
 
 TEST(LxDICOMFile, NumbersIgnoreTheProcessLocale)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom;
     dicom.Set(DCM_ImagePositionPatient, "-12.5\\3.25\\0.125")
         .Set(DCM_PixelSpacing, "0.8\\0.6")
@@ -294,8 +294,7 @@ TEST(LxDICOMFile, NumbersIgnoreTheProcessLocale)
     FilePtr file = WriteAndOpen(folder, dicom);
     ASSERT_NE(file, nullptr);
 
-    CommaLocale locale;
-    ASSERT_TRUE(locale.Active()) << "de_DE.UTF-8 is not installed (scripts/install-deps.sh adds it)";
+    LX_ENTER_COMMA_LOCALE();
     LxTuple4D<double> origin(kUnset);
     EXPECT_TRUE(file->GetOrigin(origin));
     EXPECT_EQ(origin, LxTuple4D<double>(-12.5, 3.25, 0.125, kUnset));
@@ -329,7 +328,7 @@ TEST(LxDICOMFile, StringsRawAndDisplayed)
         {DCM_PatientName, "Doe^John^^Dr.", L"Doe^John^^Dr.", L"Doe^John^^Dr."},
         {DCM_StudyDescription, "  Head ", L"Head", L"Head"},
     };
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom;
     for (const Case& c : cases)
         dicom.Set(c.tag, c.stored);
@@ -353,7 +352,7 @@ TEST(LxDICOMFile, StringsRawAndDisplayed)
 
 TEST(LxDICOMFile, SeriesUid)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom with;
     with.Set(DCM_SeriesInstanceUID, "1.2.840.99.1");
     LxTestDicom without;
@@ -374,7 +373,7 @@ TEST(LxDICOMFile, IntegerValues)
         bool ok;
         long value;
     };
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom;
     dicom.SetUint16(DCM_Rows, 512)
         .Set(DCM_NumberOfFrames, "12")
@@ -406,7 +405,7 @@ TEST(LxDICOMFile, IntegerValues)
 
 TEST(LxDICOMFile, DecimalValuesAreSearchedInSequencesToo)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom;
     auto* item = new DcmItem;
     ASSERT_TRUE(item->putAndInsertString(DCM_TriggerTime, "33.5").good());
@@ -453,7 +452,7 @@ TEST(LxDICOMFile, PixelDataOfEveryLayoutAndSyntax)
     };
     const std::vector<E_TransferSyntax> syntaxes = {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit,
                                                     EXS_BigEndianExplicit, EXS_DeflatedLittleEndianExplicit};
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     int number = 0;
     for (const Layout& layout : layouts)
         for (E_TransferSyntax syntax : syntaxes)
@@ -521,7 +520,7 @@ TEST(LxDICOMFile, PixelDataOfEveryLayoutAndSyntax)
 TEST(LxDICOMFile, ReadPixelBytesLeavesTheValueInTheFileAndRefusesCompressedData)
 {
     LxTestRegisterEncoders();
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom;
     dicom.SetPixels({.columns = 64, .rows = 48, .frames = 2});
     FilePtr file = WriteAndOpen(folder, dicom, "plain");
@@ -547,7 +546,7 @@ TEST(LxDICOMFile, ReadPixelBytesLeavesTheValueInTheFileAndRefusesCompressedData)
 
 TEST(LxDICOMFile, FreePixelDataReleasesValuesThatCanBeReadAgain)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom;
     dicom.SetPixels({.columns = 64, .rows = 48, .frames = 2});
     FilePtr file = WriteAndOpen(folder, dicom);
@@ -571,7 +570,7 @@ TEST(LxDICOMFile, FreePixelDataReleasesValuesThatCanBeReadAgain)
 
 TEST(LxDICOMFile, NoPixelData)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     FilePtr file = WriteAndOpen(folder, LxTestDicom());
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->GetPixelDataRepresentation(), EXS_Unknown);
@@ -583,7 +582,7 @@ TEST(LxDICOMFile, NoPixelData)
 
 TEST(LxDICOMFile, ArraysOfElements)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom;
     dicom.SetPixels({});
     const Uint8 overlay[] = {1, 2, 3, 4};
@@ -604,7 +603,7 @@ TEST(LxDICOMFile, ArraysOfElements)
 
 TEST(LxDICOMFile, ElementsByIndex)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom;
     dicom.Set(DCM_StudyDate, "20071231").Set(DCM_PatientName, "Doe^Jane");
     FilePtr file = WriteAndOpen(folder, dicom);
@@ -633,12 +632,12 @@ TEST(LxDICOMFile, ElementsByIndex)
 
 TEST(LxDICOMFile, TextThatDoesNotConvertIsReadAsLatin1AndLoggedOncePerFile)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom; // no Specific Character Set: the default repertoire has no é
     dicom.Set(DCM_PatientName, "Buc^J\xe9r\xf4me").Set(DCM_StudyDescription, "Caf\xe9");
     dicom.Save(folder / "a");
     dicom.Save(folder / "b");
-    CapturedLog log;
+    LxCapturedLog log;
     FilePtr a = Open(folder / "a");
     FilePtr b = Open(folder / "b");
     ASSERT_TRUE(a && b);
@@ -649,25 +648,25 @@ TEST(LxDICOMFile, TextThatDoesNotConvertIsReadAsLatin1AndLoggedOncePerFile)
     EXPECT_TRUE(a->GetString(DCM_StudyDescription, text, LxDICOMFile::FORMAT_DISPLAY));
     EXPECT_EQ(text, L"Café");
     EXPECT_TRUE(a->GetString(DCM_PatientName, text, LxDICOMFile::FORMAT_DISPLAY));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].type, LxLogger::LOG_WARNING);
-    EXPECT_NE(log.lines[0].text.Find(PathText(folder / "a")), wxNOT_FOUND) << log.lines[0].text;
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].type, LxLogger::LOG_WARNING);
+    EXPECT_NE(log.Lines()[0].text.Find(LxPathText(folder / "a")), wxNOT_FOUND) << log.Lines()[0].text;
 
     EXPECT_TRUE(b->GetString(DCM_PatientName, text, LxDICOMFile::FORMAT_RAW));
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_NE(log.lines[1].text.Find(PathText(folder / "b")), wxNOT_FOUND) << log.lines[1].text;
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_NE(log.Lines()[1].text.Find(LxPathText(folder / "b")), wxNOT_FOUND) << log.Lines()[1].text;
 
     // Opening the file again starts a new report.
     a.reset();
     a = Open(folder / "a");
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->GetString(DCM_PatientName, text, LxDICOMFile::FORMAT_RAW));
-    EXPECT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.Lines().size(), 3u);
 }
 
 TEST(LxDICOMFile, EveryAccessWaitsForTheLock)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     FilePtr file = WriteAndOpen(folder, WithPixels());
     ASSERT_NE(file, nullptr);
 
@@ -693,7 +692,7 @@ TEST(LxDICOMFile, EveryAccessWaitsForTheLock)
 
 TEST(LxDICOMFile, ConcurrentReadersSeeConsistentValues)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     LxTestDicom dicom;
     dicom.SetPixels({.columns = 64, .rows = 48, .frames = 2}).Set(DCM_StudyDate, "20071231");
     FilePtr file = WriteAndOpen(folder, dicom);

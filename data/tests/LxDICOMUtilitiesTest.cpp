@@ -75,13 +75,13 @@ std::unique_ptr<LxDICOMFile> Write(const LxTestFolder& folder, const Case& c)
         dicom.Set(DCM_StudyTime, c.time);
     const auto path = folder / c.name;
     dicom.Save(path);
-    return std::unique_ptr<LxDICOMFile>(LxDICOMFile::OpenFile(PathText(path).wc_str()));
+    return std::unique_ptr<LxDICOMFile>(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
 }
 } // namespace
 
 TEST(LxDICOMUtilities, ConvertTime)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.name);
@@ -97,9 +97,8 @@ TEST(LxDICOMUtilities, ConvertTime)
 
 TEST(LxDICOMUtilities, ConvertTimeIgnoresTheProcessLocale)
 {
-    LxTestFolder folder(CurrentTestName());
-    CommaLocale locale;
-    ASSERT_TRUE(locale.Active()) << "de_DE.UTF-8 is not installed (scripts/install-deps.sh adds it)";
+    LxTestFolder folder(LxTestName());
+    LX_ENTER_COMMA_LOCALE();
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.name);
@@ -111,7 +110,7 @@ TEST(LxDICOMUtilities, ConvertTimeIgnoresTheProcessLocale)
 
 TEST(LxDICOMUtilities, DatesThatFormNoDayGiveAnInvalidResult)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     auto file = Write(folder, {"month 13", "20071331", "1200", 0, 0, 0, 0, 0, 0});
     ASSERT_NE(file, nullptr);
     LxDateTime result = kUntouched;

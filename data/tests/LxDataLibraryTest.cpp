@@ -47,9 +47,9 @@ TEST(LxDataLibrary, InitializeAndTerminateMayRepeat)
     EXPECT_EQ(DCMTKUtils::GetValueType(DCM_StudyDate), DCMTKUtils::VT_DATE);
     EXPECT_EQ(DCMTKUtils::GetValueType(DCM_StudyTime), DCMTKUtils::VT_TIME);
 
-    CapturedLog log;
+    LxCapturedLog log;
     EXPECT_TRUE(LxDataCheckDictionary());
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST(LxDataLibrary, AMissingDictionaryIsLogged)
@@ -60,10 +60,10 @@ TEST(LxDataLibrary, AMissingDictionaryIsLogged)
     ScopedEnv dictionary("DCMDICTPATH", "/nonexistent/velmora-test.dic");
     EXPECT_EXIT(
         {
-            CapturedLog log;
+            LxCapturedLog log;
             const bool loaded = LxDataCheckDictionary();
-            const bool logged = log.lines.size() == 1 && log.lines[0].type == LxLogger::LOG_ERROR &&
-                                log.lines[0].text.Contains(L"dictionary");
+            const bool logged = log.Lines().size() == 1 && log.Lines()[0].type == LxLogger::LOG_ERROR &&
+                                log.Lines()[0].text.Contains(L"dictionary");
             std::exit(!loaded && logged ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -18,14 +18,14 @@ namespace
 class LxDataMasterTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(LxOptions::Instance()->SetTempDir(PathText(m_folder.Path()))); }
+    void SetUp() override { ASSERT_TRUE(LxOptions::Instance()->SetTempDir(LxPathText(m_folder.Path()))); }
     void TearDown() override { LxOptions::Destroy(); }
 
     static std::vector<wxString> Texts(const std::vector<std::filesystem::path>& files)
     {
         std::vector<wxString> paths;
         for (const auto& file : files)
-            paths.push_back(PathText(file));
+            paths.push_back(LxPathText(file));
         return paths;
     }
 
@@ -37,7 +37,7 @@ protected:
         return handlers;
     }
 
-    LxTestFolder m_folder{CurrentTestName()};
+    LxTestFolder m_folder{LxTestName()};
 };
 
 LxTuple4D<int> Extent(const LxImageHandler& handler)
@@ -93,7 +93,7 @@ TEST_F(LxDataMasterTest, PathsNoDriverTookStayInTheList)
     auto handlers = Open(paths, LxOpenFiles);
     EXPECT_EQ(handlers.size(), 1u);
     ASSERT_EQ(paths.size(), 1u);
-    EXPECT_EQ(paths[0], PathText(text));
+    EXPECT_EQ(paths[0], LxPathText(text));
 }
 
 TEST_F(LxDataMasterTest, RelatedModeOpensTheWholeSeriesOfTheFolderOnly)
@@ -106,13 +106,13 @@ TEST_F(LxDataMasterTest, RelatedModeOpensTheWholeSeriesOfTheFolderOnly)
     other.fileNamePrefix = "OTHER";
     LxWriteTestSeries(m_folder.Path(), other);
 
-    std::vector<wxString> paths{PathText(firstFiles[7])};
+    std::vector<wxString> paths{LxPathText(firstFiles[7])};
     auto handlers = Open(paths, LxOpenRelated);
     ASSERT_EQ(handlers.size(), 1u);
     EXPECT_EQ(Extent(*handlers[0]).z, 20);
     EXPECT_EQ(paths.size(), 1u); // left as it was
     for (int z = 0; z < 20; ++z)
-        EXPECT_EQ(handlers[0]->GetSliceURI(z, 0), PathText(firstFiles[std::size_t(z)]));
+        EXPECT_EQ(handlers[0]->GetSliceURI(z, 0), LxPathText(firstFiles[std::size_t(z)]));
 }
 
 TEST_F(LxDataMasterTest, SameFileTwiceGivesTwoRecordsInFileModeOnly)
@@ -128,7 +128,7 @@ TEST_F(LxDataMasterTest, SameFileTwiceGivesTwoRecordsInFileModeOnly)
     }
     {
         // A spelling of its own does not add the folder's file a second time.
-        std::vector<wxString> paths{PathText(m_folder.Path() / "." / files[0].filename())};
+        std::vector<wxString> paths{LxPathText(m_folder.Path() / "." / files[0].filename())};
         auto handlers = Open(paths, LxOpenRelated);
         ASSERT_EQ(handlers.size(), 1u);
         EXPECT_EQ(Extent(*handlers[0]).z, 3);
@@ -159,18 +159,18 @@ TEST_F(LxDataMasterTest, BadFilesAreSkippedWithALogLineAndNothingElseIsLost)
     for (LxOpenMode mode : {LxOpenFiles, LxOpenRelated})
     {
         SCOPED_TRACE(mode);
-        CapturedLog log;
+        LxCapturedLog log;
         LxLog::Instance()->SetTraceLevel(3);
         std::vector<wxString> paths;
         for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
             if (mode == LxOpenFiles || entry.path() == files[2])
-                paths.push_back(PathText(entry.path()));
+                paths.push_back(LxPathText(entry.path()));
         const std::vector<wxString> given = paths;
         auto handlers = Open(paths, mode);
         ASSERT_EQ(handlers.size(), 1u);
         EXPECT_EQ(Extent(*handlers[0]).z, 40);
         for (int z = 0; z < 40; ++z)
-            EXPECT_EQ(handlers[0]->GetSliceURI(z, 0), PathText(files[std::size_t(z)]));
+            EXPECT_EQ(handlers[0]->GetSliceURI(z, 0), LxPathText(files[std::size_t(z)]));
         if (mode == LxOpenFiles)
         {
             // What was not opened stays, in the order given.
@@ -182,9 +182,9 @@ TEST_F(LxDataMasterTest, BadFilesAreSkippedWithALogLineAndNothingElseIsLost)
         }
         for (const char* bad : {"norows", "nouid", "truncated", "readme"})
         {
-            const wxString name = PathText(m_folder / bad);
-            EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(),
-                                    [&](const CapturedLog::Line& line) { return line.text.Contains(name); }))
+            const wxString name = LxPathText(m_folder / bad);
+            EXPECT_TRUE(log.Any(
+                                    [&](const LxCapturedLog::Line& line) { return line.text.Contains(name); }))
                 << bad;
             if (mode == LxOpenFiles)
             {
@@ -228,7 +228,7 @@ TEST_F(LxDataMasterTest, FolderOfSeveralSeriesSizesAndOrientations)
     {
         SCOPED_TRACE(mode);
         std::vector<wxString> paths = mode == LxOpenFiles ? Texts(LxTestShuffled(files, 3))
-                                                          : std::vector<wxString>{PathText(files[0])};
+                                                          : std::vector<wxString>{LxPathText(files[0])};
         auto handlers = Open(paths, mode);
         // Mode 4 opens only the series of the given file.
         ASSERT_EQ(handlers.size(), mode == LxOpenFiles ? 5u : 4u);

@@ -24,7 +24,7 @@ using DocPtr = boost::intrusive_ptr<LxDcmMetadataDoc>;
 
 FilePtr Open(const std::filesystem::path& path)
 {
-    return FilePtr(LxDICOMFile::OpenFile(PathText(path).wc_str()));
+    return FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
 }
 
 // A CT slice with dates, windows, a private attribute and pixel data above
@@ -59,7 +59,7 @@ const LxMetadataNode* Child(const LxMetadataDoc& doc, const DcmTagKey& tag)
 
 TEST(LxDcmMetadataDoc, ImageLevelTakesTheSeriesAttributes)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     FilePtr file = WriteCt(folder);
     ASSERT_NE(file, nullptr);
     const DocPtr doc = Load(*file, LxMetadataDoc::MD_IMAGE);
@@ -93,7 +93,7 @@ TEST(LxDcmMetadataDoc, ImageLevelTakesTheSeriesAttributes)
 
 TEST(LxDcmMetadataDoc, SliceLevelTakesEverythingElse)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     FilePtr file = WriteCt(folder);
     ASSERT_NE(file, nullptr);
     const DocPtr doc = Load(*file, LxMetadataDoc::MD_SLICE);
@@ -132,7 +132,7 @@ TEST(LxDcmMetadataDoc, SliceLevelTakesEverythingElse)
 
 TEST(LxDcmMetadataDoc, LoadingLeavesPixelDataInTheFile)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     FilePtr file = WriteCt(folder);
     ASSERT_NE(file, nullptr);
     const DocPtr doc = Load(*file, LxMetadataDoc::MD_SLICE);
@@ -150,7 +150,7 @@ TEST(LxDcmMetadataDoc, NothingToLoad)
     EXPECT_FALSE(LxDcmMetadataDoc::New()->Load(nullptr, LxMetadataDoc::MD_IMAGE));
 
     // A file whose data set is empty.
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     DcmFileFormat empty;
     ASSERT_TRUE(empty.saveFile((folder / "empty").string().c_str(), EXS_LittleEndianExplicit).good());
     FilePtr file = Open(folder / "empty");

@@ -481,11 +481,11 @@ TEST(LxImageCache, CopyToDisjointCacheLogsEmptyRegions)
                   LxTuple4D<double>(100, 0, 0, 0));
     Fill<std::uint16_t>(*source, [](int, int, int, int, int) { return 1; });
     Fill<std::uint16_t>(*target, [](int, int, int, int, int) { return 7; });
-    CapturedLog log;
+    LxCapturedLog log;
     EXPECT_TRUE(source->CopyTo(target));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].type, LxLogger::LOG_ERROR);
-    EXPECT_EQ(log.lines[0].text, L"Empty cache regions");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].type, LxLogger::LOG_ERROR);
+    EXPECT_EQ(log.Lines()[0].text, L"Empty cache regions");
     EXPECT_EQ(Voxel<std::uint16_t>(*target, 0, 0), 7);
 }
 
@@ -554,11 +554,11 @@ TEST(LxImageCache, CropRefusesWhatItCannotCut)
 
 TEST(LxImageCache, WriteToFileWritesPaddedBottomUpBitmaps)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     // 5 pixels of 3 bytes make rows of 15 bytes, padded to 16.
     boost::intrusive_ptr<LxImageCache> cache = MakeCache(Lxuint8Type, Extent(5, 2, 1, 1));
     Fill<std::uint8_t>(*cache, [](int x, int y, int, int, int) { return 10 * y + x + 1; });
-    cache->WriteToFile(PathText(folder / "grey"));
+    cache->WriteToFile(LxPathText(folder / "grey"));
 
     const std::vector<unsigned char> file = ReadFile(folder / "grey_z000_planar_chnl0.bmp");
     ASSERT_EQ(file.size(), 54u + 2 * 16);
@@ -588,12 +588,12 @@ TEST(LxImageCache, WriteToFileWritesPaddedBottomUpBitmaps)
 
 TEST(LxImageCache, WriteToFileMapsSixteenBitValuesAndMixesChannels)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     // Values 0, 500, 1500, 2500, 3000 per channel: (v − 500) × 255 / 2000 after clamping.
     const int values[4] = {0, 1500, 2500, 3000};
     boost::intrusive_ptr<LxImageCache> cache = MakeCache(Lxint16Type, Extent(4, 1, 1, 1), 2);
     Fill<std::int16_t>(*cache, [&values](int x, int, int, int, int c) { return c == 0 ? values[x] : -values[x]; });
-    cache->WriteToFile(PathText(folder / "pair"));
+    cache->WriteToFile(LxPathText(folder / "pair"));
 
     const std::vector<unsigned char> channel0 = ReadFile(folder / "pair_z000_planar_chnl0.bmp");
     ASSERT_EQ(channel0.size(), 54u + 12);
@@ -614,10 +614,10 @@ TEST(LxImageCache, WriteToFileMapsSixteenBitValuesAndMixesChannels)
 
 TEST(LxImageCache, WriteToFileNamesEverySliceAndChannel)
 {
-    LxTestFolder folder(CurrentTestName());
+    LxTestFolder folder(LxTestName());
     boost::intrusive_ptr<LxImageCache> rgb = MakeCache(Lxuint8Type, Extent(2, 2, 1, 1), 3, LxInterleavedChannels);
     Fill<std::uint8_t>(*rgb, [](int, int, int, int, int c) { return 10 * (c + 1); });
-    rgb->WriteToFile(PathText(folder / "rgb"));
+    rgb->WriteToFile(LxPathText(folder / "rgb"));
     for (const char* name : {"rgb_z000_interl_mixed.bmp", "rgb_z000_interl_chnl0.bmp", "rgb_z000_interl_chnl1.bmp",
                              "rgb_z000_interl_chnl2.bmp"})
         EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
@@ -628,14 +628,14 @@ TEST(LxImageCache, WriteToFileNamesEverySliceAndChannel)
     EXPECT_EQ(mixed[56], 10); // red
 
     boost::intrusive_ptr<LxImageCache> volume = MakeCache(Lxuint16Type, Extent(2, 2, 3, 2));
-    volume->WriteToFile(PathText(folder / "volume"));
+    volume->WriteToFile(LxPathText(folder / "volume"));
     for (const char* name : {"volume_z000_planar_chnl0.bmp", "volume_z001_planar_chnl0.bmp", "volume_z002_planar_chnl0.bmp"})
         EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
     EXPECT_FALSE(std::filesystem::exists(folder / "volume_z000_planar_mixed.bmp"));
 
     // Without memory, or with elements other than 8 and 16 bits, nothing is written.
-    LxImageCache::New()->WriteToFile(PathText(folder / "empty"));
-    MakeCache(LxfloatType, Extent(2, 2, 1, 1))->WriteToFile(PathText(folder / "float"));
+    LxImageCache::New()->WriteToFile(LxPathText(folder / "empty"));
+    MakeCache(LxfloatType, Extent(2, 2, 1, 1))->WriteToFile(LxPathText(folder / "float"));
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         ++files;
@@ -646,10 +646,10 @@ TEST(LxImageCache, WriteToFileTracesItsWork)
 {
     const int level = LxLog::Instance()->GetTraceLevel();
     LxLog::Instance()->SetTraceLevel(2);
-    CapturedLog log;
+    LxCapturedLog log;
     // A file that cannot be created is skipped.
     MakeCache(Lxuint8Type, Extent(2, 2, 1, 1))->WriteToFile(L"/nonexistent-folder/x");
     LxLog::Instance()->SetTraceLevel(level);
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_NE(log.lines[0].text.Find(L"cache WriteToFile(\"/nonexistent-folder/x\")"), wxNOT_FOUND);
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_NE(log.Lines()[0].text.Find(L"cache WriteToFile(\"/nonexistent-folder/x\")"), wxNOT_FOUND);
 }

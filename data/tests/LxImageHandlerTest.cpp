@@ -75,7 +75,7 @@ class LxImageHandlerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(LxOptions::Instance()->SetTempDir(PathText(m_folder.Path())));
+        ASSERT_TRUE(LxOptions::Instance()->SetTempDir(LxPathText(m_folder.Path())));
         LxTestRegisterEncoders();
     }
     void TearDown() override { LxOptions::Destroy(); }
@@ -85,13 +85,13 @@ protected:
     {
         std::vector<wxString> paths;
         for (const auto& file : files)
-            paths.push_back(PathText(file));
+            paths.push_back(LxPathText(file));
         std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
         EXPECT_EQ(LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenFiles, nullptr), 1);
         return handlers.empty() ? nullptr : handlers.front();
     }
 
-    LxTestFolder m_folder{CurrentTestName()};
+    LxTestFolder m_folder{LxTestName()};
 };
 } // namespace
 
@@ -292,11 +292,11 @@ TEST_F(LxImageHandlerTest, WithoutInstanceEveryOperationAnswersItsNeutralValue)
 TEST_F(LxImageHandlerTest, CacheFailureIsLoggedAndReadsGoToTheDriver)
 {
     ASSERT_TRUE(LxOptions::Instance()->SetTempDir(wxString()));
-    CapturedLog log;
+    LxCapturedLog log;
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 4, 2, 1), Lxuint16Type);
     instance->inMemory = {{0, 0}, {1, 0}};
     auto handler = LxImageHandlerTestAccess::Make(instance);
-    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const CapturedLog::Line& line) {
+    EXPECT_TRUE(log.Any([](const LxCapturedLog::Line& line) {
         return line.type == LxLogger::LOG_ERROR && line.text == L"Cache initialization FAILED. Raster caching is disabled.";
     }));
     EXPECT_TRUE(LxImageHandlerTestAccess::Slide(*handler));

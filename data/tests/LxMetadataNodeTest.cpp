@@ -96,7 +96,7 @@ TEST(LxMetadataNode, DeepSearchFindsTheFirstMatchInTagOrder)
 
 TEST(LxMetadataNode, NumbersReadTheLeadingValueWhateverTheLocale)
 {
-    CommaLocale locale;
+    LX_ENTER_COMMA_LOCALE();
     struct Case
     {
         const wchar_t* value;
@@ -132,10 +132,7 @@ TEST(LxMetadataNode, FormattedValues)
     EXPECT_TRUE(Node(LxMetadataNode::MT_NUMBER, L"1234.5")->GetFormatedValue(false).EndsWith(L"234.50"));
 
     // The locale decides the form.
-    CommaLocale locale;
-    if (locale.Active())
-    {
-        EXPECT_EQ(Node(LxMetadataNode::MT_DATE, L"2007/12/31")->GetFormatedValue(false), L"31.12.2007");
-        EXPECT_TRUE(Node(LxMetadataNode::MT_NUMBER, L"1234.5")->GetFormatedValue(false).EndsWith(L"234,50"));
-    }
+    LX_ENTER_COMMA_LOCALE();
+    EXPECT_EQ(Node(LxMetadataNode::MT_DATE, L"2007/12/31")->GetFormatedValue(false), L"31.12.2007");
+    EXPECT_TRUE(Node(LxMetadataNode::MT_NUMBER, L"1234.5")->GetFormatedValue(false).EndsWith(L"234,50"));
 }

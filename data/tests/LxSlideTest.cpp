@@ -74,7 +74,7 @@ class LxSlideTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(LxOptions::Instance()->SetTempDir(PathText(m_folder.Path())));
+        ASSERT_TRUE(LxOptions::Instance()->SetTempDir(LxPathText(m_folder.Path())));
     }
     void TearDown() override { LxOptions::Destroy(); }
 
@@ -101,7 +101,7 @@ protected:
         return slide;
     }
 
-    LxTestFolder m_folder{CurrentTestName()};
+    LxTestFolder m_folder{LxTestName()};
 };
 
 std::vector<unsigned char> ReadXY(LxSlide& slide, int z, int t, std::size_t bytes, int* code = nullptr)
@@ -333,13 +333,13 @@ TEST_F(LxSlideTest, FailedSliceIsFinalAndReadFromMemoryOnlyWhenTheDriverHasIt)
 
 TEST_F(LxSlideTest, ErrorWhileCachingMarksTheSliceFailedAndReachesTheLog)
 {
-    CapturedLog log;
+    LxCapturedLog log;
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 3, 1), Lxuint16Type);
     instance->throwing = {{1, 0}};
     auto slide = Open(instance);
     EXPECT_EQ(slide->GetSliceStatus(1, 0), LxSlide::SliceFailed);
     EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceReady);
-    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const CapturedLog::Line& line) {
+    EXPECT_TRUE(log.Any([](const LxCapturedLog::Line& line) {
         return line.type == LxLogger::LOG_ERROR && line.text.Contains(L"mapped page lost");
     }));
     // A reader is answered at once, not after waiting for the status to change.
@@ -354,7 +354,7 @@ TEST_F(LxSlideTest, WriteErrorMarksTheSliceFailedAndReachesTheLog)
 {
     // 512-byte slices; once the file size limit is 1024 bytes, slices 2 and 3 cannot be written.
     std::signal(SIGXFSZ, SIG_IGN);
-    CapturedLog log;
+    LxCapturedLog log;
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(16, 16, 4, 1), Lxuint16Type);
     instance->HoldSlice(0, 0);
     auto slide = Open(instance, false);
@@ -370,7 +370,7 @@ TEST_F(LxSlideTest, WriteErrorMarksTheSliceFailedAndReachesTheLog)
     EXPECT_EQ(slide->GetSliceStatus(1, 0), LxSlide::SliceReady);
     EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceFailed);
     EXPECT_EQ(slide->GetSliceStatus(3, 0), LxSlide::SliceFailed);
-    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const CapturedLog::Line& line) {
+    EXPECT_TRUE(log.Any([](const LxCapturedLog::Line& line) {
         return line.type == LxLogger::LOG_ERROR && line.text.StartsWith(L"Cannot write slice 2, 0");
     }));
     int code = -1;
@@ -382,7 +382,7 @@ TEST_F(LxSlideTest, WriteErrorMarksTheSliceFailedAndReachesTheLog)
 TEST_F(LxSlideTest, WithoutTemporaryFolderSlicesComeFromTheDriver)
 {
     ASSERT_TRUE(LxOptions::Instance()->SetTempDir(wxString()));
-    CapturedLog log;
+    LxCapturedLog log;
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 3, 1), Lxuint16Type);
     instance->inMemory = {{0, 0}, {1, 0}, {2, 0}};
     boost::intrusive_ptr<TestSlide> slide = TestSlide::Create();
@@ -391,7 +391,7 @@ TEST_F(LxSlideTest, WithoutTemporaryFolderSlicesComeFromTheDriver)
     EXPECT_EQ(result.GetCode(), 2);
     ASSERT_NE(result.GetMessageText(), nullptr);
     EXPECT_STREQ(result.GetMessageText(), L"Temporary directory is not defined.");
-    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const CapturedLog::Line& line) {
+    EXPECT_TRUE(log.Any([](const LxCapturedLog::Line& line) {
         return line.type == LxLogger::LOG_ERROR &&
                line.text == L"Temporaty directory is not defined. Caching disabled.";
     }));
@@ -425,7 +425,7 @@ TEST_F(LxSlideTest, FileThatTheDiskCannotHoldFailsAtOnce)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.extent.z);
-        CapturedLog log;
+        LxCapturedLog log;
         auto instance = LxFakeDriverInstance::Create(c.extent, Lxuint16Type);
         boost::intrusive_ptr<TestSlide> slide = TestSlide::Create();
         ASSERT_EQ(slide->Init(instance).GetCode(), 0);
@@ -433,7 +433,7 @@ TEST_F(LxSlideTest, FileThatTheDiskCannotHoldFailsAtOnce)
         EXPECT_EQ(result.GetCode(), 2);
         ASSERT_NE(result.GetMessageText(), nullptr);
         EXPECT_STREQ(result.GetMessageText(), L"Cannot allocate space for temporary cache file.");
-        EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [&](const CapturedLog::Line& line) {
+        EXPECT_TRUE(log.Any([&](const LxCapturedLog::Line& line) {
             return line.type == LxLogger::LOG_ERROR && line.text.Contains(c.megabytes);
         }));
         EXPECT_FALSE(slide->IsCacheValid());

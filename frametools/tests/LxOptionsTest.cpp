@@ -2,63 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "LxFileTools.h"
+#include "LxTestFiles.h"
+#include "LxTestFolder.h"
+#include "LxTestLocale.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-// A fresh scratch folder named after the running test (tests run as separate processes).
-fs::path ScratchDir()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    const fs::path dir = fs::path(::testing::TempDir()) / "velmora-frametools" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-wxString Wx(const fs::path& path) { return wxString::FromUTF8(path.string()); }
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-/// Switches the process to a comma-decimal locale for the scope, as GTK does.
-class LocaleScope
-{
-public:
-    explicit LocaleScope(const char* name) : m_old(std::setlocale(LC_ALL, nullptr))
-    {
-        m_active = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~LocaleScope() { std::setlocale(LC_ALL, m_old.c_str()); }
-    bool Active() const { return m_active; }
-
-private:
-    std::string m_old;
-    bool m_active = false;
-};
-
 using Settings = LxOptions::MouseOpSettings;
 
 std::string Describe(const Settings& s) { return "{" + std::to_string(s.button) + ", " + std::to_string(s.key) + "}"; }
@@ -82,7 +39,7 @@ protected:
     void SetUp() override
     {
         LxOptions::Destroy();
-        m_dir = ScratchDir();
+        m_dir = m_folder.Path();
         m_file = m_dir / "VelmoraOptions.xml";
     }
     void TearDown() override { LxOptions::Destroy(); }
@@ -92,7 +49,7 @@ protected:
     {
         LxOptions::Destroy();
         LxOptions* options = LxOptions::Instance();
-        options->SetFilePath(Wx(m_file));
+        options->SetFilePath(LxPathText(m_file));
         return options;
     }
 
@@ -101,9 +58,9 @@ protected:
     {
         LxOptions copy(options);
         const fs::path side = m_dir / "state.xml";
-        copy.SetFilePath(Wx(side));
+        copy.SetFilePath(LxPathText(side));
         EXPECT_TRUE(copy.Save());
-        return ReadFile(side);
+        return LxReadFile(side);
     }
 
     std::string DefaultState()
@@ -112,6 +69,7 @@ protected:
         return State(*LxOptions::Instance());
     }
 
+    LxTestFolder m_folder;
     fs::path m_dir;
     fs::path m_file;
 };
@@ -182,7 +140,7 @@ TEST_F(LxOptionsTest, InstanceIsOneObjectUntilDestroyed)
     LxOptions* options = LxOptions::Instance();
     EXPECT_EQ(LxOptions::Instance(), options);
     options->SetMouseOpSettings(OP_GESTURE_PAN, {2, 18});
-    ASSERT_TRUE(options->SetTempDir(Wx(m_dir)));
+    ASSERT_TRUE(options->SetTempDir(LxPathText(m_dir)));
 
     LxOptions::Destroy();
     LxOptions::Destroy(); // a second call is harmless
@@ -194,29 +152,29 @@ TEST_F(LxOptionsTest, InstanceIsOneObjectUntilDestroyed)
 TEST_F(LxOptionsTest, CopiesCarryBindingsFolderAndFilePath)
 {
     LxOptions& options = *LxOptions::Instance();
-    options.SetFilePath(Wx(m_file));
+    options.SetFilePath(LxPathText(m_file));
     options.SetMouseOpSettings(OP_GESTURE_SCROLL, {2, 18});
-    ASSERT_TRUE(options.SetTempDir(Wx(m_dir)));
+    ASSERT_TRUE(options.SetTempDir(LxPathText(m_dir)));
     const std::string expected = State(options);
 
     LxOptions copy(options);
     ASSERT_TRUE(copy.Save()); // to the file path of the original
-    EXPECT_EQ(ReadFile(m_file), expected);
+    EXPECT_EQ(LxReadFile(m_file), expected);
 
     fs::remove(m_file);
     LxOptions assigned(copy);
     assigned.SetMouseOpSettings(OP_GESTURE_PAN, {1, 18});
-    assigned.SetFilePath(Wx(m_dir / "other.xml"));
+    assigned.SetFilePath(LxPathText(m_dir / "other.xml"));
     assigned = options;
     ASSERT_TRUE(assigned.Save());
-    EXPECT_EQ(ReadFile(m_file), expected);
+    EXPECT_EQ(LxReadFile(m_file), expected);
 }
 
 TEST_F(LxOptionsTest, SaveWritesElementsAndAttributesInOrder)
 {
     LxOptions& options = *LxOptions::Instance();
-    options.SetFilePath(Wx(m_file));
-    ASSERT_TRUE(options.SetTempDir(Wx(m_dir)));
+    options.SetFilePath(LxPathText(m_file));
+    ASSERT_TRUE(options.SetTempDir(LxPathText(m_dir)));
     options.SetMouseOpSettings(static_cast<OP_MODE>(77), {2, 18});
     ASSERT_TRUE(options.Save());
     const std::string expected = std::string(kDeclaration) +
@@ -233,17 +191,17 @@ TEST_F(LxOptionsTest, SaveWritesElementsAndAttributesInOrder)
                                  m_dir.string() +
                                  "\" />\n"
                                  "</Options>\n";
-    EXPECT_EQ(ReadFile(m_file), expected);
+    EXPECT_EQ(LxReadFile(m_file), expected);
 }
 
 TEST_F(LxOptionsTest, EmptyTempFolderWritesNoTempDirElement)
 {
     LxOptions& options = *LxOptions::Instance();
-    options.SetFilePath(Wx(m_file));
+    options.SetFilePath(LxPathText(m_file));
     ASSERT_TRUE(options.SetTempDir(wxString()));
     EXPECT_TRUE(options.GetTempDir().empty());
     ASSERT_TRUE(options.Save());
-    const std::string text = ReadFile(m_file);
+    const std::string text = LxReadFile(m_file);
     EXPECT_NE(text.find("</MouseOperations>\n</Options>"), std::string::npos) << text;
     EXPECT_EQ(text.find("TempDir"), std::string::npos) << text;
 }
@@ -260,7 +218,7 @@ TEST_F(LxOptionsTest, WithoutFilePathNothingIsReadOrWritten)
 TEST_F(LxOptionsTest, SaveIntoAMissingFolderFails)
 {
     LxOptions& options = *LxOptions::Instance();
-    options.SetFilePath(Wx(m_dir / "missing" / "VelmoraOptions.xml"));
+    options.SetFilePath(LxPathText(m_dir / "missing" / "VelmoraOptions.xml"));
     EXPECT_FALSE(options.Save());
 }
 
@@ -274,7 +232,7 @@ TEST_F(LxOptionsTest, RoundTripKeepsEveryValue)
     for (const char* locale : {"C", "de_DE.UTF-8"})
     {
         SCOPED_TRACE(locale);
-        LocaleScope scope(locale);
+        LxLocaleScope scope(locale);
         ASSERT_TRUE(scope.Active()) << locale << " is not installed (scripts/install-deps.sh adds it)";
         fs::remove(m_file);
 
@@ -283,15 +241,15 @@ TEST_F(LxOptionsTest, RoundTripKeepsEveryValue)
         options.SetMouseOpSettings(OP_GESTURE_REGION_ZOOM, {ViewSettings::MOUSE_RIGHT, 16});
         options.SetMouseOpSettings(static_cast<OP_MODE>(77), {0, 16});
         options.SetMouseOpSettings(static_cast<OP_MODE>(-3), {-1, 1234567});
-        ASSERT_TRUE(options.SetTempDir(Wx(folder) + L"/"));
+        ASSERT_TRUE(options.SetTempDir(LxPathText(folder) + L"/"));
         const std::string saved = State(options);
         ASSERT_TRUE(options.Save());
         // The folder is stored as UTF-8.
-        EXPECT_NE(ReadFile(m_file).find("path=\"" + folder.string() + "/\""), std::string::npos) << ReadFile(m_file);
+        EXPECT_NE(LxReadFile(m_file).find("path=\"" + folder.string() + "/\""), std::string::npos) << LxReadFile(m_file);
 
         LxOptions& loaded = *Fresh();
         ASSERT_TRUE(loaded.Load());
-        EXPECT_EQ(loaded.GetTempDir(), Wx(folder) + L"/");
+        EXPECT_EQ(loaded.GetTempDir(), LxPathText(folder) + L"/");
         ExpectBinding(loaded, OP_GESTURE_PAN, {2, 18});
         ExpectBinding(loaded, OP_GESTURE_REGION_ZOOM, {1, 16});
         ExpectBinding(loaded, static_cast<OP_MODE>(-3), {-1, 1234567});
@@ -325,7 +283,7 @@ TEST_F(LxOptionsTest, UnreadableFilesChangeNothing)
         SCOPED_TRACE(c.name);
         fs::remove(m_file);
         if (c.bytes)
-            WriteFile(m_file, *c.bytes);
+            LxWriteFile(m_file, *c.bytes);
         LxOptions& options = *Fresh();
         EXPECT_FALSE(options.Load());
         EXPECT_EQ(State(options), defaults);
@@ -368,7 +326,7 @@ TEST_F(LxOptionsTest, OperationsWithMissingOrWrongValuesAreSkipped)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.element);
-        WriteFile(m_file, OptionsXml(std::string("<MouseOperations>") + c.element + "</MouseOperations>\n"));
+        LxWriteFile(m_file, OptionsXml(std::string("<MouseOperations>") + c.element + "</MouseOperations>\n"));
         LxOptions& options = *Fresh();
         EXPECT_TRUE(options.Load());
         ExpectBinding(options, OP_GESTURE_SMOOTH_ZOOM, c.taken ? Settings{2, 18} : Settings{1, 16});
@@ -381,7 +339,7 @@ TEST_F(LxOptionsTest, OperationsWithMissingOrWrongValuesAreSkipped)
 
 TEST_F(LxOptionsTest, FileCanAddABindingThatWinsByItsLowerOperation)
 {
-    WriteFile(m_file, OptionsXml("<MouseOperations>\n"
+    LxWriteFile(m_file, OptionsXml("<MouseOperations>\n"
                                  "<Operation operation=\"1002\" button=\"0\" />\n"
                                  "<Operation operation=\"77\" button=\"0\" key=\"16\" />\n"
                                  "</MouseOperations>\n"));
@@ -394,7 +352,7 @@ TEST_F(LxOptionsTest, FileCanAddABindingThatWinsByItsLowerOperation)
 
 TEST_F(LxOptionsTest, RootOfAnyNameIsRead)
 {
-    WriteFile(m_file, std::string(kDeclaration) +
+    LxWriteFile(m_file, std::string(kDeclaration) +
                           "<!-- options -->\n<Settings><MouseOperations>"
                           "<Operation operation=\"1001\" button=\"2\" key=\"18\" />"
                           "</MouseOperations></Settings>\n");
@@ -408,7 +366,7 @@ TEST_F(LxOptionsTest, TempDirFromTheFileMustBeAnExistingFolder)
     const fs::path folder = m_dir / u8"cache ü";
     fs::create_directories(folder);
     const fs::path file = m_dir / "plain.txt";
-    WriteFile(file, "x");
+    LxWriteFile(file, "x");
     // Named by the Latin-1 byte of 'é': a file holding "caf\xE9" is not UTF-8
     // (the whole file is refused) and must not reach this folder.
     fs::create_directories(m_dir / "caf\xE9");
@@ -421,9 +379,9 @@ TEST_F(LxOptionsTest, TempDirFromTheFileMustBeAnExistingFolder)
         bool parses = true;
     };
     const std::vector<Case> cases = {
-        {"existing folder", "<TempDir path=\"" + folder.string() + "\" />", Wx(folder)},
-        {"existing folder with separator", "<TempDir path=\"" + folder.string() + "/\" />", Wx(folder) + L"/"},
-        {"character reference", "<TempDir path=\"" + (m_dir / "cache &#xFC;").string() + "\" />", Wx(folder)},
+        {"existing folder", "<TempDir path=\"" + folder.string() + "\" />", LxPathText(folder)},
+        {"existing folder with separator", "<TempDir path=\"" + folder.string() + "/\" />", LxPathText(folder) + L"/"},
+        {"character reference", "<TempDir path=\"" + (m_dir / "cache &#xFC;").string() + "\" />", LxPathText(folder)},
         {"missing folder", "<TempDir path=\"" + (m_dir / "missing").string() + "\" />", {}},
         {"a file", "<TempDir path=\"" + file.string() + "\" />", {}},
         {"not UTF-8", "<TempDir path=\"" + (m_dir / "caf\xE9").string() + "\" />", {}, false},
@@ -433,7 +391,7 @@ TEST_F(LxOptionsTest, TempDirFromTheFileMustBeAnExistingFolder)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        WriteFile(m_file, OptionsXml(c.element + "\n"));
+        LxWriteFile(m_file, OptionsXml(c.element + "\n"));
         LxOptions& options = *Fresh();
         EXPECT_EQ(options.Load(), c.parses);
         EXPECT_EQ(options.GetTempDir(), c.expected.empty() ? LxFileTools::GetTempDir() : c.expected);
@@ -444,16 +402,16 @@ TEST_F(LxOptionsTest, TempDirFromTheFileMustBeAnExistingFolder)
 TEST_F(LxOptionsTest, SetTempDirTakesOnlyAFolderOrNothing)
 {
     const fs::path file = m_dir / "plain.txt";
-    WriteFile(file, "x");
+    LxWriteFile(file, "x");
     LxOptions& options = *LxOptions::Instance();
     const wxString initial = options.GetTempDir();
 
-    EXPECT_FALSE(options.SetTempDir(Wx(file)));
-    EXPECT_FALSE(options.SetTempDir(Wx(m_dir / "missing")));
+    EXPECT_FALSE(options.SetTempDir(LxPathText(file)));
+    EXPECT_FALSE(options.SetTempDir(LxPathText(m_dir / "missing")));
     EXPECT_EQ(options.GetTempDir(), initial);
 
-    EXPECT_TRUE(options.SetTempDir(Wx(m_dir)));
-    EXPECT_EQ(options.GetTempDir(), Wx(m_dir));
+    EXPECT_TRUE(options.SetTempDir(LxPathText(m_dir)));
+    EXPECT_EQ(options.GetTempDir(), LxPathText(m_dir));
     EXPECT_TRUE(options.SetTempDir(wxString()));
     EXPECT_TRUE(options.GetTempDir().empty());
 }

@@ -2,35 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
 
-namespace
-{
-/// Switches the process to a comma-decimal locale for one test, as GTK does.
-class CommaLocale
-{
-public:
-    CommaLocale()
-    {
-        const char* old = std::setlocale(LC_ALL, nullptr);
-        m_old = old ? old : "C";
-        m_ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, m_old.c_str()); }
-    bool Ok() const { return m_ok; }
+#include "LxTestLocale.h"
 
-private:
-    std::string m_old;
-    bool m_ok = false;
-};
-} // namespace
 
 TEST(LxNumbers, RoundTripsUnderCommaDecimalLocale)
 {
-    CommaLocale locale;
-    ASSERT_TRUE(locale.Ok()) << "de_DE.UTF-8 is missing: scripts/install-deps.sh generates it";
+    LX_ENTER_COMMA_LOCALE();
     // The locale really uses a comma: printf shows it.
     char probe[32];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);

@@ -63,7 +63,6 @@ protected:
     LxFrameWnd();
 
 private:
-    static bool IsUiThread();
     void OnInitProgressMessage(LxMessageEvent& event);
     void OnSetProgressTotalMessage(LxMessageEvent& event);
     void OnSetProgressCurrentMessage(LxMessageEvent& event);

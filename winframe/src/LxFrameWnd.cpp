@@ -1,7 +1,6 @@
 #include "LxFrameWnd.h"
 
-#include <wx/app.h>
-#include <wx/thread.h>
+#include "LxUiThread.h"
 
 const unsigned WM_LX_INIT_PROGRESS = LxRegisterWindowMessage(L"WM_LX_INIT_PROGRESS");
 const unsigned WM_LX_SET_PROGRESS_TOTAL = LxRegisterWindowMessage(L"WM_LX_SET_PROGRESS_TOTAL");
@@ -34,14 +33,9 @@ LxFrameWnd::LxFrameWnd() : m_handle(this)
 
 LxFrameWnd::~LxFrameWnd() = default;
 
-bool LxFrameWnd::IsUiThread()
-{
-    return wxTheApp == nullptr || wxThread::IsMain();
-}
-
 ILxProgressId LxFrameWnd::InitProgress(long total, const wchar_t* text, int extra)
 {
-    if (IsUiThread())
+    if (LxIsUiThread())
         return OnInitProgress(total, text, extra);
     // Sent, not posted: the caption belongs to the caller and the id must come back.
     return static_cast<ILxProgressId>(
@@ -50,7 +44,7 @@ ILxProgressId LxFrameWnd::InitProgress(long total, const wchar_t* text, int extr
 
 void LxFrameWnd::SetProgressTotal(ILxProgressId id, long total)
 {
-    if (IsUiThread())
+    if (LxIsUiThread())
         OnSetProgressTotal(id, total);
     else
         LxSendNotifyMessage(GetSafeHwnd(), WM_LX_SET_PROGRESS_TOTAL, id, ToParam(total));
@@ -58,7 +52,7 @@ void LxFrameWnd::SetProgressTotal(ILxProgressId id, long total)
 
 void LxFrameWnd::SetProgressCurrent(ILxProgressId id, long current)
 {
-    if (IsUiThread())
+    if (LxIsUiThread())
         OnSetProgressCurrent(id, current);
     else
         LxSendNotifyMessage(GetSafeHwnd(), WM_LX_SET_PROGRESS_CURRENT, id, ToParam(current));
@@ -66,7 +60,7 @@ void LxFrameWnd::SetProgressCurrent(ILxProgressId id, long current)
 
 void LxFrameWnd::SetProgressStop(ILxProgressId id)
 {
-    if (IsUiThread())
+    if (LxIsUiThread())
         OnStopProgress(id);
     else
         LxSendNotifyMessage(GetSafeHwnd(), WM_LX_STOP_PROGRESS, id, 0);

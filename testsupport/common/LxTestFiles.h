@@ -1,28 +1,15 @@
 #pragma once
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <vector>
 
-#include <gtest/gtest.h>
 #include <wx/string.h>
 
-// A fresh scratch folder named after the running test (tests run as separate processes).
-inline std::filesystem::path LxScratchDir()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "velmora-base" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-inline wxString LxWx(const std::filesystem::path& path) { return wxString::FromUTF8(path.string()); }
+/// The path as the wide text that Velmora passes around (UTF-8 on disk).
+inline wxString LxPathText(const std::filesystem::path& path) { return wxString::FromUTF8(path.string()); }
 
 inline void LxWriteFile(const std::filesystem::path& path, const std::string& bytes)
 {
