@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -263,5 +264,61 @@ TEST(LxDICOMFileCodecs, PartialRangeYCbCrJpeg2000BecomesRgbOnce)
                 ASSERT_NEAR(p.At(0, x, 5, s), grey, 1) << x << "," << s;
         }
         file->FreePixelData();
+    }
+}
+
+// Full-range YCbCr stored in JPEG 2000 without the multi-component transform
+// comes out as RGB, as DCMTK's JPEG decoder gives YBR_FULL, and only once.
+TEST(LxDICOMFileCodecs, FullRangeYCbCrJpeg2000WithoutTransformBecomesRgb)
+{
+    struct Case
+    {
+        const char* name;
+        int bits;
+    };
+    for (const Case& c : {Case{"8 bits", 8}, Case{"16 bits", 16}})
+    {
+        SCOPED_TRACE(c.name);
+        const double top = c.bits == 8 ? 255.0 : 65535.0;
+        const double centre = c.bits == 8 ? 128.0 : 32768.0;
+        const double scale = top / 255.0;
+        // The stored samples: the YCbCr of a colour ramp, each component full range.
+        const auto ycbcr = [&](int f, int x, int y, int s) {
+            const double r = Colour(f, x, y, 0) * scale;
+            const double g = Colour(f, x, y, 1) * scale;
+            const double b = Colour(f, x, y, 2) * scale;
+            const double values[3] = {0.299 * r + 0.587 * g + 0.114 * b,
+                                      centre - 0.168736 * r - 0.331264 * g + 0.5 * b,
+                                      centre + 0.5 * r - 0.418688 * g - 0.081312 * b};
+            return long(std::clamp(std::lround(values[s]), 0L, long(top)));
+        };
+        LxTestPixelFormat format = ColourFormat(c.bits);
+        format.photometric = "YBR_FULL";
+        LxTestDicom dicom;
+        dicom.SetPixels(format, ycbcr);
+        LxTestFolder folder(LxTestName() + std::to_string(c.bits));
+        auto parameter = std::make_shared<LxTestJp2Parameter>();
+        parameter->colourTransform = false;
+        ASSERT_NO_THROW(dicom.Save(folder / "ybr", {EXS_JPEG2000LosslessOnly, parameter.get()}));
+        FilePtr file = Open(folder / "ybr");
+        ASSERT_NE(file, nullptr);
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round == 0 ? "first decode" : "after FreePixelData");
+            const LxDecodedPixels p = LxReadDecodedPixels(*file);
+            ASSERT_TRUE(p.ok);
+            EXPECT_EQ(p.photometric, L"RGB");
+            for (int y = 0; y < p.rows; y += 7)
+                for (int x = 0; x < p.columns; ++x)
+                {
+                    const double luma = double(ycbcr(0, x, y, 0));
+                    const double cb = ycbcr(0, x, y, 1) - centre;
+                    const double cr = ycbcr(0, x, y, 2) - centre;
+                    const double rgb[3] = {luma + 1.402 * cr, luma - 0.344136 * cb - 0.714136 * cr, luma + 1.772 * cb};
+                    for (int s = 0; s < 3; ++s)
+                        ASSERT_NEAR(p.At(0, x, y, s), std::clamp(rgb[s], 0.0, top), 1.0) << x << "," << y << "," << s;
+                }
+            file->FreePixelData();
+        }
     }
 }
