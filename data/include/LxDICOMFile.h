@@ -112,6 +112,10 @@ protected:
     bool GetDblVector(const DcmTagKey& tag, LxTuple4D<double>& vector, unsigned start, unsigned count);
 
 private:
+    friend class LxDcmtkLogScope;
+    /// The file's lock, with DCMTK's messages on the thread counted for the file.
+    class Access;
+
     void* _GetArray(const DcmTagKey& tag);
     void _Release();
     bool _CheckCompressedPixelData(wxString& reason);
@@ -123,6 +127,8 @@ private:
     DcmFileFormat* m_pFile = nullptr;
     std::recursive_mutex m_lock;
     bool m_decodeFailureReported = false;
+    /// DCMTK's messages about this file so far; at most a few reach the log.
+    int m_dcmtkLines = 0;
     /// The decoded copy was given back and the codec had dropped the compressed
     /// original: the pixel data must be read from the file again.
     bool m_reloadPixelData = false;

@@ -11,6 +11,7 @@
 
 #include "DCMTKUtils.h"
 #include "DcmtkIncludes.h"
+#include "LxDcmtkLog.h"
 #include "LxDecodeCheck.h"
 #include "LxDicomText.h"
 #include "LxFormat.h"
@@ -57,6 +58,16 @@ E_TransferSyntax CompressedOriginal(DcmPixelData& pixelData)
 }
 } // namespace
 
+class LxDICOMFile::Access
+{
+public:
+    explicit Access(LxDICOMFile& file) : m_lock(file.m_lock), m_scope(file) {}
+
+private:
+    Lock m_lock;
+    LxDcmtkLogScope m_scope;
+};
+
 LxDICOMFile::LxDICOMFile() = default;
 
 LxDICOMFile::~LxDICOMFile()
@@ -71,8 +82,13 @@ bool LxDICOMFile::Open(const wchar_t* path)
     if (path == nullptr)
         return false;
     const wxString pathText(path);
+    int dcmtkLines = 0;
     OFCondition status;
-    std::unique_ptr<DcmFileFormat> file = LoadDataSet(pathText, status);
+    std::unique_ptr<DcmFileFormat> file;
+    {
+        LxDcmtkLogScope scope(pathText, dcmtkLines);
+        file = LoadDataSet(pathText, status);
+    }
     if (!file)
     {
         if (HasDicomMarker(pathText.utf8_str().data()))
@@ -82,6 +98,7 @@ bool LxDICOMFile::Open(const wchar_t* path)
     }
     _Release();
     m_decodeFailureReported = false;
+    m_dcmtkLines = dcmtkLines;
     m_pFile = file.release();
     m_path = pathText;
     LxDicomTextAddFile(m_pFile->getDataset(), m_path);
@@ -90,7 +107,7 @@ bool LxDICOMFile::Open(const wchar_t* path)
 
 void LxDICOMFile::Close()
 {
-    Lock lock(m_lock);
+    Access access(*this);
     _Release();
 }
 
@@ -109,7 +126,7 @@ DcmDataset* LxDICOMFile::GetDataset() const
 
 bool LxDICOMFile::GetString(const DcmTagKey& tag, wxString& text, STRING_FORMAT format)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     DcmElement* element = nullptr;
     if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad())
@@ -132,7 +149,7 @@ wxString LxDICOMFile::GetSeriesUID()
 
 bool LxDICOMFile::GetIntTagValue(const DcmTagKey& tag, long& value, int pos)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     value = -1;
     DcmDataset* dataset = GetDataset();
     DcmElement* element = nullptr;
@@ -154,7 +171,7 @@ bool LxDICOMFile::GetIntTagValue(const DcmTagKey& tag, long& value, int pos)
 
 bool LxDICOMFile::GetDblTagValue(const DcmTagKey& tag, double& value)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     Float64 number = 0.0;
     if (dataset == nullptr || dataset->findAndGetFloat64(tag, number, 0, OFTrue).bad())
@@ -168,7 +185,7 @@ bool LxDICOMFile::GetDblTagValue(const DcmTagKey& tag, double& value)
 
 bool LxDICOMFile::GetDblVector(const DcmTagKey& tag, LxTuple4D<double>& vector, unsigned start, unsigned count)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     DcmElement* element = nullptr;
     if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad())
@@ -189,7 +206,7 @@ bool LxDICOMFile::GetDblVector(const DcmTagKey& tag, LxTuple4D<double>& vector, 
 
 LxTuple4D<int> LxDICOMFile::GetExtentPX()
 {
-    Lock lock(m_lock);
+    Access access(*this);
     long columns = 0;
     long rows = 0;
     long frames = 0;
@@ -202,7 +219,7 @@ LxTuple4D<int> LxDICOMFile::GetExtentPX()
 
 bool LxDICOMFile::GetOrigin(LxTuple4D<double>& origin)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     const bool result = GetDblVector(DCM_ImagePositionPatient, origin, 0, 3);
     double triggerTime = 0.0;
     if (GetDblTagValue(DCM_TriggerTime, triggerTime))
@@ -217,7 +234,7 @@ bool LxDICOMFile::GetResolution(LxTuple4D<double>& spacing)
 
 bool LxDICOMFile::GetOrientation(LxTuple4D<double>& row, LxTuple4D<double>& column)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     const bool rowRead = GetDblVector(DCM_ImageOrientationPatient, row, 0, 3);
     const bool columnRead = GetDblVector(DCM_ImageOrientationPatient, column, 3, 3);
     return rowRead && columnRead;
@@ -225,7 +242,7 @@ bool LxDICOMFile::GetOrientation(LxTuple4D<double>& row, LxTuple4D<double>& colu
 
 int LxDICOMFile::GetPixelDataRepresentation()
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     DcmElement* element = nullptr;
     if (dataset == nullptr || dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad())
@@ -238,7 +255,7 @@ int LxDICOMFile::GetPixelDataRepresentation()
 
 unsigned char* LxDICOMFile::GetPixelData()
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     if (dataset == nullptr)
         return nullptr;
@@ -265,7 +282,7 @@ unsigned char* LxDICOMFile::GetPixelData()
 
 bool LxDICOMFile::ReadPixelBytes(std::uint64_t offset, std::uint64_t size, void* target)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     DcmElement* element = nullptr;
     if (dataset == nullptr || target == nullptr || m_reloadPixelData ||
@@ -321,7 +338,7 @@ void LxDICOMFile::_ReportDecodeFailure(const wxString& reason)
 
 void LxDICOMFile::FreePixelData()
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     DcmElement* element = nullptr;
     if (dataset == nullptr || dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad())
@@ -354,7 +371,7 @@ void LxDICOMFile::FreePixelData()
 
 bool LxDICOMFile::GetUint8Array(const DcmTagKey& tag, unsigned char*& data)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     void* array = _GetArray(tag);
     if (array == nullptr)
         return false;
@@ -364,7 +381,7 @@ bool LxDICOMFile::GetUint8Array(const DcmTagKey& tag, unsigned char*& data)
 
 bool LxDICOMFile::GetUint16Array(const DcmTagKey& tag, unsigned short*& data)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     void* array = _GetArray(tag);
     if (array == nullptr)
         return false;
@@ -375,14 +392,14 @@ bool LxDICOMFile::GetUint16Array(const DcmTagKey& tag, unsigned short*& data)
 int LxDICOMFile::GetTagCount()
 {
     // Locked although only a count: Close on another thread frees the data set.
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     return dataset != nullptr ? static_cast<int>(dataset->card()) + 1 : 0;
 }
 
 bool LxDICOMFile::GetStringByIndex(int index, DcmTagKey& tag, wxString& text)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     if (dataset == nullptr || index < 0)
         return false;

@@ -29,6 +29,9 @@ namespace
 {
 using FilePtr = std::unique_ptr<LxDICOMFile>;
 
+// DCMTK's lines about one file that the log may hold, with the line that says the rest were left out.
+constexpr int kDcmtkLinesPerFile = 4;
+
 FilePtr Open(const std::filesystem::path& path)
 {
     return FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
@@ -722,4 +725,38 @@ TEST(LxDICOMFile, ConcurrentReadersSeeConsistentValues)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// Zeros after the pixel data make DCMTK warn about every eight bytes of them,
+// and a file cut short makes it report an error: its messages never reach the
+// standard error, its errors reach the log naming the file, a few per file.
+TEST(LxDICOMFile, DcmtkMessagesReachTheLogAFewPerFile)
+{
+    LxTestFolder folder(LxTestName());
+    const auto padded = folder / "padded";
+    const auto truncated = folder / "truncated";
+    WithPixels().Save(padded);
+    const std::string bytes = LxReadFile(padded);
+    LxWriteFile(truncated, bytes.substr(0, bytes.size() - 8));
+    LxWriteFile(padded, bytes + std::string(64 * 1024, '\0'));
+
+    LxCapturedLog log;
+    testing::internal::CaptureStderr();
+    FilePtr file = Open(padded);
+    const bool decoded = file != nullptr && file->GetPixelData() != nullptr;
+    const bool truncatedOpens = Open(truncated) != nullptr;
+    const std::string standardError = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(standardError.empty()) << standardError.substr(0, 300);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(decoded);
+    EXPECT_FALSE(truncatedOpens);
+    EXPECT_LE(log.Count(LxPathText(padded)), kDcmtkLinesPerFile);
+    const auto about = [&](const std::filesystem::path& path) {
+        return log.Any([&](const LxCapturedLog::Line& line) {
+            return line.text.StartsWith(L"DCMTK: ") && line.text.Contains(LxPathText(path));
+        });
+    };
+    EXPECT_TRUE(about(truncated));
+    EXPECT_LE(log.Count(LxPathText(truncated)), kDcmtkLinesPerFile + 1); // and the viewer's own line
 }
