@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -64,6 +65,16 @@ public:
     /// First value as a 64-bit float, searched also inside sequences; on
     /// failure `value` is -1.0.
     bool GetDblTagValue(const DcmTagKey& tag, double& value);
+
+    /// Whether the data set has the element at its top level.
+    bool HasElement(const DcmTagKey& tag);
+    /// Length in bytes of a top-level element's value (of the decoded pixel data
+    /// once GetPixelData decoded it); 0 when the element is missing.
+    std::uint64_t GetElementLength(const DcmTagKey& tag);
+    /// Every value of a top-level element whose VR is DS, FD or US, with the VR's
+    /// name ("DS", "FD" or "US"); false for a missing element, another VR or a
+    /// value that cannot be read.
+    bool GetNumericValues(const DcmTagKey& tag, wxString& vr, std::vector<double>& values);
 
     /// (Columns, Rows, frames, 1), frames at least 1; (0, 0, 0, 0) without
     /// Columns or Rows.

@@ -51,56 +51,25 @@ Vector SliceNormal(const LxImageOrientation& orientation)
     return Vector(n.x / length, n.y / length, n.z / length, 0.0);
 }
 
-// A top-level element reduced to what decides whether two files match.
+// A top-level element as what decides whether two files match: DS and FD
+// values compare as 64-bit floats, US values as integers; nothing else matches.
 struct ElementValues
 {
-    bool present = false;
-    DcmEVR vr = EVR_UNKNOWN;
-    unsigned long multiplicity = 0;
-    // DS and FD compare as 64-bit floats, US as 16-bit integers; nothing else matches.
     bool comparable = false;
+    wxString vr;
     std::vector<double> values;
 };
 
 ElementValues ReadElementValues(LxDICOMFile& file, const DcmTagKey& tag)
 {
     ElementValues result;
-    FileLock lock(file.GetSynchObject());
-    DcmDataset* dataset = file.GetDataset();
-    DcmElement* element = nullptr;
-    if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad() || element == nullptr)
-        return result;
-    result.present = true;
-    result.vr = element->ident();
-    result.multiplicity = element->getVM();
-    const bool floats = result.vr == EVR_DS || result.vr == EVR_FD;
-    if (!floats && result.vr != EVR_US)
-        return result;
-    for (unsigned long i = 0; i < result.multiplicity; ++i)
-    {
-        if (floats)
-        {
-            Float64 value = 0.0;
-            if (element->getFloat64(value, i).bad())
-                return result;
-            result.values.push_back(value);
-        }
-        else
-        {
-            Uint16 value = 0;
-            if (element->getUint16(value, i).bad())
-                return result;
-            result.values.push_back(value);
-        }
-    }
-    result.comparable = true;
+    result.comparable = file.GetNumericValues(tag, result.vr, result.values);
     return result;
 }
 
 bool SameValues(const ElementValues& a, const ElementValues& b)
 {
-    return a.present && b.present && a.comparable && b.comparable && a.vr == b.vr &&
-           a.multiplicity == b.multiplicity && a.values == b.values;
+    return a.comparable && b.comparable && a.vr == b.vr && a.values == b.values;
 }
 
 // Encapsulated pixel data is decoded by DCMTK's codecs, which hand colour
@@ -224,28 +193,11 @@ bool ReadPaletteTable(LxDICOMFile& file, const DcmTagKey& descriptorTag, const D
     table.firstMapped = pixelRepresentation == 1 ? static_cast<int16_t>(first & 0xFFFF) : (first & 0xFFFF);
     table.bitsPerEntry = bits == 16 ? 16 : 8;
 
-    DcmDataset* dataset = file.GetDataset();
-    DcmElement* element = nullptr;
-    if (dataset == nullptr || dataset->findAndGetElement(dataTag, element, OFFalse).bad() || element == nullptr)
+    // Words (OW) in the machine's order, or bytes.
+    unsigned char* bytes = nullptr;
+    if (!file.GetUint8Array(dataTag, bytes) || bytes == nullptr)
         return false;
-    const size_t length = element->getLength();
-    const unsigned char* bytes = nullptr;
-    if (element->getVR() == EVR_OW)
-    {
-        Uint16* words = nullptr;
-        if (element->getUint16Array(words).bad())
-            return false;
-        bytes = reinterpret_cast<const unsigned char*>(words);
-    }
-    else
-    {
-        Uint8* data = nullptr;
-        if (element->getUint8Array(data).bad())
-            return false;
-        bytes = data;
-    }
-    if (bytes == nullptr)
-        return false;
+    const size_t length = size_t(file.GetElementLength(dataTag));
     const size_t available = std::min(entries, table.bitsPerEntry == 16 ? length / 2 : length);
     table.entries.resize(available);
     for (size_t i = 0; i < available; ++i)
@@ -284,15 +236,10 @@ void ApplyPalette(const Index* indices, size_t count, const PaletteTable (&table
     }
 }
 
-// Length of the decoded Pixel Data value; with the file's lock held.
+// Length of the decoded Pixel Data value.
 size_t PixelDataLength(LxDICOMFile& file)
 {
-    DcmDataset* dataset = file.GetDataset();
-    DcmElement* element = nullptr;
-    if (dataset == nullptr || dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad() ||
-        element == nullptr)
-        return 0;
-    return element->getLength();
+    return size_t(file.GetElementLength(DCM_PixelData));
 }
 
 int Frames(const LxDICOMDriverInstance::OpenedFileRec& record) { return std::max(1, record.extent.z); }

@@ -204,6 +204,57 @@ bool LxDICOMFile::GetDblVector(const DcmTagKey& tag, LxTuple4D<double>& vector, 
     return read == count;
 }
 
+bool LxDICOMFile::HasElement(const DcmTagKey& tag)
+{
+    Access access(*this);
+    DcmDataset* dataset = GetDataset();
+    return dataset != nullptr && dataset->tagExists(tag, OFFalse);
+}
+
+std::uint64_t LxDICOMFile::GetElementLength(const DcmTagKey& tag)
+{
+    Access access(*this);
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad() || element == nullptr)
+        return 0;
+    return element->getLength();
+}
+
+bool LxDICOMFile::GetNumericValues(const DcmTagKey& tag, wxString& vr, std::vector<double>& values)
+{
+    Access access(*this);
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad() || element == nullptr)
+        return false;
+    const DcmEVR kind = element->ident();
+    if (kind != EVR_DS && kind != EVR_FD && kind != EVR_US)
+        return false;
+    std::vector<double> read;
+    const unsigned long multiplicity = element->getVM();
+    for (unsigned long i = 0; i < multiplicity; ++i)
+    {
+        if (kind == EVR_US)
+        {
+            Uint16 value = 0;
+            if (element->getUint16(value, i).bad())
+                return false;
+            read.push_back(value);
+        }
+        else
+        {
+            Float64 value = 0.0;
+            if (element->getFloat64(value, i).bad())
+                return false;
+            read.push_back(value);
+        }
+    }
+    vr = wxString::FromAscii(DcmVR(kind).getVRName());
+    values.swap(read);
+    return true;
+}
+
 LxTuple4D<int> LxDICOMFile::GetExtentPX()
 {
     Access access(*this);

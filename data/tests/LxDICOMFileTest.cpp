@@ -604,6 +604,53 @@ TEST(LxDICOMFile, ArraysOfElements)
     EXPECT_FALSE(file->GetUint8Array(DCM_OverlayData, bytes));
 }
 
+TEST(LxDICOMFile, ElementPresenceLengthAndNumericValues)
+{
+    LxTestFolder folder(LxTestName());
+    LxTestDicom dicom;
+    dicom.SetPixels({}); // 4 × 3 pixels of 16 bits
+    dicom.Set(DCM_PixelSpacing, "0.5\\0.25").Set(DCM_SliceThickness, "").Set(DCM_Modality, "CT");
+    ASSERT_TRUE(dicom.Dataset().putAndInsertFloat64(DCM_RealWorldValueSlope, 2.5).good());
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+
+    EXPECT_TRUE(file->HasElement(DCM_PixelData));
+    EXPECT_TRUE(file->HasElement(DCM_SliceThickness));
+    EXPECT_FALSE(file->HasElement(DCM_OverlayData));
+    EXPECT_EQ(file->GetElementLength(DCM_PixelData), 4u * 3u * 2u);
+    EXPECT_EQ(file->GetElementLength(DCM_SliceThickness), 0u);
+    EXPECT_EQ(file->GetElementLength(DCM_OverlayData), 0u);
+
+    struct Case
+    {
+        const char* name;
+        DcmTagKey tag;
+        bool read;
+        const wchar_t* vr;
+        std::vector<double> values;
+    };
+    const std::vector<Case> cases = {
+        {"DS", DCM_PixelSpacing, true, L"DS", {0.5, 0.25}},
+        {"US", DCM_Rows, true, L"US", {3}},
+        {"FD", DCM_RealWorldValueSlope, true, L"FD", {2.5}},
+        {"empty DS", DCM_SliceThickness, true, L"DS", {}},
+        {"CS", DCM_Modality, false, L"", {}},
+        {"missing", DCM_ImageOrientationPatient, false, L"", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        wxString vr = L"unchanged";
+        std::vector<double> values{-1};
+        EXPECT_EQ(file->GetNumericValues(c.tag, vr, values), c.read);
+        EXPECT_EQ(vr, c.read ? wxString(c.vr) : wxString(L"unchanged"));
+        EXPECT_EQ(values, c.read ? c.values : std::vector<double>{-1});
+    }
+    file->Close();
+    EXPECT_FALSE(file->HasElement(DCM_PixelData));
+    EXPECT_EQ(file->GetElementLength(DCM_PixelData), 0u);
+}
+
 TEST(LxDICOMFile, ElementsByIndex)
 {
     LxTestFolder folder(LxTestName());
