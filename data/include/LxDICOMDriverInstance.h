@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -7,11 +8,11 @@
 #include <boost/intrusive_ptr.hpp>
 #include <wx/string.h>
 
+#include "LxDICOMFile.h"
 #include "LxDriverInstance.h"
 #include "LxImageProperties.h"
 #include "LxTuple.h"
 
-class LxDICOMFile;
 class LxDcmMetadataDoc;
 
 /// One image made of the DICOM files of a series that agree in size, pixel
@@ -32,8 +33,7 @@ public:
     struct OpenedFileRec
     {
         wxString path;
-        /// Owned by the instance.
-        LxDICOMFile* file = nullptr;
+        std::unique_ptr<LxDICOMFile> file;
         /// Image Position (Patient) and, as t, Trigger Time when it can be read;
         /// all four 0 when the position cannot be read.
         LxTuple4D<double> position;
@@ -130,8 +130,31 @@ private:
         ColorYBRFull422 = 6
     };
 
+    /// How the records lie along the slice axis and in time.
+    struct SliceLayout
+    {
+        /// Z: slices, counting each file's frames.
+        int depth = 0;
+        /// T: time frames.
+        int frames = 1;
+        /// Millimetres between neighbouring slices.
+        double sliceSpacing = 1.0;
+    };
+
     LxDICOMDriverInstance();
     ~LxDICOMDriverInstance() override;
+
+    // The steps of _updateImageProperties.
+    /// Whether the first record has a file with a usable extent; logs why not.
+    bool _HasUsableFirstFile() const;
+    /// Gives every record its slice and time index; sets the 3-D flag.
+    SliceLayout _ArrangeSlices(const LxImageOrientation& orientation);
+    /// Origin (the corner of the first voxel), spacing and orientation.
+    void _DeriveGeometry(LxDICOMFile& f0, const LxImageOrientation& orientation, double sliceSpacing);
+    /// Element type, rescale, colour model and channel layout; the channel count.
+    int _DeriveFormat(LxDICOMFile& f0, const wxString& path);
+    /// Channel count and names, then the extent (whose strides follow the layout).
+    void _SetExtentAndChannels(int channels, const LxTuple4D<int>& extent);
 
     size_t _OutputSliceBytes() const;
     size_t _StoredFrameBytes() const;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -135,7 +136,7 @@ private:
     bool _ReloadPixelData();
 
     wxString m_path;
-    DcmFileFormat* m_pFile = nullptr;
+    std::unique_ptr<DcmFileFormat> m_pFile;
     std::recursive_mutex m_lock;
     bool m_decodeFailureReported = false;
     /// DCMTK's messages about this file so far; at most a few reach the log.

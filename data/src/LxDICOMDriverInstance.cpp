@@ -257,9 +257,8 @@ bool LxDICOMDriverInstance::Close()
     for (OpenedFileRec& record : m_files)
     {
         // Its destructor waits for the file's lock before releasing the data.
-        delete record.file;
         deleted = deleted || record.file != nullptr;
-        record.file = nullptr;
+        record.file.reset();
     }
     m_files.clear();
     return deleted;
@@ -271,11 +270,11 @@ bool LxDICOMDriverInstance::Add(LxDICOMFile* file)
         return false;
     OpenedFileRec record;
     record.path = file->GetPath();
-    record.file = file;
+    record.file.reset(file);
     if (!file->GetOrigin(record.position))
         record.position = Vector();
     record.extent = file->GetExtentPX();
-    m_files.push_back(record);
+    m_files.push_back(std::move(record));
     return false;
 }
 
@@ -311,24 +310,105 @@ void LxDICOMDriverInstance::_sortOpenedFiles()
 bool LxDICOMDriverInstance::_updateImageProperties()
 {
     m_3D = false;
+    if (!_HasUsableFirstFile())
+        return false;
+    const OpenedFileRec& first = m_files.front();
+    LxDICOMFile& f0 = *first.file;
+    const LxImageOrientation orientation = ReadOrientation(f0);
+    const SliceLayout layout = _ArrangeSlices(orientation);
+    _DeriveGeometry(f0, orientation, layout.sliceSpacing);
+    const int channels = _DeriveFormat(f0, first.path);
+    _SetExtentAndChannels(channels, LxTuple4D<int>(first.extent.x, first.extent.y, layout.depth, layout.frames));
+    m_imageHash = LxFormat(L"%s_%d", first.path.wc_str(), GetFilesCount());
+    return true;
+}
+
+bool LxDICOMDriverInstance::_HasUsableFirstFile() const
+{
     if (m_files.empty() || m_files.front().file == nullptr)
     {
         LxLog::Instance()->ReportError(L"Invalid image dimensions! (%s)", L"?");
         return false;
     }
     const OpenedFileRec& first = m_files.front();
-    LxDICOMFile& f0 = *first.file;
-    const LxTuple4D<int> extent0 = first.extent;
-    if (extent0.x <= 0 || extent0.y <= 0 || extent0.z <= 0 || extent0.t <= 0)
+    const LxTuple4D<int>& extent = first.extent;
+    if (extent.x <= 0 || extent.y <= 0 || extent.z <= 0 || extent.t <= 0)
     {
         LxLog::Instance()->ReportError(L"Invalid image dimensions! (%s)", LxPath(first.path).GetFile().wc_str());
         return false;
     }
+    return true;
+}
 
+LxDICOMDriverInstance::SliceLayout LxDICOMDriverInstance::_ArrangeSlices(const LxImageOrientation& orientation)
+{
+    // Slice and time indices: ranks of the positions along the slice normal and
+    // of the trigger times, each slice as many deep as its file has frames.
+    const Vector normal = SliceNormal(orientation);
+    const size_t count = m_files.size();
+    std::vector<double> distances(count);
+    std::vector<double> positions;
+    std::vector<double> times;
+    for (size_t i = 0; i < count; ++i)
+    {
+        distances[i] = Dot(m_files[i].position, normal);
+        positions.push_back(distances[i]);
+        times.push_back(m_files[i].position.t);
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+
+    SliceLayout layout;
+    const bool grid = positions.size() * times.size() >= count;
+    if (grid)
+    {
+        const auto rank = [](const std::vector<double>& values, double value) {
+            return static_cast<int>(std::lower_bound(values.begin(), values.end(), value) - values.begin());
+        };
+        std::vector<int> framesAt(positions.size(), 1);
+        for (size_t i = 0; i < count; ++i)
+        {
+            int& frames = framesAt[static_cast<size_t>(rank(positions, distances[i]))];
+            frames = std::max(frames, Frames(m_files[i]));
+        }
+        std::vector<int> start(positions.size(), 0);
+        for (size_t p = 1; p < positions.size(); ++p)
+            start[p] = start[p - 1] + framesAt[p - 1];
+        for (size_t i = 0; i < count; ++i)
+            m_files[i].itemOrigin = LxTuple4D<int>(0, 0, start[static_cast<size_t>(rank(positions, distances[i]))],
+                                                   rank(times, m_files[i].position.t));
+        layout.depth = start.back() + framesAt.back();
+        layout.frames = static_cast<int>(times.size());
+        m_3D = positions.size() > 1;
+        // Spaced by the distinct positions, so that several time frames do not shrink it.
+        const double extentMM = positions.back() - positions.front();
+        if (positions.size() > 1 && extentMM > 1e-6)
+            layout.sliceSpacing = extentMM / static_cast<double>(positions.size() - 1);
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            m_files[i].itemOrigin = LxTuple4D<int>(0, 0, layout.depth, 0);
+            layout.depth += Frames(m_files[i]);
+        }
+        const double extentMM = distances.back() - distances.front();
+        if (count > 1 && extentMM > 1e-6)
+            layout.sliceSpacing = extentMM / static_cast<double>(count - 1);
+    }
+    if (count == 1)
+        m_3D = Frames(m_files.front()) > 1;
+    return layout;
+}
+
+void LxDICOMDriverInstance::_DeriveGeometry(LxDICOMFile& f0, const LxImageOrientation& orientation,
+                                            double sliceSpacing)
+{
     Vector origin;
     if (!f0.GetOrigin(origin))
         origin = Vector();
-    const LxImageOrientation orientation = ReadOrientation(f0);
 
     // Pixel Spacing holds the row spacing (along y) first, then the column spacing (along x).
     double sx = 1.0;
@@ -349,90 +429,33 @@ bool LxDICOMDriverInstance::_updateImageProperties()
         }
     }
 
-    // Slice and time indices: ranks of the positions along the slice normal and
-    // of the trigger times, each slice as many deep as its file has frames.
-    const Vector normal = SliceNormal(orientation);
-    const size_t count = m_files.size();
-    std::vector<double> distances(count);
-    std::vector<double> positions;
-    std::vector<double> times;
-    for (size_t i = 0; i < count; ++i)
-    {
-        distances[i] = Dot(m_files[i].position, normal);
-        positions.push_back(distances[i]);
-        times.push_back(m_files[i].position.t);
-    }
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
-
-    const bool grid = positions.size() * times.size() >= count;
-    int depth = 0;
-    int frameCount = 1;
-    double sz = 1.0;
-    if (grid)
-    {
-        const auto rank = [](const std::vector<double>& values, double value) {
-            return static_cast<int>(std::lower_bound(values.begin(), values.end(), value) - values.begin());
-        };
-        std::vector<int> framesAt(positions.size(), 1);
-        for (size_t i = 0; i < count; ++i)
-        {
-            int& frames = framesAt[static_cast<size_t>(rank(positions, distances[i]))];
-            frames = std::max(frames, Frames(m_files[i]));
-        }
-        std::vector<int> start(positions.size(), 0);
-        for (size_t p = 1; p < positions.size(); ++p)
-            start[p] = start[p - 1] + framesAt[p - 1];
-        for (size_t i = 0; i < count; ++i)
-            m_files[i].itemOrigin =
-                LxTuple4D<int>(0, 0, start[static_cast<size_t>(rank(positions, distances[i]))], rank(times, m_files[i].position.t));
-        depth = start.back() + framesAt.back();
-        frameCount = static_cast<int>(times.size());
-        m_3D = positions.size() > 1;
-        // Spaced by the distinct positions, so that several time frames do not shrink it.
-        const double extentMM = positions.back() - positions.front();
-        if (positions.size() > 1 && extentMM > 1e-6)
-            sz = extentMM / static_cast<double>(positions.size() - 1);
-    }
-    else
-    {
-        for (size_t i = 0; i < count; ++i)
-        {
-            m_files[i].itemOrigin = LxTuple4D<int>(0, 0, depth, 0);
-            depth += Frames(m_files[i]);
-        }
-        const double extentMM = distances.back() - distances.front();
-        if (count > 1 && extentMM > 1e-6)
-            sz = extentMM / static_cast<double>(count - 1);
-    }
-    if (count == 1)
-        m_3D = Frames(first) > 1;
-
-    double slope = 1.0;
-    if (!f0.GetDblTagValue(DCM_RescaleSlope, slope))
-        slope = 1.0;
-    double intercept = 0.0;
-    if (!f0.GetDblTagValue(DCM_RescaleIntercept, intercept))
-        intercept = 0.0;
-    if (!f0.GetIntTagValue(DCM_PixelRepresentation, m_pixelRepresentation, 0))
-        m_pixelRepresentation = 0;
-
     // Image Position (Patient) is the centre of the first voxel; the origin is its corner.
     const Vector& x = orientation.GetOrientationVectorX();
     const Vector& y = orientation.GetOrientationVectorY();
     const Vector z = orientation.GetOrientationVectorZ();
     Vector corner;
     for (int k = 0; k < 3; ++k)
-        corner[k] = origin[k] - sx / 2 * x[k] - sy / 2 * y[k] - sz / 2 * z[k];
+        corner[k] = origin[k] - sx / 2 * x[k] - sy / 2 * y[k] - sliceSpacing / 2 * z[k];
     corner.t = origin.t;
     m_properties.SetOriginMM(corner);
-    m_properties.SetResolutionMM(Vector(sx, sy, sz, 1.0));
+    m_properties.SetResolutionMM(Vector(sx, sy, sliceSpacing, 1.0));
     m_properties.SetOrientation(orientation);
+}
 
+int LxDICOMDriverInstance::_DeriveFormat(LxDICOMFile& f0, const wxString& path)
+{
     LxImageFormat& format = m_properties.GetFormat();
-    const wxString fileName = LxPath(first.path).GetFile();
+    double slope = 1.0;
+    if (!f0.GetDblTagValue(DCM_RescaleSlope, slope))
+        slope = 1.0;
+    double intercept = 0.0;
+    if (!f0.GetDblTagValue(DCM_RescaleIntercept, intercept))
+        intercept = 0.0;
+    format.SetSlope(slope);
+    format.SetIntercept(intercept);
+    if (!f0.GetIntTagValue(DCM_PixelRepresentation, m_pixelRepresentation, 0))
+        m_pixelRepresentation = 0;
+
     if (f0.GetIntTagValue(DCM_BitsAllocated, m_bitsAllocated, 0))
     {
         if (m_bitsAllocated == 8 || m_bitsAllocated == 16)
@@ -447,7 +470,7 @@ bool LxDICOMDriverInstance::_updateImageProperties()
             if (!m_bitsReported)
                 LxLog::Instance()->ReportUserMessage(
                     L"Bits Allocated %ld is not supported, only 8 and 16: the image cannot be read (%s)",
-                    m_bitsAllocated, fileName.wc_str());
+                    m_bitsAllocated, LxPath(path).GetFile().wc_str());
             m_bitsReported = true;
         }
     }
@@ -483,12 +506,15 @@ bool LxDICOMDriverInstance::_updateImageProperties()
             planarConfiguration = 0;
         layout = planarConfiguration == 1 ? LxPlanarChannels : LxInterleavedChannels;
     }
-
-    format.SetChannelCount(channels);
     format.SetChannelFormat(layout);
-    format.SetSlope(slope);
-    format.SetIntercept(intercept);
-    m_properties.SetDimensionPX(LxTuple4D<int>(extent0.x, extent0.y, depth, frameCount));
+    return channels;
+}
+
+void LxDICOMDriverInstance::_SetExtentAndChannels(int channels, const LxTuple4D<int>& extent)
+{
+    LxImageFormat& format = m_properties.GetFormat();
+    format.SetChannelCount(channels);
+    m_properties.SetDimensionPX(extent);
     if (channels == 1)
     {
         format.SetChannelName(0, L"Luminosity");
@@ -499,9 +525,6 @@ bool LxDICOMDriverInstance::_updateImageProperties()
         format.SetChannelName(1, L"Green channel");
         format.SetChannelName(2, L"Blue channel");
     }
-
-    m_imageHash = LxFormat(L"%s_%d", first.path.wc_str(), static_cast<int>(count));
-    return true;
 }
 
 void LxDICOMDriverInstance::_verifyDriverState() const
@@ -899,7 +922,7 @@ void* LxDICOMDriverInstance::GetMetaContainer(MetaContainerTypes type, LxTuple4D
     if (type != MetaContainerDICOMFile)
         return nullptr;
     OpenedFileRec* record = GetFileRec(position.z, position.t);
-    return record != nullptr ? record->file : nullptr;
+    return record != nullptr ? record->file.get() : nullptr;
 }
 
 boost::intrusive_ptr<const LxMetadataDoc> LxDICOMDriverInstance::GetSliceMetadata(int z, int t)
@@ -917,7 +940,7 @@ boost::intrusive_ptr<const LxMetadataDoc> LxDICOMDriverInstance::GetSliceMetadat
         if (record != nullptr && record->file != nullptr)
         {
             document = LxDcmMetadataDoc::New();
-            if (!document->Load(record->file, LxMetadataDoc::MD_IMAGE))
+            if (!document->Load(record->file.get(), LxMetadataDoc::MD_IMAGE))
                 document.reset();
         }
         std::lock_guard<std::mutex> lock(m_metadataLock);
@@ -937,7 +960,7 @@ boost::intrusive_ptr<const LxMetadataDoc> LxDICOMDriverInstance::GetSliceMetadat
     if (record == nullptr || record->file == nullptr)
         return nullptr;
     auto document = LxDcmMetadataDoc::New();
-    if (!document->Load(record->file, LxMetadataDoc::MD_SLICE))
+    if (!document->Load(record->file.get(), LxMetadataDoc::MD_SLICE))
         return nullptr;
     std::lock_guard<std::mutex> lock(m_metadataLock);
     // A document another thread cached meanwhile wins, so every caller sees the same one.

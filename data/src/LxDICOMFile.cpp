@@ -99,7 +99,7 @@ bool LxDICOMFile::Open(const wchar_t* path)
     _Release();
     m_decodeFailureReported = false;
     m_dcmtkLines = dcmtkLines;
-    m_pFile = file.release();
+    m_pFile = std::move(file);
     m_path = pathText;
     LxDicomTextAddFile(m_pFile->getDataset(), m_path);
     return true;
@@ -506,7 +506,7 @@ bool LxDICOMFile::_ReloadPixelData()
         return false;
     }
     _Release();
-    m_pFile = file.release();
+    m_pFile = std::move(file);
     LxDicomTextAddFile(m_pFile->getDataset(), m_path);
     return true;
 }
@@ -517,6 +517,5 @@ void LxDICOMFile::_Release()
     if (m_pFile == nullptr)
         return;
     LxDicomTextRemoveFile(m_pFile->getDataset());
-    delete m_pFile;
-    m_pFile = nullptr;
+    m_pFile.reset();
 }

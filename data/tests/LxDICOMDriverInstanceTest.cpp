@@ -77,7 +77,7 @@ public:
     static LxDICOMFile* File(LxDICOMDriverInstance& instance, int z, int t)
     {
         LxDICOMDriverInstance::OpenedFileRec* record = instance.GetFileRec(z, t);
-        return record != nullptr ? record->file : nullptr;
+        return record != nullptr ? record->file.get() : nullptr;
     }
 };
 
