@@ -145,8 +145,11 @@ private:
     ~LxDICOMDriverInstance() override;
 
     // The steps of _updateImageProperties.
-    /// Whether the first record has a file with a usable extent; logs why not.
+    /// Whether the first record has a file with a usable extent and sample count; logs why not.
     bool _HasUsableFirstFile() const;
+    /// Why the file's Samples per Pixel (1 when missing) is not the count its
+    /// Photometric Interpretation has; empty when it is.
+    static wxString _CheckSampleCount(LxDICOMFile& file);
     /// Gives every record its slice and time index; sets the 3-D flag.
     SliceLayout _ArrangeSlices(const LxImageOrientation& orientation);
     /// Origin (the corner of the first voxel), spacing and orientation.

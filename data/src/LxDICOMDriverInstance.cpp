@@ -129,25 +129,38 @@ const wchar_t* CompressionText(E_TransferSyntax syntax)
     }
 }
 
+// What a Photometric Interpretation means: its colour model as stored and after
+// a codec decoded it, and the number of samples per pixel it has.
+struct ColorSpace
+{
+    const wchar_t* term;
+    unsigned stored;
+    unsigned decoded;
+    long samples;
+};
+
+const ColorSpace* FindColorSpace(const wxString& term)
+{
+    static const ColorSpace spaces[] = {
+        {L"MONOCHROME1", 1, 1, 1},     {L"MONOCHROME2", 1, 1, 1},     {L"PALETTE COLOR", 3, 3, 1},
+        {L"RGB", 2, 2, 3},             {L"HSV", 0, 0, 3},             {L"ARGB", 0, 0, 4},
+        {L"CMYK", 0, 0, 4},            {L"YBR_FULL", 5, 2, 3},        {L"YCBCR", 4, 2, 3},
+        {L"YBR_FULL_422", 6, 2, 3},    {L"YBR_PARTIAL_422", 0, 2, 3}, {L"YBR_PARTIAL_420", 0, 2, 3},
+        {L"YBR_ICT", 0, 2, 3},         {L"YBR_RCT", 4, 2, 3},
+    };
+    for (const ColorSpace& space : spaces)
+        if (term == space.term)
+            return &space;
+    return nullptr;
+}
+
 // Colour model of a Photometric Interpretation, as stored and after a codec decoded it.
 unsigned ColorModelOf(const wxString& term, bool compressed)
 {
-    struct Row
-    {
-        const wchar_t* term;
-        unsigned stored;
-        unsigned decoded;
-    };
-    static const Row rows[] = {
-        {L"MONOCHROME1", 1, 1}, {L"MONOCHROME2", 1, 1},  {L"PALETTE COLOR", 3, 3}, {L"RGB", 2, 2},
-        {L"HSV", 0, 0},         {L"ARGB", 0, 0},         {L"CMYK", 0, 0},          {L"YBR_FULL", 5, 2},
-        {L"YCBCR", 4, 2},       {L"YBR_FULL_422", 6, 2}, {L"YBR_PARTIAL_420", 0, 2}, {L"YBR_ICT", 0, 2},
-        {L"YBR_RCT", 4, 2},
-    };
-    for (const Row& row : rows)
-        if (term == row.term)
-            return compressed ? row.decoded : row.stored;
-    return 0;
+    const ColorSpace* space = FindColorSpace(term);
+    if (space == nullptr)
+        return 0;
+    return compressed ? space->decoded : space->stored;
 }
 
 uint8_t Saturate8(double value)
@@ -337,7 +350,35 @@ bool LxDICOMDriverInstance::_HasUsableFirstFile() const
         LxLog::Instance()->ReportError(L"Invalid image dimensions! (%s)", LxPath(first.path).GetFile().wc_str());
         return false;
     }
+    // The channel count sizes every buffer: a damaged one must not reach them.
+    const wxString unsuitable = _CheckSampleCount(*first.file);
+    if (!unsuitable.empty())
+    {
+        LxLog::Instance()->ReportError(L"%s (%s)", unsuitable.wc_str(), LxPath(first.path).GetFile().wc_str());
+        return false;
+    }
     return true;
+}
+
+wxString LxDICOMDriverInstance::_CheckSampleCount(LxDICOMFile& file)
+{
+    long samples = 1;
+    if (!file.GetIntTagValue(DCM_SamplesPerPixel, samples, 0))
+        samples = 1;
+    wxString term;
+    const bool named = file.GetString(DCM_PhotometricInterpretation, term, LxDICOMFile::FORMAT_RAW);
+    const ColorSpace* space = named ? FindColorSpace(term) : nullptr;
+    if (space != nullptr)
+    {
+        if (samples == space->samples)
+            return wxString();
+        return LxFormat(L"Samples per Pixel %ld does not suit the photometric interpretation %s, which has %ld",
+                        samples, term.wc_str(), space->samples);
+    }
+    // An unknown colour space (reported when the image is read): the counts of the known ones.
+    if (samples == 1 || samples == 3 || samples == 4)
+        return wxString();
+    return LxFormat(L"Samples per Pixel %ld suits no photometric interpretation", samples);
 }
 
 LxDICOMDriverInstance::SliceLayout LxDICOMDriverInstance::_ArrangeSlices(const LxImageOrientation& orientation)

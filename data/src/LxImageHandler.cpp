@@ -206,9 +206,11 @@ bool LxImageHandler::ReadPlane(EOrientation orientation, LxTuple4D<int> position
     if (cache->Allocate())
         result = ReadPlaneToBuf(orientation, position, cache->GetRawDataPtr(), statistics, canceller, progress);
     cache->ComputeStrides();
+    // A plane that was not read holds nothing worth converting.
     if (result && cache->GetFormat().GetChannelFormat() == LxInterleavedChannels)
         LxImageTools::ConvertCacheToPlanar(cache);
-    LxImageTools::ConvertToUnsigned(cache, true);
+    if (result)
+        LxImageTools::ConvertToUnsigned(cache, true);
 
     if (result && squarePixels)
     {

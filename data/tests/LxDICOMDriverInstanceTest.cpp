@@ -761,6 +761,8 @@ TEST(LxDICOMDriverInstance, UnsupportedColourSpaceIsReportedOnce)
     series.slices = 3;
     series.format = format;
     series.pixels = [](int, int, int, int) { return 9L; };
+    // CMYK has four samples (test files are written with three and told otherwise).
+    series.edit = [](LxTestDicom& file, int) { file.SetUint16(DCM_SamplesPerPixel, 4); };
     LxCapturedLog log;
     InstancePtr instance = Access::Build(LxWriteTestVolume(folder.Path(), series, LxTestAxial()));
     EXPECT_TRUE(log.Contains(LxLogger::LOG_USER_MESSAGE, L"Unsupported color space CMYK"));

@@ -1,8 +1,13 @@
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcvrul.h>
 
 #include "LxDataMaster.h"
 #include "LxDataTestSupport.h"
@@ -253,4 +258,65 @@ TEST_F(LxDataMasterTest, EmptyListOrUnknownModeOpensNothing)
     paths = Texts(LxWriteTestSeries(m_folder.Path(), series));
     EXPECT_TRUE(Open(paths, LxOpenMode(5)).empty());
     EXPECT_EQ(paths.size(), 1u);
+}
+
+// Samples per Pixel is what the colour model asks, else the file is refused at
+// open, naming it; a value damaged into millions of channels allocates nothing.
+TEST_F(LxDataMasterTest, SampleCountsTheColourModelDoesNotAllowAreRefusedAtOpen)
+{
+    struct Case
+    {
+        const char* name;
+        std::string photometric;
+        std::function<void(DcmDataset&)> samples;
+    };
+    const auto us = [](unsigned short n) { return [n](DcmDataset& d) { d.putAndInsertUint16(DCM_SamplesPerPixel, n); }; };
+    const std::vector<Case> cases = {
+        // A US attribute stored as UL.
+        {"2^30 as UL", "MONOCHROME2",
+         [](DcmDataset& d) {
+             auto* element = new DcmUnsignedLong(DcmTag(DCM_SamplesPerPixel, EVR_UL));
+             element->putUint32(1u << 30);
+             d.insert(element, true);
+         }},
+        {"60000", "MONOCHROME2", us(60000)},
+        {"two for monochrome", "MONOCHROME2", us(2)},
+        {"three for palette colour", "PALETTE COLOR", us(3)},
+        {"one for RGB", "RGB", us(1)},
+        {"four for YBR_FULL", "YBR_FULL", us(4)},
+        {"none for RGB", "RGB", [](DcmDataset& d) { d.findAndDeleteElement(DCM_SamplesPerPixel); }},
+        {"five without a photometric interpretation", "", us(5)},
+    };
+    LxTestSeries good;
+    good.slices = 2;
+    std::vector<std::filesystem::path> files = LxWriteTestSeries(m_folder.Path(), good);
+    std::vector<std::filesystem::path> bad;
+    for (const Case& c : cases)
+    {
+        LxTestDicom dicom;
+        dicom.SetPixels({});
+        if (c.photometric.empty())
+            dicom.Remove(DCM_PhotometricInterpretation);
+        else
+            dicom.Set(DCM_PhotometricInterpretation, c.photometric);
+        c.samples(dicom.Dataset());
+        bad.push_back(m_folder / (std::string("bad ") + c.name));
+        dicom.Save(bad.back());
+    }
+    files.insert(files.end(), bad.begin(), bad.end());
+
+    LxCapturedLog log;
+    auto paths = Texts(files);
+    std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
+    ASSERT_NO_THROW(LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenFiles, nullptr));
+    ASSERT_EQ(handlers.size(), 1u);
+    EXPECT_EQ(Extent(*handlers[0]).z, 2);
+    EXPECT_EQ(paths, Texts(bad));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(log.Any([&](const LxCapturedLog::Line& line) {
+            return line.text.Contains(LxPathText(bad[i])) && line.text.Contains(L"Samples per Pixel");
+        }));
+    }
 }

@@ -200,6 +200,22 @@ TEST_F(LxImageHandlerTest, SignedPlaneComesBackUnsignedWithTheInterceptLowered)
     EXPECT_EQ(At16(*cache, 1, 0), 500 + 32768);
 }
 
+TEST_F(LxImageHandlerTest, FailedPlaneIsNotConverted)
+{
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 2, 1), Lxint16Type);
+    instance->Properties().GetFormat().SetIntercept(-1024);
+    instance->failing.insert({1, 0});
+    auto handler = LxImageHandlerTestAccess::Make(instance);
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    EXPECT_FALSE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, 1, 0), cache, statistics, nullptr, nullptr, false));
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->GetFormat().GetDataType(), Lxint16Type);
+    EXPECT_DOUBLE_EQ(cache->GetFormat().GetIntercept(), -1024);
+    ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, 0, 0), cache, statistics, nullptr, nullptr, false));
+    EXPECT_EQ(cache->GetFormat().GetDataType(), Lxuint16Type);
+}
+
 TEST_F(LxImageHandlerTest, PlanarColourPlaneIsResampledChannelByChannel)
 {
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 2, 1), Lxuint8Type, 3, LxPlanarChannels);
