@@ -93,9 +93,9 @@ public:
     int GetPixelDataRepresentation();
     /// Uncompressed little-endian pixel data, decoded here when the file is
     /// compressed (by the codecs registered in DCMTK); null on failure. A
-    /// refused decode is logged once per opened file, naming it and why. The
-    /// memory belongs to the file and stays valid until FreePixelData, Close,
-    /// Open or destruction.
+    /// refused decode is logged once, naming the file and why, and is not tried
+    /// again until the file is opened again. The memory belongs to the file and
+    /// stays valid until FreePixelData, Close, Open or destruction.
     unsigned char* GetPixelData();
     /// Copies `size` bytes at `offset` of uncompressed little-endian pixel data
     /// into `target`, from the file without loading the whole value (or from
@@ -131,14 +131,16 @@ private:
     void* _GetArray(const DcmTagKey& tag);
     void _Release();
     bool _CheckCompressedPixelData(wxString& reason);
-    void _ReportDecodeFailure(const wxString& reason);
+    /// Logs why the pixel data cannot be decoded, once, and refuses every later
+    /// GetPixelData until the file is opened again.
+    void _RefuseDecoding(const wxString& reason);
     void _CompactFragments(DcmPixelData& pixelData);
     bool _ReloadPixelData();
 
     wxString m_path;
     std::unique_ptr<DcmFileFormat> m_pFile;
     std::recursive_mutex m_lock;
-    bool m_decodeFailureReported = false;
+    bool m_decodeRefused = false;
     /// DCMTK's messages about this file so far; at most a few reach the log.
     int m_dcmtkLines = 0;
     /// The decoded copy was given back and the codec had dropped the compressed

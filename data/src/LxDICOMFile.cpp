@@ -97,7 +97,7 @@ bool LxDICOMFile::Open(const wchar_t* path)
         return false;
     }
     _Release();
-    m_decodeFailureReported = false;
+    m_decodeRefused = false;
     m_dcmtkLines = dcmtkLines;
     m_pFile = std::move(file);
     m_path = pathText;
@@ -308,7 +308,8 @@ unsigned char* LxDICOMFile::GetPixelData()
 {
     Access access(*this);
     DcmDataset* dataset = GetDataset();
-    if (dataset == nullptr)
+    // A refused decode is not tried again: for a multi-frame file, every frame asks.
+    if (dataset == nullptr || m_decodeRefused)
         return nullptr;
     if (m_reloadPixelData && !_ReloadPixelData())
         return nullptr;
@@ -316,7 +317,7 @@ unsigned char* LxDICOMFile::GetPixelData()
     wxString reason;
     if (!_CheckCompressedPixelData(reason))
     {
-        _ReportDecodeFailure(reason);
+        _RefuseDecoding(reason);
         return nullptr;
     }
     LxTakeDecodeFailure();
@@ -326,7 +327,7 @@ unsigned char* LxDICOMFile::GetPixelData()
     {
         reason = LxTakeDecodeFailure();
         const wxString condition = wxString::FromUTF8(status.text());
-        _ReportDecodeFailure(reason.empty() ? condition : condition + L": " + reason);
+        _RefuseDecoding(reason.empty() ? condition : condition + L": " + reason);
     }
     return static_cast<unsigned char*>(_GetArray(DCM_PixelData));
 }
@@ -376,12 +377,12 @@ bool LxDICOMFile::_CheckCompressedPixelData(wxString& reason)
     return LxCheckEncapsulatedFrames(*dataset, *sequence, original, reason);
 }
 
-void LxDICOMFile::_ReportDecodeFailure(const wxString& reason)
+void LxDICOMFile::_RefuseDecoding(const wxString& reason)
 {
     // Readers ask again for every slice: one line per opened file is enough.
-    if (m_decodeFailureReported)
+    if (m_decodeRefused)
         return;
-    m_decodeFailureReported = true;
+    m_decodeRefused = true;
     const wxString syntax = wxString::FromUTF8(DcmXfer(E_TransferSyntax(GetPixelDataRepresentation())).getXferName());
     LxLog::Instance()->ReportError(L"Cannot decode the pixel data of \"%s\" (%s): %s", m_path.wc_str(),
                                    syntax.wc_str(), reason.wc_str());
@@ -502,7 +503,7 @@ bool LxDICOMFile::_ReloadPixelData()
     std::unique_ptr<DcmFileFormat> file = LoadDataSet(m_path, status);
     if (!file)
     {
-        _ReportDecodeFailure(LxFormat(L"the file cannot be read again: %S", status.text()));
+        _RefuseDecoding(LxFormat(L"the file cannot be read again: %S", status.text()));
         return false;
     }
     _Release();
