@@ -56,6 +56,38 @@ E_TransferSyntax CompressedOriginal(DcmPixelData& pixelData)
     pixelData.getOriginalRepresentationKey(original, parameter);
     return original != EXS_Unknown && DcmXfer(original).isEncapsulated() ? original : EXS_Unknown;
 }
+// The attributes that size the pixel data, -1 where one is missing.
+struct PixelLayout
+{
+    long samples = -1;
+    long bitsAllocated = -1;
+    long frames = -1;
+
+    bool operator!=(const PixelLayout& other) const
+    {
+        return samples != other.samples || bitsAllocated != other.bitsAllocated || frames != other.frames;
+    }
+    wxString Text() const
+    {
+        return LxFormat(L"Samples per Pixel %ld, Bits Allocated %ld, Number of Frames %ld", samples, bitsAllocated,
+                        frames);
+    }
+};
+
+PixelLayout ReadPixelLayout(DcmItem& dataset)
+{
+    PixelLayout layout;
+    if (dataset.findAndGetLongInt(DCM_SamplesPerPixel, layout.samples).bad())
+        layout.samples = -1;
+    if (dataset.findAndGetLongInt(DCM_BitsAllocated, layout.bitsAllocated).bad())
+        layout.bitsAllocated = -1;
+    // Missing, or below 1, means one frame (as for the extent).
+    Sint32 frames = 1;
+    if (dataset.findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
+        frames = 1;
+    layout.frames = frames;
+    return layout;
+}
 } // namespace
 
 class LxDICOMFile::Access
@@ -321,6 +353,7 @@ unsigned char* LxDICOMFile::GetPixelData()
         return nullptr;
     }
     LxTakeDecodeFailure();
+    const PixelLayout declared = ReadPixelLayout(*dataset);
     // A failed decode leaves only the compressed form, which has no array below.
     const OFCondition status = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
     if (status.bad())
@@ -328,6 +361,17 @@ unsigned char* LxDICOMFile::GetPixelData()
         reason = LxTakeDecodeFailure();
         const wxString condition = wxString::FromUTF8(status.text());
         _RefuseDecoding(reason.empty() ? condition : condition + L": " + reason);
+        return nullptr;
+    }
+    // A codec sizes its output by the header and then writes what it decoded into
+    // the header: a damaged header is seen only here.
+    const PixelLayout decoded = ReadPixelLayout(*dataset);
+    if (decoded != declared)
+    {
+        _RefuseDecoding(LxFormat(L"the decoded pixel data has %s where the header declares %s",
+                                 decoded.Text().wc_str(), declared.Text().wc_str()));
+        FreePixelData();
+        return nullptr;
     }
     return static_cast<unsigned char*>(_GetArray(DCM_PixelData));
 }

@@ -322,3 +322,62 @@ TEST(LxDICOMFileCodecs, FullRangeYCbCrJpeg2000WithoutTransformBecomesRgb)
         }
     }
 }
+
+// A damaged header declares another layout than the codestream holds; DCMTK's
+// decoder sizes its output by the header, decodes what the codestream holds and
+// corrects the header: the decoded data must not be taken for the declared
+// layout (a six-channel image made of three-channel data).
+TEST(LxDICOMFileCodecs, DecodedLayoutThatDiffersFromTheHeaderIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        E_TransferSyntax syntax;
+        ParameterPtr parameter;
+        LxTestPixelFormat format;
+        LxTestPixelFn pixels;
+        std::function<void(DcmDataset&)> damage;
+        const wchar_t* reason;
+    };
+    const ParameterPtr lossy = std::make_shared<DJ_RPLossy>(95);
+    const ParameterPtr lossless = std::make_shared<DJ_RPLossless>(1, 0);
+    const std::vector<Case> cases = {
+        {"six samples of three-component data", EXS_JPEGProcess1, lossy, ColourFormat(), Colour,
+         [](DcmDataset& d) { d.putAndInsertUint16(DCM_SamplesPerPixel, 6); },
+         L"has Samples per Pixel 3, Bits Allocated 8, Number of Frames 1 where the header declares Samples per "
+         L"Pixel 6,"},
+        {"8 bits of 12-bit data", EXS_JPEGProcess14SV1, lossless, MonoFormat(), Mono,
+         [](DcmDataset& d) {
+             d.putAndInsertUint16(DCM_BitsAllocated, 8);
+             d.putAndInsertUint16(DCM_BitsStored, 8);
+             d.putAndInsertUint16(DCM_HighBit, 7);
+         },
+         L"Bits Allocated 16, Number of Frames 1 where the header declares Samples per Pixel 1, Bits Allocated 8,"},
+        {"five frames of three", EXS_JPEGProcess14SV1, lossless, MonoFormat(3), Mono,
+         [](DcmDataset& d) { d.putAndInsertString(DCM_NumberOfFrames, "5"); },
+         L"Number of Frames 3 where the header declares Samples per Pixel 1, Bits Allocated 16, Number of Frames 5"},
+    };
+    LxTestFolder folder(LxTestName());
+    int number = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestDicom dicom;
+        dicom.SetPixels(c.format, c.pixels);
+        const auto path = folder / ("f" + std::to_string(++number));
+        ASSERT_NO_THROW(dicom.Save(path, {c.syntax, c.parameter.get()}));
+        {
+            DcmFileFormat written;
+            ASSERT_TRUE(written.loadFile(path.string().c_str()).good());
+            c.damage(*written.getDataset());
+            ASSERT_TRUE(written.saveFile(path.string().c_str(), c.syntax).good());
+        }
+        FilePtr file = Open(path);
+        ASSERT_NE(file, nullptr);
+        LxCapturedLog log;
+        EXPECT_EQ(file->GetPixelData(), nullptr);
+        EXPECT_EQ(file->GetPixelData(), nullptr);
+        ASSERT_EQ(log.Count(LxLogger::LOG_ERROR, LxPathText(path)), 1);
+        EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, c.reason)) << log.Lines().back().text;
+    }
+}
