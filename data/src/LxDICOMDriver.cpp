@@ -125,6 +125,11 @@ bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::u
         LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no Rows or Columns", path.wc_str());
         return false;
     }
+    if (!file->HasElement(DCM_PixelData))
+    {
+        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no Pixel Data", path.wc_str());
+        return false;
+    }
     const wxString unsuitable = LxDICOMDriverInstance::_CheckSampleCount(*file);
     if (!unsuitable.empty())
     {

@@ -146,13 +146,17 @@ TEST_F(LxDataMasterTest, BadFilesAreSkippedWithALogLineAndNothingElseIsLost)
     LxTestSeries series;
     series.slices = 40;
     const auto files = LxWriteTestSeries(m_folder.Path(), series);
-    // No Rows, no Series Instance UID, cut short, not DICOM at all.
+    // No Rows, no Series Instance UID, no Pixel Data, cut short, not DICOM at all.
     LxTestDicom noRows;
     noRows.Set(DCM_SeriesInstanceUID, "1.2.3").SetPixels({}).Remove(DCM_Rows);
     noRows.Save(m_folder / "norows");
     LxTestDicom noUid;
     noUid.SetPixels({}).Remove(DCM_SeriesInstanceUID);
     noUid.Save(m_folder / "nouid");
+    // Rows and Columns of the series, and no pixels.
+    LxTestDicom noPixels;
+    noPixels.Set(DCM_SeriesInstanceUID, "1.2.3").SetPixels({}).Remove(DCM_PixelData);
+    noPixels.Save(m_folder / "nopixels");
     {
         std::ifstream in(files[0], std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -185,7 +189,7 @@ TEST_F(LxDataMasterTest, BadFilesAreSkippedWithALogLineAndNothingElseIsLost)
                     bad.push_back(path);
             EXPECT_EQ(paths, bad);
         }
-        for (const char* bad : {"norows", "nouid", "truncated", "readme"})
+        for (const char* bad : {"norows", "nouid", "nopixels", "truncated", "readme"})
         {
             const wxString name = LxPathText(m_folder / bad);
             EXPECT_TRUE(log.Any(
