@@ -216,16 +216,37 @@ bool DecodedColourModel(const ImageAttributes& a, const Jp2FrameInfo& info, void
     return true;
 }
 
-// Decodes the single frame into `buffer` (at least FrameBytes() long).
-OFCondition DecodeFrame(const ImageAttributes& a, DcmPixelSequence* sequence, void* buffer, OFString& model,
-                        bool& converted)
+// The codestream of the single frame, its header checked against the size the
+// data set declares; null, with the failure set, when it is missing or differs.
+const unsigned char* CheckedCodestream(const ImageAttributes& a, DcmPixelSequence* sequence,
+                                       std::vector<unsigned char>& joined, size_t& length)
 {
-    std::vector<unsigned char> joined;
-    size_t length = 0;
     wxString reason;
     const unsigned char* codestream = Codestream(sequence, joined, length, reason);
     if (codestream == nullptr)
-        return Refuse(reason);
+    {
+        Refuse(reason);
+        return nullptr;
+    }
+    long width = 0;
+    long height = 0;
+    long components = 0;
+    if (ReadJp2ImageSize(codestream, length, width, height, components) &&
+        (width != a.columns || height != a.rows || components != a.samples))
+    {
+        Refuse(LxFormat(L"the codestream holds %ld × %ld pixels of %ld components where the data set declares "
+                        L"%d × %d pixels of %d samples",
+                        width, height, components, int(a.columns), int(a.rows), int(a.samples)));
+        return nullptr;
+    }
+    return codestream;
+}
+
+// Decodes the single frame's codestream into `buffer` (at least FrameBytes() long).
+OFCondition DecodeFrame(const ImageAttributes& a, const unsigned char* codestream, size_t length, void* buffer,
+                        OFString& model, bool& converted)
+{
+    wxString reason;
     Jp2FrameInfo info;
     if (!DecodeJp2Frame(a.rows, a.samples, codestream, length, a.Type(), a.columns, buffer, a.bitsStored, &info))
         return Refuse(info.error);
@@ -278,6 +299,13 @@ OFCondition Jp2Decoder::decode(const DcmRepresentationParameter*, DcmPixelSequen
     if (result.bad())
         return result;
 
+    // The header first: a damaged size must not allocate the image it declares.
+    std::vector<unsigned char> joined;
+    size_t length = 0;
+    const unsigned char* codestream = CheckedCodestream(a, pixSeq, joined, length);
+    if (codestream == nullptr)
+        return EC_CannotChangeRepresentation;
+
     const uint64_t total = a.FrameBytes() * uint64_t(a.frames);
     Uint16* words = nullptr;
     result = uncompressedPixelData.createUint16Array(Uint32((total + 1) / 2), words);
@@ -288,7 +316,7 @@ OFCondition Jp2Decoder::decode(const DcmRepresentationParameter*, DcmPixelSequen
 
     OFString model;
     bool converted = false;
-    result = DecodeFrame(a, pixSeq, words, model, converted);
+    result = DecodeFrame(a, codestream, length, words, model, converted);
     if (result.bad())
         return result;
 
@@ -324,8 +352,13 @@ OFCondition Jp2Decoder::decodeFrame(const DcmRepresentationParameter*, DcmPixelS
         return Refuse(LxFormat(L"frame %u does not exist", unsigned(frameNo + 1)));
     if (bufSize < a.FrameBytes())
         return Refuse(L"the buffer is smaller than the frame");
+    std::vector<unsigned char> joined;
+    size_t length = 0;
+    const unsigned char* codestream = CheckedCodestream(a, fromPixSeq, joined, length);
+    if (codestream == nullptr)
+        return EC_CannotChangeRepresentation;
     bool converted = false;
-    result = DecodeFrame(a, fromPixSeq, buffer, decompressedColorModel, converted);
+    result = DecodeFrame(a, codestream, length, buffer, decompressedColorModel, converted);
     if (result.good() && fromPixSeq != nullptr)
         startFragment = Uint32(fromPixSeq->card());
     return result;

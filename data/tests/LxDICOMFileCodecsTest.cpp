@@ -202,8 +202,9 @@ TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
         {"colour without Planar Configuration", ColourFormat(),
          [](DcmDataset& d) { d.findAndDeleteElement(DCM_PlanarConfiguration); }, L"Tag not found",
          L"Planar Configuration"},
+        // Refused before the decoder is asked, so without a DCMTK condition.
         {"more rows than encoded", MonoFormat(), [](DcmDataset& d) { d.putAndInsertUint16(DCM_Rows, kRows + 1); },
-         L"Pixel representation cannot be changed", L"48"},
+         L"the codestream holds", L"64 × 48"},
     };
     LxTestFolder folder(LxTestName());
     int number = 0;
@@ -323,11 +324,44 @@ TEST(LxDICOMFileCodecs, FullRangeYCbCrJpeg2000WithoutTransformBecomesRgb)
     }
 }
 
-// A damaged header declares another layout than the codestream holds; DCMTK's
-// decoder sizes its output by the header, decodes what the codestream holds and
-// corrects the header: the decoded data must not be taken for the declared
-// layout (a six-channel image made of three-channel data).
+// A damaged header declares fewer bits than the codestream holds, which only
+// decoding tells. DCMTK's decoder sizes its output by the stream's precision
+// and corrects the header: the decoded data must not be taken for the declared
+// layout (16-bit samples read as bytes). The same holds for Samples per Pixel
+// and Number of Frames, which the codestream checks before decoding see first.
 TEST(LxDICOMFileCodecs, DecodedLayoutThatDiffersFromTheHeaderIsRefused)
+{
+    LxTestDicom dicom;
+    dicom.SetPixels(MonoFormat(), Mono);
+    LxTestFolder folder(LxTestName());
+    const auto path = folder / "twelve bits as eight";
+    const ParameterPtr lossless = std::make_shared<DJ_RPLossless>(1, 0);
+    ASSERT_NO_THROW(dicom.Save(path, {EXS_JPEGProcess14SV1, lossless.get()}));
+    {
+        DcmFileFormat written;
+        ASSERT_TRUE(written.loadFile(path.string().c_str()).good());
+        DcmDataset& d = *written.getDataset();
+        d.putAndInsertUint16(DCM_BitsAllocated, 8);
+        d.putAndInsertUint16(DCM_BitsStored, 8);
+        d.putAndInsertUint16(DCM_HighBit, 7);
+        ASSERT_TRUE(written.saveFile(path.string().c_str(), EXS_JPEGProcess14SV1).good());
+    }
+    FilePtr file = Open(path);
+    ASSERT_NE(file, nullptr);
+    LxCapturedLog log;
+    EXPECT_EQ(file->GetPixelData(), nullptr);
+    EXPECT_EQ(file->GetPixelData(), nullptr);
+    ASSERT_EQ(log.Count(LxLogger::LOG_ERROR, LxPathText(path)), 1);
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, L"the decoded pixel data has Samples per Pixel 1, Bits Allocated 16, "
+                                                  L"Number of Frames 1 where the header declares Samples per Pixel 1, "
+                                                  L"Bits Allocated 8, Number of Frames 1"))
+        << log.Lines().back().text;
+}
+
+// A damaged header declares more pixels or frames than the codestreams hold:
+// the declared size is checked against the codestream's own header and the
+// fragments before anything is decoded, and an impossible size is refused.
+TEST(LxDICOMFileCodecs, DeclaredSizeIsCheckedAgainstTheCodestreamBeforeDecoding)
 {
     struct Case
     {
@@ -335,27 +369,31 @@ TEST(LxDICOMFileCodecs, DecodedLayoutThatDiffersFromTheHeaderIsRefused)
         E_TransferSyntax syntax;
         ParameterPtr parameter;
         LxTestPixelFormat format;
-        LxTestPixelFn pixels;
         std::function<void(DcmDataset&)> damage;
         const wchar_t* reason;
     };
     const ParameterPtr lossy = std::make_shared<DJ_RPLossy>(95);
     const ParameterPtr lossless = std::make_shared<DJ_RPLossless>(1, 0);
+    const ParameterPtr jp2 = Jp2(true);
+    const auto rows = [](Uint16 n) { return [n](DcmDataset& d) { d.putAndInsertUint16(DCM_Rows, n); }; };
+    const auto columns = [](Uint16 n) { return [n](DcmDataset& d) { d.putAndInsertUint16(DCM_Columns, n); }; };
+    const auto frames = [](const char* n) { return [n](DcmDataset& d) { d.putAndInsertString(DCM_NumberOfFrames, n); }; };
     const std::vector<Case> cases = {
-        {"six samples of three-component data", EXS_JPEGProcess1, lossy, ColourFormat(), Colour,
-         [](DcmDataset& d) { d.putAndInsertUint16(DCM_SamplesPerPixel, 6); },
-         L"has Samples per Pixel 3, Bits Allocated 8, Number of Frames 1 where the header declares Samples per "
-         L"Pixel 6,"},
-        {"8 bits of 12-bit data", EXS_JPEGProcess14SV1, lossless, MonoFormat(), Mono,
+        {"JPEG baseline, Rows", EXS_JPEGProcess1, lossy, MonoFormat(), rows(48 * 1000), L"64 × 48"},
+        {"JPEG baseline RGB, Columns", EXS_JPEGProcess1, lossy, ColourFormat(), columns(65), L"64 × 48"},
+        {"JPEG baseline RGB, six samples", EXS_JPEGProcess1, lossy, ColourFormat(),
+         [](DcmDataset& d) { d.putAndInsertUint16(DCM_SamplesPerPixel, 6); }, L"of 3 components"},
+        {"JPEG lossless, Rows", EXS_JPEGProcess14SV1, lossless, MonoFormat(), rows(49), L"64 × 48"},
+        {"JPEG lossless, frames", EXS_JPEGProcess14SV1, lossless, MonoFormat(2), frames("40000"), L"40000 frames"},
+        {"JPEG 2000, Rows", EXS_JPEG2000LosslessOnly, jp2, MonoFormat(), rows(60000), L"64 × 48"},
+        {"RLE, Rows", EXS_RLELossless, nullptr, MonoFormat(), rows(60000), L"segment"},
+        {"JPEG baseline, beyond any memory", EXS_JPEGProcess1, lossy, ColourFormat(),
          [](DcmDataset& d) {
-             d.putAndInsertUint16(DCM_BitsAllocated, 8);
-             d.putAndInsertUint16(DCM_BitsStored, 8);
-             d.putAndInsertUint16(DCM_HighBit, 7);
+             d.putAndInsertUint16(DCM_Rows, 65535);
+             d.putAndInsertUint16(DCM_Columns, 65535);
+             d.putAndInsertString(DCM_NumberOfFrames, "1000");
          },
-         L"Bits Allocated 16, Number of Frames 1 where the header declares Samples per Pixel 1, Bits Allocated 8,"},
-        {"five frames of three", EXS_JPEGProcess14SV1, lossless, MonoFormat(3), Mono,
-         [](DcmDataset& d) { d.putAndInsertString(DCM_NumberOfFrames, "5"); },
-         L"Number of Frames 3 where the header declares Samples per Pixel 1, Bits Allocated 16, Number of Frames 5"},
+         L"bytes"},
     };
     LxTestFolder folder(LxTestName());
     int number = 0;
@@ -363,7 +401,7 @@ TEST(LxDICOMFileCodecs, DecodedLayoutThatDiffersFromTheHeaderIsRefused)
     {
         SCOPED_TRACE(c.name);
         LxTestDicom dicom;
-        dicom.SetPixels(c.format, c.pixels);
+        dicom.SetPixels(c.format, c.format.samplesPerPixel == 3 ? Colour : Mono);
         const auto path = folder / ("f" + std::to_string(++number));
         ASSERT_NO_THROW(dicom.Save(path, {c.syntax, c.parameter.get()}));
         {
@@ -375,7 +413,6 @@ TEST(LxDICOMFileCodecs, DecodedLayoutThatDiffersFromTheHeaderIsRefused)
         FilePtr file = Open(path);
         ASSERT_NE(file, nullptr);
         LxCapturedLog log;
-        EXPECT_EQ(file->GetPixelData(), nullptr);
         EXPECT_EQ(file->GetPixelData(), nullptr);
         ASSERT_EQ(log.Count(LxLogger::LOG_ERROR, LxPathText(path)), 1);
         EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, c.reason)) << log.Lines().back().text;
