@@ -50,11 +50,14 @@ public:
     /// The start of slice (z, t) in its file's decoded pixel data, for images
     /// whose stored pixels are the slice as described (monochrome and RGB);
     /// null otherwise, and when the data is missing or shorter than the file's
-    /// frames. The memory stays valid until Close.
+    /// frames. A slice inside the extent whose file is missing (a hole in a
+    /// series of several time frames) is an empty slice of zeros. The memory
+    /// stays valid until Close.
     unsigned char* GetSliceDataPtr(int z, int t) override;
     /// Slice (z, t) as described by GetProperties: palette colour and YCbCr
-    /// become RGB. False when `size` is smaller than the slice, when the
-    /// slice has no file, and when its pixel data cannot be decoded, has
+    /// become RGB; zeros for a slice inside the extent whose file is missing.
+    /// False when `size` is smaller than the slice, when the slice lies
+    /// outside the extent, and when its pixel data cannot be decoded, has
     /// another layout or is shorter than the file's frames.
     bool ReadSlice(int z, int t, void* buffer, int size) override;
     /// The position of file record `item`.
@@ -67,7 +70,7 @@ public:
     bool IsVolume() const override;
     bool Is3D() const override { return m_3D; }
     const LxImageProperties* GetProperties() override { return &m_properties; }
-    /// Z × T.
+    /// The items the files hold: Z × T less the slices whose file is missing.
     int GetImageItemCount() const override;
     int GetCapabilities() override { return 0xFFFF; }
     /// XY: slice (z, t) as ReadSlice gives it. XZ and YZ: row y or column x of
@@ -160,6 +163,10 @@ private:
     void _SetExtentAndChannels(int channels, const LxTuple4D<int>& extent);
 
     size_t _OutputSliceBytes() const;
+    /// Slice (z, t) lies inside the extent and no file holds it.
+    bool _IsMissingSlice(int z, int t) const;
+    /// One slice of zeros, allocated on first use and kept until destruction.
+    unsigned char* _EmptySlice();
     size_t _StoredFrameBytes() const;
     // Both with the record's file lock held.
     int _StoredFrameIndex(OpenedFileRec& record, int z);
@@ -182,5 +189,8 @@ private:
     long m_storedSamples = 0;
     long m_pixelRepresentation = 0;
     bool m_colorSpaceReported = false;
+    /// The slice of missing files; guarded by m_emptySliceLock.
+    std::vector<unsigned char> m_emptySlice;
+    std::mutex m_emptySliceLock;
     bool m_bitsReported = false;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "DcmtkIncludes.h"
@@ -256,6 +257,69 @@ size_t PixelDataLength(LxDICOMFile& file)
 }
 
 int Frames(const LxDICOMDriverInstance::OpenedFileRec& record) { return std::max(1, record.extent.z); }
+
+// The slice positions of an image: the files' distances along the slice normal,
+// those that differ by less than a small part of the slice spacing (rounding
+// between the time frames of one position) taken as one.
+class PositionGroups
+{
+public:
+    /// `expected`: how many positions the files should have (files / time frames).
+    PositionGroups(std::vector<double> distances, size_t expected)
+    {
+        std::sort(distances.begin(), distances.end());
+        const double tolerance = Tolerance(distances, expected);
+        for (const double d : distances)
+        {
+            if (m_groups.empty() || d - m_groups.back().high > tolerance)
+                m_groups.push_back({d, d, 0.0, 0});
+            Group& group = m_groups.back();
+            group.high = d;
+            group.sum += d;
+            ++group.members;
+        }
+    }
+
+    size_t Count() const { return m_groups.size(); }
+    /// The index of the position that `distance` (one of the files') belongs to.
+    size_t Rank(double distance) const
+    {
+        const auto after = std::upper_bound(m_groups.begin(), m_groups.end(), distance,
+                                            [](double d, const Group& group) { return d < group.low; });
+        return after == m_groups.begin() ? 0 : size_t(after - m_groups.begin()) - 1;
+    }
+    /// The mean distance of the first and of the last position.
+    double First() const { return m_groups.front().Mean(); }
+    double Last() const { return m_groups.back().Mean(); }
+
+private:
+    struct Group
+    {
+        double low;
+        double high;
+        double sum;
+        int members;
+        double Mean() const { return sum / members; }
+    };
+
+    // A tenth of the smallest gap that still separates the expected positions
+    // (the (expected − 1)-th largest gap between neighbouring files); for one
+    // expected position, a hundredth of a millimetre.
+    static double Tolerance(const std::vector<double>& sorted, size_t expected)
+    {
+        constexpr double kShareOfSpacing = 0.1;
+        constexpr double kRoundingMM = 0.01;
+        std::vector<double> gaps;
+        for (size_t i = 1; i < sorted.size(); ++i)
+            gaps.push_back(sorted[i] - sorted[i - 1]);
+        if (expected < 2 || gaps.size() < expected - 1)
+            return expected < 2 ? kRoundingMM : 0.0;
+        std::nth_element(gaps.begin(), gaps.begin() + long(expected - 2), gaps.end(), std::greater<double>());
+        return kShareOfSpacing * gaps[expected - 2];
+    }
+
+    std::vector<Group> m_groups;
+};
 } // namespace
 
 LxDICOMDriverInstance::LxDICOMDriverInstance() = default;
@@ -388,45 +452,42 @@ LxDICOMDriverInstance::SliceLayout LxDICOMDriverInstance::_ArrangeSlices(const L
     const Vector normal = SliceNormal(orientation);
     const size_t count = m_files.size();
     std::vector<double> distances(count);
-    std::vector<double> positions;
     std::vector<double> times;
     for (size_t i = 0; i < count; ++i)
     {
         distances[i] = Dot(m_files[i].position, normal);
-        positions.push_back(distances[i]);
         times.push_back(m_files[i].position.t);
     }
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
+    const PositionGroups positions(distances, (count + times.size() - 1) / times.size());
 
     SliceLayout layout;
-    const bool grid = positions.size() * times.size() >= count;
+    const bool grid = positions.Count() * times.size() >= count;
     if (grid)
     {
         const auto rank = [](const std::vector<double>& values, double value) {
             return static_cast<int>(std::lower_bound(values.begin(), values.end(), value) - values.begin());
         };
-        std::vector<int> framesAt(positions.size(), 1);
+        std::vector<int> framesAt(positions.Count(), 1);
         for (size_t i = 0; i < count; ++i)
         {
-            int& frames = framesAt[static_cast<size_t>(rank(positions, distances[i]))];
+            int& frames = framesAt[positions.Rank(distances[i])];
             frames = std::max(frames, Frames(m_files[i]));
         }
-        std::vector<int> start(positions.size(), 0);
-        for (size_t p = 1; p < positions.size(); ++p)
+        std::vector<int> start(positions.Count(), 0);
+        for (size_t p = 1; p < positions.Count(); ++p)
             start[p] = start[p - 1] + framesAt[p - 1];
         for (size_t i = 0; i < count; ++i)
-            m_files[i].itemOrigin = LxTuple4D<int>(0, 0, start[static_cast<size_t>(rank(positions, distances[i]))],
-                                                   rank(times, m_files[i].position.t));
+            m_files[i].itemOrigin =
+                LxTuple4D<int>(0, 0, start[positions.Rank(distances[i])], rank(times, m_files[i].position.t));
         layout.depth = start.back() + framesAt.back();
         layout.frames = static_cast<int>(times.size());
-        m_3D = positions.size() > 1;
+        m_3D = positions.Count() > 1;
         // Spaced by the distinct positions, so that several time frames do not shrink it.
-        const double extentMM = positions.back() - positions.front();
-        if (positions.size() > 1 && extentMM > 1e-6)
-            layout.sliceSpacing = extentMM / static_cast<double>(positions.size() - 1);
+        const double extentMM = positions.Last() - positions.First();
+        if (positions.Count() > 1 && extentMM > 1e-6)
+            layout.sliceSpacing = extentMM / static_cast<double>(positions.Count() - 1);
     }
     else
     {
@@ -650,8 +711,25 @@ bool LxDICOMDriverInstance::IsVolume() const
 
 int LxDICOMDriverInstance::GetImageItemCount() const
 {
+    // The items the files hold: Z × T, less the slices whose file is missing.
+    int items = 0;
+    for (const OpenedFileRec& record : m_files)
+        items += Frames(record) * std::max(1, record.extent.t);
+    return items;
+}
+
+bool LxDICOMDriverInstance::_IsMissingSlice(int z, int t) const
+{
     const LxTuple4D<int>& extent = m_properties.GetDimensionPX();
-    return extent.z * extent.t;
+    return z >= 0 && z < extent.z && t >= 0 && t < extent.t && !m_files.empty() && GetFileRec(z, t) == nullptr;
+}
+
+unsigned char* LxDICOMDriverInstance::_EmptySlice()
+{
+    std::lock_guard<std::mutex> lock(m_emptySliceLock);
+    if (m_emptySlice.empty())
+        m_emptySlice.assign(_OutputSliceBytes(), 0);
+    return m_emptySlice.data();
 }
 
 size_t LxDICOMDriverInstance::_OutputSliceBytes() const
@@ -850,11 +928,16 @@ bool LxDICOMDriverInstance::_ConvertPalette(OpenedFileRec& record, const unsigne
 
 bool LxDICOMDriverInstance::ReadSlice(int z, int t, void* buffer, int size)
 {
-    OpenedFileRec* record = GetFileRec(z, t);
-    if (record == nullptr || record->file == nullptr || buffer == nullptr)
-        return false;
     const size_t sliceBytes = _OutputSliceBytes();
-    if (sliceBytes == 0 || size < 0 || size_t(size) < sliceBytes)
+    if (buffer == nullptr || sliceBytes == 0 || size < 0 || size_t(size) < sliceBytes)
+        return false;
+    if (_IsMissingSlice(z, t))
+    {
+        std::memset(buffer, 0, sliceBytes);
+        return true;
+    }
+    OpenedFileRec* record = GetFileRec(z, t);
+    if (record == nullptr || record->file == nullptr)
         return false;
     // Held from decoding to release, so that no other reader sees the memory go.
     FileLock lock(record->file->GetSynchObject());
@@ -873,6 +956,8 @@ bool LxDICOMDriverInstance::ReadSlice(int z, int t, void* buffer, int size)
 
 unsigned char* LxDICOMDriverInstance::GetSliceDataPtr(int z, int t)
 {
+    if (_IsMissingSlice(z, t) && _OutputSliceBytes() > 0)
+        return _EmptySlice();
     OpenedFileRec* record = GetFileRec(z, t);
     if (record == nullptr || record->file == nullptr)
         return nullptr;
@@ -889,6 +974,8 @@ unsigned char* LxDICOMDriverInstance::GetSliceDataPtr(int z, int t)
 
 bool LxDICOMDriverInstance::IsDataAvailable()
 {
+    if (_IsMissingSlice(0, 0))
+        return _OutputSliceBytes() > 0;
     OpenedFileRec* record = GetFileRec(0, 0);
     if (record == nullptr || record->file == nullptr)
         return false;

@@ -323,6 +323,58 @@ TEST_F(LxImageHandlerTest, ARefusedDecodeOfAMultiFrameFileIsTriedOnce)
     delete parameter;
 }
 
+// A series of two time frames whose positions differ by rounding, one file
+// missing: the caching thread, the plane reader and the handler's getters all
+// take the missing slice as an empty one.
+TEST_F(LxImageHandlerTest, MissingFileOfAFourDimensionalSeriesIsAnEmptySlice)
+{
+    constexpr int kPositions = 4;
+    constexpr int kMissingZ = 1;
+    constexpr int kMissingT = 1;
+    LxTestSeries series;
+    series.slices = kPositions;
+    series.sliceSpacing = 3.0;
+    series.edit = [](LxTestDicom& file, int index) {
+        file.Set(DCM_ImagePositionPatient, "0\\0\\" + LxTestDs(3.0 * (index % kPositions) - 2e-4 * (index / kPositions)));
+    };
+    std::vector<std::filesystem::path> files = LxWriteTestVolume(m_folder.Path(), series, LxTestAxial(), {0.0, 50.0});
+    files.erase(files.begin() + kMissingT * kPositions + kMissingZ);
+    auto handler = OpenImage(files);
+    ASSERT_TRUE(handler);
+    ASSERT_EQ(handler->GetImageProperties()->GetDimensionPX(), LxTuple4D<int>(4, 3, kPositions, 2));
+    EXPECT_EQ(handler->GetImageItemCount(), 2 * kPositions - 1);
+
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    for (int t = 0; t < 2; ++t)
+        for (int z = 0; z < kPositions; ++z)
+        {
+            SCOPED_TRACE(testing::Message() << "slice " << z << ", frame " << t);
+            const bool missing = z == kMissingZ && t == kMissingT;
+            ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, z, t), cache, statistics, nullptr, nullptr, false));
+            EXPECT_EQ(At16(*cache, 3, 2), missing ? 0 : LxTestRamp(t * kPositions + z, 3, 2, 0));
+            EXPECT_EQ(handler->GetSliceMetadata(z, t) == nullptr, missing);
+        }
+    // Side planes of the second time frame: row k holds slice Z − 1 − k.
+    for (const EOrientation orientation : {XZ, YZ})
+    {
+        SCOPED_TRACE(orientation);
+        ASSERT_TRUE(handler->ReadPlane(orientation, LxTuple4D<int>(2, 1, 0, kMissingT), cache, statistics, nullptr,
+                                       nullptr, false));
+        for (int k = 0; k < kPositions; ++k)
+        {
+            const int z = kPositions - 1 - k;
+            const long expected = z == kMissingZ ? 0 : LxTestRamp(kMissingT * kPositions + z, 2, 1, 0);
+            EXPECT_EQ(At16(*cache, orientation == XZ ? 2 : 1, k), expected) << "slice " << z;
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return handler->IsHistogramReady(0); }));
+    LxRasterStats stats;
+    ASSERT_TRUE(handler->GetStatistics(0, stats));
+    EXPECT_EQ(stats.Pixels(), 2 * kPositions * 4 * 3);
+    EXPECT_DOUBLE_EQ(stats.Min(), 0);
+}
+
 TEST_F(LxImageHandlerTest, PlanarColourPlaneIsResampledChannelByChannel)
 {
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 2, 1), Lxuint8Type, 3, LxPlanarChannels);
