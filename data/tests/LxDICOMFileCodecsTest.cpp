@@ -77,6 +77,36 @@ ParameterPtr Jp2(bool lossless, int fragments = 1, bool offsetTable = true)
     return p;
 }
 
+// Writes `dicom` as `syntax` into the folder, then changes the written data set
+// with `damage` (none when null), keeping the compressed pixel data as it is.
+std::filesystem::path WriteDamaged(const LxTestFolder& folder, const std::string& name, const LxTestDicom& dicom,
+                                   E_TransferSyntax syntax, const DcmRepresentationParameter* parameter,
+                                   const std::function<void(DcmDataset&)>& damage)
+{
+    const auto path = folder / name;
+    dicom.Save(path, {syntax, parameter});
+    if (damage)
+    {
+        DcmFileFormat written;
+        EXPECT_TRUE(written.loadFile(path.string().c_str()).good());
+        damage(*written.getDataset());
+        EXPECT_TRUE(written.saveFile(path.string().c_str(), syntax).good());
+    }
+    return path;
+}
+
+// GetPixelData refuses the file, twice, with one error naming it and `reason`.
+void ExpectRefused(const std::filesystem::path& path, const wchar_t* reason)
+{
+    FilePtr file = Open(path);
+    ASSERT_NE(file, nullptr);
+    LxCapturedLog log;
+    EXPECT_EQ(file->GetPixelData(), nullptr);
+    EXPECT_EQ(file->GetPixelData(), nullptr);
+    ASSERT_EQ(log.Count(LxLogger::LOG_ERROR, LxPathText(path)), 1);
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, reason)) << log.Lines().back().text;
+}
+
 struct Case
 {
     const char* name;
@@ -213,16 +243,9 @@ TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
         SCOPED_TRACE(c.name);
         LxTestDicom dicom;
         dicom.SetPixels(c.format, c.format.samplesPerPixel == 3 ? Colour : Mono);
-        const auto path = folder / ("f" + std::to_string(++number));
         const ParameterPtr parameter = Jp2(true);
-        ASSERT_NO_THROW(dicom.Save(path, {EXS_JPEG2000LosslessOnly, parameter.get()}));
-        if (c.edit)
-        {
-            DcmFileFormat written;
-            ASSERT_TRUE(written.loadFile(path.string().c_str()).good());
-            c.edit(*written.getDataset());
-            ASSERT_TRUE(written.saveFile(path.string().c_str(), EXS_JPEG2000LosslessOnly).good());
-        }
+        const auto path = WriteDamaged(folder, "f" + std::to_string(++number), dicom, EXS_JPEG2000LosslessOnly,
+                                       parameter.get(), c.edit);
         FilePtr file = Open(path);
         ASSERT_NE(file, nullptr);
 
@@ -238,70 +261,66 @@ TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
     }
 }
 
-TEST(LxDICOMFileCodecs, PartialRangeYCbCrJpeg2000BecomesRgbOnce)
+// YCbCr stored in JPEG 2000 without the multi-component transform comes out as
+// RGB, as DCMTK's JPEG decoder gives YBR_FULL, and only once: after the decoded
+// data is given back, the file decodes to the same RGB again.
+TEST(LxDICOMFileCodecs, YCbCrJpeg2000WithoutTransformBecomesRgbOnce)
 {
-    // Grey in studio range: Y from 16 up, Cb = Cr = 128.
-    const auto ycbcr = [](int, int x, int, int s) { return s == 0 ? long(16 + 3 * x) : 128L; };
-    LxTestDicom dicom;
-    LxTestPixelFormat format = ColourFormat();
-    format.photometric = "YBR_PARTIAL_422";
-    dicom.SetPixels(format, ycbcr);
-    LxTestFolder folder(LxTestName());
-    auto parameter = std::make_shared<LxTestJp2Parameter>();
-    parameter->colourTransform = false;
-    ASSERT_NO_THROW(dicom.Save(folder / "partial", {EXS_JPEG2000LosslessOnly, parameter.get()}));
-    FilePtr file = Open(folder / "partial");
-    ASSERT_NE(file, nullptr);
-    for (int round = 0; round < 2; ++round)
-    {
-        SCOPED_TRACE(round == 0 ? "first decode" : "after FreePixelData");
-        const LxDecodedPixels p = LxReadDecodedPixels(*file);
-        ASSERT_TRUE(p.ok);
-        EXPECT_EQ(p.photometric, L"RGB");
-        for (int x = 0; x < p.columns; ++x)
-        {
-            const long grey = std::lround((16 + 3 * x - 16) * 255.0 / 219.0);
-            for (int s = 0; s < 3; ++s)
-                ASSERT_NEAR(p.At(0, x, 5, s), grey, 1) << x << "," << s;
-        }
-        file->FreePixelData();
-    }
-}
-
-// Full-range YCbCr stored in JPEG 2000 without the multi-component transform
-// comes out as RGB, as DCMTK's JPEG decoder gives YBR_FULL, and only once.
-TEST(LxDICOMFileCodecs, FullRangeYCbCrJpeg2000WithoutTransformBecomesRgb)
-{
-    struct Case
-    {
-        const char* name;
-        int bits;
-    };
-    for (const Case& c : {Case{"8 bits", 8}, Case{"16 bits", 16}})
-    {
-        SCOPED_TRACE(c.name);
-        const double top = c.bits == 8 ? 255.0 : 65535.0;
-        const double centre = c.bits == 8 ? 128.0 : 32768.0;
-        const double scale = top / 255.0;
-        // The stored samples: the YCbCr of a colour ramp, each component full range.
-        const auto ycbcr = [&](int f, int x, int y, int s) {
-            const double r = Colour(f, x, y, 0) * scale;
-            const double g = Colour(f, x, y, 1) * scale;
-            const double b = Colour(f, x, y, 2) * scale;
+    // Full range: the YCbCr of a colour ramp, each component over the whole range.
+    const auto fullRange = [](int bits) {
+        const double top = bits == 8 ? 255.0 : 65535.0;
+        const double centre = bits == 8 ? 128.0 : 32768.0;
+        return [=](int f, int x, int y, int s) {
+            const double r = Colour(f, x, y, 0) * top / 255.0;
+            const double g = Colour(f, x, y, 1) * top / 255.0;
+            const double b = Colour(f, x, y, 2) * top / 255.0;
             const double values[3] = {0.299 * r + 0.587 * g + 0.114 * b,
                                       centre - 0.168736 * r - 0.331264 * g + 0.5 * b,
                                       centre + 0.5 * r - 0.418688 * g - 0.081312 * b};
             return long(std::clamp(std::lround(values[s]), 0L, long(top)));
         };
+    };
+    const auto fullRangeRgb = [](int bits, const LxTestPixelFn& stored) {
+        const double top = bits == 8 ? 255.0 : 65535.0;
+        const double centre = bits == 8 ? 128.0 : 32768.0;
+        return [=](int x, int y, int s) {
+            const double luma = double(stored(0, x, y, 0));
+            const double cb = stored(0, x, y, 1) - centre;
+            const double cr = stored(0, x, y, 2) - centre;
+            const double rgb[3] = {luma + 1.402 * cr, luma - 0.344136 * cb - 0.714136 * cr, luma + 1.772 * cb};
+            return std::clamp(rgb[s], 0.0, top);
+        };
+    };
+    // Studio range, grey: Y from 16 up, Cb = Cr = 128.
+    const LxTestPixelFn studioGrey = [](int, int x, int, int s) { return s == 0 ? long(16 + 3 * x) : 128L; };
+    struct Case
+    {
+        const char* name;
+        const char* photometric;
+        int bits;
+        LxTestPixelFn stored;
+        std::function<double(int x, int y, int s)> rgb;
+    };
+    const std::vector<Case> cases = {
+        {"YBR_PARTIAL_422", "YBR_PARTIAL_422", 8, studioGrey,
+         [](int x, int, int) { return (16 + 3 * x - 16) * 255.0 / 219.0; }},
+        {"YBR_FULL, 8 bits", "YBR_FULL", 8, fullRange(8), fullRangeRgb(8, fullRange(8))},
+        {"YBR_FULL, 16 bits", "YBR_FULL", 16, fullRange(16), fullRangeRgb(16, fullRange(16))},
+    };
+    LxTestFolder folder(LxTestName());
+    int number = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         LxTestPixelFormat format = ColourFormat(c.bits);
-        format.photometric = "YBR_FULL";
+        format.photometric = c.photometric;
         LxTestDicom dicom;
-        dicom.SetPixels(format, ycbcr);
-        LxTestFolder folder(LxTestName() + std::to_string(c.bits));
+        dicom.SetPixels(format, c.stored);
         auto parameter = std::make_shared<LxTestJp2Parameter>();
         parameter->colourTransform = false;
-        ASSERT_NO_THROW(dicom.Save(folder / "ybr", {EXS_JPEG2000LosslessOnly, parameter.get()}));
-        FilePtr file = Open(folder / "ybr");
+        const auto path = WriteDamaged(folder, "f" + std::to_string(++number), dicom, EXS_JPEG2000LosslessOnly,
+                                       parameter.get(), nullptr);
+        FilePtr file = Open(path);
         ASSERT_NE(file, nullptr);
         for (int round = 0; round < 2; ++round)
         {
@@ -311,14 +330,8 @@ TEST(LxDICOMFileCodecs, FullRangeYCbCrJpeg2000WithoutTransformBecomesRgb)
             EXPECT_EQ(p.photometric, L"RGB");
             for (int y = 0; y < p.rows; y += 7)
                 for (int x = 0; x < p.columns; ++x)
-                {
-                    const double luma = double(ycbcr(0, x, y, 0));
-                    const double cb = ycbcr(0, x, y, 1) - centre;
-                    const double cr = ycbcr(0, x, y, 2) - centre;
-                    const double rgb[3] = {luma + 1.402 * cr, luma - 0.344136 * cb - 0.714136 * cr, luma + 1.772 * cb};
                     for (int s = 0; s < 3; ++s)
-                        ASSERT_NEAR(p.At(0, x, y, s), std::clamp(rgb[s], 0.0, top), 1.0) << x << "," << y << "," << s;
-                }
+                        ASSERT_NEAR(p.At(0, x, y, s), c.rgb(x, y, s), 1.0) << x << "," << y << "," << s;
             file->FreePixelData();
         }
     }
@@ -334,28 +347,15 @@ TEST(LxDICOMFileCodecs, DecodedLayoutThatDiffersFromTheHeaderIsRefused)
     LxTestDicom dicom;
     dicom.SetPixels(MonoFormat(), Mono);
     LxTestFolder folder(LxTestName());
-    const auto path = folder / "twelve bits as eight";
     const ParameterPtr lossless = std::make_shared<DJ_RPLossless>(1, 0);
-    ASSERT_NO_THROW(dicom.Save(path, {EXS_JPEGProcess14SV1, lossless.get()}));
-    {
-        DcmFileFormat written;
-        ASSERT_TRUE(written.loadFile(path.string().c_str()).good());
-        DcmDataset& d = *written.getDataset();
-        d.putAndInsertUint16(DCM_BitsAllocated, 8);
-        d.putAndInsertUint16(DCM_BitsStored, 8);
-        d.putAndInsertUint16(DCM_HighBit, 7);
-        ASSERT_TRUE(written.saveFile(path.string().c_str(), EXS_JPEGProcess14SV1).good());
-    }
-    FilePtr file = Open(path);
-    ASSERT_NE(file, nullptr);
-    LxCapturedLog log;
-    EXPECT_EQ(file->GetPixelData(), nullptr);
-    EXPECT_EQ(file->GetPixelData(), nullptr);
-    ASSERT_EQ(log.Count(LxLogger::LOG_ERROR, LxPathText(path)), 1);
-    EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, L"the decoded pixel data has Samples per Pixel 1, Bits Allocated 16, "
-                                                  L"Number of Frames 1 where the header declares Samples per Pixel 1, "
-                                                  L"Bits Allocated 8, Number of Frames 1"))
-        << log.Lines().back().text;
+    const auto path = WriteDamaged(folder, "twelve bits as eight", dicom, EXS_JPEGProcess14SV1, lossless.get(),
+                                   [](DcmDataset& d) {
+                                       d.putAndInsertUint16(DCM_BitsAllocated, 8);
+                                       d.putAndInsertUint16(DCM_BitsStored, 8);
+                                       d.putAndInsertUint16(DCM_HighBit, 7);
+                                   });
+    ExpectRefused(path, L"the decoded pixel data has Samples per Pixel 1, Bits Allocated 16, Number of Frames 1 "
+                        L"where the header declares Samples per Pixel 1, Bits Allocated 8, Number of Frames 1");
 }
 
 // A damaged header declares more pixels or frames than the codestreams hold:
@@ -402,19 +402,8 @@ TEST(LxDICOMFileCodecs, DeclaredSizeIsCheckedAgainstTheCodestreamBeforeDecoding)
         SCOPED_TRACE(c.name);
         LxTestDicom dicom;
         dicom.SetPixels(c.format, c.format.samplesPerPixel == 3 ? Colour : Mono);
-        const auto path = folder / ("f" + std::to_string(++number));
-        ASSERT_NO_THROW(dicom.Save(path, {c.syntax, c.parameter.get()}));
-        {
-            DcmFileFormat written;
-            ASSERT_TRUE(written.loadFile(path.string().c_str()).good());
-            c.damage(*written.getDataset());
-            ASSERT_TRUE(written.saveFile(path.string().c_str(), c.syntax).good());
-        }
-        FilePtr file = Open(path);
-        ASSERT_NE(file, nullptr);
-        LxCapturedLog log;
-        EXPECT_EQ(file->GetPixelData(), nullptr);
-        ASSERT_EQ(log.Count(LxLogger::LOG_ERROR, LxPathText(path)), 1);
-        EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, c.reason)) << log.Lines().back().text;
+        ExpectRefused(
+            WriteDamaged(folder, "f" + std::to_string(++number), dicom, c.syntax, c.parameter.get(), c.damage),
+            c.reason);
     }
 }
