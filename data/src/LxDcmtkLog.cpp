@@ -17,6 +17,7 @@ namespace
 namespace oflog = dcmtk::log4cplus;
 
 thread_local LxDcmtkLogScope* t_scope = nullptr;
+thread_local bool t_quiet = false;
 
 constexpr const char* kAppenderName = "Velmora";
 
@@ -41,6 +42,8 @@ protected:
     // Called under the appender's own lock, on the thread that logged.
     void append(const oflog::spi::InternalLoggingEvent& event) override
     {
+        if (t_quiet)
+            return;
         const wxString text = MessageText(event.getMessage());
         const bool error = event.getLogLevel() >= oflog::ERROR_LOG_LEVEL;
         LxLog* log = LxLog::Instance();
@@ -109,4 +112,14 @@ LxDcmtkLogScope::LxDcmtkLogScope(LxDICOMFile& file) : LxDcmtkLogScope(file.m_pat
 LxDcmtkLogScope::~LxDcmtkLogScope()
 {
     t_scope = m_outer;
+}
+
+LxDcmtkLogQuiet::LxDcmtkLogQuiet() : m_outer(t_quiet)
+{
+    t_quiet = true;
+}
+
+LxDcmtkLogQuiet::~LxDcmtkLogQuiet()
+{
+    t_quiet = m_outer;
 }

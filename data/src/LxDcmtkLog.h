@@ -36,3 +36,17 @@ private:
     int& m_lines;
     LxDcmtkLogScope* m_outer;
 };
+
+/// While it exists, DCMTK's messages on the calling thread are dropped: for a
+/// call whose failure the caller handles and reports itself.
+class LxDcmtkLogQuiet
+{
+public:
+    LxDcmtkLogQuiet();
+    ~LxDcmtkLogQuiet();
+    LxDcmtkLogQuiet(const LxDcmtkLogQuiet&) = delete;
+    LxDcmtkLogQuiet& operator=(const LxDcmtkLogQuiet&) = delete;
+
+private:
+    bool m_outer;
+};
