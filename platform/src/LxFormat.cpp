@@ -1,5 +1,6 @@
 #include "LxFormat.h"
 
+#include <locale.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -11,9 +12,9 @@
 #include <vector>
 
 // Each conversion is formatted on its own: text arguments here, numbers by
-// the C library. So a narrow text that the locale cannot decode never
-// reaches the C library, whose wide printf fails on it exactly as it fails
-// on a short buffer.
+// the C library in the "C" locale. So a narrow text that the locale cannot
+// decode never reaches the C library, whose wide printf fails on it exactly
+// as it fails on a short buffer.
 namespace
 {
 /// Widths and precisions are kept below this: formats are the program's own,
@@ -45,6 +46,12 @@ struct Spec
     bool narrowText = false; // h, or upper-case S/C without l/w: narrow text
     wchar_t conversion = 0;
 };
+
+locale_t ClassicLocale()
+{
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return classic;
+}
 
 bool IsFlag(wchar_t c)
 {
@@ -225,7 +232,7 @@ std::wstring NumberFormat(const Spec& spec, const wchar_t* length)
     return format + length + spec.conversion;
 }
 
-/// One number through the C library.
+/// One number through the C library, in the "C" locale.
 template <class T>
 void AppendNumber(std::wstring& out, const Spec& spec, const wchar_t* length, T value)
 {
@@ -235,6 +242,7 @@ void AppendNumber(std::wstring& out, const Spec& spec, const wchar_t* length, T 
                        std::size_t(spec.precision > 0 ? spec.precision : 0);
     const std::size_t most = size * 16;
     std::vector<wchar_t> buffer;
+    const locale_t callers = uselocale(ClassicLocale());
     for (;;)
     {
         buffer.resize(size);
@@ -249,6 +257,7 @@ void AppendNumber(std::wstring& out, const Spec& spec, const wchar_t* length, T 
             break;
         size *= 4;
     }
+    uselocale(callers);
 }
 
 void AppendSigned(std::wstring& out, const Spec& spec, va_list& args)

@@ -85,6 +85,29 @@ TEST(LxFormat, NarrowBytesTheLocaleCannotDecodeAreReadAsLatin1)
     EXPECT_EQ(LxFormat(L"%S", static_cast<const char*>(nullptr)), wxString(L"(null)"));
 }
 
+TEST(LxFormat, NumbersTakeTheCFormInACommaLocale)
+{
+    LX_ENTER_COMMA_LOCALE();
+    struct Case
+    {
+        wxString got;
+        const wchar_t* expected;
+    };
+    const std::vector<Case> cases = {
+        {LxFormat(L"%11.4lf", 1.5), L"     1.5000"},
+        {LxFormat(L"%12.5e", 1234.5678), L" 1.23457e+03"},
+        {LxFormat(L"%g|%.1f", 0.25, -2.25), L"0.25|-2.2"},
+        {LxFormat(L"%'d", 1234567), L"1234567"},
+        {LxFormat(L"%*.*f|%-*d|", 7, 2, 3.14159, 4, 9), L"   3.14|9   |"},
+        {LxFormat(L"%Lf", 0.5L), L"0.500000"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cases[i].got, wxString(cases[i].expected));
+    }
+}
+
 TEST(LxFormat, LengthModifiersTakeTheirArguments)
 {
     EXPECT_EQ(LxFormat(L"%hd %hhd %hu", 70000, 300, 70000), L"4464 44 4464");
