@@ -452,7 +452,7 @@ wxString LxFormatV(const wchar_t* format, va_list args)
     return wxString(out.data(), out.size());
 }
 
-wxString LxFormat(const wchar_t* format, ...)
+wxString LxFormatArgs(const wchar_t* format, ...)
 {
     va_list args;
     va_start(args, format);
