@@ -153,6 +153,33 @@ TEST_F(LxProjectTest, MultiFrameFileIsOneVolumeWithAnItemPerFrame)
     EXPECT_FALSE(project->GetSliceSize(6, size));
 }
 
+// Item tables hold ints: an image with more than 32767 frames keeps every index.
+TEST_F(LxProjectTest, ItemsBeyondSixteenBitsKeepTheirSliceIndexes)
+{
+    LxTestSeries series = Plain();
+    series.format.columns = 1;
+    series.format.rows = 1;
+    series.format.frames = 33000;
+    series.pixels = [](int frame, int, int, int) { return frame % 1000; };
+    const ProjectPtr project = Open(LxWriteTestSeries(m_folder / "dicom", series));
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->GetImageItemCount(), 33000);
+    EXPECT_EQ(project->GetVolumeSliceCount(0), 33000);
+    for (const int item : {0, 32767, 32768, 32999})
+    {
+        int slice = -1;
+        EXPECT_EQ(project->GetImageIndexByItemIndex(item, &slice, nullptr), 0);
+        EXPECT_EQ(slice, item);
+        EXPECT_EQ(project->GetImageItemIndex(0, item, 0), item);
+    }
+    LxSliceLoc loc;
+    ASSERT_TRUE(project->GetImageItemLoc(32999, loc));
+    ASSERT_TRUE(loc.VolumeNext());
+    EXPECT_EQ(loc.GetImageSliceIndex(), 0);
+    ASSERT_TRUE(loc.VolumePrev());
+    EXPECT_EQ(loc.GetImageSliceIndex(), 32999);
+}
+
 TEST_F(LxProjectTest, FourDimensionalSeriesRunsThroughTheSlicesOfEachFrame)
 {
     LxTestSeries series = Volume(4);
