@@ -100,8 +100,12 @@ public:
 private:
     friend class LxProject;
 
+    /// Slices along the viewing direction of the orientation (z on XY, y on XZ, x on YZ); 0 for none.
+    static int _SlicesAlong(EOrientation orientation, const LxTuple4D<int>& extent);
     /// Slices along the viewing direction of this orientation in image set `volume`; 0 when unknown.
     int _SliceBoundInVolume(int volume) const;
+    /// Resets the location and puts it on that slice of the project.
+    void _Place(const LxProject* project, EOrientation orientation, int image, int slice, int frame);
 
     EOrientation m_orientation = LxNoOrientation;
     boost::intrusive_ptr<const LxProject> m_project;

@@ -445,12 +445,7 @@ bool LxProject::GetImageItemLoc(int item, LxSliceLoc& loc) const
     const int image = GetImageIndexByItemIndex(item, &slice, &frame);
     if (image < 0)
         return false;
-    loc.Reset();
-    loc.m_orientation = XY;
-    loc.m_project = this;
-    loc.m_image = image;
-    loc.m_slice = slice;
-    loc.m_frame = frame;
+    loc._Place(this, XY, image, slice, frame);
     return true;
 }
 
@@ -463,15 +458,9 @@ bool LxProject::GetSliceLoc(boost::intrusive_ptr<const LxImageHandler> handler, 
     if (image < 0 || !GetImageSize(image, extent))
         return false;
     // The slice runs along the plane's own viewing direction.
-    const int slices = orientation == XY ? extent.z : orientation == XZ ? extent.y : orientation == YZ ? extent.x : 0;
-    if (slice < 0 || slice >= slices || frame < 0 || frame >= extent.t)
+    if (slice < 0 || slice >= LxSliceLoc::_SlicesAlong(orientation, extent) || frame < 0 || frame >= extent.t)
         return false;
-    loc.Reset();
-    loc.m_orientation = orientation;
-    loc.m_project = this;
-    loc.m_slice = slice;
-    loc.m_image = image;
-    loc.m_frame = frame;
+    loc._Place(this, orientation, image, slice, frame);
     return true;
 }
 

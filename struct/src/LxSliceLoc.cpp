@@ -20,22 +20,6 @@ bool ExtentOf(const boost::intrusive_ptr<const LxImageHandler>& image, LxTuple4D
     extent = properties->GetDimensionPX();
     return true;
 }
-
-/// Slices along the viewing direction of the orientation: z on XY, y on XZ, x on YZ.
-int SlicesAlong(EOrientation orientation, const LxTuple4D<int>& extent)
-{
-    switch (orientation)
-    {
-    case XY:
-        return extent.z;
-    case XZ:
-        return extent.y;
-    case YZ:
-        return extent.x;
-    default:
-        return 0;
-    }
-}
 } // namespace
 
 LxSliceLoc::LxSliceLoc() = default;
@@ -67,6 +51,31 @@ void LxSliceLoc::SetLocation(const LxSliceLoc& other)
         SetTransformationMatrix(*other.m_matrix);
     else
         m_matrix.reset();
+}
+
+int LxSliceLoc::_SlicesAlong(EOrientation orientation, const LxTuple4D<int>& extent)
+{
+    switch (orientation)
+    {
+    case XY:
+        return extent.z;
+    case XZ:
+        return extent.y;
+    case YZ:
+        return extent.x;
+    default:
+        return 0;
+    }
+}
+
+void LxSliceLoc::_Place(const LxProject* project, EOrientation orientation, int image, int slice, int frame)
+{
+    Reset();
+    m_orientation = orientation;
+    m_project = project;
+    m_image = image;
+    m_slice = slice;
+    m_frame = frame;
 }
 
 void LxSliceLoc::Reset()
@@ -157,7 +166,7 @@ int LxSliceLoc::GetVolumeSliceCount() const
         return volume < 0 ? 0 : m_project->GetVolumeSliceCount(volume);
     }
     LxTuple4D<int> extent;
-    return ExtentOf(GetImage(), extent) ? SlicesAlong(m_orientation, extent) : 0;
+    return ExtentOf(GetImage(), extent) ? _SlicesAlong(m_orientation, extent) : 0;
 }
 
 int LxSliceLoc::GetTimeFrameCount() const
@@ -172,7 +181,7 @@ int LxSliceLoc::_SliceBoundInVolume(int volume) const
         return m_project->GetVolumeSliceCount(volume);
     LxTuple4D<int> extent;
     const int firstImage = m_project->GetVolumeFirstImageIndex(volume);
-    return firstImage >= 0 && ExtentOf(m_project->GetImage(firstImage), extent) ? SlicesAlong(m_orientation, extent)
+    return firstImage >= 0 && ExtentOf(m_project->GetImage(firstImage), extent) ? _SlicesAlong(m_orientation, extent)
                                                                                 : 0;
 }
 
@@ -211,7 +220,7 @@ bool LxSliceLoc::MoveTo(int image, int slice, int frame)
     LxTuple4D<int> extent;
     if (!ExtentOf(m_project->GetImage(image), extent))
         return false;
-    const int slices = m_orientation == LxNoOrientation ? extent.z : SlicesAlong(m_orientation, extent);
+    const int slices = m_orientation == LxNoOrientation ? extent.z : _SlicesAlong(m_orientation, extent);
     if (slice >= slices || frame >= extent.t)
         return false;
     m_image = image;
