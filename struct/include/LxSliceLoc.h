@@ -72,8 +72,10 @@ public:
     /// changes and a refused move leaves the location as it was.
     ///
     /// Slice `slice` and frame `frame` of image set `volume`. The slice is
-    /// bounded by this location's own slice count in that set (the set's
-    /// slices on XY, the first image's rows on XZ, its columns on YZ).
+    /// bounded by this location's own slice count in that set: the set's
+    /// slices on XY; on XZ the rows and on YZ the columns of the image shown,
+    /// which is this location's image while it belongs to the set, else the
+    /// set's first image.
     bool MoveToVolume(int volume, int slice, int frame);
     /// Image, slice and frame, each inside the image's extents for this orientation.
     bool MoveTo(int image, int slice, int frame);
@@ -102,8 +104,9 @@ private:
 
     /// Slices along the viewing direction of the orientation (z on XY, y on XZ, x on YZ); 0 for none.
     static int _SlicesAlong(EOrientation orientation, const LxTuple4D<int>& extent);
-    /// Slices along the viewing direction of this orientation in image set `volume`; 0 when unknown.
-    int _SliceBoundInVolume(int volume) const;
+    bool _IsSidePlane() const;
+    /// The image an XZ or YZ location shows in image set `volume`.
+    int _SidePlaneImage(int volume) const;
     /// Resets the location and puts it on that slice of the project.
     void _Place(const LxProject* project, EOrientation orientation, int image, int slice, int frame);
 

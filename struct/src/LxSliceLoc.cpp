@@ -175,30 +175,41 @@ int LxSliceLoc::GetTimeFrameCount() const
     return ExtentOf(GetImage(), extent) ? extent.t : 0;
 }
 
-int LxSliceLoc::_SliceBoundInVolume(int volume) const
+bool LxSliceLoc::_IsSidePlane() const
 {
-    if (m_orientation == XY || m_orientation == LxNoOrientation)
-        return m_project->GetVolumeSliceCount(volume);
-    LxTuple4D<int> extent;
-    const int firstImage = m_project->GetVolumeFirstImageIndex(volume);
-    return firstImage >= 0 && ExtentOf(m_project->GetImage(firstImage), extent) ? _SlicesAlong(m_orientation, extent)
-                                                                                : 0;
+    return m_orientation == XZ || m_orientation == YZ;
+}
+
+int LxSliceLoc::_SidePlaneImage(int volume) const
+{
+    // A side plane stays on its image while that image belongs to the set.
+    return m_project->GetVolumeIndex(m_image) == volume ? m_image : m_project->GetVolumeFirstImageIndex(volume);
 }
 
 bool LxSliceLoc::MoveToVolume(int volume, int slice, int frame)
 {
-    if (!m_project || volume < 0 || volume >= m_project->GetVolumeCount())
-        return false;
-    if (slice < 0 || slice >= _SliceBoundInVolume(volume) || frame < 0 ||
+    if (!m_project || volume < 0 || volume >= m_project->GetVolumeCount() || slice < 0 || frame < 0 ||
         frame >= m_project->GetVolumeTimeFrameCount(volume))
         return false;
     const int firstImage = m_project->GetVolumeFirstImageIndex(volume);
-    if (firstImage < 0)
-        return false;
-    const boost::intrusive_ptr<const LxImageHandler> first = m_project->GetImage(firstImage);
+    const boost::intrusive_ptr<const LxImageHandler> first = firstImage >= 0 ? m_project->GetImage(firstImage) : nullptr;
     if (!first)
         return false;
-    if (first->IsVolume() || (m_orientation != XY && m_orientation != LxNoOrientation))
+    if (_IsSidePlane())
+    {
+        // The slice is a row (XZ) or column (YZ) of the image.
+        const int image = _SidePlaneImage(volume);
+        LxTuple4D<int> extent;
+        if (!ExtentOf(m_project->GetImage(image), extent) || slice >= _SlicesAlong(m_orientation, extent))
+            return false;
+        m_image = image;
+        m_slice = slice;
+        m_frame = frame;
+        return true;
+    }
+    if (slice >= m_project->GetVolumeSliceCount(volume))
+        return false;
+    if (first->IsVolume())
     {
         m_image = firstImage;
         m_slice = slice;

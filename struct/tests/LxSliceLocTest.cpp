@@ -74,6 +74,17 @@ TEST_F(LxSliceLocTest, MergedImagesAreWalkedImageByImageWithWrapAround)
     EXPECT_EQ(loc.GetImageItemIndex(), 1);
     ASSERT_TRUE(loc.Next());
     EXPECT_EQ(loc.GetImageIndex(), 2);
+
+    // A side plane of one of the merged images steps through that image's rows.
+    LxSliceLoc side;
+    ASSERT_TRUE(project->GetSliceLoc(project->GetImage(1), XZ, 2, 0, side));
+    EXPECT_EQ(side.GetVolumeSliceCount(), 3);
+    ASSERT_TRUE(side.VolumeNext());
+    EXPECT_EQ(side.GetImageIndex(), 1);
+    EXPECT_EQ(side.GetImageSliceIndex(), 0);
+    ASSERT_TRUE(side.VolumePrev());
+    EXPECT_EQ(side.GetImageSliceIndex(), 2);
+    EXPECT_EQ(side.GetImageIndex(), 1);
 }
 
 TEST_F(LxSliceLocTest, VolumeIsWalkedSliceBySliceKeepingTheTimeFrame)
