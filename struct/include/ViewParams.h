@@ -29,6 +29,9 @@ public:
     bool IsValid() const;
 
 private:
+    double _Read(const double& value) const;
+    void _Write(double& target, double value);
+
     mutable LxCriticalSection m_lock;
     double m_width = -1.0;
     double m_level = -1.0;

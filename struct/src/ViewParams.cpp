@@ -23,28 +23,36 @@ void ViewParams::Copy(const ViewParams& other)
     m_colorScheme = other.m_colorScheme;
 }
 
-double ViewParams::GetWW() const
+double ViewParams::_Read(const double& value) const
 {
     std::lock_guard lock(m_lock);
-    return m_width;
+    return value;
+}
+
+void ViewParams::_Write(double& target, double value)
+{
+    std::lock_guard lock(m_lock);
+    target = value;
+}
+
+double ViewParams::GetWW() const
+{
+    return _Read(m_width);
 }
 
 void ViewParams::SetWW(double width)
 {
-    std::lock_guard lock(m_lock);
-    m_width = width;
+    _Write(m_width, width);
 }
 
 double ViewParams::GetWL() const
 {
-    std::lock_guard lock(m_lock);
-    return m_level;
+    return _Read(m_level);
 }
 
 void ViewParams::SetWL(double level)
 {
-    std::lock_guard lock(m_lock);
-    m_level = level;
+    _Write(m_level, level);
 }
 
 LxColorScheme ViewParams::GetColorScheme() const
@@ -68,6 +76,5 @@ void ViewParams::ResetWindowing()
 
 bool ViewParams::IsValid() const
 {
-    std::lock_guard lock(m_lock);
-    return m_width > 0.0;
+    return _Read(m_width) > 0.0;
 }
