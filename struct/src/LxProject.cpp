@@ -17,6 +17,7 @@
 #include "LxMetadataNode.h"
 #include "LxRasterStats.h"
 #include "LxSliceLoc.h"
+#include "LxSystemError.h"
 #include "LxXmlFile.h"
 
 namespace
@@ -308,9 +309,11 @@ bool LxProject::SaveProject()
     if (annotations == nullptr)
         annotations = root->LinkEndChild(new TiXmlElement(kAnnotationsName))->ToElement();
     SaveAnnotations(annotations);
-    if (LxWriteXmlFile(m_projectFilePath, doc))
+    const int error = LxWriteXmlFile(m_projectFilePath, doc);
+    if (error == 0)
         return true;
-    LxLog::Instance()->ReportError(L"Cannot write the project file %s", m_projectFilePath.wc_str());
+    LxLog::Instance()->ReportError(L"Cannot write the project file %s: %s", m_projectFilePath.wc_str(),
+                                   LxSystemErrorText(error).wc_str());
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <tinyxml.h>
 
+#include "LxFileReplace.h"
 #include "LxTools.h"
 
 std::string LxXmlUtf8(const wxString& text)
@@ -43,13 +44,9 @@ bool LxReadXmlFile(const wxString& path, TiXmlDocument& doc)
     return ok;
 }
 
-bool LxWriteXmlFile(const wxString& path, const TiXmlDocument& doc)
+int LxWriteXmlFile(const wxString& path, const TiXmlDocument& doc)
 {
-    const std::string fsPath = LxXmlUtf8(path);
-    FILE* file = fsPath.empty() ? nullptr : std::fopen(fsPath.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = doc.SaveFile(file);
-    ok = std::fflush(file) == 0 && std::ferror(file) == 0 && ok;
-    return std::fclose(file) == 0 && ok;
+    TiXmlPrinter printer;
+    doc.Accept(&printer);
+    return LxReplaceFile(LxXmlUtf8(path), printer.Str());
 }

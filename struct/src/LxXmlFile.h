@@ -16,5 +16,6 @@ bool LxXmlIntAttribute(const TiXmlElement& element, const char* name, int& value
 
 /// Loads a regular file as UTF-8; false for anything else or when it does not parse.
 bool LxReadXmlFile(const wxString& path, TiXmlDocument& doc);
-/// Writes the document, replacing the file; false when any write fails.
-bool LxWriteXmlFile(const wxString& path, const TiXmlDocument& doc);
+/// Writes the document over the file through a temporary one, so a failed
+/// write keeps the former file. 0 on success, else the errno of the failure.
+int LxWriteXmlFile(const wxString& path, const TiXmlDocument& doc);

@@ -526,6 +526,18 @@ TEST_F(LxProjectTest, UnreadableProjectFileIsIgnoredAndReplaced)
     EXPECT_EQ(again->GetAnnotations().size(), 1u);
 }
 
+TEST_F(LxProjectTest, SaveThatCannotWriteSaysSo)
+{
+    const ProjectPtr project = Open(LxWriteTestSeries(m_folder / "dicom", Volume(2)));
+    ASSERT_TRUE(project);
+    project->GetAnnotations().push_back(Distance(0, 0, 10, 0, L"1.2"));
+    std::filesystem::remove_all(AppData());
+    const LxCapturedLog log;
+    EXPECT_FALSE(project->SaveProject());
+    EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L"Cannot write the project file"), 1);
+    EXPECT_FALSE(std::filesystem::exists(AppData()));
+}
+
 // Only a UID of digits and dots names a file: anything else could climb out of
 // the folder, and an empty one would name one ".qors" shared by every such series.
 TEST_F(LxProjectTest, SeriesUidThatCannotNameAFileGetsNoProjectFile)
