@@ -119,6 +119,9 @@ std::array<LxPoint, 3> LxAnnArrowHead(const LxPoint& tip, const LxPoint& tail, i
     const double a = theta - quarter - 0.3;
     const double b = theta - quarter + 0.3;
     const double m = 3.0 * h;
-    return {tip, LxPoint(tip.x + Trunc(m * std::cos(a) - m * std::sin(a)), tip.y + Trunc(m * std::cos(a) + m * std::sin(a))),
-            LxPoint(tip.x + Trunc(m * std::cos(b) - m * std::sin(b)), tip.y + Trunc(m * std::cos(b) + m * std::sin(b)))};
+    const auto corner = [&](double angle) {
+        return LxPoint(tip.x + Trunc(m * std::cos(angle) - m * std::sin(angle)),
+                       tip.y + Trunc(m * std::cos(angle) + m * std::sin(angle)));
+    };
+    return {tip, corner(a), corner(b)};
 }

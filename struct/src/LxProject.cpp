@@ -118,8 +118,9 @@ bool LxProject::InitSlices()
 void LxProject::_AddItems(int image, const LxImageHandler& handler)
 {
     // An item whose file is missing (one position and time of a 4-D series, say) has no
-    // origin of its own: it takes a slice and frame that no present item covers, so that
-    // the image still has one item per slice and frame and the gap reads as an empty slice.
+    // origin of its own: it takes a slice and frame that no present item covers, in its
+    // place, so that the image still has one item per slice and frame and the gap reads
+    // as an empty slice.
     const int count = std::max(0, handler.GetImageItemCount());
     const size_t first = m_items.size();
     std::set<std::pair<int, int>> covered;
@@ -155,6 +156,11 @@ void LxProject::_AddItems(int image, const LxImageHandler& handler)
                 m_items[*orphan].frame = t;
                 ++orphan;
             }
+    // Back into the driver's order: the slices of each time frame in turn.
+    std::stable_sort(m_items.begin() + std::ptrdiff_t(first), m_items.end(),
+                     [](const ImageItem& a, const ImageItem& b) {
+                         return a.frame != b.frame ? a.frame < b.frame : a.slice < b.slice;
+                     });
     LxLog::Instance()->ReportWarning(L"%d of %d slices of image %d have no file", int(orphans.size()), count,
                                      image + 1);
 }
@@ -421,7 +427,8 @@ int LxProject::GetImageItemIndex(int image, int slice, int frame) const
 wxString LxProject::GetSliceId(int image, int slice, int frame) const
 {
     const boost::intrusive_ptr<const LxImageHandler> handler = GetImage(image);
-    const boost::intrusive_ptr<const LxMetadataDoc> metadata = handler ? handler->GetSliceMetadata(slice, frame) : nullptr;
+    const boost::intrusive_ptr<const LxMetadataDoc> metadata =
+        handler ? handler->GetSliceMetadata(slice, frame) : nullptr;
     const LxMetadataNode* node = metadata ? metadata->FindNode(DCM_SOPInstanceUID) : nullptr;
     return node != nullptr ? node->GetValue() : wxString();
 }

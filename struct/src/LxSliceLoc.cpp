@@ -192,7 +192,8 @@ bool LxSliceLoc::MoveToVolume(int volume, int slice, int frame)
         frame >= m_project->GetVolumeTimeFrameCount(volume))
         return false;
     const int firstImage = m_project->GetVolumeFirstImageIndex(volume);
-    const boost::intrusive_ptr<const LxImageHandler> first = firstImage >= 0 ? m_project->GetImage(firstImage) : nullptr;
+    const boost::intrusive_ptr<const LxImageHandler> first =
+        firstImage >= 0 ? m_project->GetImage(firstImage) : nullptr;
     if (!first)
         return false;
     if (_IsSidePlane())

@@ -221,7 +221,7 @@ TEST_F(LxProjectTest, FourDimensionalSeriesWithAMissingFileKeepsAnItemForIt)
         {
             SCOPED_TRACE(testing::Message() << "slice " << z << ", frame " << t);
             const int item = project->GetImageItemIndex(0, z, t);
-            ASSERT_GE(item, 0);
+            EXPECT_EQ(item, t * 3 + z);
             EXPECT_EQ(project->GetImageItemPath(item).empty(), z == missingZ && t == missingT);
         }
 
