@@ -125,6 +125,17 @@ bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::u
         LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no Rows or Columns", path.wc_str());
         return false;
     }
+    if (!file->HasElement(DCM_PixelData))
+    {
+        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no Pixel Data", path.wc_str());
+        return false;
+    }
+    const wxString unsuitable = LxDICOMDriverInstance::_CheckSampleCount(*file);
+    if (!unsuitable.empty())
+    {
+        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": %s", path.wc_str(), unsuitable.wc_str());
+        return false;
+    }
     wxString uid;
     if (!file->GetString(DCM_SeriesInstanceUID, uid, LxDICOMFile::FORMAT_RAW))
     {

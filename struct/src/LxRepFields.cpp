@@ -2,9 +2,8 @@
 
 #include <charconv>
 
-#include <dcmtk/config/osconfig.h>
+#include "LxDicomTag.h"
 
-#include <dcmtk/dcmdata/dctagkey.h>
 #include <tinyxml.h>
 
 #include "LxDICOMFile.h"

@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include <dcmtk/config/osconfig.h>
+#include "LxDicomTag.h"
 
-#include <dcmtk/dcmdata/dcdeftag.h>
 #include <tinyxml.h>
 
 #include "LxDICOMFile.h"

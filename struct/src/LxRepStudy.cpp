@@ -3,9 +3,8 @@
 #include <memory>
 #include <mutex>
 
-#include <dcmtk/config/osconfig.h>
+#include "LxDicomTag.h"
 
-#include <dcmtk/dcmdata/dcdeftag.h>
 #include <tinyxml.h>
 
 #include "LxDICOMFile.h"

@@ -12,8 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dcdeftag.h>
+#include "LxDicomTag.h"
 #include <tinyxml.h>
 
 #include "LxFileTools.h"
