@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dcdeftag.h>
 #include <tinyxml.h>
 
 #include "LxDataMaster.h"
+#include "LxDicomTag.h"
 #include "LxFileTools.h"
 #include "LxImageProperties.h"
 #include "LxLog.h"
@@ -117,52 +115,15 @@ bool LxProject::InitSlices()
 
 void LxProject::_AddItems(int image, const LxImageHandler& handler)
 {
-    // An item whose file is missing (one position and time of a 4-D series, say) has no
-    // origin of its own: it takes a slice and frame that no present item covers, in its
-    // place, so that the image still has one item per slice and frame and the gap reads
-    // as an empty slice.
+    // One item per item of the handler, in the driver's order, so that the handler's
+    // item j is the project's item first + j.
     const int count = std::max(0, handler.GetImageItemCount());
-    const size_t first = m_items.size();
-    std::set<std::pair<int, int>> covered;
-    std::vector<size_t> orphans;
     for (int j = 0; j < count; ++j)
     {
         LxTuple4D<int> origin;
-        ImageItem item;
-        item.image = image;
-        if (handler.GetImageItemOriginPX(j, origin) && covered.insert({origin.t, origin.z}).second)
-        {
-            item.slice = origin.z;
-            item.frame = origin.t;
-        }
-        else
-        {
-            orphans.push_back(first + size_t(j));
-        }
-        m_items.push_back(item);
+        handler.GetImageItemOriginPX(j, origin);
+        m_items.push_back({image, origin.z, origin.t});
     }
-    if (orphans.empty())
-        return;
-    LxTuple4D<int> extent;
-    const LxImageProperties* properties = handler.GetImageProperties();
-    if (properties != nullptr)
-        extent = properties->GetDimensionPX();
-    auto orphan = orphans.begin();
-    for (int t = 0; t < extent.t && orphan != orphans.end(); ++t)
-        for (int z = 0; z < extent.z && orphan != orphans.end(); ++z)
-            if (!covered.count({t, z}))
-            {
-                m_items[*orphan].slice = z;
-                m_items[*orphan].frame = t;
-                ++orphan;
-            }
-    // Back into the driver's order: the slices of each time frame in turn.
-    std::stable_sort(m_items.begin() + std::ptrdiff_t(first), m_items.end(),
-                     [](const ImageItem& a, const ImageItem& b) {
-                         return a.frame != b.frame ? a.frame < b.frame : a.slice < b.slice;
-                     });
-    LxLog::Instance()->ReportWarning(L"%d of %d slices of image %d have no file", int(orphans.size()), count,
-                                     image + 1);
 }
 
 bool LxProject::InitVolumes()

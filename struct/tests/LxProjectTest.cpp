@@ -180,62 +180,62 @@ TEST_F(LxProjectTest, ItemsBeyondSixteenBitsKeepTheirSliceIndexes)
     EXPECT_EQ(loc.GetImageSliceIndex(), 32999);
 }
 
+// Items run through the slices of each time frame in turn. A missing (position, time)
+// file has no item; stepping through the set still reaches its slice, which reads empty.
 TEST_F(LxProjectTest, FourDimensionalSeriesRunsThroughTheSlicesOfEachFrame)
 {
-    LxTestSeries series = Volume(4);
-    const Paths files = LxWriteTestVolume(m_folder / "dicom", series, LxTestAxial(), {0.0, 100.0, 200.0});
-    const ProjectPtr project = Open(files);
-    ASSERT_TRUE(project);
-    EXPECT_EQ(project->GetImageItemCount(), 12);
-    EXPECT_EQ(project->GetVolumeSliceCount(0), 4);
-    EXPECT_EQ(project->GetVolumeTimeFrameCount(0), 3);
-    for (int t = 0; t < 3; ++t)
-        for (int z = 0; z < 4; ++z)
+    constexpr int kSlices = 4;
+    constexpr int kFrames = 3;
+    struct Case
+    {
+        const char* name;
+        int missing; // file index, -1 for none
+    };
+    for (const Case c : {Case{"whole", -1}, Case{"one file missing", 1 * kSlices + 2}})
+    {
+        SCOPED_TRACE(c.name);
+        const Paths files =
+            LxWriteTestVolume(m_folder / c.name, Volume(kSlices), LxTestAxial(), {0.0, 100.0, 200.0});
+        Paths present = files;
+        if (c.missing >= 0)
+            present.erase(present.begin() + c.missing);
+        const ProjectPtr project = Open(present);
+        ASSERT_TRUE(project);
+        ASSERT_EQ(project->GetVolumeCount(), 1);
+        EXPECT_EQ(project->GetImageItemCount(), int(present.size()));
+        EXPECT_EQ(project->GetVolumeSliceCount(0), kSlices);
+        EXPECT_EQ(project->GetVolumeTimeFrameCount(0), kFrames);
+        for (int file = 0; file < kSlices * kFrames; ++file)
         {
-            SCOPED_TRACE(testing::Message() << "slice " << z << ", frame " << t);
-            const int item = project->GetImageItemIndex(0, z, t);
-            EXPECT_EQ(item, t * 4 + z);
-            EXPECT_EQ(project->GetImageItemPath(item), LxPathText(files[size_t(t * 4 + z)]));
+            SCOPED_TRACE(testing::Message() << "file " << file);
+            const int item = project->GetImageItemIndex(0, file % kSlices, file / kSlices);
+            const int expected = c.missing >= 0 && file >= c.missing ? file - 1 : file;
+            EXPECT_EQ(item, file == c.missing ? -1 : expected);
+            if (file != c.missing)
+            {
+                EXPECT_EQ(project->GetImageItemPath(item), LxPathText(files[size_t(file)]));
+            }
         }
-}
+        if (c.missing < 0)
+            continue;
 
-// A missing file leaves its slice and frame without pixels; the project still gives it an
-// item, so stepping and the thumbnail strip reach it and it reads as an empty slice.
-TEST_F(LxProjectTest, FourDimensionalSeriesWithAMissingFileKeepsAnItemForIt)
-{
-    LxTestSeries series = Volume(3);
-    const Paths files = LxWriteTestVolume(m_folder / "dicom", series, LxTestAxial(), {0.0, 100.0});
-    const int missingZ = 1;
-    const int missingT = 1;
-    std::filesystem::remove(files[size_t(missingT * 3 + missingZ)]);
-    Paths present = files;
-    present.erase(present.begin() + missingT * 3 + missingZ);
-
-    const ProjectPtr project = Open(present);
-    ASSERT_TRUE(project);
-    ASSERT_EQ(project->GetVolumeCount(), 1);
-    EXPECT_EQ(project->GetVolumeSliceCount(0), 3);
-    EXPECT_EQ(project->GetVolumeTimeFrameCount(0), 2);
-    for (int t = 0; t < 2; ++t)
-        for (int z = 0; z < 3; ++z)
-        {
-            SCOPED_TRACE(testing::Message() << "slice " << z << ", frame " << t);
-            const int item = project->GetImageItemIndex(0, z, t);
-            EXPECT_EQ(item, t * 3 + z);
-            EXPECT_EQ(project->GetImageItemPath(item).empty(), z == missingZ && t == missingT);
-        }
-
-    LxSliceLoc loc;
-    ASSERT_TRUE(project->GetImageItemLoc(0, loc));
-    ASSERT_TRUE(loc.MoveToVolume(0, missingZ, missingT));
-    boost::intrusive_ptr<LxImageCache> cache;
-    boost::intrusive_ptr<const LxStatistics> statistics;
-    ASSERT_TRUE(loc.GetImage()->ReadPlane(XY, LxTuple4D<int>(0, 0, missingZ, missingT), cache, statistics, nullptr,
-                                          nullptr, false));
-    ASSERT_TRUE(cache);
-    const auto* pixels = static_cast<const std::uint16_t*>(cache->GetVoxelAddrPX(LxTuple4D<int>(0, 0, 0, 0), 0));
-    for (int i = 0; i < 4 * 3; ++i)
-        EXPECT_EQ(pixels[i], 0) << i;
+        LxSliceLoc loc;
+        ASSERT_TRUE(project->GetSliceLoc(project->GetImage(0), XY, c.missing % kSlices - 1, c.missing / kSlices, loc));
+        ASSERT_TRUE(loc.VolumeNext());
+        EXPECT_EQ(loc.GetImageSliceIndex(), c.missing % kSlices);
+        EXPECT_EQ(loc.GetTimeFrameIndex(), c.missing / kSlices);
+        EXPECT_EQ(loc.GetImageItemIndex(), -1);
+        boost::intrusive_ptr<LxImageCache> cache;
+        boost::intrusive_ptr<const LxStatistics> statistics;
+        const LxTuple4D<int> position(0, 0, loc.GetImageSliceIndex(), loc.GetTimeFrameIndex());
+        ASSERT_TRUE(loc.GetImage()->ReadPlane(XY, position, cache, statistics, nullptr, nullptr, false));
+        ASSERT_TRUE(cache);
+        const auto* pixels = static_cast<const std::uint16_t*>(cache->GetVoxelAddrPX(LxTuple4D<int>(0, 0, 0, 0), 0));
+        for (int i = 0; i < 4 * 3; ++i)
+            EXPECT_EQ(pixels[i], 0) << i;
+        ASSERT_TRUE(loc.VolumeNext());
+        EXPECT_EQ(loc.GetImageItemIndex(), c.missing);
+    }
 }
 
 TEST_F(LxProjectTest, ItemsNameTheirSlicesAndTheProjectItsPatient)
