@@ -293,11 +293,8 @@ bool LxSliceLoc::IsPointOnSlice(const LxTuple4D<double>& world) const
     const LxImageProperties* properties = image ? image->GetImageProperties() : nullptr;
     if (properties == nullptr || m_orientation == LxNoOrientation)
         return false;
-    // A private copy: the shared properties fill their matrix cache when first asked.
-    LxImageDimension dimension;
-    dimension.CopyDimensionFrom(*properties);
     const std::array<double, 4> pixel =
-        dimension.GetInversedTransformationMatrix().Multiply({world.x, world.y, world.z, 1.0});
+        properties->GetInversedTransformationMatrix().Multiply({world.x, world.y, world.z, 1.0});
     const int across = m_orientation == XY ? 2 : m_orientation == XZ ? 1 : 0;
     return static_cast<int>(std::floor(pixel[size_t(across)] + 0.5)) == m_slice;
 }
