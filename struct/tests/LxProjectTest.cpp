@@ -490,40 +490,42 @@ TEST_F(LxProjectTest, SavingKeepsWhatElseTheFileHolds)
     EXPECT_EQ(CountChildren(root->FirstChildElement("Annotations"), "Annotation"), 2);
 }
 
-// A file whose root has no "Annotations" element gets one; the annotations are not dropped.
-TEST_F(LxProjectTest, SavingAddsTheAnnotationsElementWhenTheFileHasNone)
+// A file whose root has no "Annotations" element gets one, so the annotations are not
+// dropped; a file that does not parse is read as empty and replaced by a new document.
+TEST_F(LxProjectTest, SavingOverAFileWithoutAnnotationsOrThatDoesNotParse)
 {
-    const Paths files = LxWriteTestSeries(m_folder / "dicom", Volume(2));
-    const ProjectPtr project = Open(files);
-    ASSERT_TRUE(project);
-    const std::filesystem::path file = ProjectFile(project);
-    LxWriteFile(file, "<Project><Extra/></Project>");
-    project->GetAnnotations().push_back(Distance(0, 0, 10, 0, L"1.2"));
-    ASSERT_TRUE(project->SaveProject());
+    struct Case
+    {
+        const char* name;
+        const char* content;
+        std::vector<std::string> children;
+    };
+    const Case cases[] = {
+        {"no annotations", "<Project><Extra/></Project>", {"Extra", "Annotations"}},
+        {"broken", "<Project><Annotations><Annotation type=", {"Annotations"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Paths files = LxWriteTestSeries(m_folder / c.name, Volume(2));
+        const ProjectPtr probe = Open(files);
+        ASSERT_TRUE(probe);
+        const std::filesystem::path file = ProjectFile(probe);
+        LxWriteFile(file, c.content);
+        const ProjectPtr project = Open(files);
+        ASSERT_TRUE(project);
+        EXPECT_TRUE(project->GetAnnotations().empty());
+        project->GetAnnotations().push_back(Distance(0, 0, 10, 0, L"1.2"));
+        ASSERT_TRUE(project->SaveProject());
 
-    TiXmlDocument doc;
-    ASSERT_TRUE(doc.LoadFile(file.string().c_str()));
-    EXPECT_EQ(ChildNames(doc.RootElement()), (std::vector<std::string>{"Extra", "Annotations"}));
-    const ProjectPtr again = Open(files);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->GetAnnotations().size(), 1u);
-}
-
-TEST_F(LxProjectTest, UnreadableProjectFileIsIgnoredAndReplaced)
-{
-    const Paths files = LxWriteTestSeries(m_folder / "dicom", Volume(2));
-    const ProjectPtr probe = Open(files);
-    ASSERT_TRUE(probe);
-    const std::filesystem::path file = ProjectFile(probe);
-    LxWriteFile(file, "<Project><Annotations><Annotation type=");
-    const ProjectPtr project = Open(files);
-    ASSERT_TRUE(project);
-    EXPECT_TRUE(project->GetAnnotations().empty());
-    project->GetAnnotations().push_back(Distance(0, 0, 10, 0, L"1.2"));
-    ASSERT_TRUE(project->SaveProject());
-    const ProjectPtr again = Open(files);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->GetAnnotations().size(), 1u);
+        TiXmlDocument doc;
+        ASSERT_TRUE(doc.LoadFile(file.string().c_str()));
+        EXPECT_STREQ(doc.RootElement()->Value(), "Project");
+        EXPECT_EQ(ChildNames(doc.RootElement()), c.children);
+        const ProjectPtr again = Open(files);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->GetAnnotations().size(), 1u);
+    }
 }
 
 TEST_F(LxProjectTest, SaveThatCannotWriteSaysSo)
