@@ -15,6 +15,7 @@
 #include "LxFormat.h"
 #include "LxLog.h"
 #include "LxLogBlock.h"
+#include "LxFaultSignals.h"
 #include "LxPath.h"
 
 namespace
@@ -60,7 +61,10 @@ std::vector<std::unique_ptr<LxDICOMFile>> OpenFiles(const std::vector<wxString>&
     try
     {
         for (std::size_t k = 0; k < helpers; ++k)
-            threads.emplace_back(work);
+            threads.emplace_back([&work] {
+                const LxThreadFaultStack faultStack; // a fault here still leaves its log line
+                work();
+            });
     }
     catch (const std::system_error&)
     {

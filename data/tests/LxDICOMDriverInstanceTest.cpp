@@ -27,6 +27,7 @@
 #include "LxImageProperties.h"
 #include "LxMetadataDoc.h"
 #include "LxTestCodecs.h"
+#include "LxTestProgress.h"
 #include "LxTestDicom.h"
 #include "LxTestSeries.h"
 #include "LxTestVolumes.h"
@@ -1111,26 +1112,6 @@ TEST(LxDICOMDriverInstance, MetadataIsLoadedOnceAndShared)
 
 namespace
 {
-struct RecordedProgress : ILxProgress
-{
-    ILxProgressId InitProgress(long total, const wchar_t* text, int extra) override
-    {
-        calls.push_back(LxFormat(L"init %ld %s %d", total, text, extra));
-        return 7;
-    }
-    void SetProgressTotal(ILxProgressId id, long total) override
-    {
-        calls.push_back(LxFormat(L"total %d %ld", int(id), total));
-    }
-    void SetProgressCurrent(ILxProgressId id, long current) override
-    {
-        calls.push_back(LxFormat(L"current %d %ld", int(id), current));
-    }
-    void SetProgressStop(ILxProgressId id) override { calls.push_back(LxFormat(L"stop %d", int(id))); }
-
-    std::vector<wxString> calls;
-};
-
 struct CancelAfter : ILxOperationCanceller
 {
     explicit CancelAfter(int polls) : remaining(polls) {}
@@ -1151,7 +1132,7 @@ TEST(LxDICOMDriverInstance, PlanesAcrossTheSlices)
 
     // XZ at row 2 of time frame 1: row k is slice 11 − k, whose file is 12 + 11 − k.
     std::vector<uint16_t> xz(4 * 12);
-    RecordedProgress progress;
+    LxRecordedProgress progress;
     ASSERT_TRUE(instance->ReadPlaneToBuf(XZ, LxTuple4D<int>(0, 2, 0, 1), xz.data(), nullptr, &progress));
     for (int k = 0; k < 12; ++k)
         for (int x = 0; x < 4; ++x)

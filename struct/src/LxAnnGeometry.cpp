@@ -4,14 +4,11 @@
 #include <numbers>
 
 #include "LxAnnotation.h"
-#include "LxMemDC.h"
 #include "LxNumbers.h"
 
 namespace
 {
-constexpr double kTwipsPerInch = 1440.0;
 // Windows' resolution, which the drawing surface keeps for every surface.
-constexpr int kSurfacePixelsPerInch = 96;
 
 int Trunc(double value)
 {
@@ -23,16 +20,6 @@ double ToDegrees(double radians)
     return radians * 360.0 / (2.0 * std::numbers::pi);
 }
 } // namespace
-
-int LxAnnTwipsToPixels(int twips, int pixelsPerInch)
-{
-    return static_cast<int>(std::llround(double(twips) * pixelsPerInch / kTwipsPerInch));
-}
-
-int LxAnnSurfacePixelsPerInch(const LxMemDC&)
-{
-    return kSurfacePixelsPerInch;
-}
 
 LxRect LxAnnHandleBox(const LxPoint& p, int h)
 {

@@ -5,7 +5,6 @@
 
 #include "LxGeometry.h"
 
-class LxMemDC;
 
 /// Where the annotation kinds put their lines, labels, arcs and handles, in
 /// window pixels: plain functions, so the drawing layer only draws.
@@ -16,11 +15,6 @@ constexpr int LX_ANN_HANDLE_TWIPS = 75;
 constexpr int LX_ANN_LABEL_GAP_TWIPS = 50;
 /// Radius of the arc of an angle.
 constexpr int LX_ANN_ARC_TWIPS = 300;
-
-/// twips × pixelsPerInch / 1440, rounded half away from zero.
-int LxAnnTwipsToPixels(int twips, int pixelsPerInch);
-/// The surface's resolution in pixels per inch.
-int LxAnnSurfacePixelsPerInch(const LxMemDC& dc);
 
 /// The square of half side h around p, in which a handle circle is drawn.
 LxRect LxAnnHandleBox(const LxPoint& p, int h);

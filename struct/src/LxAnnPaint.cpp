@@ -2,6 +2,7 @@
 
 #include "LxAnnGeometry.h"
 #include "LxAnnotation.h"
+#include "LxTools.h"
 
 LxAnnPenScope::LxAnnPenScope(LxMemDC& dc) : m_dc(dc), m_old(dc.SelectPen(LxAnnotation::GetMeasurePen())) {}
 
@@ -25,7 +26,7 @@ LxAnnTextScope::~LxAnnTextScope()
 
 int LxAnnPixels(const LxMemDC& dc, int twips)
 {
-    return LxAnnTwipsToPixels(twips, LxAnnSurfacePixelsPerInch(dc));
+    return LxTools::TwipsToPixels(&dc, twips, 0);
 }
 
 void LxAnnDrawHandle(LxMemDC& dc, const LxPoint& p)

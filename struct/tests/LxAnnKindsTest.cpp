@@ -8,9 +8,11 @@
 #include "LxAnnArrow.h"
 #include "LxAnnDistance.h"
 #include "LxAnnGeometry.h"
+#include "LxAnnPaint.h"
 #include "LxMemDC.h"
 #include "LxStructTestSupport.h"
 #include "LxTextAnn.h"
+#include "LxTools.h"
 
 namespace
 {
@@ -93,15 +95,14 @@ TEST(LxAnnKinds, VectorAngleInEveryQuadrant)
     }
 }
 
-TEST(LxAnnKinds, TwipsBecomePixelsOfTheGivenResolution)
+TEST(LxAnnKinds, HandleSizesFollowTheSurfaceResolution)
 {
-    struct Case
-    {
-        int twips, ppi, pixels;
-    };
-    for (const Case c : {Case{75, 96, 5}, Case{50, 96, 3}, Case{300, 96, 20}, Case{75, 192, 10}, Case{50, 192, 7},
-                         Case{300, 144, 30}, Case{0, 96, 0}})
-        EXPECT_EQ(LxAnnTwipsToPixels(c.twips, c.ppi), c.pixels) << c.twips << " twips at " << c.ppi;
+    // Handles, label gaps and arcs are given in twips: 75, 50 and 300 at 96 pixels per inch.
+    const LxMemDC dc = Surface(10, 10);
+    ASSERT_EQ(dc.GetPPI(), LxSize(96, 96));
+    EXPECT_EQ(LxAnnPixels(dc, LX_ANN_HANDLE_TWIPS), 5);
+    EXPECT_EQ(LxAnnPixels(dc, LX_ANN_LABEL_GAP_TWIPS), 3);
+    EXPECT_EQ(LxAnnPixels(dc, LX_ANN_ARC_TWIPS), 20);
     EXPECT_EQ(LxAnnHandleBox(LxPoint(10, 20), 5), LxRect(5, 15, 15, 25));
 }
 
@@ -379,7 +380,7 @@ TEST(LxAnnKinds, DistanceDrawsTwoPiecesAroundItsLabel)
     const LxSize extent = MeasureLabel(dc, label);
     const LxPoint p1(20, 100);
     const LxPoint p2(220, 100);
-    const LxAnnDistanceLayout layout = LxAnnLayoutDistance(p1, p2, extent, LxAnnTwipsToPixels(50, 96));
+    const LxAnnDistanceLayout layout = LxAnnLayoutDistance(p1, p2, extent, LxTools::TwipsToPixels(&dc, 50, 0));
     ASSERT_TRUE(layout.split);
     const LxRect labelBox(layout.label, extent);
 
@@ -416,7 +417,7 @@ TEST(LxAnnKinds, AngleDrawsLegsArcLabelAndHandles)
     EXPECT_TRUE(LineAt(dc, LxPoint(140, 100)));
     EXPECT_TRUE(Any(dc, LxRect(98, 140, 103, 141), [](const LxColor& c) { return c == kRed; }));
     // The arc (radius 300 twips) crosses the bisector between the legs, not on the far side.
-    const int r = LxAnnTwipsToPixels(300, 96);
+    const int r = LxTools::TwipsToPixels(&dc, 300, 0);
     const int d = static_cast<int>(std::lround(r / std::sqrt(2.0)));
     const auto red = [](const LxColor& c) { return c == kRed; };
     EXPECT_TRUE(Any(dc, LxRect(v.x + d - 2, v.y + d - 2, v.x + d + 3, v.y + d + 3), red));
@@ -447,7 +448,7 @@ TEST(LxAnnKinds, ArrowHasItsHeadAtTheFirstPointAndAHandleOnlyAtTheSecond)
     arrow->Draw(&dc, Conv(), 0, 0, 0);
 
     const LxPoint tip(50, 100);
-    const std::array<LxPoint, 3> head = LxAnnArrowHead(tip, LxPoint(150, 100), LxAnnTwipsToPixels(75, 96));
+    const std::array<LxPoint, 3> head = LxAnnArrowHead(tip, LxPoint(150, 100), LxTools::TwipsToPixels(&dc, 75, 0));
     const LxPoint inside((head[0].x + head[1].x + head[2].x) / 3, (head[0].y + head[1].y + head[2].y) / 3);
     EXPECT_EQ(dc.GetPixel(inside.x, inside.y), kBlue);
     EXPECT_TRUE(LineAt(dc, LxPoint(110, 100)));
