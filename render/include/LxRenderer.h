@@ -8,6 +8,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "LxBuffer.h"
+#include "LxCriticalSection.h"
 #include "LxGeometry.h"
 #include "LxImageDimension.h"
 #include "LxMemDC.h"
@@ -69,12 +70,12 @@ class LxRenderer
 {
 public:
     /// A scoped lock that a pass takes on the update lock or the DC mutex: it
-    /// waits for the lock, giving up when the renderer is cancelled, and
-    /// handles sent messages while it waits.
+    /// tries the lock every few milliseconds, gives up when the renderer is
+    /// cancelled, and handles sent messages between tries.
     class CancellableLock
     {
     public:
-        CancellableLock(std::recursive_timed_mutex& mutex, const LxRenderer& renderer, bool lockNow = true);
+        CancellableLock(LxCriticalSection& mutex, const LxRenderer& renderer, bool lockNow = true);
         ~CancellableLock();
         CancellableLock(const CancellableLock&) = delete;
         CancellableLock& operator=(const CancellableLock&) = delete;
@@ -85,7 +86,7 @@ public:
         bool IsLocked() const { return m_locked; }
 
     private:
-        std::recursive_timed_mutex& m_mutex;
+        LxCriticalSection& m_mutex;
         const LxRenderer& m_renderer;
         bool m_locked = false;
     };
@@ -111,7 +112,7 @@ public:
 
     /// The picture; read it only while holding GetDCMutex().
     LxMemDC& GetDC() { return m_memDC; }
-    std::recursive_timed_mutex& GetDCMutex() { return m_dcMutex; }
+    LxCriticalSection& GetDCMutex() { return m_dcMutex; }
 
     /// ORs `flags` into the pending flags, then runs a pass: on the calling
     /// thread when `async` is false (no callback; the pass's result), else on a
@@ -236,7 +237,7 @@ protected:
     LxRenderCallBack* GetCallBack() const;
     ILxProgress* GetProgress() const { return m_progress.load(); }
 
-    std::recursive_timed_mutex& UpdateLock() { return m_updateLock; }
+    LxCriticalSection& UpdateLock() { return m_updateLock; }
     /// Guards the inputs of the next pass (here the project and window size).
     std::mutex& InputLock() const { return m_inputLock; }
     /// The project and window size as one pass sees them; with the input lock held.
@@ -269,7 +270,7 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<unsigned long> m_pendingFlags{0};
     std::atomic<ILxProgress*> m_progress{nullptr};
-    std::recursive_timed_mutex m_updateLock;
+    LxCriticalSection m_updateLock;
     std::mutex m_passMutex;              // with m_passEnded: a pass ended
     std::condition_variable m_passEnded;
     std::thread m_thread;                // the last asynchronous pass; the owner thread's
@@ -277,7 +278,7 @@ private:
     LxRenderCallBack* m_callBack = nullptr; // written before the pass thread starts
 
     // The picture, under m_dcMutex.
-    std::recursive_timed_mutex m_dcMutex;
+    LxCriticalSection m_dcMutex;
     LxMemDC m_memDC;
     LxMemDC m_bkgDC;
     LxSize m_bkgSize;

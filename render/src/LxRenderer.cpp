@@ -15,6 +15,8 @@ namespace
 {
 /// How long one turn of a wait lasts: sent messages are handled between turns.
 constexpr auto kWaitTurn = std::chrono::milliseconds(10);
+/// How often a cancellable lock tries again: a copy of the picture takes about that long.
+constexpr auto kLockRetry = std::chrono::milliseconds(2);
 /// How often a cancel that waits says so.
 constexpr auto kWaitTrace = std::chrono::milliseconds(200);
 constexpr unsigned kBitmapHeaderSize = 40;
@@ -41,7 +43,7 @@ void PutLittleEndian(unsigned char* at, std::uint32_t value, int bytes)
 // ---------------------------------------------------------------------------------------------
 // Cancellable lock
 
-LxRenderer::CancellableLock::CancellableLock(std::recursive_timed_mutex& mutex, const LxRenderer& renderer,
+LxRenderer::CancellableLock::CancellableLock(LxCriticalSection& mutex, const LxRenderer& renderer,
                                              bool lockNow)
     : m_mutex(mutex), m_renderer(renderer)
 {
@@ -58,12 +60,13 @@ bool LxRenderer::CancellableLock::Lock()
 {
     if (m_locked)
         return true;
-    while (!m_mutex.try_lock_for(kWaitTurn))
+    while (!m_mutex.try_lock())
     {
         if (m_renderer.IsCanceled())
             return false;
         // The holder may be a pass blocked in a send to this thread.
         LxCallWaitTurnHook();
+        std::this_thread::sleep_for(kLockRetry);
     }
     m_locked = true;
     return true;
@@ -185,12 +188,13 @@ bool LxRenderer::Update(bool async, LxRenderCallBack* callBack, unsigned long fl
         LxLog::Instance()->ReportError(L"Cannot start a render thread: %S", error.what());
         return false;
     }
-    LxWorkingThread::SetThreadName(m_thread.native_handle(), GetThreadName());
     return true;
 }
 
 void LxRenderer::_PassThread()
 {
+    // Named before the pass does anything, so every tool sees the name.
+    LxWorkingThread::SetThreadName(pthread_self(), GetThreadName());
     m_passThreadId.store(std::this_thread::get_id());
     try
     {

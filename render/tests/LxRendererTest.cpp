@@ -111,6 +111,26 @@ bool SendThenCheck(TestRenderer& renderer)
     renderer.Progress()->InitProgress(100, L"Reading plane XZ", -1);
     return !renderer.Canceled();
 }
+
+/// A renderer whose asynchronous pass sends to this thread (SendThenCheck).
+/// The renderer goes first, while the window still takes its send.
+struct SendingPass
+{
+    LxCountingWindow window;
+    LxSendingProgress progress{window};
+    TestRenderer renderer;
+
+    SendingPass()
+    {
+        renderer.SetProgress(&progress);
+        renderer.work = SendThenCheck;
+    }
+    /// Starts the pass and waits until it is in its send.
+    bool Start(LxRenderCallBack* callBack, unsigned long flags)
+    {
+        return renderer.Update(true, callBack, flags) && LxWaitUntil([&] { return progress.Sending() == 1; });
+    }
+};
 } // namespace
 
 TEST(LxRenderer, BitmapHeaderHoldsTheFortyBytesOfATopDownPicture)
@@ -220,19 +240,15 @@ TEST(LxRenderer, PassCountsUntilAfterItsCallback)
 
 TEST(LxRenderer, CancelWhileThePassIsBlockedInAProgressSendEndsIt)
 {
-    LxCountingWindow window;
-    LxSendingProgress progress(window);
-    TestRenderer renderer;
-    renderer.SetProgress(&progress);
-    renderer.work = SendThenCheck;
+    SendingPass pass;
+    TestRenderer& renderer = pass.renderer;
     LxRecordingCallBack callBack;
-    ASSERT_TRUE(renderer.Update(true, &callBack, UPDATE_SLICE));
-    ASSERT_TRUE(LxWaitUntil([&] { return progress.Sending() == 1; }));
+    ASSERT_TRUE(pass.Start(&callBack, UPDATE_SLICE));
 
     renderer.CancelUpdating(); // handles the send while it waits
 
     EXPECT_FALSE(renderer.IsUpdating());
-    EXPECT_EQ(window.Handled(), 1);
+    EXPECT_EQ(pass.window.Handled(), 1);
     const auto calls = callBack.Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(calls[0].success);
@@ -243,10 +259,8 @@ TEST(LxRenderer, CancelWhileThePassIsBlockedInAProgressSendEndsIt)
 
 TEST(LxRenderer, SynchronousPassWaitsForTheUpdateLockHandlingSends)
 {
-    LxCountingWindow window;
-    LxSendingProgress progress(window);
-    TestRenderer renderer;
-    renderer.SetProgress(&progress);
+    SendingPass pass;
+    TestRenderer& renderer = pass.renderer;
     std::atomic<bool> asyncPassDone{false};
     renderer.work = [&](TestRenderer& r) {
         return r.WithUpdateLock([&] {
@@ -258,27 +272,22 @@ TEST(LxRenderer, SynchronousPassWaitsForTheUpdateLockHandlingSends)
         });
     };
     LxRecordingCallBack callBack;
-    ASSERT_TRUE(renderer.Update(true, &callBack, 0));
-    ASSERT_TRUE(LxWaitUntil([&] { return progress.Sending() == 1; }));
+    ASSERT_TRUE(pass.Start(&callBack, 0));
 
     // The asynchronous pass holds the update lock and waits for this thread.
     EXPECT_TRUE(renderer.Update(false, nullptr, UPDATE_WINDOWING));
 
     EXPECT_TRUE(asyncPassDone.load());
-    EXPECT_EQ(window.Handled(), 1);
+    EXPECT_EQ(pass.window.Handled(), 1);
     ASSERT_TRUE(LxWaitUntil([&] { return callBack.Count() == 1; }));
     EXPECT_TRUE(callBack.Calls()[0].success);
 }
 
 TEST(LxRenderer, CancelledPassPutsItsFlagsBack)
 {
-    LxCountingWindow window;
-    LxSendingProgress progress(window);
-    TestRenderer renderer;
-    renderer.SetProgress(&progress);
-    renderer.work = SendThenCheck;
-    ASSERT_TRUE(renderer.Update(true, nullptr, UPDATE_SLICE | UPDATE_DATA));
-    ASSERT_TRUE(LxWaitUntil([&] { return progress.Sending() == 1; }));
+    SendingPass pass;
+    TestRenderer& renderer = pass.renderer;
+    ASSERT_TRUE(pass.Start(nullptr, UPDATE_SLICE | UPDATE_DATA));
     renderer.CancelUpdating();
 
     renderer.work = nullptr;
@@ -325,15 +334,10 @@ TEST(LxRenderer, NewAsynchronousPassCancelsTheRunningOneTracingItsWait)
 
 TEST(LxRenderer, DestructionWaitsForThePassAndItsCallback)
 {
-    LxCountingWindow window;
-    LxSendingProgress progress(window);
     LxRecordingCallBack callBack;
     {
-        TestRenderer renderer;
-        renderer.SetProgress(&progress);
-        renderer.work = SendThenCheck;
-        ASSERT_TRUE(renderer.Update(true, &callBack, UPDATE_SLICE));
-        ASSERT_TRUE(LxWaitUntil([&] { return progress.Sending() == 1; }));
+        SendingPass pass;
+        ASSERT_TRUE(pass.Start(&callBack, UPDATE_SLICE));
     }
     // The callback came before the renderer was gone, and none comes after.
     EXPECT_EQ(callBack.Count(), 1u);
