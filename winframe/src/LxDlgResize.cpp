@@ -144,29 +144,24 @@ bool LxDlgResize::PositionControl(int cx, int cy, const LxRect& group, const Dlg
         return true;
     const int dx = cx - m_initialSize.cx;
     const int dy = cy - m_initialSize.cy;
-    const LxRect& initial = data.rect;
     const unsigned long flags = data.flags;
-
-    if ((flags & (DLSZ_SIZE_X | DLSZ_MOVE_X)) != 0)
-    {
-        const Span current{rect.left, rect.right};
-        const Span from{initial.left, initial.right};
-        const Span x = inGroup ? GroupSpan(current, from, group.left, group.Width(), dx, (flags & DLSZ_SIZE_X) != 0,
-                                           nextStart.x)
-                               : FreeSpan(current, from, dx, (flags & DLSZ_MOVE_X) != 0);
-        rect.left = x.start;
-        rect.right = x.end;
-    }
-    if ((flags & (DLSZ_SIZE_Y | DLSZ_MOVE_Y)) != 0)
-    {
-        const Span current{rect.top, rect.bottom};
-        const Span from{initial.top, initial.bottom};
-        const Span y = inGroup ? GroupSpan(current, from, group.top, group.Height(), dy, (flags & DLSZ_SIZE_Y) != 0,
-                                           nextStart.y)
-                               : FreeSpan(current, from, dy, (flags & DLSZ_MOVE_Y) != 0);
-        rect.top = y.start;
-        rect.bottom = y.end;
-    }
+    // One axis: [start, end) of the control, from its initial span, in a group from `groupStart` over `groupExtent`.
+    const auto place = [&](int& start, int& end, Span initial, int groupStart, int groupExtent, int growth,
+                           unsigned long sizeFlag, unsigned long moveFlag, int next) {
+        if ((flags & (sizeFlag | moveFlag)) == 0)
+            return;
+        const Span current{start, end};
+        const Span placed = inGroup ? GroupSpan(current, initial, groupStart, groupExtent, growth,
+                                                (flags & sizeFlag) != 0, next)
+                                    : FreeSpan(current, initial, growth, (flags & moveFlag) != 0);
+        start = placed.start;
+        end = placed.end;
+    };
+    const LxRect& initial = data.rect;
+    place(rect.left, rect.right, {initial.left, initial.right}, group.left, group.Width(), dx, DLSZ_SIZE_X,
+          DLSZ_MOVE_X, nextStart.x);
+    place(rect.top, rect.bottom, {initial.top, initial.bottom}, group.top, group.Height(), dy, DLSZ_SIZE_Y,
+          DLSZ_MOVE_Y, nextStart.y);
     if ((flags & DLSZ_REPAINT) != 0)
         controls.RepaintControl(data.id);
     if ((flags & kLayoutFlags) != 0)
