@@ -1,7 +1,5 @@
 #include "LxDialog.h"
 
-#include <chrono>
-#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "LxDockBar.h"
 #include "LxPaneDialog.h"
 #include "LxSettingsStore.h"
+#include "LxTestDialogs.h"
 #include "LxTestFolder.h"
 #include "LxTestPump.h"
 #include "LxVisualLook.h"
@@ -57,31 +56,6 @@ public:
     wxString choice;
 };
 
-/// Runs `act` inside the dialog's modal loop once `ready` holds (or after 10 s); the result of ShowModal.
-int RunModal(wxDialog& dialog, std::function<bool()> ready, std::function<void()> act)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::function<void()> poll = [&] {
-        if (ready() || std::chrono::steady_clock::now() > end)
-            act();
-        else
-            dialog.CallAfter([&] {
-                wxMilliSleep(5);
-                poll();
-            });
-    };
-    dialog.CallAfter(poll);
-    return dialog.ShowModal();
-}
-
-/// Clicks the button as the user would.
-void Click(wxWindow* button)
-{
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-}
-
 bool HasValue(const wchar_t* section, const wchar_t* key)
 {
     std::vector<unsigned char> bytes;
@@ -121,9 +95,9 @@ TEST_F(LxDialogTest, AClosedDialogKeepsItsRectangleUnderItsOwnSectionAndGetsItBa
     {
         TestDlg dialog;
         dialog.SetSize(place);
-        const int result = RunModal(
+        const int result = LxRunModal(
             dialog, [&] { return dialog.GetScreenRect() == place; },
-            [&] { Click(dialog.FindWindow(wxID_CANCEL)); });
+            [&] { LxClick(dialog.FindWindow(wxID_CANCEL)); });
         EXPECT_EQ(result, wxID_CANCEL);
     }
     LxRect saved;
@@ -160,11 +134,11 @@ TEST_F(LxDialogTest, OkSavesTheChoicesAndOnlyTheLayoutSaveWritesTheRectangle)
     // OK through the button: the choice, loaded when the dialog started, is saved and the dialog ends with OK.
     TestDlg modal;
     wxString loaded;
-    EXPECT_EQ(RunModal(modal, [] { return true; },
+    EXPECT_EQ(LxRunModal(modal, [] { return true; },
                        [&] {
                            loaded = modal.choice;
                            modal.choice = L"third";
-                           Click(modal.FindWindow(wxID_OK));
+                           LxClick(modal.FindWindow(wxID_OK));
                        }),
               wxID_OK);
     EXPECT_EQ(loaded, L"first");
