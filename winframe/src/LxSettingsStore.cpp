@@ -36,8 +36,14 @@ int GetInt32(const unsigned char* bytes)
 
 LxSettingsStore::LxSettingsStore(const wxString& section) : m_section(section)
 {
+    _Load();
+}
+
+void LxSettingsStore::_Load()
+{
     // A file that cannot be read counts as empty; wx would show its complaint in a box.
     const wxLogNull quiet;
+    m_config.reset();
     const wxString path = GetFilePath();
     if (wxFileName::FileExists(path))
     {
@@ -103,6 +109,7 @@ bool LxSettingsStore::Read(const wxString& key, wxString& value) const
 
 bool LxSettingsStore::Write(const wxString& key, const wxString& value)
 {
+    _Load();
     return m_config->Write(Path(key), value) && Flush();
 }
 
@@ -117,6 +124,7 @@ bool LxSettingsStore::Read(const wxString& key, int& value) const
 
 bool LxSettingsStore::Write(const wxString& key, int value)
 {
+    _Load();
     return m_config->Write(Path(key), static_cast<long>(value)) && Flush();
 }
 
@@ -132,6 +140,7 @@ bool LxSettingsStore::ReadBinary(const wxString& key, std::vector<unsigned char>
 
 bool LxSettingsStore::WriteBinary(const wxString& key, const std::vector<unsigned char>& bytes)
 {
+    _Load();
     wxMemoryBuffer buffer;
     buffer.AppendData(bytes.data(), bytes.size());
     return m_config->Write(Path(key), buffer) && Flush();
@@ -169,6 +178,7 @@ bool LxSettingsStore::Read(const wxString& key, std::vector<wxString>& list) con
 
 bool LxSettingsStore::Write(const wxString& key, const std::vector<wxString>& list)
 {
+    _Load();
     const wxString group = Path(key);
     m_config->DeleteGroup(group);
     bool written = true;

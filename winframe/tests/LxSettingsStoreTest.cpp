@@ -97,6 +97,21 @@ TEST_F(LxSettingsStoreTest, TextsComeBackAsWrittenAndListsInOrder)
     EXPECT_NE(file.find("[LxOpenDir/LastDirs]\n0=/z\n1=/y\n"), std::string::npos) << file;
 }
 
+TEST_F(LxSettingsStoreTest, StoresAliveTogetherKeepEachOthersValues)
+{
+    LxSettingsStore dialog(L"LxDialog");
+    LxSettingsStore derived(L"LxOpenDir");
+    EXPECT_TRUE(dialog.Write(L"DialogRect", LxRect(1, 2, 3, 4)));
+    EXPECT_TRUE(derived.Write(L"LastDir", L"/data"));
+    EXPECT_TRUE(dialog.Write(L"Other", 5));
+
+    LxRect rect;
+    EXPECT_TRUE(LxSettingsStore(L"LxDialog").Read(L"DialogRect", rect));
+    wxString text;
+    EXPECT_TRUE(LxSettingsStore(L"LxOpenDir").Read(L"LastDir", text));
+    EXPECT_EQ(text, L"/data");
+}
+
 TEST_F(LxSettingsStoreTest, AFileThatCannotBeWrittenIsLoggedAndReported)
 {
     // A file where the folder should be.
