@@ -1,0 +1,252 @@
+// Slice views on screen: 300 slices of a 512 × 512 16-bit series shown one after
+// another in a 1024 × 1024 slice view, each painted before the next
+// (BM_LxSliceView_PaintedSlices), beside the slice renderer alone rendering the
+// same 300 slices at the same size on the calling thread
+// (BM_LxSliceRenderer_Slices): slices per second of both, so that their ratio is
+// what showing a slice adds to rendering it. BM_LxSliceView_Paint is one paint of
+// the view alone (the picture ready). Needs a display (xvfb-run).
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include "LxDataLibrary.h"
+#include "LxOptions.h"
+#include "LxProject.h"
+#include "LxSliceLoc.h"
+#include "LxSliceRenderer.h"
+#include "LxSliceView.h"
+#include "LxTestDocument.h"
+#include "LxTestFrame.h"
+#include "LxTestSeries.h"
+#include "ViewParams.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int kSide = 512;
+constexpr int kView = 1024;
+constexpr int kSlices = 300;
+constexpr double kCenter = 2000;
+constexpr double kWidth = 2000;
+
+long Pixel(int slice, int x, int y)
+{
+    return (x * 7 + y * 13 + (x * y) % 97 + 50 * slice) % 4096;
+}
+
+/// The series written once into a scratch folder and opened as a project.
+class Scene
+{
+public:
+    Scene() : m_folder(fs::temp_directory_path() / ("velmora-wins-bench-" + std::to_string(::getpid())))
+    {
+        fs::create_directories(m_folder);
+        LxDataInitialize();
+        LxOptions::Instance()->SetTempDir(wxString::FromUTF8(m_folder.string()));
+        LxTestSeries series;
+        series.slices = kSlices;
+        series.format.columns = kSide;
+        series.format.rows = kSide;
+        series.format.bitsStored = 12;
+        series.pixels = [](int frame, int x, int y, int) { return Pixel(frame, x, y); };
+        std::vector<wxString> paths;
+        for (const fs::path& path : LxWriteTestSeries(m_folder / "ct", series))
+            paths.push_back(wxString::FromUTF8(path.string()));
+        m_project = LxProject::New();
+        if (!m_project->LoadProject(paths, LxOpenFiles, wxString::FromUTF8(m_folder.string()).wc_str(), nullptr))
+            m_project.reset();
+    }
+    ~Scene()
+    {
+        m_project.reset();
+        std::error_code error;
+        fs::remove_all(m_folder, error);
+    }
+
+    const boost::intrusive_ptr<LxProject>& Project() const { return m_project; }
+    LxSliceLoc Location(int slice) const
+    {
+        LxSliceLoc loc;
+        m_project->GetSliceLoc(m_project->GetImage(0), XY, slice, 0, loc);
+        return loc;
+    }
+
+private:
+    fs::path m_folder;
+    boost::intrusive_ptr<LxProject> m_project;
+};
+
+Scene& TheScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+void Pump()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (loop != nullptr && loop->Pending())
+        loop->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+}
+
+/// A 1024 × 1024 slice view in a frame, counting its paints.
+class ShownView
+{
+public:
+    ShownView()
+    {
+        m_frame = new LxTestFrame(wxSize(kView, kView));
+        m_view = dynamic_cast<LxSliceView*>(wxCLASSINFO(LxSliceView)->CreateObject());
+        m_view->Create(m_frame);
+        m_view->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            ++m_paints;
+            event.Skip();
+        });
+        m_frame->SendSizeEvent();
+        m_document.SetProject(TheScene().Project());
+        m_document.AddView(m_view);
+        m_view->SetProject(TheScene().Project());
+        m_frame->InitialUpdateFrame(&m_document, true);
+        m_frame->SendSizeEvent();
+        m_view->GetViewParams()->SetWL(kCenter);
+        m_view->GetViewParams()->SetWW(kWidth);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!m_view->IsShownOnScreen() && std::chrono::steady_clock::now() < end)
+            Pump();
+    }
+    ~ShownView() { m_frame->Destroy(); }
+
+    LxSliceView* View() const { return m_view; }
+    bool Ok() const { return m_view != nullptr && m_view->GetClientSize() == wxSize(kView, kView); }
+    /// Shows the slice and waits until a paint has shown it.
+    bool ShowSlice(int slice)
+    {
+        const long before = m_paints;
+        m_view->SetSlice(TheScene().Location(slice), true, false);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (m_paints == before && std::chrono::steady_clock::now() < end)
+        {
+            m_view->Update();
+            if (m_paints == before)
+                Pump();
+        }
+        return m_paints > before;
+    }
+    bool Paint()
+    {
+        const long before = m_paints;
+        m_view->Refresh(false);
+        m_view->Update();
+        return m_paints > before;
+    }
+
+private:
+    LxTestDocument m_document;
+    LxTestFrame* m_frame = nullptr;
+    LxSliceView* m_view = nullptr;
+    long m_paints = 0;
+};
+
+/// One view for every benchmark, made on first use and destroyed before wx ends.
+std::unique_ptr<ShownView>& TheView()
+{
+    static std::unique_ptr<ShownView> view;
+    if (!view)
+        view = std::make_unique<ShownView>();
+    return view;
+}
+
+void BM_LxSliceRenderer_Slices(benchmark::State& state)
+{
+    if (!TheScene().Project())
+        return state.SkipWithError("the series did not open");
+    LxSliceRenderer renderer;
+    renderer.SetProject(TheScene().Project());
+    renderer.SetWndSize(LxSize(kView, kView));
+    renderer.GetViewParams().SetWL(kCenter);
+    renderer.GetViewParams().SetWW(kWidth);
+    for (int slice = 0; slice < kSlices; ++slice) // the slice cache filled once
+    {
+        renderer.SetSlice(TheScene().Location(slice));
+        renderer.Update(false, nullptr, UPDATE_SLICE);
+    }
+    for (auto _ : state)
+        for (int slice = 0; slice < kSlices; ++slice)
+        {
+            renderer.SetSlice(TheScene().Location(slice));
+            if (!renderer.Update(false, nullptr, UPDATE_SLICE))
+                return state.SkipWithError("a pass failed");
+        }
+    state.SetItemsProcessed(state.iterations() * kSlices);
+}
+
+void BM_LxSliceView_PaintedSlices(benchmark::State& state)
+{
+    if (!TheScene().Project())
+        return state.SkipWithError("the series did not open");
+    ShownView& shown = *TheView();
+    if (!shown.Ok())
+        return state.SkipWithError("the view did not get its size");
+    for (int slice = 0; slice < kSlices; ++slice)
+        shown.ShowSlice(slice);
+    for (auto _ : state)
+        for (int slice = 0; slice < kSlices; ++slice)
+            if (!shown.ShowSlice(slice))
+                return state.SkipWithError("a slice was not painted");
+    state.SetItemsProcessed(state.iterations() * kSlices);
+}
+
+void BM_LxSliceView_Paint(benchmark::State& state)
+{
+    if (!TheScene().Project())
+        return state.SkipWithError("the series did not open");
+    ShownView& shown = *TheView();
+    if (!shown.Ok() || !shown.ShowSlice(0))
+        return state.SkipWithError("the view did not show its slice");
+    for (auto _ : state)
+        if (!shown.Paint())
+            return state.SkipWithError("no paint");
+    state.SetItemsProcessed(state.iterations() * kView * kView);
+}
+} // namespace
+
+BENCHMARK(BM_LxSliceRenderer_Slices)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LxSliceView_PaintedSlices)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LxSliceView_Paint)->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+class BenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    wxApp::SetInstance(new BenchApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        return 2;
+    {
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        benchmark::RunSpecifiedBenchmarks();
+        TheView().reset();
+    }
+    benchmark::Shutdown();
+    wxEntryCleanup();
+    return 0;
+}
