@@ -19,6 +19,7 @@
 
 class ILxProgress;
 class LxImageCache;
+class LxStatistics;
 class ViewParams;
 
 /// Update flags: what changed since the last pass (bits of the pending flags
@@ -228,6 +229,9 @@ protected:
     /// ranges. False when nothing drawable came out of an 8- or 16-bit cache.
     bool ApplyLUT(boost::intrusive_ptr<LxImageCache>& cache, const ViewParams* params, LxPhotometric photometric);
     bool ApplyLUT16(boost::intrusive_ptr<LxImageCache>& cache, const ViewParams* params);
+    /// The cache holds exactly width × height pixels of blue, green, red bytes:
+    /// what ApplyLUT makes and what may be drawn.
+    static bool IsPicture(const LxImageCache& cache, int width, int height);
 
     /// Takes the pending flags and clears them.
     unsigned long TakePendingFlags() { return m_pendingFlags.exchange(0); }
@@ -249,6 +253,13 @@ protected:
     /// Minimum and maximum of each channel of the current plane (rescaled units).
     LxBuffer<double>& ChannelMinimums() { return m_channelMin; }
     LxBuffer<double>& ChannelMaximums() { return m_channelMax; }
+    /// The channel ranges become those of the plane's `channels` channels in
+    /// `statistics` (0 to 0 for a channel without statistics).
+    void SetChannelRanges(const LxStatistics& statistics, int channels);
+    /// Statistics of every channel of the plane, rescaled to modality values.
+    static boost::intrusive_ptr<LxStatistics> MeasureChannels(const boost::intrusive_ptr<LxImageCache>& plane);
+    /// For pictures that subclasses keep outside the memory DC.
+    void SetValid(bool valid) { m_valid.store(valid); }
 
 private:
     void _PassThread();
