@@ -15,11 +15,12 @@
 // the fill time. Beside it, DCMTK's DicomImage scaling each of the 300 decoded slices to
 // 200 × 200 and windowing it to its own range (BM_DcmtkDicomImage_Thumbnails300).
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -223,17 +224,38 @@ void BM_DcmtkDicomImage_ScaleAndWindow(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kView * kView);
 }
-/// Counts the thumbnails and the end of an asynchronous strip pass.
+/// Counts the thumbnails and the end of an asynchronous strip pass, and wakes the
+/// thread that repaints as a view would after each of them.
 class PassEnd : public LxRenderCallBack
 {
 public:
     void OnUpdateFinished(bool success, unsigned long) override
     {
-        failed = failed || !success;
-        ++calls;
+        {
+            std::lock_guard lock(m_mutex);
+            m_failed = m_failed || !success;
+            ++m_calls;
+        }
+        m_changed.notify_all();
     }
-    std::atomic<int> calls{0};
-    std::atomic<bool> failed{false};
+    /// Waits for a call after the first `seen` ones; the calls so far.
+    int WaitBeyond(int seen)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return m_calls > seen; });
+        return m_calls;
+    }
+    bool Failed()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failed;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_calls = 0;
+    bool m_failed = false;
 };
 
 void BM_LxThumbRenderer_Strip300(benchmark::State& state)
@@ -266,15 +288,17 @@ void BM_LxThumbRenderer_Strip300(benchmark::State& state)
             break;
         }
         // A view repainting as the thumbnails arrive.
+        int seen = 0;
         while (renderer.IsUpdating())
         {
+            seen = end.WaitBeyond(seen);
             const auto start = std::chrono::steady_clock::now();
             renderer.DrawROI(&view, 0, scroll);
             const std::chrono::duration<double, std::milli> wait = std::chrono::steady_clock::now() - start;
             longestWait = std::max(longestWait, wait.count());
         }
         renderer.CancelUpdating(); // joins the finished pass
-        if (end.failed.load() || end.calls.load() != kStripItems + 1)
+        if (end.Failed() || end.WaitBeyond(kStripItems) != kStripItems + 1)
             state.SkipWithError("a thumbnail failed");
     }
     state.counters["max_ui_wait_ms"] = longestWait;
