@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -198,6 +199,11 @@ protected:
     /// when a cancel came first; false without a header. Sets the valid flag.
     virtual bool DrawToMemDc(int x, int y, const unsigned char* rgb, int width, int height,
                              const LxBuffer<unsigned char>& header);
+
+    /// Runs `step`; a COM error, a class-library exception or a standard
+    /// exception raised inside leaves as an LxException described by `text`,
+    /// from `source` at line −1.
+    static void RunTranslatingErrors(const std::function<void()>& step, const wchar_t* text, const char* source);
 
     /// No plane is being read and scaled.
     bool CanConvert() const { return m_busy.load() <= 0; }

@@ -4,13 +4,17 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <system_error>
 
+#include "LxComError.h"
+#include "LxException.h"
 #include "LxGraphics.h"
 #include "LxImageCache.h"
 #include "LxImageRaster.h"
 #include "LxImageTools.h"
 #include "LxLog.h"
+#include "LxPlatformException.h"
 #include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxStatistics.h"
@@ -216,6 +220,26 @@ void LxRenderer::_PassThread()
         --m_running;
     }
     m_passEnded.notify_all();
+}
+
+void LxRenderer::RunTranslatingErrors(const std::function<void()>& step, const wchar_t* text, const char* source)
+{
+    try
+    {
+        step();
+    }
+    catch (const LxComError& error)
+    {
+        LxException::RaiseError(error, text, source, -1);
+    }
+    catch (const LxPlatformException& error)
+    {
+        LxException::RaiseError(error.GetErrorMessage().wc_str(), nullptr, source, -1);
+    }
+    catch (const std::exception& error)
+    {
+        LxException::RaiseError(error, text, source, -1);
+    }
 }
 
 LxRenderCallBack* LxRenderer::GetCallBack() const

@@ -3,13 +3,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <vector>
 
 #include <unistd.h>
 
 #include "LxChannelRaster.h"
-#include "LxComError.h"
 #include "LxException.h"
 #include "LxHistogram.h"
 #include "LxImageCache.h"
@@ -17,7 +15,6 @@
 #include "LxImageRaster.h"
 #include "LxImageTools.h"
 #include "LxLog.h"
-#include "LxPlatformException.h"
 #include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxRenderMath.h"
@@ -48,30 +45,19 @@ bool LxSliceRenderer::UpdateRenderer()
     bool result = false;
     try
     {
-        try
-        {
-            if ((flags & UPDATE_RESET) != 0)
-            {
-                Reset();
-                result = true;
-            }
-            else
-            {
-                result = UpdateSlice(flags, inputs);
-            }
-        }
-        catch (const LxComError& error)
-        {
-            LxException::RaiseError(error, L"Slice update failed", kSource, -1);
-        }
-        catch (const LxPlatformException& error)
-        {
-            LxException::RaiseError(error.GetErrorMessage().wc_str(), nullptr, kSource, -1);
-        }
-        catch (const std::exception& error)
-        {
-            LxException::RaiseError(error, L"Slice update failed", kSource, -1);
-        }
+        RunTranslatingErrors(
+            [&] {
+                if ((flags & UPDATE_RESET) != 0)
+                {
+                    Reset();
+                    result = true;
+                }
+                else
+                {
+                    result = UpdateSlice(flags, inputs);
+                }
+            },
+            L"Slice update failed", kSource);
     }
     catch (const LxException& error)
     {

@@ -3,11 +3,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <exception>
 #include <utility>
 
 #include "ILxProgress.h"
-#include "LxComError.h"
 #include "LxException.h"
 #include "LxFormat.h"
 #include "LxImageCache.h"
@@ -16,7 +14,6 @@
 #include "LxImageOrientation.h"
 #include "LxImageTools.h"
 #include "LxLog.h"
-#include "LxPlatformException.h"
 #include "LxProject.h"
 #include "LxROIT.h"
 #include "LxRasterStats.h"
@@ -201,42 +198,31 @@ bool LxThumbRenderer::UpdateThumbs(unsigned long flags, const Inputs& inputs)
     bool result = false;
     try
     {
-        try
-        {
-            if (!update.IsLocked())
-                LxException::RaiseException(LXEX_CANCELED);
-            if (!CreateBkg())
-                log->Trace(2, L"UpdateThumbs: Background failed");
-            progress.Start();
-            ComputeLayout();
-            if (_NeedsPositions(flags, inputs))
-            {
-                if (!ComputeThumbPositions(inputs))
-                    log->Trace(2, L"UpdateThumbs: Thumb position computation failed");
-                _DestroyStrip();
-            }
-            progress.Set(kProgressLaidOut);
-            CancelUpdateCheck();
-            const Layout layout = _GetLayout();
-            result = _PrepareStrip(inputs.window.cx, std::max(inputs.window.cy, layout.stripHeight));
-            if (!result)
-                log->Trace(2, L"UpdateThumbs: DC creation failed");
-            progress.Set(kProgressStripReady);
-            if (result)
-                _DrawThumbs(flags, inputs, layout, progress);
-        }
-        catch (const LxComError& error)
-        {
-            LxException::RaiseError(error, L"Thumbnails failed", kSource, -1);
-        }
-        catch (const LxPlatformException& error)
-        {
-            LxException::RaiseError(error.GetErrorMessage().wc_str(), nullptr, kSource, -1);
-        }
-        catch (const std::exception& error)
-        {
-            LxException::RaiseError(error, L"Thumbnails failed", kSource, -1);
-        }
+        RunTranslatingErrors(
+            [&] {
+                if (!update.IsLocked())
+                    LxException::RaiseException(LXEX_CANCELED);
+                if (!CreateBkg())
+                    log->Trace(2, L"UpdateThumbs: Background failed");
+                progress.Start();
+                ComputeLayout();
+                if (_NeedsPositions(flags, inputs))
+                {
+                    if (!ComputeThumbPositions(inputs))
+                        log->Trace(2, L"UpdateThumbs: Thumb position computation failed");
+                    _DestroyStrip();
+                }
+                progress.Set(kProgressLaidOut);
+                CancelUpdateCheck();
+                const Layout layout = _GetLayout();
+                result = _PrepareStrip(inputs.window.cx, std::max(inputs.window.cy, layout.stripHeight));
+                if (!result)
+                    log->Trace(2, L"UpdateThumbs: DC creation failed");
+                progress.Set(kProgressStripReady);
+                if (result)
+                    _DrawThumbs(flags, inputs, layout, progress);
+            },
+            L"Thumbnails failed", kSource);
     }
     catch (const LxException& error)
     {

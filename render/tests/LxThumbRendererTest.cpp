@@ -112,16 +112,6 @@ LxTestSeries Small(int slices)
     return series;
 }
 
-/// A progress display that fails when a pass starts it.
-class FailingProgress : public ILxProgress
-{
-public:
-    ILxProgressId InitProgress(long, const wchar_t*, int) override { throw std::runtime_error("progress lost"); }
-    void SetProgressTotal(ILxProgressId, long) override {}
-    void SetProgressCurrent(ILxProgressId, long) override {}
-    void SetProgressStop(ILxProgressId) override {}
-};
-
 /// Records the callbacks and cancels the pass at its first thumbnail.
 class CancellingCallBack : public LxRecordingCallBack
 {
@@ -154,6 +144,12 @@ protected:
     ProjectPtr OpenSeries(const std::vector<LxTestSeries>& series)
     {
         return Open(Join(LxWriteTestSeriesInOrder(m_folder / "series", series)));
+    }
+    /// A renderer in a 220 × 240 window on a project of the series; null when it did not open.
+    std::unique_ptr<TestThumbRenderer> StripOf(const LxTestSeries& series)
+    {
+        const ProjectPtr project = OpenSeries({series});
+        return project ? MakeRenderer(project, LxSize(220, 240)) : nullptr;
     }
 };
 
@@ -248,9 +244,8 @@ TEST_F(LxThumbRendererTest, DrawsEachThumbnailOutlinedAndCaptioned)
 
 TEST_F(LxThumbRendererTest, ProgressRunsFromTheLayoutToTheLastItem)
 {
-    const ProjectPtr project = OpenSeries({Small(4)});
-    ASSERT_TRUE(project);
-    auto renderer = MakeRenderer(project, LxSize(220, 240));
+    auto renderer = StripOf(Small(4));
+    ASSERT_TRUE(renderer);
     LxRecordedProgress progress;
     renderer->SetProgress(&progress);
     ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_DATA));
@@ -269,9 +264,8 @@ TEST_F(LxThumbRendererTest, ProgressRunsFromTheLayoutToTheLastItem)
 // the pass thread, and one when the pass ends.
 TEST_F(LxThumbRendererTest, CallsBackForEachThumbnailAndAtTheEnd)
 {
-    const ProjectPtr project = OpenSeries({Small(3)});
-    ASSERT_TRUE(project);
-    auto renderer = MakeRenderer(project, LxSize(220, 240));
+    auto renderer = StripOf(Small(3));
+    ASSERT_TRUE(renderer);
     LxRecordingCallBack callBack;
     ASSERT_TRUE(renderer->Update(true, &callBack, UPDATE_DATA));
     ASSERT_TRUE(LxWaitUntil([&] { return callBack.Count() == 4 && !renderer->IsUpdating(); }));
@@ -290,9 +284,8 @@ TEST_F(LxThumbRendererTest, CallsBackForEachThumbnailAndAtTheEnd)
 // does the whole work again.
 TEST_F(LxThumbRendererTest, CancelStopsQuietlyAndTheNextPassDrawsEverything)
 {
-    const ProjectPtr project = OpenSeries({Small(4)});
-    ASSERT_TRUE(project);
-    auto renderer = MakeRenderer(project, LxSize(220, 240));
+    auto renderer = StripOf(Small(4));
+    ASSERT_TRUE(renderer);
     LxRecordedProgress progress;
     renderer->SetProgress(&progress);
     TraceLevel level(3);
@@ -325,10 +318,9 @@ TEST_F(LxThumbRendererTest, CancelStopsQuietlyAndTheNextPassDrawsEverything)
 
 TEST_F(LxThumbRendererTest, ErrorIsReportedAndEndsThePass)
 {
-    const ProjectPtr project = OpenSeries({Small(2)});
-    ASSERT_TRUE(project);
-    auto renderer = MakeRenderer(project, LxSize(220, 240));
-    FailingProgress progress;
+    auto renderer = StripOf(Small(2));
+    ASSERT_TRUE(renderer);
+    LxFailingProgress progress;
     renderer->SetProgress(&progress);
     TraceLevel level(3);
     LxCapturedLog log;
@@ -370,9 +362,8 @@ TEST_F(LxThumbRendererTest, UniformItemIsDrawn)
 {
     LxTestSeries flat = Small(1);
     flat.pixels = [](int, int, int, int) { return 500L; };
-    const ProjectPtr project = OpenSeries({flat});
-    ASSERT_TRUE(project);
-    auto renderer = MakeRenderer(project, LxSize(220, 240));
+    auto renderer = StripOf(flat);
+    ASSERT_TRUE(renderer);
     ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_DATA));
     const LxMemDC shown = Shown(*renderer, 0);
     // Window 499.5 to 500.5: 500 sits in the middle of the grey ramp.
@@ -474,9 +465,8 @@ TEST_F(LxThumbRendererTest, MonochromeOneThumbnailIsReversed)
 
 TEST_F(LxThumbRendererTest, ResetEmptiesTheStrip)
 {
-    const ProjectPtr project = OpenSeries({Small(2)});
-    ASSERT_TRUE(project);
-    auto renderer = MakeRenderer(project, LxSize(220, 240));
+    auto renderer = StripOf(Small(2));
+    ASSERT_TRUE(renderer);
     ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_DATA));
     ASSERT_TRUE(renderer->IsValid());
     ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_RESET));
@@ -489,9 +479,8 @@ TEST_F(LxThumbRendererTest, ResetEmptiesTheStrip)
 // The view copies the strip and asks for items while a pass fills it.
 TEST_F(LxThumbRendererTest, ViewReadsTheStripWhileAPassFillsIt)
 {
-    const ProjectPtr project = OpenSeries({Small(12)});
-    ASSERT_TRUE(project);
-    auto renderer = MakeRenderer(project, LxSize(220, 240));
+    auto renderer = StripOf(Small(12));
+    ASSERT_TRUE(renderer);
     LxRecordingCallBack callBack;
     for (int pass = 0; pass < 3; ++pass)
     {
