@@ -1,5 +1,4 @@
-// LxSliceView: display, update, navigation and the metadata corners. The
-// mouse tools are LxSliceViewMouse.cpp.
+// LxSliceView: display, update, navigation and the metadata corners.
 #include "LxSliceView.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -27,8 +28,9 @@ namespace
 constexpr int kCtSide = 256;
 /// Stored values of the CT fixture: 0 is −1024 HU, the block holds 1064, 40 HU.
 constexpr int kBlockValue = 1064;
-constexpr int kBlockFirst = 96;
-constexpr int kBlockLast = 159;
+constexpr int kBlockSide = 64;
+/// The block's first column and row: in the middle unless a test moves it.
+constexpr int kBlockMiddle = 96;
 
 bool IsYellow(LxColor c)
 {
@@ -77,20 +79,36 @@ double YellowOverlap(const LxMemDC& a, const LxMemDC& b, const LxRect& area)
     return either == 0 ? 0.0 : double(both) / double(either);
 }
 
-/// A layout printing the given text in each of the given areas: the prefix of
-/// an attribute that no fixture holds.
-void SetLayout(LxMetadataDisplay& display, const std::vector<std::pair<int, std::string>>& areas)
+/// A layout printing, in each of the given areas, the prefix and the value of
+/// the attribute (group, element); by default one that no fixture holds.
+void SetLayout(LxMetadataDisplay& display, const std::vector<std::pair<int, std::string>>& areas,
+               const std::string& group = "7fe1", const std::string& element = "1001")
 {
     std::string xml = "<MetadataDisplay>";
     for (const auto& [area, prefix] : areas)
         xml += "<Area index=\"" + std::to_string(area) + "\" lines=\"1\"><Line index=\"0\" items=\"1\">"
-               "<Item index=\"0\" prefix=\"" + prefix + "\" suffix=\"\" group=\"7fe1\" element=\"1001\"/></Line></Area>";
+               "<Item index=\"0\" prefix=\"" + prefix + "\" suffix=\"\" group=\"" + group + "\" element=\"" +
+               element + "\"/></Line></Area>";
     xml += "</MetadataDisplay>";
     TiXmlDocument doc;
     doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
     ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
     display = LxMetadataDisplay();
     ASSERT_TRUE(display.FromXML(doc.RootElement()));
+}
+
+/// Where `text` in `font` is yellow when printed alone as the view prints a
+/// top-left corner text.
+LxRect TextBox(const LxFont& font, const wxString& text)
+{
+    LxMemDC dc;
+    dc.Create(300, 60);
+    dc.SelectFont(font);
+    dc.SetTextColor(LxSliceView::kMetadataColor);
+    dc.SetBkMode(LxBkMode::Transparent);
+    LxRect rect(2, 2, 300, 60);
+    dc.DrawText(text, rect, LX_DT_LEFT);
+    return YellowBox(dc, LxRect(0, 0, 300, 60));
 }
 
 /// Holds a plane read in its progress display until the renderer is cancelled.
@@ -157,15 +175,17 @@ protected:
         return dc;
     }
 
-    /// A 256 × 256 CT slice: −1024 HU with a 64 × 64 block of 40 HU in the middle.
-    ProjectPtr CtSlice(bool orientation = true)
+    /// A 256 × 256 CT slice: −1024 HU with a 64 × 64 block of 40 HU whose
+    /// first column and row are `block` (in the middle by default).
+    ProjectPtr CtSlice(bool orientation = true, LxPoint block = LxPoint(kBlockMiddle, kBlockMiddle))
     {
         LxTestSeries series;
         series.slices = 1;
         series.format.columns = kCtSide;
         series.format.rows = kCtSide;
-        series.pixels = [](int, int x, int y, int) -> long {
-            const bool inBlock = x >= kBlockFirst && x <= kBlockLast && y >= kBlockFirst && y <= kBlockLast;
+        series.pixels = [block](int, int x, int y, int) -> long {
+            const bool inBlock =
+                x >= block.x && x < block.x + kBlockSide && y >= block.y && y < block.y + kBlockSide;
             return inBlock ? kBlockValue : 0;
         };
         series.edit = [orientation](LxTestDicom& file, int) {
@@ -265,19 +285,8 @@ TEST_F(LxSliceViewTest, CornersUseTheSmallFontBelowFourHundredPixelsAndTheLargeF
     const ProjectPtr project = CtSlice(false);
     ASSERT_TRUE(project);
     SetLayout(m_document.MetadataConfig(), {{0, "MMMM"}});
-    // What each font prints alone, as the view places a top-left text.
-    auto reference = [](const LxFont& font) {
-        LxMemDC dc;
-        dc.Create(300, 60);
-        dc.SelectFont(font);
-        dc.SetTextColor(LxSliceView::kMetadataColor);
-        dc.SetBkMode(LxBkMode::Transparent);
-        LxRect rect(2, 2, 300, 60);
-        dc.DrawText(wxS("MMMM"), rect, LX_DT_LEFT);
-        return YellowBox(dc, LxRect(0, 0, 300, 60));
-    };
-    const LxRect small = reference(LxSliceView::GetMetadataFontSmall());
-    const LxRect large = reference(LxSliceView::GetMetadataFont());
+    const LxRect small = TextBox(LxSliceView::GetMetadataFontSmall(), wxS("MMMM"));
+    const LxRect large = TextBox(LxSliceView::GetMetadataFont(), wxS("MMMM"));
     ASSERT_LT(small.Height() + 2, large.Height());
 
     for (const int height : {399, 400})
@@ -293,6 +302,71 @@ TEST_F(LxSliceViewTest, CornersUseTheSmallFontBelowFourHundredPixelsAndTheLargeF
         EXPECT_NEAR(box.Width(), expected.Width(), 1);
         m_frame->Destroy();
     }
+}
+
+TEST_F(LxSliceViewTest, CornerTextsFollowAWindowChangeRenderedInTheBackground)
+{
+    const ProjectPtr project = CtSlice(false);
+    ASSERT_TRUE(project);
+    SetLayout(m_document.MetadataConfig(), {{0, "W "}}, "0028", "1051"); // Window Width
+    LxSliceView* view = MakeView(project, wxSize(420, 420));
+    view->GetViewParams()->SetWW(400);
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    const LxRect before = YellowBox(Printed(view), LxRect(0, 0, 300, 60));
+    EXPECT_NEAR(before.Width(), TextBox(LxSliceView::GetMetadataFont(), wxS("W 400")).Width(), 1);
+
+    view->GetViewParams()->SetWW(4000);
+    view->OnUpdate(nullptr, HINT_WINDOWING_CHANGED, nullptr);
+    const int after = TextBox(LxSliceView::GetMetadataFont(), wxS("W 4000")).Width();
+    ASSERT_GT(after, before.Width() + 2);
+    EXPECT_TRUE(LxPumpUntil([&] {
+        return std::abs(YellowBox(Printed(view), LxRect(0, 0, 300, 60)).Width() - after) <= 1;
+    }));
+}
+
+TEST_F(LxSliceViewTest, RotatingAndFlippingCarryThePictureWithThem)
+{
+    // The block lies in the top-left quarter of the slice.
+    const ProjectPtr project = CtSlice(true, LxPoint(32, 32));
+    ASSERT_TRUE(project);
+    enum Quarter { TopLeft, TopRight, BottomRight, BottomLeft };
+    struct Case
+    {
+        const char* name;
+        std::function<bool(LxSliceView*, bool async)> change;
+        Quarter quarter;
+    };
+    const double quarterTurn = std::numbers::pi / 2;
+    const std::vector<Case> cases{
+        {"as read", [](LxSliceView*, bool) { return true; }, TopLeft},
+        {"clockwise", [&](LxSliceView* v, bool async) { return v->RotateView(quarterTurn, true, async); }, TopRight},
+        {"anticlockwise", [&](LxSliceView* v, bool async) { return v->RotateView(-quarterTurn, true, async); },
+         BottomLeft},
+        {"mirrored across", [](LxSliceView* v, bool async) { return v->FlipView(true, true, async); }, TopRight},
+        {"mirrored down", [](LxSliceView* v, bool async) { return v->FlipView(false, true, async); }, BottomLeft},
+    };
+    const int side = 256;
+    const std::vector<LxPoint> centres{{side / 4, side / 4}, {3 * side / 4, side / 4}, {3 * side / 4, 3 * side / 4},
+                                       {side / 4, 3 * side / 4}};
+    for (const bool async : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (async ? ", in the background" : ""));
+            LxSliceView* view = MakeView(project, wxSize(side, side));
+            view->GetViewParams()->SetWL(40);
+            view->GetViewParams()->SetWW(400);
+            view->SetSlice(ItemLoc(project, 0), true, false);
+            ASSERT_TRUE(c.change(view, async));
+            auto lit = [&](const LxMemDC& shown, int quarter) {
+                return shown.GetPixel(centres[quarter].x, centres[quarter].y).r > 100;
+            };
+            // A background render shows its picture once it completes.
+            ASSERT_TRUE(LxPumpUntil([&] { return lit(Printed(view), c.quarter); }));
+            const LxMemDC shown = Printed(view);
+            for (int quarter = TopLeft; quarter <= BottomLeft; ++quarter)
+                EXPECT_EQ(lit(shown, quarter), quarter == c.quarter) << "quarter " << quarter;
+            m_frame->Destroy();
+        }
 }
 
 TEST_F(LxSliceViewTest, OrientationLettersNameThePatientSidesAtTheEdgesAndTurnWithTheView)
@@ -397,6 +471,7 @@ TEST_F(LxSliceViewTest, ZoomingInTwiceQuartersTheRegionAboutItsCentre)
     LxSliceView* view = MakeView(project, wxSize(256, 256));
     view->SetSlice(ItemLoc(project, 0), true, false);
     ASSERT_TRUE(view->IsSceneValid());
+    const LxROIT<double> fitted = view->GetRenderer()->GetROI();
     view->GetRenderer()->SetROI(LxROIT<double>(0, 0, 512, 512));
     for (int i = 0; i < 2; ++i)
     {
@@ -405,6 +480,11 @@ TEST_F(LxSliceViewTest, ZoomingInTwiceQuartersTheRegionAboutItsCentre)
         ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
     }
     EXPECT_EQ(view->GetRenderer()->GetROI(), LxROIT<double>(192, 192, 128, 128));
+
+    wxCommandEvent fit(wxEVT_MENU, LX_ID_FIT_TO_WINDOW);
+    view->GetEventHandler()->ProcessEvent(fit);
+    ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
+    EXPECT_EQ(view->GetRenderer()->GetROI(), fitted);
 }
 
 TEST_F(LxSliceViewTest, AClosedProjectLeavesTheBackground)
