@@ -1,12 +1,13 @@
 // Slice views on screen: 300 slices of a 512 × 512 16-bit series shown one after
 // another in a 1024 × 1024 slice view, each painted before the next
 // (BM_LxSliceView_PaintedSlices), beside the slice renderer alone rendering the
-// same 300 slices at the same size on the calling thread
-// (BM_LxSliceRenderer_Slices): slices per second of both, so that their ratio is
-// what showing a slice adds to rendering it. BM_LxSliceView_Paint is one paint of
-// the view alone (the picture ready). Needs a display (xvfb-run).
+// same 300 slices at the same size on the calling thread (BM_LxSliceRenderer_Slices,
+// and again inside the first one, whose counters give both rates of the same run
+// and what showing a slice adds to rendering it). BM_LxSliceView_Paint is one paint
+// of the view alone (the picture ready). Needs a display (xvfb-run).
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,30 +168,58 @@ std::unique_ptr<ShownView>& TheView()
     return view;
 }
 
+/// A slice renderer drawing the scene's slices at the view's size on the
+/// calling thread, its slice cache filled once.
+class AloneRenderer
+{
+public:
+    AloneRenderer()
+    {
+        m_renderer.SetProject(TheScene().Project());
+        m_renderer.SetWndSize(LxSize(kView, kView));
+        m_renderer.GetViewParams().SetWL(kCenter);
+        m_renderer.GetViewParams().SetWW(kWidth);
+        RenderAll();
+    }
+    /// Renders the 300 slices; false when a pass fails.
+    bool RenderAll()
+    {
+        for (int slice = 0; slice < kSlices; ++slice)
+        {
+            m_renderer.SetSlice(TheScene().Location(slice));
+            if (!m_renderer.Update(false, nullptr, UPDATE_SLICE))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    LxSliceRenderer m_renderer;
+};
+
+double SecondsOf(const std::function<bool()>& work, bool& ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ok = work() && ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_LxSliceRenderer_Slices(benchmark::State& state)
 {
     if (!TheScene().Project())
         return state.SkipWithError("the series did not open");
-    LxSliceRenderer renderer;
-    renderer.SetProject(TheScene().Project());
-    renderer.SetWndSize(LxSize(kView, kView));
-    renderer.GetViewParams().SetWL(kCenter);
-    renderer.GetViewParams().SetWW(kWidth);
-    for (int slice = 0; slice < kSlices; ++slice) // the slice cache filled once
-    {
-        renderer.SetSlice(TheScene().Location(slice));
-        renderer.Update(false, nullptr, UPDATE_SLICE);
-    }
+    AloneRenderer renderer;
     for (auto _ : state)
-        for (int slice = 0; slice < kSlices; ++slice)
-        {
-            renderer.SetSlice(TheScene().Location(slice));
-            if (!renderer.Update(false, nullptr, UPDATE_SLICE))
-                return state.SkipWithError("a pass failed");
-        }
+        if (!renderer.RenderAll())
+            return state.SkipWithError("a pass failed");
     state.SetItemsProcessed(state.iterations() * kSlices);
 }
 
+/// Each iteration shows the 300 slices in the view, each painted before the
+/// next, and renders them with the renderer alone (not timed): the counters
+/// give both rates of the same run and what showing adds to rendering
+/// ("paint_share": 0.25 means showing a slice takes a quarter longer than
+/// rendering it).
 void BM_LxSliceView_PaintedSlices(benchmark::State& state)
 {
     if (!TheScene().Project())
@@ -198,12 +227,29 @@ void BM_LxSliceView_PaintedSlices(benchmark::State& state)
     ShownView& shown = *TheView();
     if (!shown.Ok())
         return state.SkipWithError("the view did not get its size");
-    for (int slice = 0; slice < kSlices; ++slice)
-        shown.ShowSlice(slice);
-    for (auto _ : state)
+    AloneRenderer alone;
+    auto showAll = [&shown] {
         for (int slice = 0; slice < kSlices; ++slice)
             if (!shown.ShowSlice(slice))
-                return state.SkipWithError("a slice was not painted");
+                return false;
+        return true;
+    };
+    bool ok = showAll(); // the view's own cache filled once
+    double viewSeconds = 0;
+    double aloneSeconds = 0;
+    for (auto _ : state)
+    {
+        viewSeconds += SecondsOf(showAll, ok);
+        state.PauseTiming();
+        aloneSeconds += SecondsOf([&alone] { return alone.RenderAll(); }, ok);
+        state.ResumeTiming();
+    }
+    if (!ok)
+        return state.SkipWithError("a slice was not shown");
+    const double slices = double(state.iterations()) * kSlices;
+    state.counters["painted_per_s"] = slices / viewSeconds;
+    state.counters["rendered_per_s"] = slices / aloneSeconds;
+    state.counters["paint_share"] = viewSeconds / aloneSeconds - 1.0;
     state.SetItemsProcessed(state.iterations() * kSlices);
 }
 
@@ -222,7 +268,7 @@ void BM_LxSliceView_Paint(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LxSliceRenderer_Slices)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_LxSliceView_PaintedSlices)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LxSliceView_PaintedSlices)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LxSliceView_Paint)->Unit(benchmark::kMicrosecond);
 
 namespace
