@@ -6,90 +6,31 @@
 // and what showing a slice adds to rendering it). BM_LxSliceView_Paint is one paint
 // of the view alone (the picture ready). Needs a display (xvfb-run).
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <string>
-#include <vector>
-
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
-#include "LxDataLibrary.h"
-#include "LxOptions.h"
-#include "LxProject.h"
-#include "LxSliceLoc.h"
+#include "LxBenchScene.h"
 #include "LxSliceRenderer.h"
 #include "LxSliceView.h"
 #include "LxTestDocument.h"
 #include "LxTestFrame.h"
-#include "LxTestSeries.h"
 #include "ViewParams.h"
 
 namespace
 {
-namespace fs = std::filesystem;
-
-constexpr int kSide = 512;
 constexpr int kView = 1024;
 constexpr int kSlices = 300;
 constexpr double kCenter = 2000;
 constexpr double kWidth = 2000;
 
-long Pixel(int slice, int x, int y)
+LxBenchScene& TheScene()
 {
-    return (x * 7 + y * 13 + (x * y) % 97 + 50 * slice) % 4096;
-}
-
-/// The series written once into a scratch folder and opened as a project.
-class Scene
-{
-public:
-    Scene() : m_folder(fs::temp_directory_path() / ("velmora-wins-bench-" + std::to_string(::getpid())))
-    {
-        fs::create_directories(m_folder);
-        LxDataInitialize();
-        LxOptions::Instance()->SetTempDir(wxString::FromUTF8(m_folder.string()));
-        LxTestSeries series;
-        series.slices = kSlices;
-        series.format.columns = kSide;
-        series.format.rows = kSide;
-        series.format.bitsStored = 12;
-        series.pixels = [](int frame, int x, int y, int) { return Pixel(frame, x, y); };
-        std::vector<wxString> paths;
-        for (const fs::path& path : LxWriteTestSeries(m_folder / "ct", series))
-            paths.push_back(wxString::FromUTF8(path.string()));
-        m_project = LxProject::New();
-        if (!m_project->LoadProject(paths, LxOpenFiles, wxString::FromUTF8(m_folder.string()).wc_str(), nullptr))
-            m_project.reset();
-    }
-    ~Scene()
-    {
-        m_project.reset();
-        std::error_code error;
-        fs::remove_all(m_folder, error);
-    }
-
-    const boost::intrusive_ptr<LxProject>& Project() const { return m_project; }
-    LxSliceLoc Location(int slice) const
-    {
-        LxSliceLoc loc;
-        m_project->GetSliceLoc(m_project->GetImage(0), XY, slice, 0, loc);
-        return loc;
-    }
-
-private:
-    fs::path m_folder;
-    boost::intrusive_ptr<LxProject> m_project;
-};
-
-Scene& TheScene()
-{
-    static Scene scene;
+    static LxBenchScene scene(kSlices, "wins");
     return scene;
 }
 
