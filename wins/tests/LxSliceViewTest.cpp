@@ -143,7 +143,7 @@ protected:
     }
 
     /// A slice view made from its class, filling a frame of `size` client
-    /// pixels, showing the project of the document, initialised.
+    /// pixels, showing the project of the document, initialised, its renderer idle.
     LxSliceView* MakeView(const ProjectPtr& project, const wxSize& size)
     {
         auto* frame = new LxTestFrame(size);
@@ -157,6 +157,9 @@ protected:
         frame->InitialUpdateFrame(&m_document, true);
         frame->SendSizeEvent();
         m_frame = frame;
+        // The initial update's pass ends first: a pass running later would
+        // draw again while a test reads the picture.
+        EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
         return view;
     }
 
