@@ -7,6 +7,8 @@
 /// Item texts are the folders' names; paths use '/'. UI thread.
 class LxShellTree : public wxTreeCtrl
 {
+    wxDECLARE_DYNAMIC_CLASS(LxShellTree);
+
 public:
     static constexpr long DEFAULT_STYLE =
         wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SUNKEN | wxTAB_TRAVERSAL;

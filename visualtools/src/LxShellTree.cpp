@@ -8,6 +8,8 @@
 #include "LxApp.h"
 #include "LxFileTools.h"
 
+wxIMPLEMENT_DYNAMIC_CLASS(LxShellTree, wxTreeCtrl);
+
 namespace
 {
 /// The folder an item stands for, and whether its sub-folders are listed yet.
