@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +20,7 @@
 
 class ILxProgress;
 class LxImageCache;
+class LxStatistics;
 class ViewParams;
 
 /// Update flags: what changed since the last pass (bits of the pending flags
@@ -198,6 +200,11 @@ protected:
     virtual bool DrawToMemDc(int x, int y, const unsigned char* rgb, int width, int height,
                              const LxBuffer<unsigned char>& header);
 
+    /// Runs `step`; a COM error, a class-library exception or a standard
+    /// exception raised inside leaves as an LxException described by `text`,
+    /// from `source` at line −1.
+    static void RunTranslatingErrors(const std::function<void()>& step, const wchar_t* text, const char* source);
+
     /// No plane is being read and scaled.
     bool CanConvert() const { return m_busy.load() <= 0; }
     bool IsCanceled() const { return m_cancel.load(); }
@@ -228,6 +235,9 @@ protected:
     /// ranges. False when nothing drawable came out of an 8- or 16-bit cache.
     bool ApplyLUT(boost::intrusive_ptr<LxImageCache>& cache, const ViewParams* params, LxPhotometric photometric);
     bool ApplyLUT16(boost::intrusive_ptr<LxImageCache>& cache, const ViewParams* params);
+    /// The cache holds exactly width × height pixels of blue, green, red bytes:
+    /// what ApplyLUT makes and what may be drawn.
+    static bool IsPicture(const LxImageCache& cache, int width, int height);
 
     /// Takes the pending flags and clears them.
     unsigned long TakePendingFlags() { return m_pendingFlags.exchange(0); }
@@ -249,6 +259,13 @@ protected:
     /// Minimum and maximum of each channel of the current plane (rescaled units).
     LxBuffer<double>& ChannelMinimums() { return m_channelMin; }
     LxBuffer<double>& ChannelMaximums() { return m_channelMax; }
+    /// The channel ranges become those of the plane's `channels` channels in
+    /// `statistics` (0 to 0 for a channel without statistics).
+    void SetChannelRanges(const LxStatistics& statistics, int channels);
+    /// Statistics of every channel of the plane, rescaled to modality values.
+    static boost::intrusive_ptr<LxStatistics> MeasureChannels(const boost::intrusive_ptr<LxImageCache>& plane);
+    /// For pictures that subclasses keep outside the memory DC.
+    void SetValid(bool valid) { m_valid.store(valid); }
 
 private:
     void _PassThread();

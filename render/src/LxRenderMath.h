@@ -11,6 +11,14 @@ inline double LxUsableSlope(double slope)
     return slope == 0.0 || !std::isfinite(slope) ? 1.0 : slope;
 }
 
+/// The window width of a value range: a flat range (below 0.00001) gets
+/// width 1, so a uniform plane still shows instead of failing its look-up.
+inline double LxWindowWidthOfRange(double minimum, double maximum)
+{
+    const double width = maximum - minimum;
+    return width < 0.00001 ? 1.0 : width;
+}
+
 /// 3 × 3 display matrices act on column vectors (x, y, 1), without division.
 namespace LxDisplayMatrix
 {

@@ -4,11 +4,20 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <system_error>
 
+#include "LxComError.h"
+#include "LxException.h"
 #include "LxGraphics.h"
+#include "LxImageCache.h"
+#include "LxImageRaster.h"
+#include "LxImageTools.h"
 #include "LxLog.h"
+#include "LxPlatformException.h"
 #include "LxProject.h"
+#include "LxRasterStats.h"
+#include "LxStatistics.h"
 #include "LxWorkingThread.h"
 
 namespace
@@ -211,6 +220,26 @@ void LxRenderer::_PassThread()
         --m_running;
     }
     m_passEnded.notify_all();
+}
+
+void LxRenderer::RunTranslatingErrors(const std::function<void()>& step, const wchar_t* text, const char* source)
+{
+    try
+    {
+        step();
+    }
+    catch (const LxComError& error)
+    {
+        LxException::RaiseError(error, text, source, -1);
+    }
+    catch (const LxPlatformException& error)
+    {
+        LxException::RaiseError(error.GetErrorMessage().wc_str(), nullptr, source, -1);
+    }
+    catch (const std::exception& error)
+    {
+        LxException::RaiseError(error, text, source, -1);
+    }
 }
 
 LxRenderCallBack* LxRenderer::GetCallBack() const
@@ -447,6 +476,40 @@ void LxRenderer::Draw(LxMemDC* dc)
 {
     DrawROI(dc, 0, 0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Plane statistics
+
+boost::intrusive_ptr<LxStatistics> LxRenderer::MeasureChannels(const boost::intrusive_ptr<LxImageCache>& plane)
+{
+    const int channels = plane->GetFormat().GetChannelCount();
+    boost::intrusive_ptr<LxStatistics> statistics = LxStatistics::New();
+    statistics->SetChannelCount(channels);
+    const LxImageRaster raster = LxImageTools::CreateRasterObj(plane);
+    for (int c = 0; c < channels; ++c)
+    {
+        LxRasterStats stats;
+        raster.GetChannel(c).ComputeStatistics(stats);
+        stats.ApplySlopeAndIntercept(plane->GetFormat().GetSlope(), plane->GetFormat().GetIntercept());
+        statistics->GetChannel(c)->AddStats(stats);
+    }
+    return statistics;
+}
+
+void LxRenderer::SetChannelRanges(const LxStatistics& statistics, int channels)
+{
+    double* minimums = m_channelMin.Resize(unsigned(channels));
+    double* maximums = m_channelMax.Resize(unsigned(channels));
+    for (int c = 0; c < channels && minimums != nullptr && maximums != nullptr; ++c)
+    {
+        LxRasterStats stats;
+        const bool known = statistics.GetStats(c, stats);
+        minimums[c] = known ? stats.Min() : 0.0;
+        maximums[c] = known ? stats.Max() : 0.0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 
 void LxRenderer::Reset()
 {

@@ -111,6 +111,13 @@ bool LxRenderer::ApplyLUT(boost::intrusive_ptr<LxImageCache>& cache, const ViewP
     return result;
 }
 
+bool LxRenderer::IsPicture(const LxImageCache& cache, int width, int height)
+{
+    const LxTuple4D<int>& extent = cache.GetDimensionPX();
+    return IsDrawable(cache) && width > 0 && height > 0 && extent.x == width && extent.y == height &&
+           cache.GetBufferSize() >= std::uint64_t(width) * std::uint64_t(height) * 3;
+}
+
 bool LxRenderer::_ApplyLUT8(boost::intrusive_ptr<LxImageCache>& cache, const ViewParams* params)
 {
     RgbDefinition definition = SchemeDefinition(*params);

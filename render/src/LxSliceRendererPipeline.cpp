@@ -3,13 +3,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <vector>
 
 #include <unistd.h>
 
 #include "LxChannelRaster.h"
-#include "LxComError.h"
 #include "LxException.h"
 #include "LxHistogram.h"
 #include "LxImageCache.h"
@@ -17,7 +15,6 @@
 #include "LxImageRaster.h"
 #include "LxImageTools.h"
 #include "LxLog.h"
-#include "LxPlatformException.h"
 #include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxRenderMath.h"
@@ -36,23 +33,6 @@ int ThreadId()
     return static_cast<int>(gettid());
 }
 
-/// Statistics of every channel of the plane, rescaled to modality values.
-boost::intrusive_ptr<LxStatistics> MeasureChannels(const boost::intrusive_ptr<LxImageCache>& plane)
-{
-    const int channels = plane->GetFormat().GetChannelCount();
-    boost::intrusive_ptr<LxStatistics> statistics = LxStatistics::New();
-    statistics->SetChannelCount(channels);
-    const LxImageRaster raster = LxImageTools::CreateRasterObj(plane);
-    for (int c = 0; c < channels; ++c)
-    {
-        LxRasterStats stats;
-        raster.GetChannel(c).ComputeStatistics(stats);
-        stats.ApplySlopeAndIntercept(plane->GetFormat().GetSlope(), plane->GetFormat().GetIntercept());
-        statistics->GetChannel(c)->AddStats(stats);
-    }
-    return statistics;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -65,30 +45,19 @@ bool LxSliceRenderer::UpdateRenderer()
     bool result = false;
     try
     {
-        try
-        {
-            if ((flags & UPDATE_RESET) != 0)
-            {
-                Reset();
-                result = true;
-            }
-            else
-            {
-                result = UpdateSlice(flags, inputs);
-            }
-        }
-        catch (const LxComError& error)
-        {
-            LxException::RaiseError(error, L"Slice update failed", kSource, -1);
-        }
-        catch (const LxPlatformException& error)
-        {
-            LxException::RaiseError(error.GetErrorMessage().wc_str(), nullptr, kSource, -1);
-        }
-        catch (const std::exception& error)
-        {
-            LxException::RaiseError(error, L"Slice update failed", kSource, -1);
-        }
+        RunTranslatingErrors(
+            [&] {
+                if ((flags & UPDATE_RESET) != 0)
+                {
+                    Reset();
+                    result = true;
+                }
+                else
+                {
+                    result = UpdateSlice(flags, inputs);
+                }
+            },
+            L"Slice update failed", kSource);
     }
     catch (const LxException& error)
     {
@@ -258,9 +227,8 @@ void LxSliceRenderer::_DefaultWindow(const Inputs& inputs, const LxImageHandler&
     LxRasterStats stats;
     if (!image.GetStatistics(0, stats))
         return;
-    const double width = stats.Max() - stats.Min();
     m_viewParams.SetWL((stats.Min() + stats.Max()) / 2);
-    m_viewParams.SetWW(width < 0.00001 ? 1.0 : width);
+    m_viewParams.SetWW(LxWindowWidthOfRange(stats.Min(), stats.Max()));
     if (image.IsVolume())
         inputs.project->SetVolumeViewParams(volume, &m_viewParams);
 }
@@ -272,12 +240,8 @@ bool LxSliceRenderer::_DrawPicture(const LxImageCache& picture)
         return false;
     const LxRect placement = _GetOutput().placement;
     const LxTuple4D<int>& extent = picture.GetDimensionPX();
-    const LxImageFormat& format = picture.GetFormat();
     // Only blue, green, red bytes of exactly the placed size are ever drawn.
-    const bool drawable = format.GetDataType() == Lxuint8Type && format.GetChannelFormat() == LxInterleavedChannels &&
-                          format.GetChannelCount() == 3 && extent.x == placement.Width() &&
-                          extent.y == placement.Height() &&
-                          picture.GetBufferSize() >= std::uint64_t(extent.x) * std::uint64_t(extent.y) * 3;
+    const bool drawable = IsPicture(picture, placement.Width(), placement.Height());
 
     CancellableLock dcLock(GetDCMutex(), *this);
     if (!dcLock.IsLocked())
@@ -372,16 +336,7 @@ bool LxSliceRenderer::GetSliceRaster(const LxSliceLoc& requested)
         statistics = MeasureChannels(m_read);
     m_planeStatistics = statistics;
 
-    const int channels = m_read->GetFormat().GetChannelCount();
-    double* minimums = ChannelMinimums().Resize(unsigned(channels));
-    double* maximums = ChannelMaximums().Resize(unsigned(channels));
-    for (int c = 0; c < channels && minimums != nullptr && maximums != nullptr; ++c)
-    {
-        LxRasterStats stats;
-        const bool known = statistics->GetStats(c, stats);
-        minimums[c] = known ? stats.Min() : 0.0;
-        maximums[c] = known ? stats.Max() : 0.0;
-    }
+    SetChannelRanges(*statistics, m_read->GetFormat().GetChannelCount());
     return true;
 }
 

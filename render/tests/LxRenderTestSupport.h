@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -82,4 +83,15 @@ public:
 private:
     LxHWND m_window;
     std::atomic<int> m_sending{0};
+};
+
+/// A progress display that fails: the first call (InitProgress) throws
+/// std::runtime_error("progress lost").
+class LxFailingProgress : public ILxProgress
+{
+public:
+    ILxProgressId InitProgress(long, const wchar_t*, int) override { throw std::runtime_error("progress lost"); }
+    void SetProgressTotal(ILxProgressId, long) override {}
+    void SetProgressCurrent(ILxProgressId, long) override {}
+    void SetProgressStop(ILxProgressId) override {}
 };

@@ -85,16 +85,6 @@ private:
     bool m_open = false;
 };
 
-/// A progress display that fails: the plane reader's first call throws.
-class FailingProgress : public ILxProgress
-{
-public:
-    ILxProgressId InitProgress(long, const wchar_t*, int) override { throw std::runtime_error("progress lost"); }
-    void SetProgressTotal(ILxProgressId, long) override {}
-    void SetProgressCurrent(ILxProgressId, long) override {}
-    void SetProgressStop(ILxProgressId) override {}
-};
-
 std::unique_ptr<LxSliceRenderer> MakeRenderer(const boost::intrusive_ptr<LxProject>& project, const LxSliceLoc& loc,
                                               LxSize window, bool margins)
 {
@@ -442,7 +432,7 @@ TEST_F(LxSliceRendererTest, ExceptionInThePlaneReaderFailsThePassWithOneErrorLin
 {
     const ProjectPtr project = OpenSeries(Blocks());
     ASSERT_TRUE(project);
-    FailingProgress progress;
+    LxFailingProgress progress;
     auto renderer = MakeRenderer(project, Location(project, 1, XZ), LxSize(64, 64), false);
     renderer->SetProgress(&progress);
     LxCapturedLog log;
