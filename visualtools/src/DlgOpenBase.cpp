@@ -182,6 +182,9 @@ bool DlgOpenBase::CreateControls()
     m_tree->Create(m_outer, ID_TREE, wxPoint(0, 0), wxSize(w / 2, h));
     m_list->Create(m_inner, ID_LIST, wxPoint(0, 0), wxSize(w, h / 2), kListStyle);
     m_props->Create(m_inner, ID_PROPERTIES, wxPoint(0, h / 2), wxSize(w, h - h / 2), kListStyle);
+    // A control keeps its initial size as its minimum, which would stop the sashes there.
+    for (wxWindow* pane : {static_cast<wxWindow*>(m_tree), static_cast<wxWindow*>(m_list), static_cast<wxWindow*>(m_props)})
+        pane->SetMinSize(wxDefaultSize);
     m_outer->SplitVertically(m_tree, m_inner, w / 2);
     m_inner->SplitHorizontally(m_list, m_props, h / 2);
     return true;

@@ -331,13 +331,12 @@ TEST_F(DlgOpenBaseTest, ADoubleClickActsAsOkExceptInTheFolderDialog)
         const int result = Run(*dialog, [&] {
             BrowseAndWait(*dialog, m_folder.Path(), 1);
             LxActivateRow(*dialog->GetList(), 0);
-            // Whatever the activation posted is handled before this.
-            bool marked = false;
-            LxPostToUiThread([&] { marked = true; });
-            LxPumpUntil([&] { return marked || !dialog->IsModal(); });
-            stillOpen = dialog->IsModal();
-            if (stillOpen)
-                LxClick(dialog->FindWindow(wxID_CANCEL));
+            // Runs in the dialog's own loop after whatever the activation posted.
+            LxPostToUiThread([&] {
+                stillOpen = dialog->IsModal();
+                if (stillOpen)
+                    LxClick(dialog->FindWindow(wxID_CANCEL));
+            });
         });
         EXPECT_EQ(stillOpen, kind == Kind::DIR);
         EXPECT_EQ(result, kind == Kind::DIR ? wxID_CANCEL : wxID_OK);
