@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
+#include "LxDICOMFile.h"
 #include "LxFileListCtrl.h"
 #include "LxLog.h"
 #include "LxOpenDlgTestSupport.h"
@@ -16,11 +17,25 @@
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestLog.h"
+#include "LxWindowHandle.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
+/// A file list that the test feeds itself, file by file, merging when it says so.
+class FedFileList : public LxFileListCtrl
+{
+public:
+    void Queue(const fs::path& path)
+    {
+        std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
+        ASSERT_TRUE(file) << path;
+        QueueFile(std::move(file));
+    }
+    void Merge() { MergeQueue(); }
+};
+
 class LxOpenDlgListTest : public ::testing::Test
 {
 protected:
@@ -261,4 +276,60 @@ TEST_F(LxOpenDlgListTest, DestroyingAListWhileItFillsStopsTheFill)
         wxTheApp->ProcessIdle();
         return true;
     });
+}
+
+TEST_F(LxOpenDlgListTest, AFileReplacedInTheQueueIsTheOneItsRowSortsAndSelectsBy)
+{
+    LxWriteOpenTestFile(m_folder / "a" / "IM0001", "1.2.3", "Zed^Old");
+    LxWriteOpenTestFile(m_folder / "b" / "IM0001", "1.2.4", "Abe^New");
+    LxWriteOpenTestFile(m_folder / "c" / "IM0002", "1.2.5", "Moe^Other");
+    auto* list = MakeList<FedFileList>();
+    list->Queue(m_folder / "a" / "IM0001");
+    list->Queue(m_folder / "c" / "IM0002");
+    list->Merge();
+    ASSERT_EQ(LxListColumn(*list, 2), (std::vector<wxString>{L"IM0001", L"IM0002"}));
+
+    // The later file of that name takes the row's place in the queue; the earlier one is deleted.
+    list->Queue(m_folder / "b" / "IM0001");
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    EXPECT_EQ(list->GetSelectedPath(), Text(m_folder / "b" / "IM0001"));
+    std::vector<wxString> names;
+    std::vector<wxString> values;
+    ASSERT_TRUE(list->GetProperties(names, values));
+    EXPECT_EQ(values.front(), L"Abe^New");
+    // High to low by the patient of the file queued now: Moe before Abe (Zed would come first).
+    LxClickHeader(*list, 0);
+    EXPECT_EQ(LxListColumn(*list, 2), (std::vector<wxString>{L"IM0002", L"IM0001"}));
+    EXPECT_EQ(list->GetSelectedPath(), Text(m_folder / "b" / "IM0001"));
+
+    list->Merge();
+    EXPECT_EQ(LxListColumn(*list, 2), (std::vector<wxString>{L"IM0002", L"IM0001"}));
+}
+
+TEST_F(LxOpenDlgListTest, AnActivatedRowPostsTheMessageToTheOwner)
+{
+    LxWriteOpenTestFile(m_folder / "IM0001", "1.2.3");
+    const unsigned message = LxRegisterWindowMessage(L"LxOpenDlgListTest activated");
+    LxWindowHandle owner(m_frame);
+    std::vector<std::pair<LxWPARAM, LxLPARAM>> received;
+    m_frame->Bind(
+        LX_EVT_MESSAGE, [&](LxMessageEvent& event) { received.emplace_back(event.GetWParam(), event.GetLParam()); },
+        int(message));
+    for (unsigned posted : {0u, message})
+    {
+        SCOPED_TRACE(posted);
+        received.clear();
+        auto* list = MakeList<LxSerieListCtrl>();
+        list->SetDblClkMessage(posted, owner.GetHandle());
+        list->Fill(Text(m_folder.Path()).wc_str());
+        ASSERT_TRUE(LxWaitUntilFilled(*list, 1));
+        LxActivateRow(*list, 0);
+        // Whatever the activation posted is handled before this.
+        bool marked = false;
+        LxPostToUiThread([&] { marked = true; });
+        ASSERT_TRUE(LxPumpUntil([&] { return marked; }));
+        EXPECT_EQ(received, (posted != 0 ? std::vector<std::pair<LxWPARAM, LxLPARAM>>{{0, 0}}
+                                         : std::vector<std::pair<LxWPARAM, LxLPARAM>>{}));
+        list->Destroy();
+    }
 }
