@@ -6,6 +6,7 @@
 #include "LxDialog.h"
 #include "LxWindowHandle.h"
 
+class LxAddressCombo;
 class LxButton;
 class LxOpenDlgList;
 class LxShellTree;
@@ -74,7 +75,7 @@ public:
     LxOpenDlgList* GetList() const { return m_list; }
     wxListCtrl* GetPropList() const { return m_props; }
     LxSplitter* GetSplitter() const { return m_outer; }
-    wxComboBox* GetAddressCombo() const { return m_address; }
+    wxComboBox* GetAddressCombo() const;
 
 protected:
     /// The classes the windows are created from.
@@ -89,19 +90,14 @@ protected:
 private:
     void _OnFolderSelected(wxTreeEvent& event);
     void _OnSerieSelected(wxListEvent& event);
-    void _OnAddressChosen(wxCommandEvent& event);
-    void _OnAddressEnter(wxCommandEvent& event);
     void _OnDblClk(LxMessageEvent& event);
-    /// Adds the path to the combo when missing; with `select` it becomes the current entry.
-    void _UpdateAddressCombo(const wxString& path, bool select);
-    bool _SelectInTree(const wxString& path);
     /// Makes the two splitters over the placeholder.
     void _CreateSplitters();
     void _ShowProperties();
     void _BeforeClose();
 
     LxWindowHandle m_handle;
-    wxComboBox* m_address = nullptr;
+    LxAddressCombo* m_address = nullptr;
     LxButton* m_ok = nullptr;
     LxButton* m_cancel = nullptr;
     LxSplitter* m_outer = nullptr;

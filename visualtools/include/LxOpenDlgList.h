@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -104,6 +105,8 @@ protected:
     /// The queue: keys with the files queued under them (the parser owns them).
     using Queue = std::map<wxString, std::unique_ptr<LxSerieParser>>;
 
+    /// Adds four left-aligned columns with these headers, 100, 100, 300 and 100 pixels wide.
+    void InsertFourColumns(const std::array<const wchar_t*, 4>& headers);
     /// Runs once the window exists, after InsertColumns; nothing here.
     virtual void OnListCreated();
     /// The fill thread's work; nothing here.

@@ -36,6 +36,9 @@ public:
     /// the way; names are compared exactly. Invalid for a path that is no
     /// existing folder, and while the application is not an LxApp.
     wxTreeItemId GetItemFromPath(const wxString& path);
+    /// Selects the item of the folder at `path` (GetItemFromPath) and scrolls
+    /// it into view; false, the selection unchanged, when there is none.
+    bool SelectPath(const wxString& path);
     /// The folder the item stands for; empty for an invalid item.
     wxString GetItemPath(const wxTreeItemId& item) const;
     /// The "/" item.

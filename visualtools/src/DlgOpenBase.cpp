@@ -4,14 +4,13 @@
 #include <memory>
 #include <utility>
 
-#include <wx/combobox.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 
+#include "LxAddressCombo.h"
 #include "LxApp.h"
 #include "LxButton.h"
 #include "LxDICOMFile.h"
-#include "LxFileTools.h"
 #include "LxOpenDlgList.h"
 #include "LxPath.h"
 #include "LxPropList.h"
@@ -58,9 +57,8 @@ DlgOpenBase::DlgOpenBase(wxWindow* parent)
       m_handle(this)
 {
     SetClientSize(ConvertDialogToPixels(kClientSize));
-    const wxSize addressSize(ConvertDialogToPixels(kAddressSize).x, -1);
-    m_address = new wxComboBox(this, ID_ADDRESS, wxEmptyString, ConvertDialogToPixels(kAddressPos), addressSize, 0,
-                               nullptr, wxCB_DROPDOWN | wxCB_SORT | wxTE_PROCESS_ENTER);
+    m_address = new LxAddressCombo(this, ID_ADDRESS, ConvertDialogToPixels(kAddressPos),
+                                   ConvertDialogToPixels(kAddressSize).x);
     auto* place = new wxStaticText(this, ID_SPLITTER_PLACE, wxEmptyString, ConvertDialogToPixels(kSplitterPos),
                                    ConvertDialogToPixels(kSplitterSize));
     place->Hide();
@@ -72,8 +70,11 @@ DlgOpenBase::DlgOpenBase(wxWindow* parent)
     Bind(wxEVT_TREE_SEL_CHANGED, &DlgOpenBase::_OnFolderSelected, this, ID_TREE);
     Bind(wxEVT_LIST_ITEM_SELECTED, &DlgOpenBase::_OnSerieSelected, this, ID_LIST);
     Bind(wxEVT_LIST_ITEM_DESELECTED, &DlgOpenBase::_OnSerieSelected, this, ID_LIST);
-    Bind(wxEVT_COMBOBOX, &DlgOpenBase::_OnAddressChosen, this, ID_ADDRESS);
-    Bind(wxEVT_TEXT_ENTER, &DlgOpenBase::_OnAddressEnter, this, ID_ADDRESS);
+}
+
+wxComboBox* DlgOpenBase::GetAddressCombo() const
+{
+    return m_address;
 }
 
 DlgOpenBase::~DlgOpenBase()
@@ -134,6 +135,7 @@ bool DlgOpenBase::OnInitDialog()
     if (!CreateControls())
         return false;
     m_tree->Expand(m_tree->GetRootFolderItem());
+    m_address->Follow(m_tree);
     m_list->SetDblClkMessage(m_dblClkMessage, m_handle.GetHandle());
     m_props->InsertColumn(0, L"Name", wxLIST_FORMAT_LEFT, 100);
     m_props->InsertColumn(1, L"Value", wxLIST_FORMAT_LEFT, 1000);
@@ -143,10 +145,8 @@ bool DlgOpenBase::OnInitDialog()
         m_outer->SetSashPosition(m_explWidth);
     RestoreLastSize();
     if (!m_lastDir.empty())
-        _SelectInTree(m_lastDir);
-    for (const wxString& folder : m_lastDirs)
-        if (!folder.empty() && LxFileTools::IsDirectory(folder) && m_address->FindString(folder, true) == wxNOT_FOUND)
-            m_address->Append(folder);
+        m_tree->SelectPath(m_lastDir);
+    m_address->AddExistingFolders(m_lastDirs);
     return true;
 }
 
@@ -201,30 +201,6 @@ void DlgOpenBase::DeleteControls()
         outer->Destroy();
 }
 
-bool DlgOpenBase::_SelectInTree(const wxString& path)
-{
-    const wxTreeItemId item = m_tree != nullptr ? m_tree->GetItemFromPath(path) : wxTreeItemId();
-    if (!item.IsOk())
-        return false;
-    m_tree->SelectItem(item);
-    m_tree->EnsureVisible(item);
-    return true;
-}
-
-void DlgOpenBase::_UpdateAddressCombo(const wxString& path, bool select)
-{
-    int index = wxNOT_FOUND;
-    if (!path.empty())
-    {
-        // Paths differ by case on this file system: compared exactly.
-        index = m_address->FindString(path, true);
-        if (index == wxNOT_FOUND)
-            index = m_address->Append(path);
-    }
-    if (select)
-        m_address->SetSelection(index);
-}
-
 void DlgOpenBase::_OnFolderSelected(wxTreeEvent& event)
 {
     if (m_list == nullptr)
@@ -236,7 +212,7 @@ void DlgOpenBase::_OnFolderSelected(wxTreeEvent& event)
     const wxString path = m_tree->GetItemPath(event.GetItem());
     if (path.empty())
         return;
-    _UpdateAddressCombo(path, true);
+    m_address->AddPath(path, true);
     m_list->Fill(path.wc_str());
 }
 
@@ -253,7 +229,7 @@ void DlgOpenBase::_OnSerieSelected(wxListEvent&)
         const wxString folder = LxPath(path).GetDir();
         if (std::find(m_lastDirs.begin(), m_lastDirs.end(), folder) == m_lastDirs.end())
             m_lastDirs.insert(m_lastDirs.begin(), folder);
-        _UpdateAddressCombo(folder, false);
+        m_address->AddPath(folder, false);
     }
     _ShowProperties();
     m_selPath = path;
@@ -271,19 +247,6 @@ void DlgOpenBase::_ShowProperties()
         m_props->SetItem(row, 1, i < values.size() ? values[i] : wxString());
     }
     m_ok->Enable();
-}
-
-void DlgOpenBase::_OnAddressChosen(wxCommandEvent&)
-{
-    _SelectInTree(m_address->GetStringSelection());
-}
-
-void DlgOpenBase::_OnAddressEnter(wxCommandEvent&)
-{
-    // Return only navigates; the dialog stays open.
-    const wxString typed = m_address->GetValue();
-    if (!typed.empty())
-        _SelectInTree(typed);
 }
 
 void DlgOpenBase::_OnDblClk(LxMessageEvent&)

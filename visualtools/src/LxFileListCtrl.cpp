@@ -28,10 +28,7 @@ LxFileListCtrl::~LxFileListCtrl()
 
 bool LxFileListCtrl::InsertColumns()
 {
-    InsertColumn(0, L"Patient", wxLIST_FORMAT_LEFT, 100);
-    InsertColumn(1, L"Study", wxLIST_FORMAT_LEFT, 100);
-    InsertColumn(2, L"File", wxLIST_FORMAT_LEFT, 300);
-    InsertColumn(3, L"Image", wxLIST_FORMAT_LEFT, 100);
+    InsertFourColumns({L"Patient", L"Study", L"File", L"Image"});
     return true;
 }
 

@@ -99,11 +99,15 @@ void LxOpenDlgList::OnListCreated()
 
 bool LxOpenDlgList::InsertColumns()
 {
-    InsertColumn(0, L"Patient", wxLIST_FORMAT_LEFT, 100);
-    InsertColumn(1, L"Study", wxLIST_FORMAT_LEFT, 100);
-    InsertColumn(2, L"Series", wxLIST_FORMAT_LEFT, 300);
-    InsertColumn(3, L"Date", wxLIST_FORMAT_LEFT, 100);
+    InsertFourColumns({L"Patient", L"Study", L"Series", L"Date"});
     return true;
+}
+
+void LxOpenDlgList::InsertFourColumns(const std::array<const wchar_t*, 4>& headers)
+{
+    static constexpr int widths[] = {100, 100, 300, 100};
+    for (int column = 0; column < 4; ++column)
+        InsertColumn(column, headers[column], wxLIST_FORMAT_LEFT, widths[column]);
 }
 
 wxString LxOpenDlgList::GetColumnText(int column, LxDICOMFile* file)

@@ -129,6 +129,16 @@ void LxShellTree::_OnDeleteItem(wxTreeEvent& event)
     event.Skip();
 }
 
+bool LxShellTree::SelectPath(const wxString& path)
+{
+    const wxTreeItemId item = GetItemFromPath(path);
+    if (!item.IsOk())
+        return false;
+    SelectItem(item);
+    EnsureVisible(item);
+    return true;
+}
+
 wxTreeItemId LxShellTree::GetItemFromPath(const wxString& path)
 {
     std::vector<wxString> names;

@@ -341,7 +341,9 @@ TEST_F(DlgOpenBaseTest, ADoubleClickActsAsOkExceptInTheFolderDialog)
         EXPECT_EQ(stillOpen, kind == Kind::DIR);
         EXPECT_EQ(result, kind == Kind::DIR ? wxID_CANCEL : wxID_OK);
         if (kind != Kind::DIR)
+        {
             EXPECT_EQ(dialog->GetSelSeriePath(), LxPathText(m_folder / "IM0001"));
+        }
     }
 }
 

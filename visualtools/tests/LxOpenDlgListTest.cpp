@@ -16,6 +16,7 @@
 #include "LxSerieListCtrl.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
+#include "LxTestFrame.h"
 #include "LxTestLog.h"
 #include "LxWindowHandle.h"
 
@@ -43,25 +44,15 @@ protected:
     {
         m_traceLevel = LxLog::Instance()->GetTraceLevel();
         LxLog::Instance()->SetTraceLevel(4);
-        m_frame = new wxFrame(nullptr, wxID_ANY, "lists", wxPoint(0, 0), wxSize(700, 400));
-        m_frame->Show();
     }
-    void TearDown() override
-    {
-        m_frame->Destroy();
-        LxPumpUntil([] {
-            wxTheApp->ProcessIdle();
-            return true;
-        });
-        LxLog::Instance()->SetTraceLevel(m_traceLevel);
-    }
+    void TearDown() override { LxLog::Instance()->SetTraceLevel(m_traceLevel); }
 
     /// A new list of that class, created in the frame.
     template <class List>
     List* MakeList()
     {
         auto* list = new List;
-        list->Create(m_frame, wxID_ANY, wxPoint(0, 0), wxSize(680, 380));
+        list->Create(m_frame.Get(), wxID_ANY, wxPoint(0, 0), wxSize(680, 380));
         return list;
     }
 
@@ -69,8 +60,9 @@ protected:
 
     LxTestFolder m_folder;
     LxCapturedLog m_log;
-    wxFrame* m_frame = nullptr;
     int m_traceLevel = 0;
+    /// Last: its lists end their fills while the log still captures.
+    LxTestFrame m_frame{"lists", wxSize(700, 400)};
 };
 } // namespace
 
@@ -310,9 +302,9 @@ TEST_F(LxOpenDlgListTest, AnActivatedRowPostsTheMessageToTheOwner)
 {
     LxWriteOpenTestFile(m_folder / "IM0001", "1.2.3");
     const unsigned message = LxRegisterWindowMessage(L"LxOpenDlgListTest activated");
-    LxWindowHandle owner(m_frame);
+    LxWindowHandle owner(m_frame.Get());
     std::vector<std::pair<LxWPARAM, LxLPARAM>> received;
-    m_frame->Bind(
+    m_frame.Get()->Bind(
         LX_EVT_MESSAGE, [&](LxMessageEvent& event) { received.emplace_back(event.GetWParam(), event.GetLParam()); },
         int(message));
     for (unsigned posted : {0u, message})
