@@ -398,3 +398,27 @@ TEST_F(DlgOpenBaseTest, AFolderTypedIntoTheAddressIsBrowsedOnReturn)
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(dialog.GetList()->GetFolder(), LxPathText(m_folder / "typed"));
 }
+
+TEST_F(DlgOpenBaseTest, BackInAFolderItsOnlyEntryCanBeTakenAgain)
+{
+    LxWriteOpenTestFile(m_folder / "a" / "IM0001", "1.2.3");
+    fs::create_directories(m_folder / "empty");
+    DlgOpenFile dialog(nullptr);
+    std::vector<bool> enabled;
+    int propertyRows = 0;
+    const int result = Run(dialog, [&] {
+        BrowseAndWait(dialog, m_folder / "a", 1);
+        enabled.push_back(LxPumpUntil([&] { return IsOkEnabled(dialog); }));
+        BrowseAndWait(dialog, m_folder / "empty", 0);
+        enabled.push_back(IsOkEnabled(dialog));
+        BrowseAndWait(dialog, m_folder / "a", 1);
+        enabled.push_back(LxPumpUntil([&] { return IsOkEnabled(dialog); }, 3000));
+        propertyRows = dialog.GetPropList()->GetItemCount();
+        LxClick(dialog.FindWindow(wxID_OK));
+    });
+    EXPECT_EQ(enabled, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(propertyRows, 14);
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog.GetSelSeriePath(), LxPathText(m_folder / "a" / "IM0001"));
+    EXPECT_TRUE(m_messenger.Errors().empty());
+}
