@@ -58,6 +58,10 @@ public:
     /// unchanged but answers true. Call with the owning file's lock held.
     static bool ConvertValueToString(DcmElement* element, wxString& text, bool flag);
 
+    /// The tag's name in DCMTK's data dictionary ("PatientName", retired ones
+    /// with "RETIRED_"); empty when the dictionary has none. Any thread.
+    static wxString GetTagName(const DcmTagKey& tag);
+
 private:
     static std::map<uint32_t, ValueProps>& ValuePropsMap();
 };

@@ -175,3 +175,13 @@ bool DCMTKUtils::ConvertValueToString(DcmElement* element, wxString& text, bool 
     }
     return true;
 }
+
+wxString DCMTKUtils::GetTagName(const DcmTagKey& tag)
+{
+    const DcmDataDictionary& dictionary = dcmDataDict.rdlock();
+    const DcmDictEntry* entry = dictionary.findEntry(tag, nullptr);
+    const wxString name = entry != nullptr && entry->getTagName() != nullptr ? wxString::FromUTF8(entry->getTagName())
+                                                                            : wxString();
+    dcmDataDict.rdunlock();
+    return name;
+}

@@ -101,6 +101,14 @@ TEST(DCMTKUtils, TableRowsAgreeWithTheDictionary)
     EXPECT_STREQ(DcmTag(DcmTagKey(0x0008, 0x0024)).getTagName(), "RETIRED_OverlayDate");
 }
 
+TEST(DCMTKUtils, TagNamesComeFromTheDictionary)
+{
+    EXPECT_EQ(DCMTKUtils::GetTagName(DCM_PatientName), L"PatientName");
+    EXPECT_EQ(DCMTKUtils::GetTagName(DcmTagKey(0x0032, 0x4000)), L"RETIRED_StudyComments");
+    // A private element without its creator is in no dictionary.
+    EXPECT_EQ(DCMTKUtils::GetTagName(DcmTagKey(0x7777, 0x1234)), L"");
+}
+
 TEST(DCMTKUtils, LevelsAndKindsOfSomeRows)
 {
     DCMTKUtils::ValueProps props;

@@ -5,6 +5,7 @@
 
 #include "LxDialog.h"
 
+class LxAddressCombo;
 class LxButton;
 class LxShellTree;
 class wxComboBox;
@@ -41,17 +42,13 @@ public:
     const std::vector<wxString>& GetLastDirs() const { return m_lastDirs; }
     /// Null until the dialog is initialised.
     LxShellTree* GetTree() const { return m_tree; }
-    wxComboBox* GetAddressCombo() const { return m_address; }
+    wxComboBox* GetAddressCombo() const;
 
 private:
-    /// Selects the folder's item in the tree; false when it has none.
-    bool _SelectInTree(const wxString& path);
     void _OnTreeSelChanged(wxTreeEvent& event);
-    void _OnAddressChosen(wxCommandEvent& event);
-    void _OnAddressEnter(wxCommandEvent& event);
     void _Remember(const wxString& folder);
 
-    wxComboBox* m_address = nullptr;
+    LxAddressCombo* m_address = nullptr;
     LxButton* m_ok = nullptr;
     LxButton* m_cancel = nullptr;
     LxShellTree* m_tree = nullptr;

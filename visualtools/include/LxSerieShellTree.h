@@ -7,6 +7,8 @@
 /// folder cannot be made, the item is left out. UI thread.
 class LxSerieShellTree : public LxShellTree
 {
+    wxDECLARE_DYNAMIC_CLASS(LxSerieShellTree);
+
 public:
     /// For two-step creation.
     LxSerieShellTree() = default;

@@ -7,6 +7,8 @@
 /// Item texts are the folders' names; paths use '/'. UI thread.
 class LxShellTree : public wxTreeCtrl
 {
+    wxDECLARE_DYNAMIC_CLASS(LxShellTree);
+
 public:
     static constexpr long DEFAULT_STYLE =
         wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SUNKEN | wxTAB_TRAVERSAL;
@@ -34,6 +36,9 @@ public:
     /// the way; names are compared exactly. Invalid for a path that is no
     /// existing folder, and while the application is not an LxApp.
     wxTreeItemId GetItemFromPath(const wxString& path);
+    /// Selects the item of the folder at `path` (GetItemFromPath) and scrolls
+    /// it into view; false, the selection unchanged, when there is none.
+    bool SelectPath(const wxString& path);
     /// The folder the item stands for; empty for an invalid item.
     wxString GetItemPath(const wxTreeItemId& item) const;
     /// The "/" item.

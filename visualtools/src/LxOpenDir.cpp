@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include <wx/combobox.h>
 #include <wx/stattext.h>
 
+#include "LxAddressCombo.h"
 #include "LxButton.h"
 #include "LxFileTools.h"
 #include "LxReporter.h"
@@ -34,13 +34,15 @@ LxOpenDir::LxOpenDir(wxWindow* parent) : LxDialog(parent, wxID_ANY, L"Open Direc
     auto* place = new wxStaticText(this, ID_TREE_PLACE, wxEmptyString, ConvertDialogToPixels(kTreePos),
                                    ConvertDialogToPixels(kTreeSize));
     place->Hide();
-    const wxSize addressSize(ConvertDialogToPixels(kAddressSize).x, -1);
-    m_address = new wxComboBox(this, ID_ADDRESS, wxEmptyString, ConvertDialogToPixels(kAddressPos), addressSize, 0,
-                               nullptr, wxCB_DROPDOWN | wxCB_SORT | wxTE_PROCESS_ENTER);
+    m_address = new LxAddressCombo(this, ID_ADDRESS, ConvertDialogToPixels(kAddressPos),
+                                   ConvertDialogToPixels(kAddressSize).x);
 
     Bind(wxEVT_TREE_SEL_CHANGED, &LxOpenDir::_OnTreeSelChanged, this, ID_TREE);
-    Bind(wxEVT_COMBOBOX, &LxOpenDir::_OnAddressChosen, this, ID_ADDRESS);
-    Bind(wxEVT_TEXT_ENTER, &LxOpenDir::_OnAddressEnter, this, ID_ADDRESS);
+}
+
+wxComboBox* LxOpenDir::GetAddressCombo() const
+{
+    return m_address;
 }
 
 const DlgResizeMap* LxOpenDir::GetDlgResizeMap() const
@@ -80,48 +82,19 @@ bool LxOpenDir::OnInitDialog()
     const wxRect place = FindWindow(ID_TREE_PLACE)->GetRect();
     m_tree = new LxShellTree(this, ID_TREE, place.GetPosition(), place.GetSize());
     m_tree->Expand(m_tree->GetRootFolderItem());
+    m_address->Follow(m_tree);
     Resize_Init(false, true, wxCLIP_CHILDREN);
     if (!m_lastDir.empty())
-        _SelectInTree(m_lastDir);
-    for (const wxString& folder : m_lastDirs)
-        if (!folder.empty() && LxFileTools::IsDirectory(folder) && m_address->FindString(folder, true) == wxNOT_FOUND)
-            m_address->Append(folder);
-    return true;
-}
-
-bool LxOpenDir::_SelectInTree(const wxString& path)
-{
-    const wxTreeItemId item = m_tree != nullptr ? m_tree->GetItemFromPath(path) : wxTreeItemId();
-    if (!item.IsOk())
-        return false;
-    m_tree->SelectItem(item);
-    m_tree->EnsureVisible(item);
+        m_tree->SelectPath(m_lastDir);
+    m_address->AddExistingFolders(m_lastDirs);
     return true;
 }
 
 void LxOpenDir::_OnTreeSelChanged(wxTreeEvent& event)
 {
     const wxString path = m_tree != nullptr ? m_tree->GetItemPath(event.GetItem()) : wxString();
-    if (path.empty())
-        return;
-    // Paths differ by case on this file system: compared exactly.
-    int index = m_address->FindString(path, true);
-    if (index == wxNOT_FOUND)
-        index = m_address->Append(path);
-    m_address->SetSelection(index);
-}
-
-void LxOpenDir::_OnAddressChosen(wxCommandEvent&)
-{
-    _SelectInTree(m_address->GetStringSelection());
-}
-
-void LxOpenDir::_OnAddressEnter(wxCommandEvent&)
-{
-    // Return only navigates; the dialog stays open.
-    const wxString typed = m_address->GetValue();
-    if (!typed.empty())
-        _SelectInTree(typed);
+    if (!path.empty())
+        m_address->AddPath(path, true);
 }
 
 void LxOpenDir::OnOK()

@@ -6,6 +6,8 @@
 #include "LxDICOMFile.h"
 #include "LxFileTools.h"
 
+wxIMPLEMENT_DYNAMIC_CLASS(LxSerieShellTree, LxShellTree);
+
 LxSerieShellTree::LxSerieShellTree(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                                    long style)
 {

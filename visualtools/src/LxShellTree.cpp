@@ -8,6 +8,8 @@
 #include "LxApp.h"
 #include "LxFileTools.h"
 
+wxIMPLEMENT_DYNAMIC_CLASS(LxShellTree, wxTreeCtrl);
+
 namespace
 {
 /// The folder an item stands for, and whether its sub-folders are listed yet.
@@ -125,6 +127,16 @@ void LxShellTree::_OnDeleteItem(wxTreeEvent& event)
 {
     OnItemDeleting(event.GetItem());
     event.Skip();
+}
+
+bool LxShellTree::SelectPath(const wxString& path)
+{
+    const wxTreeItemId item = GetItemFromPath(path);
+    if (!item.IsOk())
+        return false;
+    SelectItem(item);
+    EnsureVisible(item);
+    return true;
 }
 
 wxTreeItemId LxShellTree::GetItemFromPath(const wxString& path)

@@ -14,6 +14,7 @@
 #include "LxTestDicom.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
+#include "LxTestShownFrame.h"
 #include "LxTestPump.h"
 
 namespace fs = std::filesystem;
@@ -23,20 +24,6 @@ namespace
 class LxShellTreeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_frame = new wxFrame(nullptr, wxID_ANY, "trees", wxPoint(0, 0), wxSize(500, 600));
-        m_frame->Show();
-    }
-    void TearDown() override
-    {
-        m_frame->Destroy();
-        LxPumpUntil([] {
-            wxTheApp->ProcessIdle();
-            return true;
-        });
-    }
-
     /// The texts of the item's children, in order.
     static std::vector<wxString> Children(const wxTreeCtrl& tree, const wxTreeItemId& item)
     {
@@ -49,7 +36,7 @@ protected:
     }
 
     LxTestFolder m_folder;
-    wxFrame* m_frame = nullptr;
+    LxTestShownFrame m_frame{"trees", wxSize(500, 600)};
 };
 } // namespace
 
@@ -60,7 +47,7 @@ TEST_F(LxShellTreeTest, FindsAFolderByExpandingTheFoldersOnTheWay)
     fs::create_directories(m_folder / "a" / ".hidden");
     LxWriteFile(m_folder / "a" / "file", "not a folder");
     fs::create_directory_symlink(m_folder / "a" / "b", m_folder / "a" / "link");
-    auto* tree = new LxShellTree(m_frame, wxID_ANY);
+    auto* tree = new LxShellTree(m_frame.Get(), wxID_ANY);
 
     const wxString target = LxPathText(m_folder / "a" / "b" / "c");
     const wxTreeItemId item = tree->GetItemFromPath(target);
@@ -91,7 +78,7 @@ TEST_F(LxShellTreeTest, FindsAFolderByExpandingTheFoldersOnTheWay)
 
 TEST_F(LxShellTreeTest, RecentSeriesIsTheLastTopItemUntilItIsDeleted)
 {
-    auto* tree = new LxSerieShellTree(m_frame, wxID_ANY);
+    auto* tree = new LxSerieShellTree(m_frame.Get(), wxID_ANY);
     const fs::path recent = LxTestApp::DataHome() / "Velmora DICOM Viewer" / "Recent Series";
     EXPECT_TRUE(fs::is_directory(recent));
 
@@ -131,7 +118,7 @@ TEST_F(LxShellTreeTest, ALinkInRecentSeriesNamesTheSeriesOfItsDicomFile)
 
 TEST_F(LxShellTreeTest, NestedSplittersPassTheTreesNotificationsUpToTheDialog)
 {
-    wxDialog dialog(m_frame, wxID_ANY, "splitters");
+    wxDialog dialog(m_frame.Get(), wxID_ANY, "splitters");
     auto* outer = new LxSplitter(&dialog, wxID_ANY);
     auto* inner = new LxSplitter(outer, wxID_ANY);
     auto* tree = new LxShellTree(inner, 4018);

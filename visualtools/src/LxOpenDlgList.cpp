@@ -1,0 +1,396 @@
+#include "LxOpenDlgList.h"
+
+#include <chrono>
+#include <exception>
+#include <set>
+
+#include "LxApp.h"
+#include "LxDICOMFile.h"
+#include "LxDicomTag.h"
+#include "DCMTKUtils.h"
+#include "LxFileTools.h"
+#include "LxLog.h"
+#include "LxPath.h"
+#include "LxSerieParser.h"
+#include "LxWorkingThread.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(LxOpenDlgList, wxListCtrl);
+
+namespace
+{
+/// The attributes the property list shows, in order.
+const DcmTagKey kPropertyTags[] = {
+    DCM_PatientName,
+    DCM_PatientID,
+    DCM_PatientBirthDate,
+    DCM_PatientSex,
+    DCM_PatientAge,
+    DcmTagKey(0x0040, 0xA120), // DateTime
+    DCM_StudyDescription,
+    DCM_StudyInstanceUID,
+    DCM_StudyID,
+    DcmTagKey(0x0032, 0x000A), // retired: Study Status ID
+    DcmTagKey(0x0032, 0x000C), // retired: Study Priority ID
+    DcmTagKey(0x0032, 0x0012), // retired: Study ID Issuer
+    DcmTagKey(0x0032, 0x1030), // retired: Reason for Study
+    DcmTagKey(0x0032, 0x4000), // retired: Study Comments
+};
+
+wxString WithoutTrailingSeparators(wxString folder)
+{
+    while (folder.length() > 1 && (folder.EndsWith(L"/") || folder.EndsWith(L"\\")))
+        folder.RemoveLast();
+    return folder;
+}
+
+/// The attribute as stored; empty when the file has none.
+wxString RawText(LxDICOMFile& file, const DcmTagKey& tag)
+{
+    wxString text;
+    file.GetString(tag, text, LxDICOMFile::FORMAT_RAW);
+    return text;
+}
+
+/// What a header click sorts by: each row's text, and the direction.
+struct SortTexts
+{
+    std::map<wxUIntPtr, wxString> texts;
+    bool highToLow = true;
+};
+
+int wxCALLBACK CompareRows(wxIntPtr first, wxIntPtr second, wxIntPtr data)
+{
+    const auto& sort = *reinterpret_cast<const SortTexts*>(data);
+    const auto text = [&](wxIntPtr id) -> const wxString& { return sort.texts.at(wxUIntPtr(id)); };
+    const int order = text(first).compare(text(second));
+    return sort.highToLow ? -order : order;
+}
+} // namespace
+
+LxOpenDlgList::LxOpenDlgList() : m_handle(this)
+{
+}
+
+LxOpenDlgList::~LxOpenDlgList()
+{
+    CancelAndWait();
+    // The rows go with the window; only the queue is left.
+    std::lock_guard lock(m_queueLock);
+    m_queue.clear();
+}
+
+bool LxOpenDlgList::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+{
+    if (!wxListCtrl::Create(parent, id, pos, size, style))
+        return false;
+    m_created = true;
+    Bind(wxEVT_LIST_ITEM_ACTIVATED, &LxOpenDlgList::_OnActivated, this);
+    Bind(wxEVT_LIST_COL_CLICK, &LxOpenDlgList::_OnColumnClick, this);
+    Bind(wxEVT_LIST_ITEM_SELECTED, &LxOpenDlgList::_OnSelectionChanged, this);
+    Bind(wxEVT_LIST_ITEM_DESELECTED, &LxOpenDlgList::_OnSelectionChanged, this);
+    InsertColumns();
+    OnListCreated();
+    return true;
+}
+
+void LxOpenDlgList::OnListCreated()
+{
+}
+
+bool LxOpenDlgList::InsertColumns()
+{
+    InsertFourColumns({L"Patient", L"Study", L"Series", L"Date"});
+    return true;
+}
+
+void LxOpenDlgList::InsertFourColumns(const std::array<const wchar_t*, 4>& headers)
+{
+    static constexpr int widths[] = {100, 100, 300, 100};
+    for (int column = 0; column < 4; ++column)
+        InsertColumn(column, headers[column], wxLIST_FORMAT_LEFT, widths[column]);
+}
+
+wxString LxOpenDlgList::GetColumnText(int column, LxDICOMFile* file)
+{
+    static const DcmTagKey tags[] = {DCM_PatientName, DCM_StudyDescription, DCM_SeriesInstanceUID, DCM_SeriesDate};
+    if (file == nullptr || column < 0 || column >= int(std::size(tags)))
+        return {};
+    return RawText(*file, tags[column]);
+}
+
+void LxOpenDlgList::SetDblClkMessage(unsigned message, LxHWND owner)
+{
+    m_dblClkMessage = message;
+    m_owner = owner;
+}
+
+void LxOpenDlgList::Fill(const wchar_t* folder)
+{
+    CancelAndWait();
+    ClearItems();
+    m_folder = folder != nullptr ? folder : L"";
+    if (m_folder.empty())
+        return;
+    auto job = std::make_shared<FillJob>();
+    job->folder = m_folder;
+    if (const LxApp* app = LxApp::Get())
+        job->recentFolder = app->GetAppDataSubDir(L"Recent Series");
+    // Busy from here on, so no wait can return before this fill's thread has ended.
+    {
+        std::lock_guard lock(m_busyLock);
+        ++m_busy;
+    }
+    m_job = job;
+    m_thread = std::thread([this, job] { _RunFill(job); });
+}
+
+void LxOpenDlgList::_RunFill(const std::shared_ptr<FillJob>& job)
+{
+    LxWorkingThread::SetThreadName(pthread_self(), "Open list fill");
+    try
+    {
+        FillWorker(*job);
+    }
+    catch (const std::exception& error)
+    {
+        LxLog::Instance()->ReportError(L"Listing %s stopped: %hs", job->folder.wc_str(), error.what());
+    }
+    catch (...)
+    {
+        LxLog::Instance()->ReportError(L"Listing %s stopped", job->folder.wc_str());
+    }
+    {
+        std::lock_guard lock(m_busyLock);
+        --m_busy;
+    }
+    m_busyChanged.notify_all();
+}
+
+bool LxOpenDlgList::IsBusy() const
+{
+    std::lock_guard lock(m_busyLock);
+    return m_busy > 0;
+}
+
+bool LxOpenDlgList::CancelAndWait()
+{
+    if (m_job)
+        m_job->canceled = true;
+    std::unique_lock lock(m_busyLock);
+    while (m_busy > 0)
+    {
+        // A worker may be blocked in a send to this thread.
+        lock.unlock();
+        LxPumpSentMessages();
+        lock.lock();
+        m_busyChanged.wait_for(lock, std::chrono::milliseconds(WAIT_STEP_MS), [this] { return m_busy == 0; });
+    }
+    lock.unlock();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_job.reset();
+    return true;
+}
+
+void LxOpenDlgList::FillWorker(FillJob&)
+{
+}
+
+void LxOpenDlgList::QueueFile(std::unique_ptr<LxDICOMFile>)
+{
+}
+
+bool LxOpenDlgList::OpenFolderFiles(FillJob& job)
+{
+    if (!LxFileTools::IsDirectory(job.folder))
+        return true;
+    const bool recent =
+        !job.recentFolder.empty() && WithoutTrailingSeparators(job.folder) == WithoutTrailingSeparators(job.recentFolder);
+    LxFileTools::FileItr entries(job.folder, L"*.*");
+    for (bool more = entries.First(); more; more = entries.Next())
+    {
+        if (job.canceled)
+            return false;
+        if (entries.IsDirectory())
+            continue;
+        wxString path = entries.FullPath();
+        if (recent)
+        {
+            // Each link stands for the file it points to; an unresolvable one gives nothing.
+            wxString target;
+            wxString description;
+            if (!LxFileTools::GetShellLinkInfo(path, target, description))
+                target.clear();
+            path = target;
+        }
+        if (path.empty())
+            continue;
+        std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(path.wc_str()));
+        if (file)
+            QueueFile(std::move(file));
+    }
+    return true;
+}
+
+LxDICOMFile* LxOpenDlgList::_FirstFile(const wxString& key) const
+{
+    const auto found = m_queue.find(key);
+    return found != m_queue.end() && found->second ? found->second->GetFile(0) : nullptr;
+}
+
+void LxOpenDlgList::MergeQueue()
+{
+    struct NewRow
+    {
+        wxString key;
+        wxString texts[4];
+    };
+    std::vector<wxString> gone;
+    std::vector<NewRow> added;
+    {
+        std::lock_guard lock(m_queueLock);
+        for (const auto& [key, id] : m_keyRows)
+            if (_FirstFile(key) == nullptr)
+                gone.push_back(key);
+        for (const auto& [key, parser] : m_queue)
+        {
+            LxDICOMFile* file = parser ? parser->GetFile(0) : nullptr;
+            if (file == nullptr || m_keyRows.count(key) != 0)
+                continue;
+            NewRow row{key, {}};
+            for (int column = 0; column < 4; ++column)
+                row.texts[column] = GetColumnText(column, file);
+            added.push_back(std::move(row));
+        }
+    }
+    if (gone.empty() && added.empty())
+        return;
+    const std::set<wxString> goneKeys(gone.begin(), gone.end());
+    for (long row = GetItemCount() - 1; row >= 0 && !goneKeys.empty(); --row)
+    {
+        const wxUIntPtr id = GetItemData(row);
+        const auto key = m_rowKeys.find(id);
+        if (key == m_rowKeys.end() || goneKeys.count(key->second) == 0)
+            continue;
+        m_keyRows.erase(key->second);
+        m_rowKeys.erase(key);
+        DeleteItem(row);
+    }
+    for (NewRow& entry : added)
+    {
+        const long row = InsertItem(GetItemCount(), entry.texts[0]);
+        for (int column = 1; column < 4; ++column)
+            SetItem(row, column, entry.texts[column]);
+        const wxUIntPtr id = m_nextRowId++;
+        SetItemPtrData(row, id);
+        m_rowKeys[id] = entry.key;
+        m_keyRows[entry.key] = id;
+        if (GetItemCount() == 1)
+            SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    }
+}
+
+wxString LxOpenDlgList::GetRowKey(long row) const
+{
+    if (row < 0 || row >= GetItemCount())
+        return {};
+    const auto key = m_rowKeys.find(GetItemData(row));
+    return key != m_rowKeys.end() ? key->second : wxString();
+}
+
+wxString LxOpenDlgList::_SelectedKey() const
+{
+    return GetRowKey(GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+}
+
+wxString LxOpenDlgList::GetSelectedPath()
+{
+    const wxString key = _SelectedKey();
+    if (key.empty())
+        return {};
+    LxPath path;
+    {
+        std::lock_guard lock(m_queueLock);
+        if (const LxDICOMFile* file = _FirstFile(key))
+            path = LxPath(file->GetPath());
+    }
+    path.ConvertToLongPath();
+    return path.GetPath();
+}
+
+bool LxOpenDlgList::GetProperties(std::vector<wxString>& names, std::vector<wxString>& values)
+{
+    const wxString key = _SelectedKey();
+    if (key.empty())
+        return false;
+    std::lock_guard lock(m_queueLock);
+    LxDICOMFile* file = _FirstFile(key);
+    if (file == nullptr)
+        return false;
+    for (const DcmTagKey& tag : kPropertyTags)
+    {
+        names.push_back(DCMTKUtils::GetTagName(tag));
+        values.push_back(RawText(*file, tag));
+    }
+    return true;
+}
+
+void LxOpenDlgList::ClearItems()
+{
+    if (m_created)
+        DeleteAllItems();
+    m_rowKeys.clear();
+    m_keyRows.clear();
+    std::lock_guard lock(m_queueLock);
+    m_queue.clear();
+}
+
+void LxOpenDlgList::_OnActivated(wxListEvent& event)
+{
+    if (m_dblClkMessage != 0 && m_owner != 0)
+        LxPostMessage(m_owner, m_dblClkMessage, 0, 0);
+    event.Skip();
+}
+
+void LxOpenDlgList::_OnSelectionChanged(wxListEvent& event)
+{
+    // Not passed on while a sort puts the selection back.
+    event.Skip(!m_quietSelection);
+}
+
+void LxOpenDlgList::_OnColumnClick(wxListEvent& event)
+{
+    const int column = event.GetColumn();
+    if (column < 0)
+        return;
+    // A new column starts high to low; the same column again reverses.
+    m_sortHighToLow = column != m_sortColumn || !m_sortHighToLow;
+    m_sortColumn = column;
+    _Sort(column, m_sortHighToLow);
+}
+
+void LxOpenDlgList::_Sort(int column, bool highToLow)
+{
+    SortTexts sort;
+    sort.highToLow = highToLow;
+    {
+        // The texts come from the files queued now, never from a row's memory of one.
+        std::lock_guard lock(m_queueLock);
+        for (const auto& [id, key] : m_rowKeys)
+            sort.texts[id] = GetColumnText(column, _FirstFile(key));
+    }
+    // The list control forgets the selection when it sorts: the selected row keeps it, quietly,
+    // since for the user nothing was selected or deselected.
+    const long selected = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    const wxUIntPtr selectedId = selected >= 0 ? GetItemData(selected) : 0;
+    m_quietSelection = true;
+    SortItems(CompareRows, reinterpret_cast<wxIntPtr>(&sort));
+    if (selected >= 0)
+    {
+        const long row = FindItem(-1, selectedId);
+        SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        EnsureVisible(row);
+    }
+    m_quietSelection = false;
+    ShowSortIndicator(column, !highToLow);
+}

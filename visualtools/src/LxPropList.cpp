@@ -1,0 +1,3 @@
+#include "LxPropList.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(LxPropList, wxListCtrl);
