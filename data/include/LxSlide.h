@@ -1,8 +1,13 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -21,17 +26,24 @@ class LxDriverInstance;
 class LxHistogram;
 class LxImageProperties;
 class LxRasterStats;
+class LxSlideFile;
 
 /// The slice cache of one opened image: every decoded slice in one temporary
 /// file, raw and without header (slice (z, t) at byte S × (z + t × Z)), with a
 /// status byte per slice, filled in the background by the caching thread
-/// while readers take planes out of it. Slices are written and read with
-/// positioned I/O on the file's descriptor, one slice at a time.
+/// while readers take planes out of it. The file is opened only while a slice
+/// is written or read, so that many open images hold no descriptors.
 ///
-/// Call New, Init, InitCache, then ReadPlane from any thread. The slide's
-/// mutex guards the cache file, the statuses, the driver instance and the
-/// statistics pointer; it is never held while a slice is decoded or copied.
-/// Each slice is claimed by exactly one thread (status 0 → 1 under the mutex).
+/// Call New, Init, InitCache, then ReadPlane from any thread. The caching
+/// thread owns the file, the statuses, the statistics and the histograms: it
+/// decodes the first slice itself, lets the shared decode pool decode the
+/// next ones ahead of it, and writes them. A reader that finds a slice not
+/// yet taken decodes it itself and keeps the bytes; one that finds it being
+/// decoded waits for it. The slide's mutex guards the cache file, the
+/// statuses, the driver instance and the statistics pointer; it is never held
+/// while a slice is decoded or copied. Each slice is claimed by exactly one
+/// thread (status 0 → 1 under the mutex), and every claimed slice ends ready
+/// or failed. The histograms are set once every slice is ready or failed.
 /// Destruction cancels the caching thread and waits for it, so never release
 /// the last reference on the caching thread itself.
 class LxSlide : public LxObject
@@ -82,7 +94,8 @@ public:
     /// Cancels the caching thread and waits until it has stopped.
     void CancelCaching();
     void StartBulkProcessing() { m_bulkCancel.store(false); }
-    void CancelBulkProcessing() { m_bulkCancel.store(true); }
+    /// Stops the caching thread's loops; its decodes not yet started are dropped at once.
+    void CancelBulkProcessing();
 
     /// Forward to the statistics set; false while there is none.
     bool GetHistogram(int channel, LxHistogram& out) const;
@@ -93,7 +106,8 @@ public:
     /// live slide (of this or another process) holds locked.
     static void CleanCache();
 
-    /// The caching thread's two steps: cache every slice, frame after frame;
+    /// The caching thread's two steps: cache every slice, frame after frame,
+    /// until every slice is ready or failed (also those that readers cache);
     /// then count the histograms.
     void InitAllSlices();
     void ComputeHistogram();
@@ -122,25 +136,67 @@ protected:
 
 private:
     struct Geometry;
+    struct SliceResult;
+
+    /// The slide's mutex: recursive, with a lock that can give up at a
+    /// deadline, built on a plain mutex and a condition variable so that
+    /// thread checkers follow it. Wait on it only when locked once.
+    class Lock
+    {
+    public:
+        void lock();
+        bool try_lock();
+        bool try_lock_until(std::chrono::steady_clock::time_point deadline);
+        void unlock();
+
+    private:
+        std::mutex m_guard;
+        std::condition_variable m_released;
+        std::thread::id m_owner;
+        int m_depth = 0;
+    };
+
+    /// What a claim found.
+    enum class Claim
+    {
+        Claimed, ///< this thread decodes the slice
+        Busy,    ///< another thread is decoding it, and the caller waits
+        Passed   ///< ready, failed, outside the image, taken without wait, or the lock timed out
+    };
+
     bool _GetGeometry(Geometry& geometry) const;
     boost::intrusive_ptr<LxDriverInstance> _GetInstance() const;
     boost::intrusive_ptr<LxStatistics> _GetStatisticsSet() const;
-    bool _CreateCacheFile(std::uint64_t fileSize, LxCode& result);
-    void _ReleaseCacheFile();
-    /// The cache file's descriptor and the byte offset of slice (z, t); false without a cache.
-    bool _GetSlicePlace(int z, int t, int& fd, std::uint64_t& offset) const;
+    bool _GetSliceOffset(int z, int t, std::uint64_t& offset) const;
+
+    // Caching one slice: claim it, or wait for the thread that has; decode
+    // and write it; or let the pool decode it and write what comes back.
+    LxCode _InitSlice(int z, int t, bool wait, unsigned char* keep, bool& kept);
+    Claim _ClaimSlice(int z, int t, bool wait);
+    unsigned char _WaitForSlice(int z, int t, bool waitArgument);
+    /// Decodes, writes and counts a claimed slice; true when `buffer` holds the decoded slice.
+    bool _CacheClaimedSlice(int z, int t, unsigned char* buffer);
+    bool _DecodeSlice(int z, int t, unsigned char* buffer, std::string& error);
+    bool _WriteSlice(int z, int t, const unsigned char* data);
+    void _CacheAhead(const Geometry& geometry);
+    void _FinishDecoded(const Geometry& geometry, SliceResult& result);
+    void _FinishAllSlices(const Geometry& geometry);
+
+    bool _ComputeSliceRaster(const Geometry& geometry, int z, int t, const void* data, std::uint64_t size,
+                             std::vector<LxRasterStats>& statistics);
+    void _MergeSliceStatistics(const Geometry& geometry, const std::vector<LxRasterStats>& statistics);
     void _CopyRows(EOrientation orientation, const Geometry& geometry, const LxTuple4D<int>& position,
                    const unsigned char* slice, unsigned char* target, int k, ILxOperationCanceller* canceller,
                    bool& cancelled) const;
 
-    int m_cacheFd = -1; // the cache file, open and flock-ed exactly while the cache is valid
+    std::unique_ptr<LxSlideFile> m_file; // created exactly while the cache is valid
     boost::intrusive_ptr<LxDriverInstance> m_instance;
     std::vector<unsigned char> m_statuses;
-    mutable std::recursive_timed_mutex m_mutex;
+    mutable Lock m_mutex;
     mutable std::condition_variable_any m_statusChanged; // with m_mutex: a slice's status changed
-    wxString m_cachePath;
     std::atomic<std::uint64_t> m_sliceSize{0}; // set by Init and InitCache, before any reader
     CacheThread m_thread;
     std::atomic<bool> m_bulkCancel{false};
+    std::function<void()> m_stopDecodes; // under m_mutex: stops the caching thread's pool decodes
     boost::intrusive_ptr<LxStatistics> m_statistics;
 };
