@@ -136,7 +136,7 @@ protected:
 
 private:
     struct Geometry;
-    struct SliceResult;
+    class StopHook;
 
     /// The slide's mutex: recursive, with a lock that can give up at a
     /// deadline, built on a plain mutex and a condition variable so that
@@ -179,8 +179,12 @@ private:
     bool _DecodeSlice(int z, int t, unsigned char* buffer, std::string& error);
     bool _WriteSlice(int z, int t, const unsigned char* data);
     void _CacheAhead(const Geometry& geometry);
-    void _FinishDecoded(const Geometry& geometry, SliceResult& result);
+    /// Writes a slice the pool decoded (or marks it failed) and counts it.
+    void _FinishDecoded(const Geometry& geometry, int index, bool decoded, const unsigned char* bytes,
+                        const std::vector<LxRasterStats>& statistics, const std::string& error);
     void _FinishAllSlices(const Geometry& geometry);
+    /// Adds every ready slice into `counts` (per channel, `bins` each), on the pool.
+    void _CountSlices(const Geometry& geometry, int bins, std::vector<std::vector<std::uint64_t>>& counts);
 
     bool _ComputeSliceRaster(const Geometry& geometry, int z, int t, const void* data, std::uint64_t size,
                              std::vector<LxRasterStats>& statistics);

@@ -16,7 +16,7 @@ namespace
 constexpr unsigned kMaxWorkers = 16;
 /// Workers yield to the caching threads that write their slices and to the readers,
 /// whenever the cores are short.
-constexpr int kWorkerNice = 10;
+constexpr int kWorkerNice = 0;
 
 unsigned DefaultWorkerCount()
 {
@@ -285,10 +285,13 @@ void LxSliceDecodePool::RunJob(Job job, std::unique_lock<std::mutex>& lock)
     batch.m_done.push_back(std::move(result));
     if (batch.m_waiting)
         batch.m_changed.notify_all();
-    // Memory of a result that was not kept goes after the lock.
-    lock.unlock();
-    buffer = Buffer();
-    lock.lock();
+    if (buffer)
+    {
+        // Memory of a result that was not kept goes after the lock.
+        lock.unlock();
+        buffer = Buffer();
+        lock.lock();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -329,16 +332,25 @@ void LxSliceDecodePool::Batch::Queue(int index, bool first)
     m_pool.m_work.notify_one();
 }
 
-bool LxSliceDecodePool::Batch::Next(Result& result)
+bool LxSliceDecodePool::Batch::Next(std::vector<Result>& results, int& next, int end, int ahead)
 {
     const bool withoutWorkers = m_pool.GetThreadCount() == 0;
     std::unique_lock lock(m_pool.m_mutex);
     for (;;)
     {
+        int queued = 0;
+        for (; !m_stopped && next < end && m_queued + m_running + int(m_done.size()) < ahead; ++next, ++queued)
+        {
+            m_pool.m_queue.push_back(Job{this, next});
+            ++m_queued;
+        }
+        if (queued > 0 && m_pool.m_waiting > 0)
+            m_pool.m_work.notify_all();
         if (!m_done.empty())
         {
-            result = std::move(m_done.front());
-            m_done.pop_front();
+            for (Result& result : m_done)
+                results.push_back(std::move(result));
+            m_done.clear();
             return true;
         }
         if (m_queued == 0 && m_running == 0)
@@ -364,16 +376,4 @@ void LxSliceDecodePool::Batch::Stop()
                      queue->end());
     m_queued = 0;
     m_changed.notify_all();
-}
-
-bool LxSliceDecodePool::Batch::IsStopped() const
-{
-    std::lock_guard lock(m_pool.m_mutex);
-    return m_stopped;
-}
-
-int LxSliceDecodePool::Batch::Outstanding() const
-{
-    std::lock_guard lock(m_pool.m_mutex);
-    return m_queued + m_running + int(m_done.size());
 }

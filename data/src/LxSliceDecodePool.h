@@ -1,6 +1,7 @@
 #pragma once
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -64,6 +65,8 @@ public:
         Buffer bytes;
         /// Per channel, when decoded.
         std::vector<LxRasterStats> statistics;
+        /// What else the work counted (histogram bins).
+        std::vector<std::uint64_t> counts;
         /// Why the decode failed, when it knows; empty otherwise.
         std::string error;
     };
@@ -101,14 +104,13 @@ public:
         /// Queues slice `index`; a first slice goes before every other slice
         /// of any batch. Nothing once stopped.
         void Queue(int index, bool first = false);
-        /// The next finished decode, waiting for it; false once nothing is
+        /// Queues the slices from `next` (moved on) up to `end` while fewer than
+        /// `ahead` are outstanding, then moves every finished decode into
+        /// `results`, waiting for one when there is none; false once nothing is
         /// queued or running. After Stop the running decodes still come out.
-        bool Next(Result& result);
+        bool Next(std::vector<Result>& results, int& next, int end, int ahead);
         /// Drops the queued decodes at once and wakes Next.
         void Stop();
-        bool IsStopped() const;
-        /// Queued, running and finished but not taken back.
-        int Outstanding() const;
 
     private:
         friend class LxSliceDecodePool;

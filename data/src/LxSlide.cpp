@@ -106,11 +106,6 @@ struct LxSlide::Geometry
     }
 };
 
-/// A slice as the decode pool gives it back.
-struct LxSlide::SliceResult : LxSliceDecodePool::Result
-{
-};
-
 // ---------------------------------------------------------------------------------------------
 // The slide's mutex
 
@@ -590,6 +585,31 @@ void LxSlide::InitAllSlices()
     LxLog::Instance()->Trace(3, L"LxSlide::InitAllSlices DONE");
 }
 
+/// Lets a cancel stop the batch at once, while the batch lives.
+class LxSlide::StopHook
+{
+public:
+    StopHook(LxSlide& slide, LxSliceDecodePool::Batch& batch) : m_slide(slide)
+    {
+        {
+            std::lock_guard lock(m_slide.m_mutex);
+            m_slide.m_stopDecodes = [&batch] { batch.Stop(); };
+        }
+        if (m_slide.m_bulkCancel.load()) // a cancel that came before
+            batch.Stop();
+    }
+    ~StopHook()
+    {
+        std::lock_guard lock(m_slide.m_mutex);
+        m_slide.m_stopDecodes = nullptr;
+    }
+    StopHook(const StopHook&) = delete;
+    StopHook& operator=(const StopHook&) = delete;
+
+private:
+    LxSlide& m_slide;
+};
+
 void LxSlide::_CacheAhead(const Geometry& geometry)
 {
     const int count = geometry.Slices();
@@ -622,60 +642,37 @@ void LxSlide::_CacheAhead(const Geometry& geometry)
             LxLog::Instance()->Trace(3, L"LxSlide::InitSlice %d, %d, %d STOP", z, t, 0);
             return outcome;
         });
-    // A cancel stops the batch at once; the hook goes before the batch does.
-    struct StopHook
-    {
-        LxSlide& slide;
-        ~StopHook()
-        {
-            std::lock_guard lock(slide.m_mutex);
-            slide.m_stopDecodes = nullptr;
-        }
-    };
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopDecodes = [&batch] { batch.Stop(); };
-    }
-    const StopHook hook{*this};
-    if (m_bulkCancel.load())
-        batch.Stop();
+    const StopHook hook(*this, batch);
     if (next == 0)
         batch.Queue(next++, true);
     const int ahead = kAheadPerWorker * int(pool.GetWorkerCount());
-    for (;;)
+    std::vector<LxSliceDecodePool::Result> results;
+    while (batch.Next(results, next, count, ahead))
     {
-        while (!m_bulkCancel.load() && next < count && batch.Outstanding() < ahead)
-            batch.Queue(next++);
-        SliceResult result;
-        if (batch.Next(result))
-            _FinishDecoded(geometry, result);
-        else if (m_bulkCancel.load() || next >= count)
-            break;
+        for (LxSliceDecodePool::Result& result : results)
+        {
+            if (result.outcome != LxSliceDecodePool::Result::Skipped)
+                _FinishDecoded(geometry, result.index, result.outcome == LxSliceDecodePool::Result::Decoded,
+                               result.bytes.Data(), result.statistics, result.error);
+            result.bytes.Release();
+        }
+        results.clear();
     }
 }
 
-void LxSlide::_FinishDecoded(const Geometry& geometry, SliceResult& result)
+void LxSlide::_FinishDecoded(const Geometry& geometry, int index, bool decoded, const unsigned char* bytes,
+                             const std::vector<LxRasterStats>& statistics, const std::string& error)
 {
-    const int z = result.index % geometry.z;
-    const int t = result.index / geometry.z;
+    const int z = index % geometry.z;
+    const int t = index / geometry.z;
     unsigned char status = SliceFailed;
-    switch (result.outcome)
+    if (!decoded && !error.empty())
+        LxLog::Instance()->ReportError(L"Cannot cache slice %d, %d: %S", z, t, error.c_str());
+    if (decoded && _WriteSlice(z, t, bytes))
     {
-    case SliceResult::Skipped:
-        return;
-    case SliceResult::Failed:
-        if (!result.error.empty())
-            LxLog::Instance()->ReportError(L"Cannot cache slice %d, %d: %S", z, t, result.error.c_str());
-        break;
-    case SliceResult::Decoded:
-        if (_WriteSlice(z, t, result.bytes.Data()))
-        {
-            _MergeSliceStatistics(geometry, result.statistics);
-            status = SliceReady;
-        }
-        break;
+        _MergeSliceStatistics(geometry, statistics);
+        status = SliceReady;
     }
-    result.bytes.Release();
     SetSliceStatus(z, t, status);
 }
 
@@ -894,6 +891,46 @@ void LxSlide::ComputeSliceHistorgam(int z, int t, int bins, std::vector<std::uin
     LxLog::Instance()->Trace(3, L"LxSlide::ComputeSliceHistorgam %d, %d DONE", z, t);
 }
 
+void LxSlide::_CountSlices(const Geometry& geometry, int bins, std::vector<std::vector<std::uint64_t>>& counts)
+{
+    const int count = geometry.Slices();
+    const std::size_t channels = counts.size();
+    if (count <= 1)
+    {
+        std::vector<std::uint64_t*> pointers;
+        for (auto& channelCounts : counts)
+            pointers.push_back(channelCounts.data());
+        if (count == 1 && !m_bulkCancel.load())
+            ComputeSliceHistorgam(0, 0, bins, pointers);
+        return;
+    }
+    // Each slice is counted on a worker of the pool into counts of its own; they are added up here.
+    LxSliceDecodePool::Batch batch(0, [this, &geometry, bins, channels](int index, unsigned char*,
+                                                                        LxSliceDecodePool::Result& result) {
+        if (m_bulkCancel.load())
+            return LxSliceDecodePool::Result::Skipped;
+        result.counts.assign(channels * std::size_t(bins), 0);
+        std::vector<std::uint64_t*> pointers;
+        for (std::size_t c = 0; c < channels; ++c)
+            pointers.push_back(result.counts.data() + c * std::size_t(bins));
+        ComputeSliceHistorgam(index % geometry.z, index / geometry.z, bins, pointers);
+        return LxSliceDecodePool::Result::Decoded;
+    });
+    const StopHook hook(*this, batch);
+    int next = 0;
+    const int ahead = kAheadPerWorker * int(LxSliceDecodePool::Instance().GetWorkerCount());
+    std::vector<LxSliceDecodePool::Result> results;
+    while (batch.Next(results, next, count, ahead))
+    {
+        for (const LxSliceDecodePool::Result& result : results)
+            if (result.counts.size() == channels * std::size_t(bins))
+                for (std::size_t c = 0; c < channels; ++c)
+                    for (std::size_t i = 0; i < std::size_t(bins); ++i)
+                        counts[c][i] += result.counts[c * std::size_t(bins) + i];
+        results.clear();
+    }
+}
+
 void LxSlide::ComputeHistogram()
 {
     LxLog::Instance()->Trace(3, L"LxSlide::ComputeHistogram START");
@@ -904,13 +941,7 @@ void LxSlide::ComputeHistogram()
         const int bins = geometry.elementSize == 1 ? 256 : 2048;
         std::vector<std::vector<std::uint64_t>> counts(std::size_t(geometry.channels),
                                                        std::vector<std::uint64_t>(std::size_t(bins), 0));
-        std::vector<std::uint64_t*> countPointers;
-        for (auto& channelCounts : counts)
-            countPointers.push_back(channelCounts.data());
-
-        for (int t = 0; t < geometry.t && !m_bulkCancel.load(); ++t)
-            for (int z = 0; z < geometry.z && !m_bulkCancel.load(); ++z)
-                ComputeSliceHistorgam(z, t, bins, countPointers);
+        _CountSlices(geometry, bins, counts);
 
         for (int c = 0; c < geometry.channels; ++c)
         {

@@ -546,6 +546,7 @@ TEST_F(LxSlideTest, CancelledWhileCachingLeavesTheRestToReaders)
 TEST_F(LxSlideTest, CancelledWhileCountingKeepsTheHistogramOfWhatWasCounted)
 {
     const int X = 8, Y = 8, Z = 10;
+    LxSliceDecodePool::Instance().SetWorkerCount(1); // slices are then counted in order
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, 1), Lxuint16Type);
     boost::intrusive_ptr<TestSlide> slide = TestSlide::Create();
     CancelAfterCounting canceller(*slide, 3);
