@@ -5,18 +5,12 @@
 #include <new>
 #include <thread>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include "Jp2Codec.h"
 #include "LxWorkingThread.h"
 
 namespace
 {
 constexpr unsigned kMaxWorkers = 16;
-/// Workers yield to the caching threads that write their slices and to the readers,
-/// whenever the cores are short.
-constexpr int kWorkerNice = 0;
 
 unsigned DefaultWorkerCount()
 {
@@ -35,7 +29,6 @@ protected:
     void Run() override
     {
         SetThreadName("Slice Decoder");
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
         m_pool.Work();
     }
 

@@ -14,18 +14,19 @@
 class LxWorkingThread;
 
 /// The workers that decode slices ahead of the caching threads of all open
-/// slides: about one per hardware thread, shared, so that opening several
-/// series does not multiply threads. A caching thread opens a Batch, queues
-/// the indices of its next slices and takes the decoded slices back, in the
-/// order they finish, to write them itself; the pool never touches a cache
-/// file. Decoded slices not yet taken back are bounded (a few per worker), so
-/// memory stays near one slice per worker. The workers start with the first
-/// open batch and end with the last one.
+/// slides, and count their histograms: about one per hardware thread, shared,
+/// so that opening several series does not multiply threads. A caching thread
+/// opens a Batch, queues the indices of its next slices and takes the results
+/// back, in the order they finish, to write them itself; the pool never
+/// touches a cache file. Results not yet taken back are bounded (three per
+/// worker), so memory stays near a few slices per worker. The workers start
+/// with the first open batch and end with the last one.
 ///
-/// Each worker holds one thread of Jp2ThreadBudget while it decodes: with
-/// every worker busy, a JPEG 2000 slice is decoded on its worker alone (one
-/// slice per worker beats OpenJPEG's threads within one slice on a series);
-/// a decode with idle workers left still gets their threads from the codec.
+/// Each worker holds one thread of Jp2ThreadBudget while it works: with every
+/// worker busy, a JPEG 2000 slice is decoded on its worker alone (on a series,
+/// one slice per worker is about twice as fast as OpenJPEG's threads within
+/// one slice at a time); a decode with idle workers left still gets their
+/// threads from the codec.
 class LxSliceDecodePool
 {
 public:
@@ -72,7 +73,7 @@ public:
     };
 
     /// Decodes slice `index` into `bytes` (the batch's slice size) on a worker
-    /// and fills the result's statistics and error; no lock of the pool is held.
+    /// and fills the rest of the result; no lock of the pool is held.
     using DecodeFunction = std::function<Result::Outcome(int index, unsigned char* bytes, Result& result)>;
 
     static LxSliceDecodePool& Instance();

@@ -1,10 +1,12 @@
 #include "LxSlideFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,6 +20,23 @@ namespace
 {
 constexpr int kCreateAttempts = 100;
 const char* const kLockFileName = "qorcache.qorlock";
+/// How long a creation or a clean-up waits for another process's clean-up or creation.
+constexpr int kFolderLockTries = 100;
+constexpr auto kFolderLockTurn = std::chrono::milliseconds(20);
+
+/// flock with a time limit: a process stopped while it holds the folder must not hang this one.
+bool LockFolder(int fd, int operation)
+{
+    for (int i = 0; i < kFolderLockTries; ++i)
+    {
+        if (flock(fd, operation | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        std::this_thread::sleep_for(kFolderLockTurn);
+    }
+    return false;
+}
 
 std::string FsPath(const wxString& path)
 {
@@ -196,7 +215,7 @@ LxSlideFile::Created LxSlideFile::Create(wxString& path, std::uint64_t size)
         std::lock_guard lock(live.Mutex());
         const int lockFile = live.LockFile(folder);
         // No clean-up sweeps the folder between creating the file and marking it live.
-        if (lockFile >= 0 && flock(lockFile, LOCK_SH) == 0)
+        if (lockFile >= 0 && LockFolder(lockFile, LOCK_SH))
         {
             for (int attempt = 0; attempt < kCreateAttempts && fd < 0; ++attempt)
             {
@@ -302,7 +321,7 @@ void LxSlideFile::CleanFolder(const wxString& folder)
     if (lockFile < 0)
         return;
     // Waits while a slide of any process is between creating its file and marking it live.
-    if (flock(lockFile, LOCK_EX) == 0)
+    if (LockFolder(lockFile, LOCK_EX))
     {
         LxFileTools::FileItr files(folder, L"*.qorbin");
         for (bool more = files.First(); more; more = files.Next())
@@ -319,6 +338,10 @@ void LxSlideFile::CleanFolder(const wxString& folder)
                 unlink(FsPath(path).c_str());
         }
         flock(lockFile, LOCK_UN);
+    }
+    else
+    {
+        LxLog::Instance()->Trace(2, L"Cache folder %s is busy: its stale files stay", folder.wc_str());
     }
     close(lockFile);
 }
