@@ -375,16 +375,21 @@ TEST_F(LxSlideTest, WriteErrorMarksTheSliceFailedAndReachesTheLog)
     rlimit limited = old;
     limited.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    // A reader that decodes a slice itself keeps what it decoded, though the file cannot take it.
+    int code = -1;
+    EXPECT_EQ(ReadXY(*slide, 3, 0, instance->SliceBytes(), &code), instance->Expected(3, 0));
+    EXPECT_EQ(code, 0);
     instance->ReleaseSlice(0, 0);
     ASSERT_TRUE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }));
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(slide->GetSliceStatus(1, 0), LxSlide::SliceReady);
     EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceFailed);
     EXPECT_EQ(slide->GetSliceStatus(3, 0), LxSlide::SliceFailed);
-    EXPECT_TRUE(log.Any([](const LxCapturedLog::Line& line) {
-        return line.type == LxLogger::LOG_ERROR && line.text.StartsWith(L"Cannot write slice 2, 0");
-    }));
-    int code = -1;
+    for (const wchar_t* text : {L"Cannot write slice 2, 0", L"Cannot write slice 3, 0"})
+        EXPECT_TRUE(log.Any([text](const LxCapturedLog::Line& line) {
+            return line.type == LxLogger::LOG_ERROR && line.text.StartsWith(text);
+        })) << text;
+    EXPECT_EQ(instance->ReadCount(3, 0), 1);
     ReadXY(*slide, 3, 0, instance->SliceBytes(), &code);
     EXPECT_EQ(code, 2);
     EXPECT_EQ(ReadXY(*slide, 1, 0, instance->SliceBytes(), &code), instance->Expected(1, 0));
@@ -927,33 +932,6 @@ TEST_F(LxSlideTest, HistogramWaitsForTheSliceAReaderIsCaching)
     LxRasterStats stats;
     ASSERT_TRUE(slide->GetStatistics(0, stats));
     EXPECT_EQ(stats.Pixels(), X * Y * Z);
-    EXPECT_EQ(instance->ReadCount(3, 0), 1);
-}
-
-TEST_F(LxSlideTest, ReaderKeepsTheSliceItDecodedWhenTheFileCannotTakeIt)
-{
-    // 512-byte slices; once the file size limit is 1024 bytes, slices 2 and 3 cannot be written.
-    std::signal(SIGXFSZ, SIG_IGN);
-    LxCapturedLog log;
-    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(16, 16, 4, 1), Lxuint16Type);
-    instance->HoldSlice(0, 0);
-    auto slide = Open(instance, false);
-    ASSERT_TRUE(instance->WaitForRead(0, 0));
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit limited = old;
-    limited.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    int code = -1;
-    EXPECT_EQ(ReadXY(*slide, 3, 0, instance->SliceBytes(), &code), instance->Expected(3, 0));
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(slide->GetSliceStatus(3, 0), LxSlide::SliceFailed);
-    EXPECT_TRUE(log.Any([](const LxCapturedLog::Line& line) {
-        return line.type == LxLogger::LOG_ERROR && line.text.StartsWith(L"Cannot write slice 3, 0");
-    }));
-    instance->ReleaseSlice(0, 0);
-    ASSERT_TRUE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }));
-    setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(instance->ReadCount(3, 0), 1);
 }
 
