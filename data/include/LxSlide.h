@@ -77,7 +77,7 @@ public:
 
     /// Binds the driver instance (the old one is released); code 0 when one is set.
     LxCode Init(boost::intrusive_ptr<LxDriverInstance> instance);
-    /// Creates the cache file, reserves its full size on disk, locks it as live
+    /// Creates the cache file, reserves its full size on disk, marks it live
     /// and starts the caching thread. Failure (code 2, with a message) leaves
     /// the slide without a cache: reads then go to the driver instance.
     LxCode InitCache();
@@ -103,7 +103,7 @@ public:
     bool IsHistogramReady(int channel) const;
 
     /// Deletes every "*.qorbin" file of the options' temporary folder that no
-    /// live slide (of this or another process) holds locked.
+    /// live slide (of this or another process) holds.
     static void CleanCache();
 
     /// The caching thread's two steps: cache every slice, frame after frame,
@@ -116,11 +116,14 @@ protected:
     LxSlide();
     ~LxSlide() override;
 
-    /// Claims and caches slice (z, t); with `wait`, waits for a slice that
-    /// another thread is caching. Code 2 when the cache is not valid, the
+    /// Claims and caches slice (z, t); with `wait`, waits (at most 51 × 200 ms)
+    /// for a slice that another thread is caching. A claim gives up after 10 s
+    /// of waiting for the mutex. Code 2 when the cache is not valid, the
     /// claimed slice failed or the wait ran out.
     LxCode InitSlice(int z, int t, bool wait);
-    /// The slice from the file when it is ready, else the driver's in-memory slice.
+    /// The slice from the file when it is ready, else the driver's in-memory
+    /// slice; without a cache file (or when the file lost a ready slice) the
+    /// driver converts the slice itself.
     LxCode ReadSlice(int z, int t, void* target);
     void SetSliceStatus(int z, int t, unsigned char status);
     unsigned char GetSliceStatus(int z, int t) const;

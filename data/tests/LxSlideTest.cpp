@@ -717,9 +717,17 @@ std::size_t Entries(const char* folder)
                                      std::filesystem::directory_iterator()));
 }
 
-std::size_t ThreadCount()
+/// Threads of this process that go by `name`.
+int ThreadsNamed(const std::string& name)
 {
-    return Entries("/proc/self/task");
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        count += comm == name ? 1 : 0;
+    }
+    return count;
 }
 
 std::vector<unsigned char> FileBytes(const std::filesystem::path& file, std::uint64_t offset, std::size_t size)
@@ -1017,7 +1025,6 @@ TEST_F(LxSlideTest, CancelDuringABusyPoolDropsWhatWaitsAndLeavesNoHalfSliceNorTh
 {
     const int Z = 60;
     LxSliceDecodePool::Instance().SetWorkerCount(8);
-    const std::size_t threadsBefore = ThreadCount();
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, Z, 1), Lxuint16Type);
     for (int z = 1; z <= 8; ++z)
         instance->HoldSlice(z, 0);
@@ -1042,7 +1049,7 @@ TEST_F(LxSlideTest, CancelDuringABusyPoolDropsWhatWaitsAndLeavesNoHalfSliceNorTh
         EXPECT_EQ(FileBytes(file, std::uint64_t(bytes) * z, bytes), started ? instance->Expected(z, 0) : zeros);
     }
     EXPECT_EQ(LxSliceDecodePool::Instance().GetThreadCount(), 0u);
-    EXPECT_TRUE(LxWaitUntil([&] { return ThreadCount() == threadsBefore; })) << ThreadCount();
+    EXPECT_TRUE(LxWaitUntil([] { return ThreadsNamed("Slice Decoder") + ThreadsNamed("Caching Thread") == 0; }));
     // What the caching thread left, a reader still gets.
     EXPECT_EQ(ReadXY(*slide, 30, 0, bytes), instance->Expected(30, 0));
 }
@@ -1050,7 +1057,6 @@ TEST_F(LxSlideTest, CancelDuringABusyPoolDropsWhatWaitsAndLeavesNoHalfSliceNorTh
 TEST_F(LxSlideTest, TwoSlidesShareOnePool)
 {
     LxSliceDecodePool::Instance().SetWorkerCount(4);
-    const std::size_t threadsBefore = ThreadCount();
     auto first = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 30, 1), Lxuint16Type);
     auto second = LxFakeDriverInstance::Create(LxTuple4D<int>(6, 4, 30, 1), Lxuint8Type);
     first->HoldSlice(2, 0);
@@ -1059,9 +1065,10 @@ TEST_F(LxSlideTest, TwoSlidesShareOnePool)
     auto b = Open(second, false);
     ASSERT_TRUE(first->WaitForRead(2, 0));
     ASSERT_TRUE(second->WaitForRead(2, 0));
-    // Four workers and the two caching threads, whatever the number of slides.
+    // Four workers, whatever the number of slides.
     EXPECT_EQ(LxSliceDecodePool::Instance().GetThreadCount(), 4u);
-    EXPECT_EQ(ThreadCount(), threadsBefore + 4 + 2);
+    // (Threads of slides closed before may still be on their way out.)
+    EXPECT_TRUE(LxWaitUntil([] { return ThreadsNamed("Slice Decoder") == 4 && ThreadsNamed("Caching Thread") == 2; }));
     first->ReleaseSlice(2, 0);
     second->ReleaseSlice(2, 0);
     ASSERT_TRUE(LxWaitUntil([&] { return a->IsHistogramReady(0) && b->IsHistogramReady(0); }));
@@ -1070,7 +1077,7 @@ TEST_F(LxSlideTest, TwoSlidesShareOnePool)
         EXPECT_EQ(ReadXY(*a, z, 0, first->SliceBytes()), first->Expected(z, 0)) << z;
         EXPECT_EQ(ReadXY(*b, z, 0, second->SliceBytes()), second->Expected(z, 0)) << z;
     }
-    EXPECT_TRUE(LxWaitUntil([] { return LxSliceDecodePool::Instance().GetThreadCount() == 0; }));
+    EXPECT_TRUE(LxWaitUntil([] { return ThreadsNamed("Slice Decoder") == 0; }));
 }
 
 TEST_F(LxSlideTest, FailingFileAmongGoodOnesFailsOnlyItsSlice)
