@@ -174,7 +174,10 @@ private:
 
     // Caching one slice: claim it, or wait for the thread that has; decode
     // and write it; or let the pool decode it and write what comes back.
-    LxCode _InitSlice(int z, int t, bool wait, unsigned char* keep, bool& kept);
+    /// InitSlice that decodes a claimed slice into `keep` (when given; `kept`
+    /// tells whether it holds the slice). `first`: a reader waits for this one
+    /// slice, and the pool starts nothing new while it is decoded.
+    LxCode _InitSlice(int z, int t, bool wait, unsigned char* keep, bool& kept, bool first);
     Claim _ClaimSlice(int z, int t, bool wait);
     unsigned char _WaitForSlice(int z, int t, bool waitArgument);
     /// Decodes, writes and counts a claimed slice; true when `buffer` holds the decoded slice.

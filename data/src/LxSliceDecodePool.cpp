@@ -149,6 +149,22 @@ void LxSliceDecodePool::LeaveDirect()
     --m_direct;
 }
 
+void LxSliceDecodePool::EnterReader()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_readers;
+}
+
+void LxSliceDecodePool::LeaveReader()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (--m_readers > 0 || m_waiting == 0)
+            return;
+    }
+    m_work.notify_all();
+}
+
 void LxSliceDecodePool::Attach()
 {
     std::lock_guard life(m_lifecycle);
@@ -213,7 +229,8 @@ void LxSliceDecodePool::Work()
     for (;;)
     {
         const auto ready = [&] {
-            return m_ending || ((!m_first.empty() || !m_queue.empty()) && m_decoded + m_running < Limit());
+            return m_ending ||
+                   ((!m_first.empty() || !m_queue.empty()) && m_decoded + m_running < Limit() && m_readers == 0);
         };
         if (!ready())
         {

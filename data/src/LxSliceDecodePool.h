@@ -91,6 +91,11 @@ public:
     bool EnterDirect();
     void LeaveDirect();
 
+    /// A reader decodes the one slice it waits for: the workers start nothing new
+    /// meanwhile, so that the slice is decoded next, at the speed of an idle machine.
+    void EnterReader();
+    void LeaveReader();
+
     /// The decodes of one caching thread. Open, queue and take back from that thread only;
     /// Stop from any thread.
     class Batch
@@ -153,6 +158,7 @@ private:
     unsigned m_running = 0;
     unsigned m_waiting = 0; // workers waiting for m_work
     unsigned m_direct = 0;
+    unsigned m_readers = 0; // readers decoding the slice they wait for
     unsigned m_batches = 0;
     unsigned m_workerCount = 0;   // as set; 0 is the default
     unsigned m_activeWorkers = 1; // of the running workers

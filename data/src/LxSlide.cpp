@@ -76,6 +76,27 @@ unsigned char* ThreadSliceBuffer(std::size_t bytes)
     return buffer.get();
 }
 
+/// While it lives, the decode pool starts no new work (a reader decodes the slice it waits for).
+class ReaderScope
+{
+public:
+    explicit ReaderScope(bool active) : m_active(active)
+    {
+        if (m_active)
+            LxSliceDecodePool::Instance().EnterReader();
+    }
+    ~ReaderScope()
+    {
+        if (m_active)
+            LxSliceDecodePool::Instance().LeaveReader();
+    }
+    ReaderScope(const ReaderScope&) = delete;
+    ReaderScope& operator=(const ReaderScope&) = delete;
+
+private:
+    bool m_active;
+};
+
 bool IsFinal(unsigned char status)
 {
     return status == LxSlide::SliceReady || status == LxSlide::SliceFailed;
@@ -485,7 +506,7 @@ bool LxSlide::_CacheClaimedSlice(int z, int t, unsigned char* buffer)
     return decoded;
 }
 
-LxCode LxSlide::_InitSlice(int z, int t, bool wait, unsigned char* keep, bool& kept)
+LxCode LxSlide::_InitSlice(int z, int t, bool wait, unsigned char* keep, bool& kept, bool first)
 {
     LxLog::Instance()->Trace(3, L"LxSlide::InitSlice %d, %d, %d START", z, t, int(wait));
     LxCode result;
@@ -499,6 +520,7 @@ LxCode LxSlide::_InitSlice(int z, int t, bool wait, unsigned char* keep, bool& k
         {
             // The caller keeps what it decoded, even when the file could not take it.
             unsigned char* buffer = keep != nullptr ? keep : ThreadSliceBuffer(std::size_t(m_sliceSize.load()));
+            const ReaderScope reader(first);
             kept = _CacheClaimedSlice(z, t, buffer) && keep != nullptr;
             if (GetSliceStatus(z, t) == SliceReady)
                 result.Set(0, nullptr);
@@ -520,7 +542,7 @@ LxCode LxSlide::_InitSlice(int z, int t, bool wait, unsigned char* keep, bool& k
 LxCode LxSlide::InitSlice(int z, int t, bool wait)
 {
     bool kept = false;
-    return _InitSlice(z, t, wait, nullptr, kept);
+    return _InitSlice(z, t, wait, nullptr, kept, false);
 }
 
 LxCode LxSlide::ReadSlice(int z, int t, void* target)
@@ -735,7 +757,7 @@ LxCode LxSlide::ReadPlane(EOrientation orientation, const LxTuple4D<int>& positi
             {
                 // A slice this reader decodes itself is already in the target.
                 bool kept = false;
-                _InitSlice(position.z, position.t, true, static_cast<unsigned char*>(target), kept);
+                _InitSlice(position.z, position.t, true, static_cast<unsigned char*>(target), kept, true);
                 result = kept ? LxCode() : ReadSlice(position.z, position.t, target);
             }
         }
@@ -754,7 +776,7 @@ LxCode LxSlide::ReadPlane(EOrientation orientation, const LxTuple4D<int>& positi
             for (int z = geometry.z - 1; z >= 0 && !cancelled; --z, ++k)
             {
                 bool kept = false;
-                _InitSlice(z, position.t, true, scratch.get(), kept);
+                _InitSlice(z, position.t, true, scratch.get(), kept, false);
                 if (kept || ReadSlice(z, position.t, scratch.get()).GetCode() <= 1)
                     _CopyRows(orientation, geometry, position, scratch.get(), static_cast<unsigned char*>(target), k,
                               canceller, cancelled);
