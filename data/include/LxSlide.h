@@ -176,7 +176,7 @@ private:
     // and write it; or let the pool decode it and write what comes back.
     /// InitSlice that decodes a claimed slice into `keep` (when given; `kept`
     /// tells whether it holds the slice). `first`: a reader waits for this one
-    /// slice, and the pool starts nothing new while it is decoded.
+    /// slice, and counts as a worker of the decode pool while it decodes it.
     LxCode _InitSlice(int z, int t, bool wait, unsigned char* keep, bool& kept, bool first);
     Claim _ClaimSlice(int z, int t, bool wait);
     unsigned char _WaitForSlice(int z, int t, bool waitArgument);

@@ -229,8 +229,8 @@ void LxSliceDecodePool::Work()
     for (;;)
     {
         const auto ready = [&] {
-            return m_ending ||
-                   ((!m_first.empty() || !m_queue.empty()) && m_decoded + m_running < Limit() && m_readers == 0);
+            return m_ending || ((!m_first.empty() || !m_queue.empty()) && m_decoded + m_running < Limit() &&
+                                m_running + m_readers < m_activeWorkers);
         };
         if (!ready())
         {

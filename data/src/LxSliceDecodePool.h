@@ -91,8 +91,9 @@ public:
     bool EnterDirect();
     void LeaveDirect();
 
-    /// A reader decodes the one slice it waits for: the workers start nothing new
-    /// meanwhile, so that the slice is decoded next, at the speed of an idle machine.
+    /// A reader decodes the one slice it waits for: it counts as a worker
+    /// meanwhile, so that the pool and the readers together keep to the
+    /// workers' number and the reader's slice gets a core of its own.
     void EnterReader();
     void LeaveReader();
 

@@ -76,7 +76,7 @@ unsigned char* ThreadSliceBuffer(std::size_t bytes)
     return buffer.get();
 }
 
-/// While it lives, the decode pool starts no new work (a reader decodes the slice it waits for).
+/// While it lives, a reader decoding the slice it waits for counts as a worker of the decode pool.
 class ReaderScope
 {
 public:

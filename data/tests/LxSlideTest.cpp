@@ -74,6 +74,24 @@ private:
     bool m_answer;
 };
 
+/// Opens every gate of the instances when the test leaves, also after a failed
+/// assertion; declare it after the slides and readers, so that it goes first.
+class OpenGatesOnExit
+{
+public:
+    explicit OpenGatesOnExit(std::initializer_list<LxFakeDriverInstance*> instances) : m_instances(instances) {}
+    ~OpenGatesOnExit()
+    {
+        for (LxFakeDriverInstance* instance : m_instances)
+            instance->ReleaseAll();
+    }
+    OpenGatesOnExit(const OpenGatesOnExit&) = delete;
+    OpenGatesOnExit& operator=(const OpenGatesOnExit&) = delete;
+
+private:
+    std::vector<LxFakeDriverInstance*> m_instances;
+};
+
 /// A fresh temporary folder in the options for each test.
 class LxSlideTest : public ::testing::Test
 {
@@ -294,6 +312,7 @@ TEST_F(LxSlideTest, ReaderCachesASliceTheThreadHasNotReachedAndTheThreadSkipsIt)
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 6, 1), Lxuint16Type);
     instance->HoldSlice(0, 0); // the caching thread waits on its first slice
     auto slide = Open(instance, false);
+    const OpenGatesOnExit gates{instance.get()};
     ASSERT_TRUE(instance->WaitForRead(0, 0));
     EXPECT_EQ(slide->GetSliceStatus(4, 0), LxSlide::SliceNotValid);
     int code = -1;
@@ -311,9 +330,11 @@ TEST_F(LxSlideTest, ReaderWaitsForTheSliceTheThreadIsCaching)
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 4, 1), Lxuint16Type);
     instance->HoldSlice(2, 0);
     auto slide = Open(instance, false);
+    std::future<std::pair<int, std::vector<unsigned char>>> reader;
+    const OpenGatesOnExit gates{instance.get()};
     ASSERT_TRUE(instance->WaitForRead(2, 0));
     EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceProcessing);
-    auto reader = std::async(std::launch::async, [&] {
+    reader = std::async(std::launch::async, [&] {
         int code = -1;
         auto data = ReadXY(*slide, 2, 0, instance->SliceBytes(), &code);
         return std::make_pair(code, data);
@@ -369,6 +390,7 @@ TEST_F(LxSlideTest, WriteErrorMarksTheSliceFailedAndReachesTheLog)
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(16, 16, 4, 1), Lxuint16Type);
     instance->HoldSlice(0, 0);
     auto slide = Open(instance, false);
+    const OpenGatesOnExit gates{instance.get()};
     ASSERT_TRUE(instance->WaitForRead(0, 0));
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -919,8 +941,10 @@ TEST_F(LxSlideTest, HistogramWaitsForTheSliceAReaderIsCaching)
     instance->HoldSlice(0, 0); // the caching thread waits on its first slice
     instance->HoldSlice(3, 0); // and the reader on the slice it claimed
     auto slide = Open(instance, false);
+    std::future<std::vector<unsigned char>> reader;
+    const OpenGatesOnExit gates{instance.get()};
     ASSERT_TRUE(instance->WaitForRead(0, 0));
-    auto reader = std::async(std::launch::async, [&] { return ReadXY(*slide, 3, 0, instance->SliceBytes()); });
+    reader = std::async(std::launch::async, [&] { return ReadXY(*slide, 3, 0, instance->SliceBytes()); });
     ASSERT_TRUE(instance->WaitForRead(3, 0));
     instance->ReleaseSlice(0, 0);
     ASSERT_TRUE(LxWaitUntil([&] {
@@ -1003,13 +1027,15 @@ TEST_F(LxSlideTest, ReaderGetsItsSliceWhileThePoolIsBusy)
     for (int z = 1; z <= 8; ++z)
         instance->HoldSlice(z, 0); // every worker waits on one
     auto slide = Open(instance, false);
+    std::future<std::vector<unsigned char>> reader;
+    const OpenGatesOnExit gates{instance.get()};
     for (int z = 1; z <= 8; ++z)
         ASSERT_TRUE(instance->WaitForRead(z, 0)) << z;
 
     // A slice still queued in the pool: the reader decodes it at once.
     EXPECT_EQ(ReadXY(*slide, 12, 0, instance->SliceBytes()), instance->Expected(12, 0));
     // A slice a worker decodes: the reader waits for it.
-    auto reader = std::async(std::launch::async, [&] { return ReadXY(*slide, 5, 0, instance->SliceBytes()); });
+    reader = std::async(std::launch::async, [&] { return ReadXY(*slide, 5, 0, instance->SliceBytes()); });
     EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     instance->ReleaseSlice(5, 0);
     EXPECT_EQ(reader.get(), instance->Expected(5, 0));
@@ -1029,6 +1055,7 @@ TEST_F(LxSlideTest, CancelDuringABusyPoolDropsWhatWaitsAndLeavesNoHalfSliceNorTh
     for (int z = 1; z <= 8; ++z)
         instance->HoldSlice(z, 0);
     auto slide = Open(instance, false);
+    const OpenGatesOnExit gates{instance.get()};
     for (int z = 1; z <= 8; ++z)
         ASSERT_TRUE(instance->WaitForRead(z, 0)) << z;
 
@@ -1063,6 +1090,7 @@ TEST_F(LxSlideTest, TwoSlidesShareOnePool)
     second->HoldSlice(2, 0);
     auto a = Open(first, false);
     auto b = Open(second, false);
+    const OpenGatesOnExit gates{first.get(), second.get()};
     ASSERT_TRUE(first->WaitForRead(2, 0));
     ASSERT_TRUE(second->WaitForRead(2, 0));
     // Four workers, whatever the number of slides.
