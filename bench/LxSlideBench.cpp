@@ -23,7 +23,9 @@
 // Usage: LxSlideBench [folder] [runs] [notools|tools] [format] [workers...]. The series are
 // written into the folder (default: the temporary folder) the first time and reused
 // afterwards; "notools" leaves out the command-line decoders; a format name measures that
-// series only; further numbers add a (b) column per pool size, for choosing the size.
+// series only; further numbers add a (b) column per pool size, for choosing the size (and for
+// JPEG 2000 between OpenJPEG's threads within one slice, with one worker, and one slice per
+// worker). The cache files go into $TMPDIR when it is set, else the per-user temporary folder.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -598,8 +600,8 @@ int main(int argc, char** argv)
             return ReadAndWriteSlices(files, std::size_t(kSize) * kSize * 2, copyBuffer);
         });
         const double limit = headers + 1.2 * oneFile;
-        std::printf("%-18s %8.1f %9.1f %9.1f %9.1f %9.1f | %9.1f %9.1f %8.2f | %9.1f | %6.3f %6.3f %6.3f | %8.2f %6.2f |"
-                    " %8.1f %6.2f",
+        std::printf("%-18s %8.1f %9.1f %9.1f %9.1f %9.1f | %9.1f %9.1f %8.2f | %9.1f | %6.3f %6.3f %6.3f |"
+                    " %8.2f %6.2f | %8.1f %6.2f",
                     format.name, Median(opened), Median(a), Median(b), Median(b1), Median(h), floor, headers, oneFile,
                     tools, Median(b) / floor, Median(b1) / floor, Median(a) / limit, Median(reader),
                     Median(reader) / oneFile, Median(peak), Median(peak) / pixelMegabytes);

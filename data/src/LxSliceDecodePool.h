@@ -23,10 +23,11 @@ class LxWorkingThread;
 /// with the first open batch and end with the last one.
 ///
 /// Each worker holds one thread of Jp2ThreadBudget while it works: with every
-/// worker busy, a JPEG 2000 slice is decoded on its worker alone (on a series,
-/// one slice per worker is about twice as fast as OpenJPEG's threads within
-/// one slice at a time); a decode with idle workers left still gets their
-/// threads from the codec.
+/// worker busy, a JPEG 2000 slice is decoded on its worker alone, and a decode
+/// with idle workers left still gets their threads from the codec. Measured
+/// with bench/LxSlideBench on a series of 300 slices of 512 × 512: one slice per
+/// worker caches it two to three times as fast as one worker whose slices
+/// get OpenJPEG's threads.
 class LxSliceDecodePool
 {
 public:
