@@ -78,13 +78,14 @@ LxSliceDecodePool::Buffer LxSliceDecodePool::TakeBuffer(std::size_t size)
 {
     Buffer buffer;
     buffer.m_size = size;
-    for (auto it = m_free.begin(); it != m_free.end(); ++it)
-        if (it->second == size)
-        {
-            buffer.m_data = std::move(it->first);
-            m_free.erase(it);
-            break;
-        }
+    if (m_free.empty())
+        return buffer;
+    auto found = std::find_if(m_free.begin(), m_free.end(), [size](const auto& free) { return free.second == size; });
+    if (found != m_free.end())
+        buffer.m_data = std::move(found->first);
+    else
+        found = m_free.begin(); // the caller allocates one of its size: one of another size goes
+    m_free.erase(found);
     return buffer;
 }
 
