@@ -122,8 +122,8 @@ protected:
     /// claimed slice failed or the wait ran out.
     LxCode InitSlice(int z, int t, bool wait);
     /// The slice from the file when it is ready, else the driver's in-memory
-    /// slice; without a cache file (or when the file lost a ready slice) the
-    /// driver converts the slice itself.
+    /// slice; without a cache file, or for a slice the file could not take or
+    /// give back, the driver converts the slice itself.
     LxCode ReadSlice(int z, int t, void* target);
     void SetSliceStatus(int z, int t, unsigned char status);
     unsigned char GetSliceStatus(int z, int t) const;
@@ -183,7 +183,9 @@ private:
     /// Decodes, writes and counts a claimed slice; true when `buffer` holds the decoded slice.
     bool _CacheClaimedSlice(int z, int t, unsigned char* buffer);
     bool _DecodeSlice(int z, int t, unsigned char* buffer, std::string& error);
+    /// False, logged and remembered when the file cannot take the slice.
     bool _WriteSlice(int z, int t, const unsigned char* data);
+    bool _IsUnwritten(int z, int t) const;
     void _CacheAhead(const Geometry& geometry);
     /// Writes a slice the pool decoded (or marks it failed) and counts it.
     void _FinishDecoded(const Geometry& geometry, int index, bool decoded, const unsigned char* bytes,
@@ -202,6 +204,7 @@ private:
     std::unique_ptr<LxSlideFile> m_file; // created exactly while the cache is valid
     boost::intrusive_ptr<LxDriverInstance> m_instance;
     std::vector<unsigned char> m_statuses;
+    std::vector<bool> m_unwritten; // failed slices that the driver did give but the file could not take
     mutable Lock m_mutex;
     mutable std::condition_variable_any m_statusChanged; // with m_mutex: a slice's status changed
     std::atomic<std::uint64_t> m_sliceSize{0}; // set by Init and InitCache, before any reader

@@ -327,6 +327,7 @@ LxCode LxSlide::InitCache()
         break;
     }
     m_statuses.assign(static_cast<std::size_t>(slices), SliceNotValid);
+    m_unwritten.assign(static_cast<std::size_t>(slices), false);
     result.Set(0, nullptr);
 
     m_thread.SetSlide(this);
@@ -362,7 +363,19 @@ bool LxSlide::_WriteSlice(int z, int t, const unsigned char* data)
     if (_GetSliceOffset(z, t, offset) && m_file->Write(data, m_sliceSize.load(), offset))
         return true;
     LxLog::Instance()->ReportError(L"Cannot write slice %d, %d into the cache file: %S", z, t, std::strerror(errno));
+    std::lock_guard lock(m_mutex);
+    const int index = GetSliceIndex(z, t);
+    if (index >= 0 && static_cast<std::size_t>(index) < m_unwritten.size())
+        m_unwritten[static_cast<std::size_t>(index)] = true;
     return false;
+}
+
+bool LxSlide::_IsUnwritten(int z, int t) const
+{
+    std::lock_guard lock(m_mutex);
+    const int index = GetSliceIndex(z, t);
+    return index >= 0 && static_cast<std::size_t>(index) < m_unwritten.size() &&
+           m_unwritten[static_cast<std::size_t>(index)];
 }
 
 wxString LxSlide::GetCachePath() const
@@ -554,9 +567,11 @@ LxCode LxSlide::ReadSlice(int z, int t, void* target)
     {
         const bool cached = IsCacheValid();
         bool copied = false;
-        bool lost = false; // the file should hold the slice but could not give it
+        const unsigned char status = cached ? GetSliceStatus(z, t) : SliceNotValid;
+        // The file should hold the slice but could not take or give it.
+        bool lost = status == SliceFailed && _IsUnwritten(z, t);
         std::uint64_t offset = 0;
-        if (cached && GetSliceStatus(z, t) == SliceReady)
+        if (status == SliceReady)
         {
             errno = ENOENT;
             copied = _GetSliceOffset(z, t, offset) && m_file->Read(target, m_sliceSize.load(), offset);

@@ -412,8 +412,10 @@ TEST_F(LxSlideTest, WriteErrorMarksTheSliceFailedAndReachesTheLog)
             return line.type == LxLogger::LOG_ERROR && line.text.StartsWith(text);
         })) << text;
     EXPECT_EQ(instance->ReadCount(3, 0), 1);
-    ReadXY(*slide, 3, 0, instance->SliceBytes(), &code);
-    EXPECT_EQ(code, 2);
+    // Later reads of a slice the file could not take go to the driver again.
+    EXPECT_EQ(ReadXY(*slide, 3, 0, instance->SliceBytes(), &code), instance->Expected(3, 0));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(instance->ReadCount(3, 0), 2);
     EXPECT_EQ(ReadXY(*slide, 1, 0, instance->SliceBytes(), &code), instance->Expected(1, 0));
 }
 
