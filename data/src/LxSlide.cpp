@@ -652,11 +652,11 @@ void LxSlide::_CacheAhead(const Geometry& geometry)
     const int count = geometry.Slices();
     LxSliceDecodePool& pool = LxSliceDecodePool::Instance();
     int next = 0;
-    // The first slice is decoded here, before the pool takes the cores, unless
-    // many images are opening at once.
+    // The first slice is decoded here (or by the reader that took it first)
+    // before the pool takes the cores, unless many images are opening at once.
     if (pool.EnterDirect())
     {
-        InitSlice(0, 0, false);
+        InitSlice(0, 0, true);
         pool.LeaveDirect();
         next = 1;
     }
