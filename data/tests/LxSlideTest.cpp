@@ -226,7 +226,7 @@ TEST_F(LxSlideTest, PlanesOutsideTheExtentOrWithoutTargetFail)
         {XY, {0, 0, 3, 0}, false},  {XY, {0, 0, -1, 0}, false}, {XY, {0, 0, 0, 2}, false},
         {XZ, {0, 4, 0, 0}, false},  {XZ, {0, -1, 0, 0}, false}, {YZ, {5, 0, 0, 0}, false},
         {YZ, {0, 0, 0, -1}, false}, {XZ, {0, 0, 0, 0}, true},   {YZ, {0, 0, 0, 0}, true},
-        {EOrientation(4), {0, 0, 0, 0}, false},
+        {EOrientation(0), {0, 0, 0, 0}, false}, // no orientation, and a value the type can hold
     };
     for (const Case& c : cases)
     {
