@@ -365,7 +365,9 @@ double CommandLine(const Format& format, const std::vector<fs::path>& files, con
         fs::remove_all(out);
         return ok ? Ms(Clock::now() - begin) : -1.0;
     }
-    const char* tool = format.syntax == EXS_LittleEndianExplicit ? "dcmconv" : "dcmdjpeg";
+    const char* tool = format.syntax == EXS_LittleEndianExplicit ? "dcmconv"
+                       : format.syntax == EXS_RLELossless        ? "dcmdrle"
+                                                                 : "dcmdjpeg";
     for (const auto& file : files)
         if (LxRunTool({tool, file.string(), (out / file.filename()).string()}) != 0)
         {
