@@ -407,7 +407,19 @@ struct OpenTimes
     double cached = -1.0;
     double histogram = -1.0;
     double peakMegabytes = -1.0;
+    /// Processor time of the process until every slice was cached, over that time:
+    /// the cores the open had, whatever else runs on the machine.
+    double cores = -1.0;
 };
+
+/// User and system processor time of the process so far.
+double ProcessorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 /// The process's resident memory, in megabytes, now or at its peak since ResetPeakResident.
 double ResidentMegabytes(bool peak)
@@ -458,6 +470,7 @@ OpenTimes OpenSeries(const std::vector<fs::path>& files, CachingWatch& watch)
     Handlers handlers;
     ResetPeakResident();
 
+    const double processorStart = ProcessorMs();
     const auto start = Clock::now();
     if (!Open(files, handlers))
         return times;
@@ -468,6 +481,7 @@ OpenTimes OpenSeries(const std::vector<fs::path>& files, CachingWatch& watch)
     while (!watch.done.load())
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     times.cached = Ms(Clock::duration(watch.doneAt.load()) - start.time_since_epoch());
+    times.cores = (ProcessorMs() - processorStart) / Ms(Clock::now() - start);
     while (!handlers[0]->IsHistogramReady(0))
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     times.histogram = Ms(Clock::now() - start);
@@ -531,9 +545,9 @@ int main(int argc, char** argv)
                 "load average before: %s\n\n",
                 kSlices, kSize, kSize, pixelMegabytes, runs, std::thread::hardware_concurrency(), workers,
                 Jp2ThreadBudget::Total(), LoadAverage().c_str());
-    std::printf("%-18s %8s %9s %9s %9s %9s | %9s %9s %8s | %9s | %6s %6s %6s | %8s %6s | %8s %6s", "", "opened",
-                "(a)slice0", "(b)cached", "(b1)1wkr", "histogram", "(c)floor", "headers", "one file", "(d)tools",
-                "b/c", "b1/c", "a/lim", "slice250", "/one", "peak MB", "/pix");
+    std::printf("%-18s %8s %9s %9s %6s %9s %9s | %9s %9s %8s | %9s | %6s %6s %6s | %8s %6s | %8s %6s", "",
+                "opened", "(a)slice0", "(b)cached", "cores", "(b1)1wkr", "histogram", "(c)floor", "headers",
+                "one file", "(d)tools", "b/c", "b1/c", "a/lim", "slice250", "/one", "peak MB", "/pix");
     for (unsigned extra : extraPools)
         std::printf(" %7s%-2u", "(b)wkr", extra);
     std::printf("\n");
@@ -553,7 +567,7 @@ int main(int argc, char** argv)
         std::vector<std::int32_t> scratch;
 
         // Runs of the opens and of the floor alternate, so that a busy machine weighs on all.
-        std::vector<double> opened, a, b, b1, h, peak, floors, headerTimes, reader;
+        std::vector<double> opened, a, b, b1, h, peak, cores, floors, headerTimes, reader;
         std::vector<std::vector<double>> extra(extraPools.size());
         for (int r = 0; r < runs; ++r)
         {
@@ -564,6 +578,7 @@ int main(int argc, char** argv)
             b.push_back(t.cached);
             h.push_back(t.histogram);
             peak.push_back(t.peakMegabytes);
+            cores.push_back(t.cores);
             reader.push_back(ReadJustAfterOpen(files, watch, 250));
             pool.SetWorkerCount(1);
             b1.push_back(OpenSeries(files, watch).cached);
@@ -602,9 +617,10 @@ int main(int argc, char** argv)
             return ReadAndWriteSlices(files, std::size_t(kSize) * kSize * 2, copyBuffer);
         });
         const double limit = headers + 1.2 * oneFile;
-        std::printf("%-18s %8.1f %9.1f %9.1f %9.1f %9.1f | %9.1f %9.1f %8.2f | %9.1f | %6.3f %6.3f %6.3f |"
+        std::printf("%-18s %8.1f %9.1f %9.1f %6.2f %9.1f %9.1f | %9.1f %9.1f %8.2f | %9.1f | %6.3f %6.3f %6.3f |"
                     " %8.2f %6.2f | %8.1f %6.2f",
-                    format.name, Median(opened), Median(a), Median(b), Median(b1), Median(h), floor, headers, oneFile,
+                    format.name, Median(opened), Median(a), Median(b), Median(cores), Median(b1), Median(h), floor,
+                    headers, oneFile,
                     tools, Median(b) / floor, Median(b1) / floor, Median(a) / limit, Median(reader),
                     Median(reader) / oneFile, Median(peak), Median(peak) / pixelMegabytes);
         for (const auto& times : extra)
@@ -619,6 +635,7 @@ int main(int argc, char** argv)
                 "b/c: time to cache every slice with the pool over the one-thread floor (targets with 8 hardware\n"
                 "  threads: 0.3 or less for RLE and JPEG lossless, 0.4 for JPEG 2000, 1.2 for uncompressed);\n"
                 "b1/c: the same with one worker;\n"
+                "cores: processor time of the process during (b) over (b), the cores the open got;\n"
                 "a/lim: time to slice 0 over the headers of all files plus 1.2 x one file (target 1 or less);\n"
                 "slice250/one: a reader asking for slice 250 just after the open, over one file's decode (target 2);\n"
                 "peak MB/pix: peak resident memory of the process during the open over the pixel bytes (target 1.5).\n",
