@@ -1,14 +1,19 @@
-#[[ lx_add_tests(<target> <label> [GUI] SOURCES ... LIBS ...)
+#[[ lx_add_tests(<target> <label> [GUI] [WXAPP <class>] SOURCES ... LIBS ...)
     One GoogleTest executable per library, discovered into CTest at test time.
-    GUI tests get the label "gui" and run under Xvfb from .ci/run. ]]
+    GUI tests get the label "gui" and run under Xvfb from .ci/run. WXAPP names
+    the application class of a GUI program (declared in <class>.h of a linked
+    library) when its windows need more than a plain wxApp. ]]
 function(lx_add_tests target label)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "WXAPP" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} LxTestCommon GTest::gtest Threads::Threads)
   if(ARG_GUI)
     # One main for every window-test program: wx starts after test discovery.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/gui/LxTestGuiMain.cpp)
     target_link_libraries(${target} PRIVATE wx_core)
+    if(ARG_WXAPP)
+      target_compile_definitions(${target} PRIVATE LX_TEST_WXAPP=${ARG_WXAPP} LX_TEST_WXAPP_HEADER="${ARG_WXAPP}.h")
+    endif()
   else()
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
@@ -42,4 +47,23 @@ function(lx_library name)
   target_link_options(${name} PRIVATE "LINKER:--no-undefined")
   set_target_properties(${name} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON
                         LIBRARY_OUTPUT_DIRECTORY ${LX_BIN_DIR})
+endfunction()
+
+#[[ lx_add_refusal_tests(<label> SOURCE <file> LIBS ... CASES <case>... MESSAGE <regex>)
+    Code that must not compile: one CTest per case builds <file> with
+    LX_REFUSE_<case> defined and passes only when the compiler refuses it
+    with MESSAGE. The builds share the build tree, so they run one at a time. ]]
+function(lx_add_refusal_tests label)
+  cmake_parse_arguments(ARG "" "SOURCE;MESSAGE" "LIBS;CASES" ${ARGN})
+  get_filename_component(stem ${ARG_SOURCE} NAME_WE)
+  foreach(case IN LISTS ARG_CASES)
+    set(target ${stem}_${case})
+    add_library(${target} OBJECT EXCLUDE_FROM_ALL ${ARG_SOURCE})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    target_compile_definitions(${target} PRIVATE LX_REFUSE_${case})
+    add_test(NAME ${stem}.${case}
+             COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
+    set_tests_properties(${stem}.${case} PROPERTIES LABELS ${label} RESOURCE_LOCK lx_build_tree
+                         PASS_REGULAR_EXPRESSION "${ARG_MESSAGE}")
+  endforeach()
 endfunction()

@@ -13,6 +13,7 @@ export VELMORA_TESTDATA="${VELMORA_TESTDATA:-$HOME/.cache/velmora-testdata}"
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
+bash scripts/check-includes.sh
 cmake --build build --target all_verify_interface_header_sets -j "$jobs"
 
 cd build
