@@ -85,7 +85,9 @@ public:
     /// (S bytes); XZ and YZ get C planes (planar images; one interleaved plane
     /// otherwise) whose row k comes from slice Z − 1 − k. Positions outside
     /// the extent fail. On success `statistics` receives the statistics set
-    /// (possibly null). `canceller` and `progress` may be null.
+    /// (possibly null). `canceller` and `progress` may be null; the canceller
+    /// is polled after each side-plane row and while the read waits for a
+    /// slice that another thread is caching, and a cancelled read fails.
     LxCode ReadPlane(EOrientation orientation, const LxTuple4D<int>& position, void* target,
                      boost::intrusive_ptr<const LxStatistics>& statistics, ILxOperationCanceller* canceller,
                      ILxProgress* progress);
@@ -172,14 +174,27 @@ private:
     boost::intrusive_ptr<LxStatistics> _GetStatisticsSet() const;
     bool _GetSliceOffset(int z, int t, std::uint64_t& offset) const;
 
+    /// What a reader brings to the caching of the slice it asks for, and what it gets.
+    struct Request
+    {
+        /// Where a slice this reader claims is decoded; it keeps the bytes.
+        unsigned char* keep = nullptr;
+        /// The reader waits for this one slice, and counts as a worker of the
+        /// decode pool while it decodes it.
+        bool first = false;
+        /// Polled while the reader waits for a slice that another thread is caching.
+        ILxOperationCanceller* canceller = nullptr;
+        /// `keep` holds the slice.
+        bool kept = false;
+        /// The canceller stopped the wait.
+        bool cancelled = false;
+    };
+
     // Caching one slice: claim it, or wait for the thread that has; decode
     // and write it; or let the pool decode it and write what comes back.
-    /// InitSlice that decodes a claimed slice into `keep` (when given; `kept`
-    /// tells whether it holds the slice). `first`: a reader waits for this one
-    /// slice, and counts as a worker of the decode pool while it decodes it.
-    LxCode _InitSlice(int z, int t, bool wait, unsigned char* keep, bool& kept, bool first);
+    LxCode _InitSlice(int z, int t, bool wait, Request& request);
     Claim _ClaimSlice(int z, int t, bool wait);
-    unsigned char _WaitForSlice(int z, int t, bool waitArgument);
+    unsigned char _WaitForSlice(int z, int t, bool waitArgument, Request& request);
     /// Decodes, writes and counts a claimed slice; true when `buffer` holds the decoded slice.
     bool _CacheClaimedSlice(int z, int t, unsigned char* buffer);
     bool _DecodeSlice(int z, int t, unsigned char* buffer, std::string& error);

@@ -25,6 +25,7 @@ namespace
 constexpr auto kClaimTimeout = std::chrono::milliseconds(10000);
 constexpr auto kWaitStep = std::chrono::milliseconds(200);
 constexpr int kMaxWaitSteps = 51;
+constexpr auto kCancelPoll = std::chrono::milliseconds(20);
 /// Slices of one slide queued or decoded ahead of its writes, per worker of the pool.
 constexpr int kAheadPerWorker = 2;
 const wchar_t* const kCacheFileName = L"qorcache.qorbin";
@@ -454,16 +455,23 @@ LxSlide::Claim LxSlide::_ClaimSlice(int z, int t, bool wait)
     return status == SliceProcessing && wait ? Claim::Busy : Claim::Passed;
 }
 
-unsigned char LxSlide::_WaitForSlice(int z, int t, bool waitArgument)
+unsigned char LxSlide::_WaitForSlice(int z, int t, bool waitArgument, Request& request)
 {
-    // Woken when a status changes, and at least every 200 ms, for at most 51 such steps.
+    // Woken when a status changes, and at least every 200 ms (every 20 ms for a
+    // reader that can be cancelled), for at most 51 × 200 ms.
     const auto deadline = std::chrono::steady_clock::now() + kWaitStep * kMaxWaitSteps;
+    const auto step = request.canceller != nullptr ? kCancelPoll : kWaitStep;
     std::unique_lock lock(m_mutex);
     for (;;)
     {
         const unsigned char status = GetSliceStatus(z, t);
         if (status != SliceProcessing)
             return status;
+        if (request.canceller != nullptr && request.canceller->WasOperationCancelled())
+        {
+            request.cancelled = true;
+            return status;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
         {
@@ -471,7 +479,7 @@ unsigned char LxSlide::_WaitForSlice(int z, int t, bool waitArgument)
                                      int(waitArgument));
             return status;
         }
-        m_statusChanged.wait_until(lock, std::min(now + kWaitStep, deadline));
+        m_statusChanged.wait_until(lock, std::min(now + step, deadline));
     }
 }
 
@@ -519,12 +527,13 @@ bool LxSlide::_CacheClaimedSlice(int z, int t, unsigned char* buffer)
     return decoded;
 }
 
-LxCode LxSlide::_InitSlice(int z, int t, bool wait, unsigned char* keep, bool& kept, bool first)
+LxCode LxSlide::_InitSlice(int z, int t, bool wait, Request& request)
 {
     LxLog::Instance()->Trace(3, L"LxSlide::InitSlice %d, %d, %d START", z, t, int(wait));
     LxCode result;
     result.Set(2, nullptr);
-    kept = false;
+    request.kept = false;
+    request.cancelled = false;
     if (IsCacheValid())
     {
         switch (_ClaimSlice(z, t, wait))
@@ -532,15 +541,16 @@ LxCode LxSlide::_InitSlice(int z, int t, bool wait, unsigned char* keep, bool& k
         case Claim::Claimed:
         {
             // The caller keeps what it decoded, even when the file could not take it.
-            unsigned char* buffer = keep != nullptr ? keep : ThreadSliceBuffer(std::size_t(m_sliceSize.load()));
-            const ReaderScope reader(first);
-            kept = _CacheClaimedSlice(z, t, buffer) && keep != nullptr;
+            unsigned char* buffer =
+                request.keep != nullptr ? request.keep : ThreadSliceBuffer(std::size_t(m_sliceSize.load()));
+            const ReaderScope reader(request.first);
+            request.kept = _CacheClaimedSlice(z, t, buffer) && request.keep != nullptr;
             if (GetSliceStatus(z, t) == SliceReady)
                 result.Set(0, nullptr);
             break;
         }
         case Claim::Busy:
-            if (_WaitForSlice(z, t, wait) == SliceReady)
+            if (_WaitForSlice(z, t, wait, request) == SliceReady)
                 result.Set(0, nullptr);
             break;
         case Claim::Passed:
@@ -554,8 +564,8 @@ LxCode LxSlide::_InitSlice(int z, int t, bool wait, unsigned char* keep, bool& k
 
 LxCode LxSlide::InitSlice(int z, int t, bool wait)
 {
-    bool kept = false;
-    return _InitSlice(z, t, wait, nullptr, kept, false);
+    Request request;
+    return _InitSlice(z, t, wait, request);
 }
 
 LxCode LxSlide::ReadSlice(int z, int t, void* target)
@@ -771,9 +781,13 @@ LxCode LxSlide::ReadPlane(EOrientation orientation, const LxTuple4D<int>& positi
             if (position.z >= 0 && position.z < geometry.z)
             {
                 // A slice this reader decodes itself is already in the target.
-                bool kept = false;
-                _InitSlice(position.z, position.t, true, static_cast<unsigned char*>(target), kept, true);
-                result = kept ? LxCode() : ReadSlice(position.z, position.t, target);
+                Request request;
+                request.keep = static_cast<unsigned char*>(target);
+                request.first = true;
+                request.canceller = canceller;
+                _InitSlice(position.z, position.t, true, request);
+                if (!request.cancelled)
+                    result = request.kept ? LxCode() : ReadSlice(position.z, position.t, target);
             }
         }
         else if ((orientation == XZ || orientation == YZ) && target != nullptr &&
@@ -790,9 +804,14 @@ LxCode LxSlide::ReadPlane(EOrientation orientation, const LxTuple4D<int>& positi
             int k = 0;
             for (int z = geometry.z - 1; z >= 0 && !cancelled; --z, ++k)
             {
-                bool kept = false;
-                _InitSlice(z, position.t, true, scratch.get(), kept, false);
-                if (kept || ReadSlice(z, position.t, scratch.get()).GetCode() <= 1)
+                Request request;
+                request.keep = scratch.get();
+                request.canceller = canceller;
+                _InitSlice(z, position.t, true, request);
+                cancelled = request.cancelled;
+                if (cancelled)
+                    break;
+                if (request.kept || ReadSlice(z, position.t, scratch.get()).GetCode() <= 1)
                     _CopyRows(orientation, geometry, position, scratch.get(), static_cast<unsigned char*>(target), k,
                               canceller, cancelled);
                 if (progress != nullptr && k % 10 == 0)

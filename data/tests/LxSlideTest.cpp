@@ -59,19 +59,18 @@ public:
     using LxSlide::ReadSlice;
 };
 
+/// Answers what it is told, from any thread, and counts the polls.
 class Canceller : public ILxOperationCanceller
 {
 public:
-    explicit Canceller(bool answer) : m_answer(answer) {}
+    explicit Canceller(bool answer) : answer(answer) {}
     bool WasOperationCancelled() override
     {
         ++polls;
-        return m_answer;
+        return answer.load();
     }
-    int polls = 0;
-
-private:
-    bool m_answer;
+    std::atomic<bool> answer;
+    std::atomic<int> polls{0};
 };
 
 /// Opens every gate of the instances when the test leaves, also after a failed
@@ -299,7 +298,7 @@ TEST_F(LxSlideTest, CancelledSidePlaneStopsAfterTheFirstRow)
                                    nullptr)
                       .GetCode(),
                   2);
-        EXPECT_EQ(canceller.polls, 1);
+        EXPECT_EQ(canceller.polls.load(), 1);
         const long first = orientation == XZ ? LxFakeDriverInstance::Value(0, 1, Z - 1, 0, 0)
                                              : LxFakeDriverInstance::Value(1, 0, Z - 1, 0, 0);
         EXPECT_EQ(plane[0], first);
@@ -344,6 +343,47 @@ TEST_F(LxSlideTest, ReaderWaitsForTheSliceTheThreadIsCaching)
     const auto [code, data] = reader.get();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(data, instance->Expected(2, 0));
+    EXPECT_EQ(instance->ReadCount(2, 0), 1);
+}
+
+TEST_F(LxSlideTest, CancelledReaderStopsWaitingForTheSliceTheThreadIsCaching)
+{
+    // A render pass that is cancelled must not sit out another thread's decode.
+    const int X = 8, Y = 8, Z = 4;
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, 1), Lxuint16Type);
+    instance->HoldSlice(2, 0);
+    LxSliceDecodePool::Instance().SetWorkerCount(1); // slice 3 waits behind the held one
+    auto slide = Open(instance, false);
+    const OpenGatesOnExit gates{instance.get()};
+    ASSERT_TRUE(instance->WaitForRead(2, 0));
+    for (EOrientation orientation : {XY, XZ})
+    {
+        SCOPED_TRACE(orientation);
+        // XZ reads slices Z − 1 down to 0: slice 3 first, then waits on slice 2.
+        std::vector<std::uint16_t> plane(orientation == XY ? std::size_t(X) * Y : std::size_t(X) * Z, 0xABCD);
+        Canceller canceller(false);
+        auto reader = std::async(std::launch::async, [&] {
+            boost::intrusive_ptr<const LxStatistics> statistics;
+            return slide->ReadPlane(orientation, LxTuple4D<int>(0, 1, 2, 0), plane.data(), statistics, &canceller,
+                                    nullptr)
+                .GetCode();
+        });
+        const int before = canceller.polls.load();
+        ASSERT_TRUE(LxWaitUntil([&] { return canceller.polls.load() > before + 2; }));
+        EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        canceller.answer = true;
+        ASSERT_EQ(reader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(reader.get(), 2);
+        EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceProcessing);
+        if (orientation == XZ)
+        {
+            EXPECT_EQ(plane[0], LxFakeDriverInstance::Value(0, 1, Z - 1, 0, 0));
+            EXPECT_TRUE(std::all_of(plane.begin() + X, plane.end(), [](std::uint16_t v) { return v == 0xABCD; }));
+        }
+    }
+    instance->ReleaseSlice(2, 0);
+    ASSERT_TRUE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }));
+    EXPECT_EQ(ReadXY(*slide, 2, 0, instance->SliceBytes()), instance->Expected(2, 0));
     EXPECT_EQ(instance->ReadCount(2, 0), 1);
 }
 
