@@ -1045,10 +1045,7 @@ TEST_F(LxSlideTest, SlicesEqualTheirDecodedFilesWithOneOrEightWorkers)
         series.slices = 12;
         series.format.columns = 32;
         series.format.rows = 24;
-        LxTestSaveOptions options;
-        options.syntax = syntax.syntax;
-        options.parameter = syntax.parameter;
-        const auto files = LxWriteTestSeries(m_folder / syntax.name, series, options);
+        const auto files = LxWriteTestSeries(m_folder / syntax.name, series, syntax.Options());
         for (unsigned workers : {1u, 8u})
         {
             SCOPED_TRACE(testing::Message() << syntax.name << ", " << workers << " workers");
