@@ -1,8 +1,13 @@
 // Opening a CT series through the data master, beside the libraries alone.
 //
 // For a synthetic 512 x 512 16-bit CT series of 300 slices, stored uncompressed,
-// JPEG lossless and JPEG 2000 lossless, it measures from the start of the open call:
-//   (a) until slice 0 can be read, and (b) until every slice is cached;
+// RLE, JPEG lossless and JPEG 2000 lossless, it measures from the start of the open call:
+//   (a) until slice 0 can be read, and (b) until every slice is cached, with the
+//   decode pool at its default size (one worker per hardware thread) and, as (b1),
+//   with one worker; the time until the histogram is ready; the peak resident
+//   memory of the process during the open beside the pixel bytes of the series;
+//   and, in separate opens, how long a reader that asks for slice 250 just after
+//   the open waits;
 // and on the same files in the same run:
 //   (c) the floor: DCMTK (and for JPEG 2000, DCMTK for the fragments and OpenJPEG
 //       with the codec's thread budget) loading and decoding the files one after another,
@@ -11,11 +16,16 @@
 // and for the uncompressed series, what any slice cache costs at least: the pixel
 // bytes of every file read with pread and written into a reserved file with pwrite.
 // Each time is the median of several runs, with the files in the page cache; "opened"
-// is when the open call returned (the caching thread is running by then).
+// is when the open call returned (the caching thread is running by then). The load
+// average of the machine is printed before and after: other work on the machine
+// slows the pool more than the one-thread floor.
 //
-// Usage: LxSlideBench [folder] [runs] [notools|tools] [format]. The series are written into
-// the folder (default: the temporary folder) the first time and reused afterwards;
-// "notools" leaves out the command-line decoders; a format name measures that series only.
+// Usage: LxSlideBench [folder] [runs] [notools|tools] [format] [workers...]. The series are
+// written into the folder (default: the temporary folder) the first time and reused
+// afterwards; "notools" leaves out the command-line decoders; a format name measures that
+// series only; further numbers add a (b) column per pool size, for choosing the size (and for
+// JPEG 2000 between OpenJPEG's threads within one slice, with one worker, and one slice per
+// worker). The cache files go into $TMPDIR when it is set, else the per-user temporary folder.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,6 +43,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <sys/resource.h>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -51,6 +62,7 @@
 #include "LxLog.h"
 #include "LxLogger.h"
 #include "LxOptions.h"
+#include "LxSliceDecodePool.h"
 #include "LxTestCodecs.h"
 #include "LxTestSeries.h"
 #include "LxTestTools.h"
@@ -120,6 +132,7 @@ const std::vector<Format>& Formats()
 {
     static const std::vector<Format> formats = {
         {"uncompressed", EXS_LittleEndianExplicit},
+        {"rle", EXS_RLELossless},
         {"jpeg-lossless", EXS_JPEGProcess14SV1},
         {"jpeg2000-lossless", EXS_JPEG2000LosslessOnly},
     };
@@ -352,7 +365,9 @@ double CommandLine(const Format& format, const std::vector<fs::path>& files, con
         fs::remove_all(out);
         return ok ? Ms(Clock::now() - begin) : -1.0;
     }
-    const char* tool = format.syntax == EXS_LittleEndianExplicit ? "dcmconv" : "dcmdjpeg";
+    const char* tool = format.syntax == EXS_LittleEndianExplicit ? "dcmconv"
+                       : format.syntax == EXS_RLELossless        ? "dcmdrle"
+                                                                 : "dcmdjpeg";
     for (const auto& file : files)
         if (LxRunTool({tool, file.string(), (out / file.filename()).string()}) != 0)
         {
@@ -391,33 +406,103 @@ struct OpenTimes
     double sliceZero = -1.0;
     double cached = -1.0;
     double histogram = -1.0;
+    double peakMegabytes = -1.0;
+    /// Processor time of the process until every slice was cached, over that time:
+    /// the cores the open had, whatever else runs on the machine.
+    double cores = -1.0;
 };
+
+/// User and system processor time of the process so far.
+double ProcessorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+/// The process's resident memory, in megabytes, now or at its peak since ResetPeakResident.
+double ResidentMegabytes(bool peak)
+{
+    std::ifstream status("/proc/self/status");
+    const std::string key = peak ? "VmHWM:" : "VmRSS:";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + key.size()) / 1024.0;
+    return -1.0;
+}
+
+/// Lets the peak resident memory start again from the present.
+void ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+using Handlers = std::vector<boost::intrusive_ptr<LxImageHandler>>;
+
+bool Open(const std::vector<fs::path>& files, Handlers& handlers)
+{
+    std::vector<wxString> paths;
+    for (const auto& file : files)
+        paths.push_back(wxString::FromUTF8(file.string()));
+    return LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenFiles, nullptr) == 1;
+}
+
+bool ReadSlice(const LxImageHandler& handler, int z)
+{
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    return handler.ReadPlane(XY, LxTuple4D<int>(0, 0, z, 0), cache, statistics, nullptr, nullptr, false);
+}
 
 OpenTimes OpenSeries(const std::vector<fs::path>& files, CachingWatch& watch)
 {
     OpenTimes times;
     watch.done.store(false);
-    std::vector<wxString> paths;
-    for (const auto& file : files)
-        paths.push_back(wxString::FromUTF8(file.string()));
-    std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
+    Handlers handlers;
+    ResetPeakResident();
 
+    const double processorStart = ProcessorMs();
     const auto start = Clock::now();
-    if (LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenFiles, nullptr) != 1)
+    if (!Open(files, handlers))
         return times;
     times.opened = Ms(Clock::now() - start);
-    boost::intrusive_ptr<LxImageCache> cache;
-    boost::intrusive_ptr<const LxStatistics> statistics;
-    if (!handlers[0]->ReadPlane(XY, LxTuple4D<int>(0, 0, 0, 0), cache, statistics, nullptr, nullptr, false))
+    if (!ReadSlice(*handlers[0], 0))
         return times;
     times.sliceZero = Ms(Clock::now() - start);
     while (!watch.done.load())
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     times.cached = Ms(Clock::duration(watch.doneAt.load()) - start.time_since_epoch());
+    times.cores = (ProcessorMs() - processorStart) / Ms(Clock::now() - start);
     while (!handlers[0]->IsHistogramReady(0))
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     times.histogram = Ms(Clock::now() - start);
+    times.peakMegabytes = ResidentMegabytes(true);
     return times;
+}
+
+/// How long a reader that asks for slice `z` just after the open waits for it.
+double ReadJustAfterOpen(const std::vector<fs::path>& files, CachingWatch& watch, int z)
+{
+    watch.done.store(false);
+    Handlers handlers;
+    if (!Open(files, handlers))
+        return -1.0;
+    const auto start = Clock::now();
+    const bool read = ReadSlice(*handlers[0], z);
+    const double ms = Ms(Clock::now() - start);
+    // Closing waits for the caching thread; let it finish so that the next run starts alone.
+    while (!handlers[0]->IsHistogramReady(0))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return read ? ms : -1.0;
 }
 
 template <class F>
@@ -440,7 +525,10 @@ int main(int argc, char** argv)
     const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "velmora-slide-bench";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const bool withTools = argc <= 3 || std::strcmp(argv[3], "notools") != 0;
-    const char* only = argc > 4 ? argv[4] : nullptr;
+    const char* only = argc > 4 && std::strcmp(argv[4], "all") != 0 ? argv[4] : nullptr;
+    std::vector<unsigned> extraPools;
+    for (int i = 5; i < argc; ++i)
+        extraPools.push_back(unsigned(std::max(1, std::atoi(argv[i]))));
 
     LxDataInitialize();
     LxTestRegisterEncoders();
@@ -448,11 +536,21 @@ int main(int argc, char** argv)
     CachingWatch watch;
     LxLog::Instance()->AddLogger(&watch);
     LxLog::Instance()->SetTraceLevel(3);
+    LxSliceDecodePool& pool = LxSliceDecodePool::Instance();
+    const unsigned workers = pool.GetWorkerCount();
+    const double pixelMegabytes = double(kSlices) * kSize * kSize * 2 / 1048576.0;
 
-    std::printf("series: %d slices of %d x %d, 16 bits (12 stored); %d runs, medians in ms; %u decoding threads\n\n",
-                kSlices, kSize, kSize, runs, Jp2ThreadBudget::Total());
-    std::printf("%-18s %9s %9s %9s %9s | %9s %9s %9s | %9s | %7s %7s\n", "", "opened", "(a)slice0", "(b)cached",
-                "histogram", "(c)floor", "headers", "one file", "(d)tools", "b/c", "a/lim");
+    std::printf("series: %d slices of %d x %d, 16 bits (12 stored), %.0f MB of pixels; %d runs, medians in ms\n"
+                "%u hardware threads; decode pool of %u workers; JPEG 2000 thread budget %u\n"
+                "load average before: %s\n\n",
+                kSlices, kSize, kSize, pixelMegabytes, runs, std::thread::hardware_concurrency(), workers,
+                Jp2ThreadBudget::Total(), LoadAverage().c_str());
+    std::printf("%-18s %8s %9s %9s %6s %9s %9s | %9s %9s %8s | %9s | %6s %6s %6s | %8s %6s | %8s %6s", "",
+                "opened", "(a)slice0", "(b)cached", "cores", "(b1)1wkr", "histogram", "(c)floor", "headers",
+                "one file", "(d)tools", "b/c", "b1/c", "a/lim", "slice250", "/one", "peak MB", "/pix");
+    for (unsigned extra : extraPools)
+        std::printf(" %7s%-2u", "(b)wkr", extra);
+    std::printf("\n");
     for (const Format& format : Formats())
     {
         if (only != nullptr && std::strcmp(only, format.name) != 0)
@@ -468,15 +566,28 @@ int main(int argc, char** argv)
         const bool jpeg2000 = format.syntax == EXS_JPEG2000LosslessOnly;
         std::vector<std::int32_t> scratch;
 
-        // Runs of the open and of the floor alternate, so that a busy machine weighs on both.
-        std::vector<double> opened, a, b, h, floors, headerTimes;
+        // Runs of the opens and of the floor alternate, so that a busy machine weighs on all.
+        std::vector<double> opened, a, b, b1, h, peak, cores, floors, headerTimes, reader;
+        std::vector<std::vector<double>> extra(extraPools.size());
         for (int r = 0; r < runs; ++r)
         {
+            pool.SetWorkerCount(0);
             const OpenTimes t = OpenSeries(files, watch);
             opened.push_back(t.opened);
             a.push_back(t.sliceZero);
             b.push_back(t.cached);
             h.push_back(t.histogram);
+            peak.push_back(t.peakMegabytes);
+            cores.push_back(t.cores);
+            reader.push_back(ReadJustAfterOpen(files, watch, 250));
+            pool.SetWorkerCount(1);
+            b1.push_back(OpenSeries(files, watch).cached);
+            for (std::size_t i = 0; i < extraPools.size(); ++i)
+            {
+                pool.SetWorkerCount(extraPools[i]);
+                extra[i].push_back(OpenSeries(files, watch).cached);
+            }
+            pool.SetWorkerCount(0);
             floors.push_back(TimeMedian(1, [&] {
                 for (const auto& file : files)
                     if (!LoadAndDecode(file, jpeg2000, scratch))
@@ -506,16 +617,29 @@ int main(int argc, char** argv)
             return ReadAndWriteSlices(files, std::size_t(kSize) * kSize * 2, copyBuffer);
         });
         const double limit = headers + 1.2 * oneFile;
-        std::printf("%-18s %9.1f %9.1f %9.1f %9.1f | %9.1f %9.1f %9.2f | %9.1f | %7.3f %7.3f\n", format.name,
-                    Median(opened), Median(a), Median(b), Median(h), floor, headers, oneFile, tools, Median(b) / floor,
-                    Median(a) / limit);
+        std::printf("%-18s %8.1f %9.1f %9.1f %6.2f %9.1f %9.1f | %9.1f %9.1f %8.2f | %9.1f | %6.3f %6.3f %6.3f |"
+                    " %8.2f %6.2f | %8.1f %6.2f",
+                    format.name, Median(opened), Median(a), Median(b), Median(cores), Median(b1), Median(h), floor,
+                    headers, oneFile,
+                    tools, Median(b) / floor, Median(b1) / floor, Median(a) / limit, Median(reader),
+                    Median(reader) / oneFile, Median(peak), Median(peak) / pixelMegabytes);
+        for (const auto& times : extra)
+            std::printf(" %9.1f", Median(times));
+        std::printf("\n");
         if (copy >= 0.0)
             std::printf("%-18s pread + pwrite of the pixel bytes alone: %.1f ms = %.3f of (c)\n", "", copy,
                         copy / floor);
         std::fflush(stdout);
     }
-    std::printf("\nb/c: time to cache every slice over the floor (target 1.15 or less);\n"
-                "a/lim: time to slice 0 over the headers of all files plus 1.2 x one file (target 1 or less).\n");
+    std::printf("\nload average after: %s\n"
+                "b/c: time to cache every slice with the pool over the one-thread floor (targets with 8 hardware\n"
+                "  threads: 0.3 or less for RLE and JPEG lossless, 0.4 for JPEG 2000, 1.2 for uncompressed);\n"
+                "b1/c: the same with one worker;\n"
+                "cores: processor time of the process during (b) over (b), the cores the open got;\n"
+                "a/lim: time to slice 0 over the headers of all files plus 1.2 x one file (target 1 or less);\n"
+                "slice250/one: a reader asking for slice 250 just after the open, over one file's decode (target 2);\n"
+                "peak MB/pix: peak resident memory of the process during the open over the pixel bytes (target 1.5).\n",
+                LoadAverage().c_str());
     LxLog::Instance()->RemoveLogger(&watch);
     LxDataMaster::DeleteInstance();
     LxDataTerminate();

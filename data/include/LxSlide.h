@@ -1,8 +1,13 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -21,17 +26,24 @@ class LxDriverInstance;
 class LxHistogram;
 class LxImageProperties;
 class LxRasterStats;
+class LxSlideFile;
 
 /// The slice cache of one opened image: every decoded slice in one temporary
 /// file, raw and without header (slice (z, t) at byte S × (z + t × Z)), with a
 /// status byte per slice, filled in the background by the caching thread
-/// while readers take planes out of it. Slices are written and read with
-/// positioned I/O on the file's descriptor, one slice at a time.
+/// while readers take planes out of it. The file is opened only while a slice
+/// is written or read, so that many open images hold no descriptors.
 ///
-/// Call New, Init, InitCache, then ReadPlane from any thread. The slide's
-/// mutex guards the cache file, the statuses, the driver instance and the
-/// statistics pointer; it is never held while a slice is decoded or copied.
-/// Each slice is claimed by exactly one thread (status 0 → 1 under the mutex).
+/// Call New, Init, InitCache, then ReadPlane from any thread. The caching
+/// thread owns the file, the statuses, the statistics and the histograms: it
+/// decodes the first slice itself, lets the shared decode pool decode the
+/// next ones ahead of it, and writes them. A reader that finds a slice not
+/// yet taken decodes it itself and keeps the bytes; one that finds it being
+/// decoded waits for it. The slide's mutex guards the cache file, the
+/// statuses, the driver instance and the statistics pointer; it is never held
+/// while a slice is decoded or copied. Each slice is claimed by exactly one
+/// thread (status 0 → 1 under the mutex), and every claimed slice ends ready
+/// or failed. The histograms are set once every slice is ready or failed.
 /// Destruction cancels the caching thread and waits for it, so never release
 /// the last reference on the caching thread itself.
 class LxSlide : public LxObject
@@ -65,7 +77,7 @@ public:
 
     /// Binds the driver instance (the old one is released); code 0 when one is set.
     LxCode Init(boost::intrusive_ptr<LxDriverInstance> instance);
-    /// Creates the cache file, reserves its full size on disk, locks it as live
+    /// Creates the cache file, reserves its full size on disk, marks it live
     /// and starts the caching thread. Failure (code 2, with a message) leaves
     /// the slide without a cache: reads then go to the driver instance.
     LxCode InitCache();
@@ -73,7 +85,9 @@ public:
     /// (S bytes); XZ and YZ get C planes (planar images; one interleaved plane
     /// otherwise) whose row k comes from slice Z − 1 − k. Positions outside
     /// the extent fail. On success `statistics` receives the statistics set
-    /// (possibly null). `canceller` and `progress` may be null.
+    /// (possibly null). `canceller` and `progress` may be null; the canceller
+    /// is polled after each side-plane row and while the read waits for a
+    /// slice that another thread is caching, and a cancelled read fails.
     LxCode ReadPlane(EOrientation orientation, const LxTuple4D<int>& position, void* target,
                      boost::intrusive_ptr<const LxStatistics>& statistics, ILxOperationCanceller* canceller,
                      ILxProgress* progress);
@@ -82,7 +96,8 @@ public:
     /// Cancels the caching thread and waits until it has stopped.
     void CancelCaching();
     void StartBulkProcessing() { m_bulkCancel.store(false); }
-    void CancelBulkProcessing() { m_bulkCancel.store(true); }
+    /// Stops the caching thread's loops; its decodes not yet started are dropped at once.
+    void CancelBulkProcessing();
 
     /// Forward to the statistics set; false while there is none.
     bool GetHistogram(int channel, LxHistogram& out) const;
@@ -90,10 +105,11 @@ public:
     bool IsHistogramReady(int channel) const;
 
     /// Deletes every "*.qorbin" file of the options' temporary folder that no
-    /// live slide (of this or another process) holds locked.
+    /// live slide (of this or another process) holds.
     static void CleanCache();
 
-    /// The caching thread's two steps: cache every slice, frame after frame;
+    /// The caching thread's two steps: cache every slice, frame after frame,
+    /// until every slice is ready or failed (also those that readers cache);
     /// then count the histograms.
     void InitAllSlices();
     void ComputeHistogram();
@@ -102,11 +118,14 @@ protected:
     LxSlide();
     ~LxSlide() override;
 
-    /// Claims and caches slice (z, t); with `wait`, waits for a slice that
-    /// another thread is caching. Code 2 when the cache is not valid, the
+    /// Claims and caches slice (z, t); with `wait`, waits (at most 51 × 200 ms)
+    /// for a slice that another thread is caching. A claim gives up after 10 s
+    /// of waiting for the mutex. Code 2 when the cache is not valid, the
     /// claimed slice failed or the wait ran out.
     LxCode InitSlice(int z, int t, bool wait);
-    /// The slice from the file when it is ready, else the driver's in-memory slice.
+    /// The slice from the file when it is ready, else the driver's in-memory
+    /// slice; without a cache file, or for a slice the file could not take or
+    /// give back, the driver converts the slice itself.
     LxCode ReadSlice(int z, int t, void* target);
     void SetSliceStatus(int z, int t, unsigned char status);
     unsigned char GetSliceStatus(int z, int t) const;
@@ -122,25 +141,90 @@ protected:
 
 private:
     struct Geometry;
+    class StopHook;
+
+    /// The slide's mutex: recursive, with a lock that can give up at a
+    /// deadline, built on a plain mutex and a condition variable so that
+    /// thread checkers follow it. Wait on it only when locked once.
+    class Lock
+    {
+    public:
+        void lock();
+        bool try_lock();
+        bool try_lock_until(std::chrono::steady_clock::time_point deadline);
+        void unlock();
+
+    private:
+        std::mutex m_guard;
+        std::condition_variable m_released;
+        std::thread::id m_owner;
+        int m_depth = 0;
+    };
+
+    /// What a claim found.
+    enum class Claim
+    {
+        Claimed, ///< this thread decodes the slice
+        Busy,    ///< another thread is decoding it, and the caller waits
+        Passed   ///< ready, failed, outside the image, taken without wait, or the lock timed out
+    };
+
     bool _GetGeometry(Geometry& geometry) const;
     boost::intrusive_ptr<LxDriverInstance> _GetInstance() const;
     boost::intrusive_ptr<LxStatistics> _GetStatisticsSet() const;
-    bool _CreateCacheFile(std::uint64_t fileSize, LxCode& result);
-    void _ReleaseCacheFile();
-    /// The cache file's descriptor and the byte offset of slice (z, t); false without a cache.
-    bool _GetSlicePlace(int z, int t, int& fd, std::uint64_t& offset) const;
+    bool _GetSliceOffset(int z, int t, std::uint64_t& offset) const;
+
+    /// What a reader brings to the caching of the slice it asks for, and what it gets.
+    struct Request
+    {
+        /// Where a slice this reader claims is decoded; it keeps the bytes.
+        unsigned char* keep = nullptr;
+        /// The reader waits for this one slice, and counts as a worker of the
+        /// decode pool while it decodes it.
+        bool first = false;
+        /// Polled while the reader waits for a slice that another thread is caching.
+        ILxOperationCanceller* canceller = nullptr;
+        /// `keep` holds the slice.
+        bool kept = false;
+        /// The canceller stopped the wait.
+        bool cancelled = false;
+    };
+
+    // Caching one slice: claim it, or wait for the thread that has; decode
+    // and write it; or let the pool decode it and write what comes back.
+    LxCode _InitSlice(int z, int t, bool wait, Request& request);
+    Claim _ClaimSlice(int z, int t, bool wait);
+    unsigned char _WaitForSlice(int z, int t, bool waitArgument, Request& request);
+    /// Decodes, writes and counts a claimed slice; true when `buffer` holds the decoded slice.
+    bool _CacheClaimedSlice(int z, int t, unsigned char* buffer);
+    bool _DecodeSlice(int z, int t, unsigned char* buffer, std::string& error);
+    /// False, logged and remembered when the file cannot take the slice.
+    bool _WriteSlice(int z, int t, const unsigned char* data);
+    bool _IsUnwritten(int z, int t) const;
+    void _CacheAhead(const Geometry& geometry);
+    /// Writes a slice the pool decoded (or marks it failed) and counts it.
+    void _FinishDecoded(const Geometry& geometry, int index, bool decoded, const unsigned char* bytes,
+                        const std::vector<LxRasterStats>& statistics, const std::string& error);
+    void _FinishAllSlices(const Geometry& geometry);
+    /// Adds every ready slice into `counts` (per channel, `bins` each), on the pool.
+    void _CountSlices(const Geometry& geometry, int bins, std::vector<std::vector<std::uint64_t>>& counts);
+
+    bool _ComputeSliceRaster(const Geometry& geometry, int z, int t, const void* data, std::uint64_t size,
+                             std::vector<LxRasterStats>& statistics);
+    void _MergeSliceStatistics(const Geometry& geometry, const std::vector<LxRasterStats>& statistics);
     void _CopyRows(EOrientation orientation, const Geometry& geometry, const LxTuple4D<int>& position,
                    const unsigned char* slice, unsigned char* target, int k, ILxOperationCanceller* canceller,
                    bool& cancelled) const;
 
-    int m_cacheFd = -1; // the cache file, open and flock-ed exactly while the cache is valid
+    std::unique_ptr<LxSlideFile> m_file; // created exactly while the cache is valid
     boost::intrusive_ptr<LxDriverInstance> m_instance;
     std::vector<unsigned char> m_statuses;
-    mutable std::recursive_timed_mutex m_mutex;
+    std::vector<bool> m_unwritten; // failed slices that the driver did give but the file could not take
+    mutable Lock m_mutex;
     mutable std::condition_variable_any m_statusChanged; // with m_mutex: a slice's status changed
-    wxString m_cachePath;
     std::atomic<std::uint64_t> m_sliceSize{0}; // set by Init and InitCache, before any reader
     CacheThread m_thread;
     std::atomic<bool> m_bulkCancel{false};
+    std::function<void()> m_stopDecodes; // under m_mutex: stops the caching thread's pool decodes
     boost::intrusive_ptr<LxStatistics> m_statistics;
 };

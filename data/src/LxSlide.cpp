@@ -6,11 +6,6 @@
 #include <cstring>
 #include <exception>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "ILxOperationCanceller.h"
 #include "ILxProgress.h"
 #include "LxDriverInstance.h"
@@ -22,13 +17,17 @@
 #include "LxOptions.h"
 #include "LxProfiler.h"
 #include "LxRasterStats.h"
+#include "LxSliceDecodePool.h"
+#include "LxSlideFile.h"
 
 namespace
 {
 constexpr auto kClaimTimeout = std::chrono::milliseconds(10000);
 constexpr auto kWaitStep = std::chrono::milliseconds(200);
 constexpr int kMaxWaitSteps = 51;
-constexpr int kCreateAttempts = 100;
+constexpr auto kCancelPoll = std::chrono::milliseconds(20);
+/// Slices of one slide queued or decoded ahead of its writes, per worker of the pool.
+constexpr int kAheadPerWorker = 2;
 const wchar_t* const kCacheFileName = L"qorcache.qorbin";
 
 std::uint64_t Address(const void* p)
@@ -36,24 +35,18 @@ std::uint64_t Address(const void* p)
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
-/// Times a scope in processor ticks into a profiler, when stopped.
+/// Times a scope in processor ticks into a profiler.
 class LxTickTimer
 {
 public:
     explicit LxTickTimer(LxProfiler& profiler) : m_profiler(profiler), m_start(LxProfiler::ReadTicks()) {}
-    ~LxTickTimer() { StopAndCount(); }
-    void StopAndCount()
-    {
-        if (m_counted)
-            return;
-        m_counted = true;
-        m_profiler.AddCall(LxProfiler::ReadTicks() - m_start);
-    }
+    ~LxTickTimer() { m_profiler.AddCall(LxProfiler::ReadTicks() - m_start); }
+    LxTickTimer(const LxTickTimer&) = delete;
+    LxTickTimer& operator=(const LxTickTimer&) = delete;
 
 private:
     LxProfiler& m_profiler;
     std::uint64_t m_start;
-    bool m_counted = false;
 };
 
 LxProfiler& InitSliceProfiler()
@@ -66,43 +59,6 @@ LxProfiler& ProcessSliceRasterProfiler()
 {
     static LxProfiler* profiler = new LxProfiler(L"ProcessSliceRaster");
     return *profiler;
-}
-
-/// Writes or reads all `size` bytes at `offset`; false with errno set on failure.
-bool WriteAll(int fd, const unsigned char* data, std::uint64_t size, std::uint64_t offset)
-{
-    while (size > 0)
-    {
-        const ssize_t done = pwrite(fd, data, static_cast<std::size_t>(size), static_cast<off_t>(offset));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        data += done;
-        size -= std::uint64_t(done);
-        offset += std::uint64_t(done);
-    }
-    return true;
-}
-
-bool ReadAll(int fd, unsigned char* data, std::uint64_t size, std::uint64_t offset)
-{
-    while (size > 0)
-    {
-        const ssize_t done = pread(fd, data, static_cast<std::size_t>(size), static_cast<off_t>(offset));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-        {
-            if (done == 0)
-                errno = EIO; // the file is shorter than it was made
-            return false;
-        }
-        data += done;
-        size -= std::uint64_t(done);
-        offset += std::uint64_t(done);
-    }
-    return true;
 }
 
 /// A buffer of at least `bytes` kept by the calling thread for its next slices
@@ -121,14 +77,30 @@ unsigned char* ThreadSliceBuffer(std::size_t bytes)
     return buffer.get();
 }
 
-/// Same file at `path` as the one open on `fd` (no one replaced or removed it).
-bool IsSameFile(int fd, const wxString& path)
+/// While it lives, a reader decoding the slice it waits for counts as a worker of the decode pool.
+class ReaderScope
 {
-    struct stat opened{};
-    struct stat named{};
-    if (fstat(fd, &opened) != 0 || lstat(path.utf8_str(), &named) != 0)
-        return false;
-    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+public:
+    explicit ReaderScope(bool active) : m_active(active)
+    {
+        if (m_active)
+            LxSliceDecodePool::Instance().EnterReader();
+    }
+    ~ReaderScope()
+    {
+        if (m_active)
+            LxSliceDecodePool::Instance().LeaveReader();
+    }
+    ReaderScope(const ReaderScope&) = delete;
+    ReaderScope& operator=(const ReaderScope&) = delete;
+
+private:
+    bool m_active;
+};
+
+bool IsFinal(unsigned char status)
+{
+    return status == LxSlide::SliceReady || status == LxSlide::SliceFailed;
 }
 } // namespace
 
@@ -146,7 +118,59 @@ struct LxSlide::Geometry
     /// Channel planes kept one after the other.
     int Planes() const { return planar ? channels : 1; }
     std::uint64_t SliceSize() const { return std::uint64_t(elementSize) * x * y * channels; }
+    int Slices() const { return z * t; }
+
+    /// The raster view of one slice, all channels.
+    LxImageRaster Raster(const void* data) const
+    {
+        return LxImageRaster(const_cast<void*>(data), LxTuple5D<int>(x, y, 1, 1, channels),
+                             LxTuple5D<int>(strides.x, strides.y, strides.z, strides.t, planar ? x * y : 1), type);
+    }
 };
+
+// ---------------------------------------------------------------------------------------------
+// The slide's mutex
+
+void LxSlide::Lock::lock()
+{
+    try_lock_until(std::chrono::steady_clock::time_point::max());
+}
+
+bool LxSlide::Lock::try_lock()
+{
+    std::lock_guard guard(m_guard);
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_depth > 0 && m_owner != self)
+        return false;
+    m_owner = self;
+    ++m_depth;
+    return true;
+}
+
+bool LxSlide::Lock::try_lock_until(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock guard(m_guard);
+    const std::thread::id self = std::this_thread::get_id();
+    const auto isFree = [&] { return m_depth == 0 || m_owner == self; };
+    if (deadline == std::chrono::steady_clock::time_point::max())
+        m_released.wait(guard, isFree);
+    else if (!m_released.wait_until(guard, deadline, isFree))
+        return false;
+    m_owner = self;
+    ++m_depth;
+    return true;
+}
+
+void LxSlide::Lock::unlock()
+{
+    {
+        std::lock_guard guard(m_guard);
+        if (--m_depth > 0)
+            return;
+        m_owner = std::thread::id();
+    }
+    m_released.notify_one();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Caching thread
@@ -176,10 +200,18 @@ void LxSlide::CacheThread::Run()
     m_slide.store(nullptr);
 }
 
+void LxSlide::CancelBulkProcessing()
+{
+    m_bulkCancel.store(true);
+    std::lock_guard lock(m_mutex);
+    if (m_stopDecodes)
+        m_stopDecodes();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Life
 
-LxSlide::LxSlide()
+LxSlide::LxSlide() : m_file(std::make_unique<LxSlideFile>())
 {
     LxLog::Instance()->Trace(2, L"Slide created. Address 0x%I64x", Address(this));
 }
@@ -189,25 +221,11 @@ LxSlide::~LxSlide()
     LxLog::Instance()->Trace(2, L"Start Slide deletion. Address 0x%I64x", Address(this));
     m_bulkCancel.store(true);
     m_thread.Cancel(LX_INFINITE);
-    _ReleaseCacheFile();
+    m_file->Remove();
     LxLog::Instance()->Trace(2, L"Slide deleted. Address 0x%I64x", Address(this));
     m_statistics.reset();
     m_statuses.clear();
     m_instance.reset();
-}
-
-void LxSlide::_ReleaseCacheFile()
-{
-    if (!m_cachePath.empty())
-    {
-        unlink(m_cachePath.utf8_str());
-        m_cachePath.clear();
-    }
-    if (m_cacheFd >= 0)
-    {
-        close(m_cacheFd); // drops the flock
-        m_cacheFd = -1;
-    }
 }
 
 LxCode LxSlide::Init(boost::intrusive_ptr<LxDriverInstance> instance)
@@ -265,51 +283,13 @@ bool LxSlide::_GetGeometry(Geometry& geometry) const
 // ---------------------------------------------------------------------------------------------
 // The cache file
 
-bool LxSlide::_CreateCacheFile(std::uint64_t fileSize, LxCode& result)
-{
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt)
-    {
-        // Exclusive creation: another slide (of any process) may take the same name meanwhile.
-        const int fd = open(m_cachePath.utf8_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
-        {
-            if (errno == EEXIST && LxFileTools::MakeSureUniqueFileName(m_cachePath))
-                continue;
-            break;
-        }
-        // The lock marks the file as live for the start-up clean-up of other
-        // processes; one that removed the file before the lock was taken is detected here.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !IsSameFile(fd, m_cachePath))
-        {
-            close(fd);
-            LxFileTools::MakeSureUniqueFileName(m_cachePath);
-            continue;
-        }
-        const int error = posix_fallocate(fd, 0, static_cast<off_t>(fileSize));
-        if (error != 0)
-        {
-            result.Set(2, L"Cannot allocate space for temporary cache file.");
-            LxLog::Instance()->ReportError(L"Cannot allocate space for temporary cache file. Required space %I64u MB",
-                                           fileSize / 1048576u);
-            unlink(m_cachePath.utf8_str());
-            close(fd);
-            return false;
-        }
-        m_cacheFd = fd;
-        return true;
-    }
-    result.Set(2, L"Cannot create temporary cache file.");
-    LxLog::Instance()->ReportError(L"Cannot create temporary cache file.");
-    return false;
-}
-
 LxCode LxSlide::InitCache()
 {
     std::lock_guard lock(m_mutex);
     LxCode result;
     result.Set(2, nullptr);
     LxLog::Instance()->Trace(2, L"Slide cache initialization. Address 0x%I64x", Address(this));
-    if (m_cacheFd >= 0)
+    if (m_file->IsCreated())
         return result;
 
     Geometry geometry;
@@ -324,24 +304,31 @@ LxCode LxSlide::InitCache()
         return result;
     }
 
-    m_cachePath = LxFileTools::CombinePath(folder, kCacheFileName);
-    LxFileTools::MakeSureUniqueFileName(m_cachePath);
+    wxString path = LxFileTools::CombinePath(folder, kCacheFileName);
+    LxFileTools::MakeSureUniqueFileName(path);
     m_sliceSize = geometry.SliceSize();
     const std::uint64_t slices = std::uint64_t(std::max(geometry.z, 0)) * std::uint64_t(std::max(geometry.t, 0));
     if (m_sliceSize == 0 || slices == 0 || geometry.x <= 0 || geometry.y <= 0 || geometry.channels <= 0)
-    {
-        m_cachePath.clear();
         return result;
-    }
     const std::uint64_t fileSize = m_sliceSize * slices;
-    LxLog::Instance()->Trace(2, L"Use temporary cache file %s. File size %I64u.", m_cachePath.wc_str(), fileSize);
+    LxLog::Instance()->Trace(2, L"Use temporary cache file %s. File size %I64u.", path.wc_str(), fileSize);
 
-    if (!_CreateCacheFile(fileSize, result))
+    switch (m_file->Create(path, fileSize))
     {
-        m_cachePath.clear();
+    case LxSlideFile::Created::CannotCreate:
+        result.Set(2, L"Cannot create temporary cache file.");
+        LxLog::Instance()->ReportError(L"Cannot create temporary cache file.");
         return result;
+    case LxSlideFile::Created::CannotAllocate:
+        result.Set(2, L"Cannot allocate space for temporary cache file.");
+        LxLog::Instance()->ReportError(L"Cannot allocate space for temporary cache file. Required space %I64u MB",
+                                       fileSize / 1048576u);
+        return result;
+    case LxSlideFile::Created::Yes:
+        break;
     }
     m_statuses.assign(static_cast<std::size_t>(slices), SliceNotValid);
+    m_unwritten.assign(static_cast<std::size_t>(slices), false);
     result.Set(0, nullptr);
 
     m_thread.SetSlide(this);
@@ -357,24 +344,45 @@ LxCode LxSlide::InitCache()
 bool LxSlide::IsCacheValid() const
 {
     std::lock_guard lock(m_mutex);
-    return m_cacheFd >= 0;
+    return m_file->IsCreated();
 }
 
-bool LxSlide::_GetSlicePlace(int z, int t, int& fd, std::uint64_t& offset) const
+bool LxSlide::_GetSliceOffset(int z, int t, std::uint64_t& offset) const
 {
     std::lock_guard lock(m_mutex);
     const int index = GetSliceIndex(z, t);
-    if (m_cacheFd < 0 || index < 0 || static_cast<std::size_t>(index) >= m_statuses.size())
+    if (!m_file->IsCreated() || index < 0 || static_cast<std::size_t>(index) >= m_statuses.size())
         return false;
-    fd = m_cacheFd;
     offset = m_sliceSize.load() * std::uint64_t(index);
     return true;
+}
+
+bool LxSlide::_WriteSlice(int z, int t, const unsigned char* data)
+{
+    std::uint64_t offset = 0;
+    errno = ENOENT;
+    if (_GetSliceOffset(z, t, offset) && m_file->Write(data, m_sliceSize.load(), offset))
+        return true;
+    LxLog::Instance()->ReportError(L"Cannot write slice %d, %d into the cache file: %S", z, t, std::strerror(errno));
+    std::lock_guard lock(m_mutex);
+    const int index = GetSliceIndex(z, t);
+    if (index >= 0 && static_cast<std::size_t>(index) < m_unwritten.size())
+        m_unwritten[static_cast<std::size_t>(index)] = true;
+    return false;
+}
+
+bool LxSlide::_IsUnwritten(int z, int t) const
+{
+    std::lock_guard lock(m_mutex);
+    const int index = GetSliceIndex(z, t);
+    return index >= 0 && static_cast<std::size_t>(index) < m_unwritten.size() &&
+           m_unwritten[static_cast<std::size_t>(index)];
 }
 
 wxString LxSlide::GetCachePath() const
 {
     std::lock_guard lock(m_mutex);
-    return m_cachePath;
+    return m_file->GetPath();
 }
 
 void LxSlide::CancelCaching()
@@ -384,25 +392,7 @@ void LxSlide::CancelCaching()
 
 void LxSlide::CleanCache()
 {
-    const wxString folder = LxOptions::Instance()->GetTempDir();
-    if (folder.empty())
-        return;
-    LxFileTools::FileItr files(folder, L"*.qorbin");
-    for (bool more = files.First(); more; more = files.Next())
-    {
-        if (files.IsDirectory())
-            continue;
-        const wxString path = files.FullPath();
-        const int fd = open(path.utf8_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // A live slide holds its file locked; such files stay.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && IsSameFile(fd, path))
-            unlink(path.utf8_str());
-        else
-            LxLog::Instance()->Trace(3, L"Cache file %s is in use", path.wc_str());
-        close(fd);
-    }
+    LxSlideFile::CleanFolder(LxOptions::Instance()->GetTempDir());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -442,138 +432,140 @@ unsigned char LxSlide::GetSliceStatus(int z, int t) const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Caching
+// Caching one slice
 
-void LxSlide::InitAllSlices()
+LxSlide::Claim LxSlide::_ClaimSlice(int z, int t, bool wait)
 {
-    LxLog::Instance()->Trace(3, L"LxSlide::InitAllSlices START");
-    Geometry geometry;
-    if (_GetGeometry(geometry))
+    std::unique_lock lock(m_mutex, std::defer_lock);
+    if (!lock.try_lock_until(std::chrono::steady_clock::now() + kClaimTimeout))
     {
-        for (int t = 0; t < geometry.t && !m_bulkCancel.load(); ++t)
-            for (int z = 0; z < geometry.z && !m_bulkCancel.load(); ++z)
-                InitSlice(z, t, false);
+        LxLog::Instance()->Trace(0, L"LxSlide::InitSlice %d, %d, %d POSSIBLE DEADLOK - SKIP SLICE FOR NOW", z, t,
+                                 int(wait));
+        return Claim::Passed;
     }
-    LxLog::Instance()->Trace(3, L"LxSlide::InitAllSlices DONE");
+    const int index = GetSliceIndex(z, t);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_statuses.size())
+        return Claim::Passed;
+    unsigned char& status = m_statuses[static_cast<std::size_t>(index)];
+    if (status == SliceNotValid)
+    {
+        status = SliceProcessing;
+        return Claim::Claimed;
+    }
+    return status == SliceProcessing && wait ? Claim::Busy : Claim::Passed;
+}
+
+unsigned char LxSlide::_WaitForSlice(int z, int t, bool waitArgument, Request& request)
+{
+    // Woken when a status changes, and at least every 200 ms (every 20 ms for a
+    // reader that can be cancelled), for at most 51 × 200 ms.
+    const auto deadline = std::chrono::steady_clock::now() + kWaitStep * kMaxWaitSteps;
+    const auto step = request.canceller != nullptr ? kCancelPoll : kWaitStep;
+    std::unique_lock lock(m_mutex);
+    for (;;)
+    {
+        const unsigned char status = GetSliceStatus(z, t);
+        if (status != SliceProcessing)
+            return status;
+        if (request.canceller != nullptr && request.canceller->WasOperationCancelled())
+        {
+            request.cancelled = true;
+            return status;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+        {
+            LxLog::Instance()->Trace(0, L"LxSlide::InitSlice %d, %d, %d FAILED TO WAIT FOR A SLIDE", z, t,
+                                     int(waitArgument));
+            return status;
+        }
+        m_statusChanged.wait_until(lock, std::min(now + step, deadline));
+    }
+}
+
+bool LxSlide::_DecodeSlice(int z, int t, unsigned char* buffer, std::string& error)
+{
+    const boost::intrusive_ptr<LxDriverInstance> instance = _GetInstance();
+    if (!instance)
+        return false;
+    try
+    {
+        const auto size = static_cast<int>(std::min<std::uint64_t>(m_sliceSize.load(), 0x7FFFFFFF));
+        return instance->ReadSlice(z, t, buffer, size);
+    }
+    catch (const std::exception& exception)
+    {
+        error = exception.what();
+        return false;
+    }
+}
+
+bool LxSlide::_CacheClaimedSlice(int z, int t, unsigned char* buffer)
+{
+    LxTickTimer timer(InitSliceProfiler());
+    unsigned char status = SliceFailed;
+    bool decoded = false;
+    std::string error;
+    try
+    {
+        decoded = _DecodeSlice(z, t, buffer, error);
+        if (decoded && _WriteSlice(z, t, buffer))
+        {
+            ProcessSliceRaster(z, t, buffer, m_sliceSize.load());
+            status = SliceReady;
+        }
+    }
+    catch (const std::exception& exception)
+    {
+        error = exception.what();
+        status = SliceFailed;
+    }
+    // A failed slice is final: waiting readers see it at once.
+    if (!error.empty())
+        LxLog::Instance()->ReportError(L"Cannot cache slice %d, %d: %S", z, t, error.c_str());
+    SetSliceStatus(z, t, status);
+    return decoded;
+}
+
+LxCode LxSlide::_InitSlice(int z, int t, bool wait, Request& request)
+{
+    LxLog::Instance()->Trace(3, L"LxSlide::InitSlice %d, %d, %d START", z, t, int(wait));
+    LxCode result;
+    result.Set(2, nullptr);
+    request.kept = false;
+    request.cancelled = false;
+    if (IsCacheValid())
+    {
+        switch (_ClaimSlice(z, t, wait))
+        {
+        case Claim::Claimed:
+        {
+            // The caller keeps what it decoded, even when the file could not take it.
+            unsigned char* buffer =
+                request.keep != nullptr ? request.keep : ThreadSliceBuffer(std::size_t(m_sliceSize.load()));
+            const ReaderScope reader(request.first);
+            request.kept = _CacheClaimedSlice(z, t, buffer) && request.keep != nullptr;
+            if (GetSliceStatus(z, t) == SliceReady)
+                result.Set(0, nullptr);
+            break;
+        }
+        case Claim::Busy:
+            if (_WaitForSlice(z, t, wait, request) == SliceReady)
+                result.Set(0, nullptr);
+            break;
+        case Claim::Passed:
+            result.Set(0, nullptr);
+            break;
+        }
+    }
+    LxLog::Instance()->Trace(3, L"LxSlide::InitSlice %d, %d, %d STOP", z, t, int(wait));
+    return result;
 }
 
 LxCode LxSlide::InitSlice(int z, int t, bool wait)
 {
-    const bool waitArgument = wait;
-    LxLog::Instance()->Trace(3, L"LxSlide::InitSlice %d, %d, %d START", z, t, int(wait));
-    LxCode result;
-    result.Set(2, nullptr);
-
-    bool valid = false;
-    {
-        std::lock_guard lock(m_mutex);
-        valid = m_cacheFd >= 0;
-    }
-    if (valid)
-    {
-        bool claimed = false;
-        int index = -1;
-        std::unique_lock lock(m_mutex, kClaimTimeout);
-        if (lock.owns_lock())
-        {
-            index = GetSliceIndex(z, t);
-            if (index < 0 || static_cast<std::size_t>(index) >= m_statuses.size())
-            {
-                wait = false;
-            }
-            else
-            {
-                unsigned char& status = m_statuses[static_cast<std::size_t>(index)];
-                if (status == SliceNotValid)
-                {
-                    status = SliceProcessing;
-                    claimed = true;
-                    wait = false;
-                }
-                else if (status != SliceProcessing)
-                {
-                    wait = false;
-                }
-            }
-            lock.unlock();
-        }
-        else
-        {
-            LxLog::Instance()->Trace(0, L"LxSlide::InitSlice %d, %d, %d POSSIBLE DEADLOK - SKIP SLICE FOR NOW", z, t,
-                                     int(wait));
-            wait = false;
-        }
-
-        if (wait)
-        {
-            // Another thread is caching the slice: woken when a status changes, and at
-            // least every 200 ms, for at most 51 such steps.
-            const auto deadline = std::chrono::steady_clock::now() + kWaitStep * kMaxWaitSteps;
-            std::unique_lock waitLock(m_mutex);
-            for (;;)
-            {
-                const unsigned char status = GetSliceStatus(z, t);
-                if (status != SliceProcessing)
-                {
-                    if (status == SliceReady)
-                        result.Set(0, nullptr);
-                    break;
-                }
-                const auto now = std::chrono::steady_clock::now();
-                if (now >= deadline)
-                {
-                    LxLog::Instance()->Trace(0, L"LxSlide::InitSlice %d, %d, %d FAILED TO WAIT FOR A SLIDE", z, t,
-                                             int(waitArgument));
-                    break;
-                }
-                m_statusChanged.wait_until(waitLock, std::min(now + kWaitStep, deadline));
-            }
-        }
-        else if (claimed)
-        {
-            LxTickTimer timer(InitSliceProfiler());
-            unsigned char status = SliceFailed;
-            boost::intrusive_ptr<LxDriverInstance> instance = _GetInstance();
-            if (instance)
-            {
-                try
-                {
-                    // Decoded into this thread's slice buffer, then written at the slice's place.
-                    const std::uint64_t sliceSize = m_sliceSize.load();
-                    unsigned char* slice = ThreadSliceBuffer(static_cast<std::size_t>(sliceSize));
-                    const int size = static_cast<int>(std::min<std::uint64_t>(sliceSize, 0x7FFFFFFF));
-                    int fd = -1;
-                    std::uint64_t offset = 0;
-                    if (instance->ReadSlice(z, t, slice, size))
-                    {
-                        if (_GetSlicePlace(z, t, fd, offset) && WriteAll(fd, slice, sliceSize, offset))
-                        {
-                            ProcessSliceRaster(z, t, slice, sliceSize);
-                            status = SliceReady;
-                            result.Set(0, nullptr);
-                        }
-                        else
-                        {
-                            LxLog::Instance()->ReportError(L"Cannot write slice %d, %d into the cache file: %S", z, t,
-                                                           std::strerror(errno));
-                        }
-                    }
-                }
-                catch (const std::exception& error)
-                {
-                    // A failed slice is final: waiting readers see it at once.
-                    LxLog::Instance()->ReportError(L"Cannot cache slice %d, %d: %S", z, t, error.what());
-                }
-            }
-            SetSliceStatus(z, t, status);
-        }
-        else
-        {
-            result.Set(0, nullptr);
-        }
-    }
-    LxLog::Instance()->Trace(3, L"LxSlide::InitSlice %d, %d, %d STOP", z, t, int(waitArgument));
-    return result;
+    Request request;
+    return _InitSlice(z, t, wait, request);
 }
 
 LxCode LxSlide::ReadSlice(int z, int t, void* target)
@@ -583,28 +575,39 @@ LxCode LxSlide::ReadSlice(int z, int t, void* target)
     result.Set(2, nullptr);
     if (target != nullptr)
     {
+        const bool cached = IsCacheValid();
         bool copied = false;
-        if (IsCacheValid() && GetSliceStatus(z, t) == SliceReady)
+        const unsigned char status = cached ? GetSliceStatus(z, t) : SliceNotValid;
+        // The file should hold the slice but could not take or give it.
+        bool lost = status == SliceFailed && _IsUnwritten(z, t);
+        std::uint64_t offset = 0;
+        if (status == SliceReady)
         {
-            int fd = -1;
-            std::uint64_t offset = 0;
-            if (_GetSlicePlace(z, t, fd, offset) &&
-                ReadAll(fd, static_cast<unsigned char*>(target), m_sliceSize.load(), offset))
-                copied = true;
-            else
+            errno = ENOENT;
+            copied = _GetSliceOffset(z, t, offset) && m_file->Read(target, m_sliceSize.load(), offset);
+            if (!copied)
+            {
+                lost = true;
                 LxLog::Instance()->ReportError(L"Cannot read slice %d, %d from the cache file: %S", z, t,
                                                std::strerror(errno));
+            }
         }
-        if (!copied)
+        const boost::intrusive_ptr<LxDriverInstance> instance = copied ? nullptr : _GetInstance();
+        if (instance)
         {
-            boost::intrusive_ptr<LxDriverInstance> instance = _GetInstance();
-            if (instance)
+            if (const unsigned char* data = instance->GetSliceDataPtr(z, t))
             {
-                if (const unsigned char* data = instance->GetSliceDataPtr(z, t))
-                {
-                    std::memcpy(target, data, static_cast<std::size_t>(m_sliceSize));
-                    copied = true;
-                }
+                std::memcpy(target, data, static_cast<std::size_t>(m_sliceSize));
+                copied = true;
+            }
+            else if (!cached || lost)
+            {
+                // Without the file, the driver converts the slice itself (palette and
+                // YCbCr images have no in-memory slice).
+                std::string error;
+                copied = _DecodeSlice(z, t, static_cast<unsigned char*>(target), error);
+                if (!error.empty())
+                    LxLog::Instance()->ReportError(L"Cannot read slice %d, %d: %S", z, t, error.c_str());
             }
         }
         if (copied)
@@ -612,6 +615,122 @@ LxCode LxSlide::ReadSlice(int z, int t, void* target)
     }
     LxLog::Instance()->Trace(3, L"LxSlide::ReadSlice %d, %d STOP", z, t);
     return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Caching every slice
+
+void LxSlide::InitAllSlices()
+{
+    LxLog::Instance()->Trace(3, L"LxSlide::InitAllSlices START");
+    Geometry geometry;
+    if (_GetGeometry(geometry) && geometry.Slices() > 0 && !m_bulkCancel.load())
+    {
+        _CacheAhead(geometry);
+        _FinishAllSlices(geometry);
+    }
+    LxLog::Instance()->Trace(3, L"LxSlide::InitAllSlices DONE");
+}
+
+/// Lets a cancel stop the batch at once, while the batch lives.
+class LxSlide::StopHook
+{
+public:
+    StopHook(LxSlide& slide, LxSliceDecodePool::Batch& batch) : m_slide(slide)
+    {
+        {
+            std::lock_guard lock(m_slide.m_mutex);
+            m_slide.m_stopDecodes = [&batch] { batch.Stop(); };
+        }
+        if (m_slide.m_bulkCancel.load()) // a cancel that came before
+            batch.Stop();
+    }
+    ~StopHook()
+    {
+        std::lock_guard lock(m_slide.m_mutex);
+        m_slide.m_stopDecodes = nullptr;
+    }
+    StopHook(const StopHook&) = delete;
+    StopHook& operator=(const StopHook&) = delete;
+
+private:
+    LxSlide& m_slide;
+};
+
+void LxSlide::_CacheAhead(const Geometry& geometry)
+{
+    const int count = geometry.Slices();
+    LxSliceDecodePool& pool = LxSliceDecodePool::Instance();
+    int next = 0;
+    // The first slice is decoded here (or by the reader that took it first)
+    // before the pool takes the cores, unless many images are opening at once.
+    if (pool.EnterDirect())
+    {
+        InitSlice(0, 0, true);
+        pool.LeaveDirect();
+        next = 1;
+    }
+    if (next >= count || m_bulkCancel.load())
+        return;
+
+    LxSliceDecodePool::Batch batch(
+        std::size_t(m_sliceSize.load()),
+        [this, &geometry](int index, unsigned char* bytes, LxSliceDecodePool::Result& result) {
+            const int z = index % geometry.z;
+            const int t = index / geometry.z;
+            if (m_bulkCancel.load() || _ClaimSlice(z, t, false) != Claim::Claimed)
+                return LxSliceDecodePool::Result::Skipped;
+            LxLog::Instance()->Trace(3, L"LxSlide::InitSlice %d, %d, %d START", z, t, 0);
+            LxTickTimer timer(InitSliceProfiler());
+            auto outcome = LxSliceDecodePool::Result::Failed;
+            if (_DecodeSlice(z, t, bytes, result.error) &&
+                _ComputeSliceRaster(geometry, z, t, bytes, m_sliceSize.load(), result.statistics))
+                outcome = LxSliceDecodePool::Result::Decoded;
+            LxLog::Instance()->Trace(3, L"LxSlide::InitSlice %d, %d, %d STOP", z, t, 0);
+            return outcome;
+        });
+    const StopHook hook(*this, batch);
+    if (next == 0)
+        batch.Queue(next++, true);
+    const int ahead = kAheadPerWorker * int(pool.GetWorkerCount());
+    std::vector<LxSliceDecodePool::Result> results;
+    while (batch.Next(results, next, count, ahead))
+    {
+        for (LxSliceDecodePool::Result& result : results)
+        {
+            if (result.outcome != LxSliceDecodePool::Result::Skipped)
+                _FinishDecoded(geometry, result.index, result.outcome == LxSliceDecodePool::Result::Decoded,
+                               result.bytes.Data(), result.statistics, result.error);
+            result.bytes.Release();
+        }
+        results.clear();
+    }
+}
+
+void LxSlide::_FinishDecoded(const Geometry& geometry, int index, bool decoded, const unsigned char* bytes,
+                             const std::vector<LxRasterStats>& statistics, const std::string& error)
+{
+    const int z = index % geometry.z;
+    const int t = index / geometry.z;
+    unsigned char status = SliceFailed;
+    if (!decoded && !error.empty())
+        LxLog::Instance()->ReportError(L"Cannot cache slice %d, %d: %S", z, t, error.c_str());
+    if (decoded && _WriteSlice(z, t, bytes))
+    {
+        _MergeSliceStatistics(geometry, statistics);
+        status = SliceReady;
+    }
+    SetSliceStatus(z, t, status);
+}
+
+void LxSlide::_FinishAllSlices(const Geometry& geometry)
+{
+    // Slices that readers are still caching, or that a timed-out claim passed by:
+    // the histograms count every slice or none.
+    for (int t = 0; t < geometry.t; ++t)
+        for (int z = 0; z < geometry.z; ++z)
+            while (!m_bulkCancel.load() && !IsFinal(GetSliceStatus(z, t)))
+                InitSlice(z, t, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -661,8 +780,14 @@ LxCode LxSlide::ReadPlane(EOrientation orientation, const LxTuple4D<int>& positi
         {
             if (position.z >= 0 && position.z < geometry.z)
             {
-                InitSlice(position.z, position.t, true);
-                result = ReadSlice(position.z, position.t, target);
+                // A slice this reader decodes itself is already in the target.
+                Request request;
+                request.keep = static_cast<unsigned char*>(target);
+                request.first = true;
+                request.canceller = canceller;
+                _InitSlice(position.z, position.t, true, request);
+                if (!request.cancelled)
+                    result = request.kept ? LxCode() : ReadSlice(position.z, position.t, target);
             }
         }
         else if ((orientation == XZ || orientation == YZ) && target != nullptr &&
@@ -679,8 +804,14 @@ LxCode LxSlide::ReadPlane(EOrientation orientation, const LxTuple4D<int>& positi
             int k = 0;
             for (int z = geometry.z - 1; z >= 0 && !cancelled; --z, ++k)
             {
-                InitSlice(z, position.t, true);
-                if (ReadSlice(z, position.t, scratch.get()).GetCode() <= 1)
+                Request request;
+                request.keep = scratch.get();
+                request.canceller = canceller;
+                _InitSlice(z, position.t, true, request);
+                cancelled = request.cancelled;
+                if (cancelled)
+                    break;
+                if (request.kept || ReadSlice(z, position.t, scratch.get()).GetCode() <= 1)
                     _CopyRows(orientation, geometry, position, scratch.get(), static_cast<unsigned char*>(target), k,
                               canceller, cancelled);
                 if (progress != nullptr && k % 10 == 0)
@@ -701,40 +832,58 @@ LxCode LxSlide::ReadPlane(EOrientation orientation, const LxTuple4D<int>& positi
 // ---------------------------------------------------------------------------------------------
 // Statistics and histograms
 
-void LxSlide::ProcessSliceRaster(int z, int t, void* data, std::uint64_t size)
+bool LxSlide::_ComputeSliceRaster(const Geometry& geometry, int z, int t, const void* data, std::uint64_t size,
+                                  std::vector<LxRasterStats>& statistics)
 {
     LxLog::Instance()->Trace(3, L"LxSlide::ProcessSliceRaster %d, %d START", z, t);
     LxTickTimer timer(ProcessSliceRasterProfiler());
-    Geometry geometry;
-    if (data != nullptr && size > 0 && z >= 0 && t >= 0 && _GetGeometry(geometry) && GetSliceIndex(z, t) >= 0 &&
-        size >= geometry.SliceSize())
+    statistics.clear();
+    const bool valid = data != nullptr && size > 0 && z >= 0 && t >= 0 && GetSliceIndex(z, t) >= 0 &&
+                       size >= geometry.SliceSize() && geometry.channels > 0;
+    if (valid)
     {
-        boost::intrusive_ptr<LxStatistics> set;
-        {
-            // Created once, whichever thread processes the first slice.
-            std::lock_guard lock(m_mutex);
-            if (!m_statistics)
-            {
-                m_statistics = LxStatistics::New();
-                m_statistics->SetChannelCount(geometry.channels);
-            }
-            set = m_statistics;
-        }
-        const LxImageRaster raster(data, LxTuple5D<int>(geometry.x, geometry.y, 1, 1, geometry.channels),
-                                   LxTuple5D<int>(geometry.strides.x, geometry.strides.y, geometry.strides.z,
-                                                  geometry.strides.t, geometry.planar ? geometry.x * geometry.y : 1),
-                                   geometry.type);
+        const LxImageRaster raster = geometry.Raster(data);
+        statistics.resize(std::size_t(geometry.channels));
         for (int c = 0; c < geometry.channels; ++c)
         {
-            LxRasterStats stats;
-            if (!raster.GetChannel(c).ComputeStatistics(stats))
-                continue;
-            stats.ApplySlopeAndIntercept(geometry.slope, geometry.intercept);
-            if (const boost::intrusive_ptr<LxChannelStatistics> channel = set->GetChannel(c))
-                channel->AddStats(stats);
+            LxRasterStats& stats = statistics[std::size_t(c)];
+            if (raster.GetChannel(c).ComputeStatistics(stats))
+                stats.ApplySlopeAndIntercept(geometry.slope, geometry.intercept);
+            else
+                stats.Init(); // merges as nothing
         }
     }
     LxLog::Instance()->Trace(3, L"LxSlide::ProcessSliceRaster %d, %d DONE", z, t);
+    return valid;
+}
+
+void LxSlide::_MergeSliceStatistics(const Geometry& geometry, const std::vector<LxRasterStats>& statistics)
+{
+    if (statistics.empty())
+        return;
+    boost::intrusive_ptr<LxStatistics> set;
+    {
+        // Created once, whichever thread processes the first slice.
+        std::lock_guard lock(m_mutex);
+        if (!m_statistics)
+        {
+            m_statistics = LxStatistics::New();
+            m_statistics->SetChannelCount(geometry.channels);
+        }
+        set = m_statistics;
+    }
+    for (std::size_t c = 0; c < statistics.size(); ++c)
+        if (const boost::intrusive_ptr<LxChannelStatistics> channel = set->GetChannel(int(c)))
+            if (statistics[c].IsInitialised())
+                channel->AddStats(statistics[c]);
+}
+
+void LxSlide::ProcessSliceRaster(int z, int t, void* data, std::uint64_t size)
+{
+    Geometry geometry;
+    std::vector<LxRasterStats> statistics;
+    if (_GetGeometry(geometry) && _ComputeSliceRaster(geometry, z, t, data, size, statistics))
+        _MergeSliceStatistics(geometry, statistics);
 }
 
 namespace
@@ -775,14 +924,11 @@ void LxSlide::ComputeSliceHistorgam(int z, int t, int bins, std::vector<std::uin
     {
         const std::uint64_t sliceSize = m_sliceSize.load();
         unsigned char* slice = ThreadSliceBuffer(static_cast<std::size_t>(sliceSize));
-        int fd = -1;
         std::uint64_t offset = 0;
-        if (_GetSlicePlace(z, t, fd, offset) && ReadAll(fd, slice, sliceSize, offset))
+        errno = ENOENT;
+        if (_GetSliceOffset(z, t, offset) && m_file->Read(slice, sliceSize, offset))
         {
-            const LxImageRaster raster(slice, LxTuple5D<int>(geometry.x, geometry.y, 1, 1, geometry.channels),
-                                       LxTuple5D<int>(geometry.strides.x, geometry.strides.y, geometry.strides.z,
-                                                      geometry.strides.t, geometry.planar ? geometry.x * geometry.y : 1),
-                                       geometry.type);
+            const LxImageRaster raster = geometry.Raster(slice);
             for (int c = 0; c < geometry.channels; ++c)
             {
                 LxRasterStats stats;
@@ -801,6 +947,46 @@ void LxSlide::ComputeSliceHistorgam(int z, int t, int bins, std::vector<std::uin
     LxLog::Instance()->Trace(3, L"LxSlide::ComputeSliceHistorgam %d, %d DONE", z, t);
 }
 
+void LxSlide::_CountSlices(const Geometry& geometry, int bins, std::vector<std::vector<std::uint64_t>>& counts)
+{
+    const int count = geometry.Slices();
+    const std::size_t channels = counts.size();
+    if (count <= 1)
+    {
+        std::vector<std::uint64_t*> pointers;
+        for (auto& channelCounts : counts)
+            pointers.push_back(channelCounts.data());
+        if (count == 1 && !m_bulkCancel.load())
+            ComputeSliceHistorgam(0, 0, bins, pointers);
+        return;
+    }
+    // Each slice is counted on a worker of the pool into counts of its own; they are added up here.
+    LxSliceDecodePool::Batch batch(0, [this, &geometry, bins, channels](int index, unsigned char*,
+                                                                        LxSliceDecodePool::Result& result) {
+        if (m_bulkCancel.load())
+            return LxSliceDecodePool::Result::Skipped;
+        result.counts.assign(channels * std::size_t(bins), 0);
+        std::vector<std::uint64_t*> pointers;
+        for (std::size_t c = 0; c < channels; ++c)
+            pointers.push_back(result.counts.data() + c * std::size_t(bins));
+        ComputeSliceHistorgam(index % geometry.z, index / geometry.z, bins, pointers);
+        return LxSliceDecodePool::Result::Decoded;
+    });
+    const StopHook hook(*this, batch);
+    int next = 0;
+    const int ahead = kAheadPerWorker * int(LxSliceDecodePool::Instance().GetWorkerCount());
+    std::vector<LxSliceDecodePool::Result> results;
+    while (batch.Next(results, next, count, ahead))
+    {
+        for (const LxSliceDecodePool::Result& result : results)
+            if (result.counts.size() == channels * std::size_t(bins))
+                for (std::size_t c = 0; c < channels; ++c)
+                    for (std::size_t i = 0; i < std::size_t(bins); ++i)
+                        counts[c][i] += result.counts[c * std::size_t(bins) + i];
+        results.clear();
+    }
+}
+
 void LxSlide::ComputeHistogram()
 {
     LxLog::Instance()->Trace(3, L"LxSlide::ComputeHistogram START");
@@ -811,13 +997,7 @@ void LxSlide::ComputeHistogram()
         const int bins = geometry.elementSize == 1 ? 256 : 2048;
         std::vector<std::vector<std::uint64_t>> counts(std::size_t(geometry.channels),
                                                        std::vector<std::uint64_t>(std::size_t(bins), 0));
-        std::vector<std::uint64_t*> countPointers;
-        for (auto& channelCounts : counts)
-            countPointers.push_back(channelCounts.data());
-
-        for (int t = 0; t < geometry.t && !m_bulkCancel.load(); ++t)
-            for (int z = 0; z < geometry.z && !m_bulkCancel.load(); ++z)
-                ComputeSliceHistorgam(z, t, bins, countPointers);
+        _CountSlices(geometry, bins, counts);
 
         for (int c = 0; c < geometry.channels; ++c)
         {

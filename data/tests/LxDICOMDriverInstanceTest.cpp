@@ -916,10 +916,7 @@ TEST(LxDICOMDriverInstance, SeriesFilesReleaseDecodedPixelsAfterEachRead)
         series.pixels = [](int frame, int x, int y, int) {
             return long((std::uint32_t(frame * 7919 + y * 104729 + x * 1299709) * 2654435761u) >> 20);
         };
-        LxTestSaveOptions options;
-        options.syntax = c.syntax;
-        options.parameter = c.parameter;
-        InstancePtr instance = Access::Build(LxWriteTestSeries(folder.Path(), series, options));
+        InstancePtr instance = Access::Build(LxWriteTestSeries(folder.Path(), series, c.Options()));
         ASSERT_EQ(instance->GetProperties()->GetDimensionPX(), LxTuple4D<int>(96, 80, 3, 1));
         for (int round = 0; round < 2; ++round)
             for (int z = 0; z < 3; ++z)

@@ -86,6 +86,15 @@ public:
         }
         m_gateChanged.notify_all();
     }
+    /// Opens every gate, so that a failed test does not leave a reader waiting.
+    void ReleaseAll()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_gates.clear();
+        }
+        m_gateChanged.notify_all();
+    }
     /// Waits until a ReadSlice of (z, t) has started; false after 20 s.
     bool WaitForRead(int z, int t)
     {

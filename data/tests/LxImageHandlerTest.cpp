@@ -179,10 +179,7 @@ TEST_F(LxImageHandlerTest, SlicesAndSidePlanesEqualTheDecodedFiles)
         series.slices = 6;
         series.format.columns = 16;
         series.format.rows = 12;
-        LxTestSaveOptions options;
-        options.syntax = c.syntax;
-        options.parameter = c.parameter;
-        const auto files = LxWriteTestSeries(m_folder / c.name, series, options);
+        const auto files = LxWriteTestSeries(m_folder / c.name, series, c.Options());
         auto handler = OpenImage(LxTestShuffled(files, 7));
         ASSERT_TRUE(handler);
         const int X = 16, Y = 12, Z = 6;

@@ -3,10 +3,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,15 +18,30 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+
 #include <gtest/gtest.h>
 
 #include "ILxOperationCanceller.h"
+#include "LxDataMaster.h"
 #include "LxDataTestSupport.h"
 #include "LxFakeDriverInstance.h"
 #include "LxHistogram.h"
+#include "LxImageHandler.h"
+#include "LxImageProperties.h"
 #include "LxOptions.h"
+#include "LxPath.h"
 #include "LxRasterStats.h"
+#include "LxSliceDecodePool.h"
 #include "LxSlide.h"
+#include "LxTestCodecs.h"
+#include "LxTestSeries.h"
+#include "LxTestVolumes.h"
+#include "LxTestWait.h"
 
 namespace
 {
@@ -40,32 +59,36 @@ public:
     using LxSlide::ReadSlice;
 };
 
-template <class Pred>
-bool WaitUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(60))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
+/// Answers what it is told, from any thread, and counts the polls.
 class Canceller : public ILxOperationCanceller
 {
 public:
-    explicit Canceller(bool answer) : m_answer(answer) {}
+    explicit Canceller(bool answer) : answer(answer) {}
     bool WasOperationCancelled() override
     {
         ++polls;
-        return m_answer;
+        return answer.load();
     }
-    int polls = 0;
+    std::atomic<bool> answer;
+    std::atomic<int> polls{0};
+};
+
+/// Opens every gate of the instances when the test leaves, also after a failed
+/// assertion; declare it after the slides and readers, so that it goes first.
+class OpenGatesOnExit
+{
+public:
+    explicit OpenGatesOnExit(std::initializer_list<LxFakeDriverInstance*> instances) : m_instances(instances) {}
+    ~OpenGatesOnExit()
+    {
+        for (LxFakeDriverInstance* instance : m_instances)
+            instance->ReleaseAll();
+    }
+    OpenGatesOnExit(const OpenGatesOnExit&) = delete;
+    OpenGatesOnExit& operator=(const OpenGatesOnExit&) = delete;
 
 private:
-    bool m_answer;
+    std::vector<LxFakeDriverInstance*> m_instances;
 };
 
 /// A fresh temporary folder in the options for each test.
@@ -75,8 +98,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LxOptions::Instance()->SetTempDir(LxPathText(m_folder.Path())));
+        LxTestRegisterEncoders();
     }
-    void TearDown() override { LxOptions::Destroy(); }
+    void TearDown() override
+    {
+        LxSliceDecodePool::Instance().SetWorkerCount(0);
+        LxOptions::Destroy();
+    }
 
     std::vector<std::filesystem::path> CacheFiles() const
     {
@@ -96,7 +124,7 @@ protected:
         EXPECT_EQ(slide->InitCache().GetCode(), 0);
         if (waitForCaching)
         {
-            EXPECT_TRUE(WaitUntil([&] { return slide->IsHistogramReady(0); }));
+            EXPECT_TRUE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }));
         }
         return slide;
     }
@@ -197,7 +225,7 @@ TEST_F(LxSlideTest, PlanesOutsideTheExtentOrWithoutTargetFail)
         {XY, {0, 0, 3, 0}, false},  {XY, {0, 0, -1, 0}, false}, {XY, {0, 0, 0, 2}, false},
         {XZ, {0, 4, 0, 0}, false},  {XZ, {0, -1, 0, 0}, false}, {YZ, {5, 0, 0, 0}, false},
         {YZ, {0, 0, 0, -1}, false}, {XZ, {0, 0, 0, 0}, true},   {YZ, {0, 0, 0, 0}, true},
-        {EOrientation(4), {0, 0, 0, 0}, false},
+        {EOrientation(0), {0, 0, 0, 0}, false}, // no orientation, and a value the type can hold
     };
     for (const Case& c : cases)
     {
@@ -270,7 +298,7 @@ TEST_F(LxSlideTest, CancelledSidePlaneStopsAfterTheFirstRow)
                                    nullptr)
                       .GetCode(),
                   2);
-        EXPECT_EQ(canceller.polls, 1);
+        EXPECT_EQ(canceller.polls.load(), 1);
         const long first = orientation == XZ ? LxFakeDriverInstance::Value(0, 1, Z - 1, 0, 0)
                                              : LxFakeDriverInstance::Value(1, 0, Z - 1, 0, 0);
         EXPECT_EQ(plane[0], first);
@@ -283,6 +311,7 @@ TEST_F(LxSlideTest, ReaderCachesASliceTheThreadHasNotReachedAndTheThreadSkipsIt)
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 6, 1), Lxuint16Type);
     instance->HoldSlice(0, 0); // the caching thread waits on its first slice
     auto slide = Open(instance, false);
+    const OpenGatesOnExit gates{instance.get()};
     ASSERT_TRUE(instance->WaitForRead(0, 0));
     EXPECT_EQ(slide->GetSliceStatus(4, 0), LxSlide::SliceNotValid);
     int code = -1;
@@ -290,7 +319,7 @@ TEST_F(LxSlideTest, ReaderCachesASliceTheThreadHasNotReachedAndTheThreadSkipsIt)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(slide->GetSliceStatus(4, 0), LxSlide::SliceReady);
     instance->ReleaseSlice(0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return slide->IsHistogramReady(0); }));
+    ASSERT_TRUE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }));
     EXPECT_EQ(instance->ReadCount(4, 0), 1);
     EXPECT_EQ(instance->ReadCount(0, 0), 1);
 }
@@ -300,9 +329,11 @@ TEST_F(LxSlideTest, ReaderWaitsForTheSliceTheThreadIsCaching)
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 4, 1), Lxuint16Type);
     instance->HoldSlice(2, 0);
     auto slide = Open(instance, false);
+    std::future<std::pair<int, std::vector<unsigned char>>> reader;
+    const OpenGatesOnExit gates{instance.get()};
     ASSERT_TRUE(instance->WaitForRead(2, 0));
     EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceProcessing);
-    auto reader = std::async(std::launch::async, [&] {
+    reader = std::async(std::launch::async, [&] {
         int code = -1;
         auto data = ReadXY(*slide, 2, 0, instance->SliceBytes(), &code);
         return std::make_pair(code, data);
@@ -312,6 +343,47 @@ TEST_F(LxSlideTest, ReaderWaitsForTheSliceTheThreadIsCaching)
     const auto [code, data] = reader.get();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(data, instance->Expected(2, 0));
+    EXPECT_EQ(instance->ReadCount(2, 0), 1);
+}
+
+TEST_F(LxSlideTest, CancelledReaderStopsWaitingForTheSliceTheThreadIsCaching)
+{
+    // A render pass that is cancelled must not sit out another thread's decode.
+    const int X = 8, Y = 8, Z = 4;
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, 1), Lxuint16Type);
+    instance->HoldSlice(2, 0);
+    LxSliceDecodePool::Instance().SetWorkerCount(1); // slice 3 waits behind the held one
+    auto slide = Open(instance, false);
+    const OpenGatesOnExit gates{instance.get()};
+    ASSERT_TRUE(instance->WaitForRead(2, 0));
+    for (EOrientation orientation : {XY, XZ})
+    {
+        SCOPED_TRACE(orientation);
+        // XZ reads slices Z − 1 down to 0: slice 3 first, then waits on slice 2.
+        std::vector<std::uint16_t> plane(orientation == XY ? std::size_t(X) * Y : std::size_t(X) * Z, 0xABCD);
+        Canceller canceller(false);
+        auto reader = std::async(std::launch::async, [&] {
+            boost::intrusive_ptr<const LxStatistics> statistics;
+            return slide->ReadPlane(orientation, LxTuple4D<int>(0, 1, 2, 0), plane.data(), statistics, &canceller,
+                                    nullptr)
+                .GetCode();
+        });
+        const int before = canceller.polls.load();
+        ASSERT_TRUE(LxWaitUntil([&] { return canceller.polls.load() > before + 2; }));
+        EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        canceller.answer = true;
+        ASSERT_EQ(reader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(reader.get(), 2);
+        EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceProcessing);
+        if (orientation == XZ)
+        {
+            EXPECT_EQ(plane[0], LxFakeDriverInstance::Value(0, 1, Z - 1, 0, 0));
+            EXPECT_TRUE(std::all_of(plane.begin() + X, plane.end(), [](std::uint16_t v) { return v == 0xABCD; }));
+        }
+    }
+    instance->ReleaseSlice(2, 0);
+    ASSERT_TRUE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }));
+    EXPECT_EQ(ReadXY(*slide, 2, 0, instance->SliceBytes()), instance->Expected(2, 0));
     EXPECT_EQ(instance->ReadCount(2, 0), 1);
 }
 
@@ -358,24 +430,32 @@ TEST_F(LxSlideTest, WriteErrorMarksTheSliceFailedAndReachesTheLog)
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(16, 16, 4, 1), Lxuint16Type);
     instance->HoldSlice(0, 0);
     auto slide = Open(instance, false);
+    const OpenGatesOnExit gates{instance.get()};
     ASSERT_TRUE(instance->WaitForRead(0, 0));
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit limited = old;
     limited.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    // A reader that decodes a slice itself keeps what it decoded, though the file cannot take it.
+    int code = -1;
+    EXPECT_EQ(ReadXY(*slide, 3, 0, instance->SliceBytes(), &code), instance->Expected(3, 0));
+    EXPECT_EQ(code, 0);
     instance->ReleaseSlice(0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return slide->IsHistogramReady(0); }));
+    ASSERT_TRUE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }));
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(slide->GetSliceStatus(1, 0), LxSlide::SliceReady);
     EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceFailed);
     EXPECT_EQ(slide->GetSliceStatus(3, 0), LxSlide::SliceFailed);
-    EXPECT_TRUE(log.Any([](const LxCapturedLog::Line& line) {
-        return line.type == LxLogger::LOG_ERROR && line.text.StartsWith(L"Cannot write slice 2, 0");
-    }));
-    int code = -1;
-    ReadXY(*slide, 3, 0, instance->SliceBytes(), &code);
-    EXPECT_EQ(code, 2);
+    for (const wchar_t* text : {L"Cannot write slice 2, 0", L"Cannot write slice 3, 0"})
+        EXPECT_TRUE(log.Any([text](const LxCapturedLog::Line& line) {
+            return line.type == LxLogger::LOG_ERROR && line.text.StartsWith(text);
+        })) << text;
+    EXPECT_EQ(instance->ReadCount(3, 0), 1);
+    // Later reads of a slice the file could not take go to the driver again.
+    EXPECT_EQ(ReadXY(*slide, 3, 0, instance->SliceBytes(), &code), instance->Expected(3, 0));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(instance->ReadCount(3, 0), 2);
     EXPECT_EQ(ReadXY(*slide, 1, 0, instance->SliceBytes(), &code), instance->Expected(1, 0));
 }
 
@@ -505,6 +585,7 @@ std::uint64_t Counted(const LxHistogram& histogram)
 TEST_F(LxSlideTest, CancelledWhileCachingLeavesTheRestToReaders)
 {
     const int X = 8, Y = 8, Z = 10;
+    LxSliceDecodePool::Instance().SetWorkerCount(1); // slices are then decoded in order
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, 1), Lxuint16Type);
     boost::intrusive_ptr<TestSlide> slide = TestSlide::Create();
     std::atomic<bool> cancelled{false};
@@ -514,7 +595,7 @@ TEST_F(LxSlideTest, CancelledWhileCachingLeavesTheRestToReaders)
     };
     ASSERT_EQ(slide->Init(instance).GetCode(), 0);
     ASSERT_EQ(slide->InitCache().GetCode(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return cancelled.load(); }));
+    ASSERT_TRUE(LxWaitUntil([&] { return cancelled.load(); }));
     slide->CancelCaching();
     // Nothing was counted, but the histogram is set and the statistics hold slices 0 to 3.
     EXPECT_TRUE(slide->IsHistogramReady(0));
@@ -534,12 +615,13 @@ TEST_F(LxSlideTest, CancelledWhileCachingLeavesTheRestToReaders)
 TEST_F(LxSlideTest, CancelledWhileCountingKeepsTheHistogramOfWhatWasCounted)
 {
     const int X = 8, Y = 8, Z = 10;
+    LxSliceDecodePool::Instance().SetWorkerCount(1); // slices are then counted in order
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, 1), Lxuint16Type);
     boost::intrusive_ptr<TestSlide> slide = TestSlide::Create();
     CancelAfterCounting canceller(*slide, 3);
     ASSERT_EQ(slide->Init(instance).GetCode(), 0);
     ASSERT_EQ(slide->InitCache().GetCode(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return slide->IsHistogramReady(0); }));
+    ASSERT_TRUE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }));
     slide->CancelCaching();
     LxHistogram histogram;
     ASSERT_TRUE(slide->GetHistogram(0, histogram));
@@ -627,4 +709,470 @@ TEST_F(LxSlideTest, UniformImageStillGetsItsHistogram)
     LxHistogram histogram;
     ASSERT_TRUE(slide->GetHistogram(0, histogram));
     EXPECT_EQ(Counted(histogram), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real files, many images, other processes
+
+namespace
+{
+using Handlers = std::vector<boost::intrusive_ptr<LxImageHandler>>;
+
+Handlers OpenFiles(const std::vector<std::filesystem::path>& files)
+{
+    std::vector<wxString> paths;
+    for (const auto& file : files)
+        paths.push_back(LxPathText(file));
+    Handlers handlers;
+    LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenFiles, nullptr);
+    return handlers;
+}
+
+/// Slice z of the image as a reader gets it; empty when the read fails.
+std::vector<unsigned char> ReadImageSlice(const LxImageHandler& handler, int z, EOrientation orientation = XY)
+{
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    if (!handler.ReadPlane(orientation, LxTuple4D<int>(0, 0, z, 0), cache, statistics, nullptr, nullptr, false))
+        return {};
+    const auto* bytes = static_cast<const unsigned char*>(cache->GetRawDataPtr());
+    const LxTuple4D<int>& extent = cache->GetDimensionPX();
+    const std::size_t size = std::size_t(extent.x) * extent.y * cache->GetFormat().GetChannelCount() *
+                             cache->GetFormat().GetVoxelSize();
+    return std::vector<unsigned char>(bytes, bytes + size);
+}
+
+/// The 16-bit pixels of a one-frame file as DCMTK decodes them.
+std::vector<unsigned char> DecodedByDcmtk(const std::filesystem::path& file)
+{
+    DcmFileFormat format;
+    const Uint16* pixels = nullptr;
+    unsigned long count = 0;
+    if (format.loadFile(file.c_str()).bad() ||
+        format.getDataset()->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad() ||
+        format.getDataset()->findAndGetUint16Array(DCM_PixelData, pixels, &count).bad() || pixels == nullptr)
+        return {};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pixels);
+    return std::vector<unsigned char>(bytes, bytes + count * 2);
+}
+
+/// Spoils the first fragment of an encapsulated file so that its decoder refuses it
+/// (an RLE header announcing more segments than there can be); its length stays.
+void DamageFirstFragment(const std::filesystem::path& file)
+{
+    DcmFileFormat format;
+    ASSERT_TRUE(format.loadFile(file.c_str()).good());
+    DcmDataset* dataset = format.getDataset();
+    const E_TransferSyntax syntax = dataset->getOriginalXfer();
+    DcmElement* element = nullptr;
+    ASSERT_TRUE(dataset->findAndGetElement(DCM_PixelData, element).good());
+    DcmPixelSequence* sequence = nullptr;
+    ASSERT_TRUE(static_cast<DcmPixelData*>(element)->getEncapsulatedRepresentation(syntax, nullptr, sequence).good());
+    DcmPixelItem* item = nullptr;
+    Uint8* bytes = nullptr;
+    ASSERT_TRUE(sequence->getItem(item, 1).good() && item->getUint8Array(bytes).good() && bytes != nullptr);
+    std::memset(bytes, 0x7F, 4);
+    ASSERT_TRUE(format.saveFile(file.c_str(), syntax).good());
+}
+
+std::size_t Entries(const char* folder)
+{
+    return std::size_t(std::distance(std::filesystem::directory_iterator(folder),
+                                     std::filesystem::directory_iterator()));
+}
+
+/// Threads of this process that go by `name`.
+int ThreadsNamed(const std::string& name)
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        count += comm == name ? 1 : 0;
+    }
+    return count;
+}
+
+std::vector<unsigned char> FileBytes(const std::filesystem::path& file, std::uint64_t offset, std::size_t size)
+{
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(std::streamoff(offset));
+    std::vector<unsigned char> bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+    return bytes;
+}
+
+/// Opens `count` one-slice images of their own series (as a folder of radiographs
+/// gives them), reads each and waits for their caches; the first thing that went
+/// wrong, or nothing.
+std::string OpenAndReadManyImages(const std::filesystem::path& folder, int count)
+{
+    std::vector<std::filesystem::path> files;
+    LxTestPixelFormat format;
+    for (int i = 0; i < count; ++i)
+    {
+        LxTestDicom file;
+        file.Set(DCM_Modality, "CR");
+        file.SetPixels(format, [i](int, int x, int y, int) { return 16L * i + 10L * y + x; });
+        files.push_back(folder / "images" / ("CR" + std::to_string(i)));
+        file.Save(files.back());
+    }
+    const Handlers handlers = OpenFiles(files);
+    if (handlers.size() != files.size())
+        return "opened " + std::to_string(handlers.size()) + " images of " + std::to_string(files.size());
+    for (const auto& handler : handlers)
+    {
+        const std::string name = LxPath(handler->GetSliceURI(0, 0)).GetFile().utf8_string();
+        const int i = std::atoi(name.c_str() + 2);
+        const std::vector<unsigned char> slice = ReadImageSlice(*handler, 0);
+        std::vector<std::uint16_t> expected;
+        for (int y = 0; y < format.rows; ++y)
+            for (int x = 0; x < format.columns; ++x)
+                expected.push_back(std::uint16_t(16 * i + 10 * y + x));
+        if (slice.size() != expected.size() * 2 || std::memcmp(slice.data(), expected.data(), slice.size()) != 0)
+            return "image " + name + " reads wrong";
+    }
+    for (const auto& handler : handlers)
+    {
+        const std::string name = LxPath(handler->GetSliceURI(0, 0)).GetFile().utf8_string();
+        if (!handler->IsHistogramAvailable())
+            return "image " + name + " has no cache file";
+        if (!LxWaitUntil([&] { return handler->IsHistogramReady(0); }, 120000))
+            return "image " + name + " was never cached";
+    }
+    const std::size_t descriptors = Entries("/proc/self/fd");
+    if (descriptors > 64)
+        return std::to_string(descriptors) + " descriptors open with every image cached";
+    return {};
+}
+} // namespace
+
+TEST_F(LxSlideTest, ThousandImagesOpenAndReadUnderTheUsualDescriptorLimit)
+{
+    // In a process of its own, so that the limit binds nothing else.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = std::min<rlim_t>(1024, limit.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &limit);
+            const std::string failure = OpenAndReadManyImages(m_folder.Path(), 1100);
+            std::error_code error;
+            std::filesystem::remove_all(m_folder.Path().parent_path(), error);
+            std::fputs(failure.c_str(), stderr);
+            std::_Exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(LxSlideTest, CleanCacheOfAnotherProcessDeletesOnlyFilesNoLiveSlideHolds)
+{
+    // The other processes start afresh and find the folder through the environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const kSharedFolder = "VELMORA_TEST_SLIDE_FOLDER";
+    const bool inChild = std::getenv(kSharedFolder) != nullptr;
+    const std::filesystem::path folder = inChild ? std::filesystem::path(std::getenv(kSharedFolder)) : m_folder.Path();
+    setenv(kSharedFolder, folder.c_str(), 1);
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 4, 2, 1), Lxuint8Type);
+    const auto leaveChild = [&](bool ok) {
+        std::error_code error;
+        std::filesystem::remove_all(m_folder.Path().parent_path(), error);
+        std::_Exit(ok ? 0 : 1);
+    };
+
+    // A process that ends without closing its slide leaves its file behind.
+    EXPECT_EXIT(
+        {
+            LxOptions::Instance()->SetTempDir(LxPathText(folder));
+            boost::intrusive_ptr<TestSlide> slide = TestSlide::Create();
+            const bool opened = slide->Init(instance).GetCode() == 0 && slide->InitCache().GetCode() == 0 &&
+                                LxWaitUntil([&] { return slide->IsHistogramReady(0); });
+            leaveChild(opened);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::vector<std::filesystem::path> left;
+    boost::intrusive_ptr<TestSlide> live;
+    if (!inChild)
+    {
+        left = CacheFiles();
+        ASSERT_EQ(left.size(), 1u);
+        std::ofstream(folder / "stale.qorbin") << "left by a process that ended";
+        std::ofstream(folder / "other.txt") << "not a cache file";
+        live = Open(instance);
+        ASSERT_TRUE(live->IsCacheValid());
+    }
+
+    EXPECT_EXIT(
+        {
+            LxOptions::Instance()->SetTempDir(LxPathText(folder));
+            LxSlide::CleanCache();
+            leaveChild(true);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv(kSharedFolder);
+    const std::filesystem::path liveFile(live->GetCachePath().utf8_string());
+    EXPECT_TRUE(std::filesystem::exists(liveFile));
+    EXPECT_FALSE(std::filesystem::exists(left[0]));
+    EXPECT_FALSE(std::filesystem::exists(folder / "stale.qorbin"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "other.txt"));
+    EXPECT_EQ(ReadXY(*live, 1, 0, instance->SliceBytes()), instance->Expected(1, 0));
+}
+
+TEST_F(LxSlideTest, WithoutCacheFileColourImagesComeFromTheDriversConversion)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(LxTestDicom&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"palette",
+         [](LxTestDicom& file) {
+             LxTestPixelFormat format;
+             format.bitsAllocated = 8;
+             file.SetPixels(format, [](int, int x, int y, int) { return long(4 * y + x) % 4; });
+             LxTestPalette palette;
+             palette.entries = 4;
+             palette.tables[0] = {0x1011, 0x2022, 0x3033, 0x4044};
+             palette.tables[1] = {0x5055, 0x6066, 0x7077, 0x8088};
+             palette.tables[2] = {0x9099, 0xA0AA, 0xB0BB, 0xC0CC};
+             LxTestSetPalette(file, palette);
+         }},
+        {"ybr-full",
+         [](LxTestDicom& file) {
+             LxTestPixelFormat format;
+             format.bitsAllocated = 8;
+             format.samplesPerPixel = 3;
+             format.photometric = "YBR_FULL";
+             file.SetPixels(format, [](int, int x, int y, int s) { return long(40 * s + 20 * y + 10 * x) % 256; });
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestDicom file;
+        c.make(file);
+        const std::filesystem::path path = m_folder / c.name;
+        file.Save(path);
+
+        const Handlers cached = OpenFiles({path});
+        ASSERT_EQ(cached.size(), 1u);
+        ASSERT_TRUE(LxWaitUntil([&] { return cached[0]->IsHistogramReady(0); }));
+        const std::vector<unsigned char> expected = ReadImageSlice(*cached[0], 0);
+        ASSERT_FALSE(expected.empty());
+
+        ASSERT_TRUE(LxOptions::Instance()->SetTempDir(wxString()));
+        const Handlers uncached = OpenFiles({path});
+        ASSERT_EQ(uncached.size(), 1u);
+        EXPECT_FALSE(uncached[0]->IsHistogramAvailable());
+        EXPECT_EQ(ReadImageSlice(*uncached[0], 0), expected);
+        EXPECT_FALSE(ReadImageSlice(*uncached[0], 0, XZ).empty());
+        ASSERT_TRUE(LxOptions::Instance()->SetTempDir(LxPathText(m_folder.Path())));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reader and caching thread
+
+TEST_F(LxSlideTest, HistogramWaitsForTheSliceAReaderIsCaching)
+{
+    const int X = 8, Y = 8, Z = 6;
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, 1), Lxuint16Type);
+    instance->HoldSlice(0, 0); // the caching thread waits on its first slice
+    instance->HoldSlice(3, 0); // and the reader on the slice it claimed
+    auto slide = Open(instance, false);
+    std::future<std::vector<unsigned char>> reader;
+    const OpenGatesOnExit gates{instance.get()};
+    ASSERT_TRUE(instance->WaitForRead(0, 0));
+    reader = std::async(std::launch::async, [&] { return ReadXY(*slide, 3, 0, instance->SliceBytes()); });
+    ASSERT_TRUE(instance->WaitForRead(3, 0));
+    instance->ReleaseSlice(0, 0);
+    ASSERT_TRUE(LxWaitUntil([&] {
+        for (int z : {0, 1, 2, 4, 5})
+            if (slide->GetSliceStatus(z, 0) != LxSlide::SliceReady)
+                return false;
+        return true;
+    }));
+    // The caching thread has passed slice 3 while the reader still decodes it.
+    EXPECT_FALSE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }, 1000));
+    instance->ReleaseSlice(3, 0);
+    EXPECT_EQ(reader.get(), instance->Expected(3, 0));
+    ASSERT_TRUE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }));
+    LxHistogram histogram;
+    ASSERT_TRUE(slide->GetHistogram(0, histogram));
+    EXPECT_EQ(Counted(histogram), std::uint64_t(X * Y * Z));
+    LxRasterStats stats;
+    ASSERT_TRUE(slide->GetStatistics(0, stats));
+    EXPECT_EQ(stats.Pixels(), X * Y * Z);
+    EXPECT_EQ(instance->ReadCount(3, 0), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The decode pool
+
+TEST_F(LxSlideTest, EverySliceIsDecodedOnceAtItsPlaceWithOneOrEightWorkers)
+{
+    const int X = 16, Y = 8, Z = 40, T = 2;
+    for (unsigned workers : {1u, 8u})
+    {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        LxSliceDecodePool::Instance().SetWorkerCount(workers);
+        auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, T), Lxuint16Type);
+        auto slide = Open(instance);
+        const std::filesystem::path file(slide->GetCachePath().utf8_string());
+        const std::size_t bytes = instance->SliceBytes();
+        for (int t = 0; t < T; ++t)
+            for (int z = 0; z < Z; ++z)
+            {
+                SCOPED_TRACE(testing::Message() << "slice " << z << ", " << t);
+                EXPECT_EQ(slide->GetSliceStatus(z, t), LxSlide::SliceReady);
+                EXPECT_EQ(instance->ReadCount(z, t), 1);
+                EXPECT_EQ(FileBytes(file, std::uint64_t(bytes) * (z + t * Z), bytes), instance->Expected(z, t));
+            }
+        LxHistogram histogram;
+        ASSERT_TRUE(slide->GetHistogram(0, histogram));
+        EXPECT_EQ(Counted(histogram), std::uint64_t(X) * Y * Z * T);
+    }
+}
+
+TEST_F(LxSlideTest, SlicesEqualTheirDecodedFilesWithOneOrEightWorkers)
+{
+    for (const LxTestLosslessSyntax& syntax : LxTestLosslessSyntaxes())
+    {
+        LxTestSeries series;
+        series.slices = 12;
+        series.format.columns = 32;
+        series.format.rows = 24;
+        const auto files = LxWriteTestSeries(m_folder / syntax.name, series, syntax.Options());
+        for (unsigned workers : {1u, 8u})
+        {
+            SCOPED_TRACE(testing::Message() << syntax.name << ", " << workers << " workers");
+            LxSliceDecodePool::Instance().SetWorkerCount(workers);
+            const Handlers handlers = OpenFiles(files);
+            ASSERT_EQ(handlers.size(), 1u);
+            ASSERT_TRUE(LxWaitUntil([&] { return handlers[0]->IsHistogramReady(0); }));
+            for (int z = 0; z < series.slices; ++z)
+                EXPECT_EQ(ReadImageSlice(*handlers[0], z), DecodedByDcmtk(files[std::size_t(z)])) << "slice " << z;
+        }
+    }
+}
+
+TEST_F(LxSlideTest, ReaderGetsItsSliceWhileThePoolIsBusy)
+{
+    LxSliceDecodePool::Instance().SetWorkerCount(8);
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 60, 1), Lxuint16Type);
+    for (int z = 1; z <= 8; ++z)
+        instance->HoldSlice(z, 0); // every worker waits on one
+    auto slide = Open(instance, false);
+    std::future<std::vector<unsigned char>> reader;
+    const OpenGatesOnExit gates{instance.get()};
+    for (int z = 1; z <= 8; ++z)
+        ASSERT_TRUE(instance->WaitForRead(z, 0)) << z;
+
+    // A slice still queued in the pool: the reader decodes it at once.
+    EXPECT_EQ(ReadXY(*slide, 12, 0, instance->SliceBytes()), instance->Expected(12, 0));
+    // A slice a worker decodes: the reader waits for it.
+    reader = std::async(std::launch::async, [&] { return ReadXY(*slide, 5, 0, instance->SliceBytes()); });
+    EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    instance->ReleaseSlice(5, 0);
+    EXPECT_EQ(reader.get(), instance->Expected(5, 0));
+
+    for (int z = 1; z <= 8; ++z)
+        instance->ReleaseSlice(z, 0);
+    ASSERT_TRUE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }));
+    for (int z = 0; z < 60; ++z)
+        EXPECT_EQ(instance->ReadCount(z, 0), 1) << z;
+}
+
+TEST_F(LxSlideTest, CancelDuringABusyPoolDropsWhatWaitsAndLeavesNoHalfSliceNorThread)
+{
+    const int Z = 60;
+    LxSliceDecodePool::Instance().SetWorkerCount(8);
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, Z, 1), Lxuint16Type);
+    for (int z = 1; z <= 8; ++z)
+        instance->HoldSlice(z, 0);
+    auto slide = Open(instance, false);
+    const OpenGatesOnExit gates{instance.get()};
+    for (int z = 1; z <= 8; ++z)
+        ASSERT_TRUE(instance->WaitForRead(z, 0)) << z;
+
+    slide->CancelBulkProcessing(); // drops the queued decodes before it returns
+    for (int z = 1; z <= 8; ++z)
+        instance->ReleaseSlice(z, 0);
+    slide->CancelCaching();
+
+    const std::filesystem::path file(slide->GetCachePath().utf8_string());
+    const std::size_t bytes = instance->SliceBytes();
+    const std::vector<unsigned char> zeros(bytes, 0);
+    for (int z = 0; z < Z; ++z)
+    {
+        SCOPED_TRACE(z);
+        const bool started = z <= 8;
+        EXPECT_EQ(instance->ReadCount(z, 0), started ? 1 : 0);
+        EXPECT_EQ(slide->GetSliceStatus(z, 0), started ? LxSlide::SliceReady : LxSlide::SliceNotValid);
+        EXPECT_EQ(FileBytes(file, std::uint64_t(bytes) * z, bytes), started ? instance->Expected(z, 0) : zeros);
+    }
+    EXPECT_EQ(LxSliceDecodePool::Instance().GetThreadCount(), 0u);
+    EXPECT_TRUE(LxWaitUntil([] { return ThreadsNamed("Slice Decoder") + ThreadsNamed("Caching Thread") == 0; }));
+    // What the caching thread left, a reader still gets.
+    EXPECT_EQ(ReadXY(*slide, 30, 0, bytes), instance->Expected(30, 0));
+}
+
+TEST_F(LxSlideTest, TwoSlidesShareOnePool)
+{
+    LxSliceDecodePool::Instance().SetWorkerCount(4);
+    auto first = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 30, 1), Lxuint16Type);
+    auto second = LxFakeDriverInstance::Create(LxTuple4D<int>(6, 4, 30, 1), Lxuint8Type);
+    first->HoldSlice(2, 0);
+    second->HoldSlice(2, 0);
+    auto a = Open(first, false);
+    auto b = Open(second, false);
+    const OpenGatesOnExit gates{first.get(), second.get()};
+    ASSERT_TRUE(first->WaitForRead(2, 0));
+    ASSERT_TRUE(second->WaitForRead(2, 0));
+    // Four workers, whatever the number of slides.
+    EXPECT_EQ(LxSliceDecodePool::Instance().GetThreadCount(), 4u);
+    // (Threads of slides closed before may still be on their way out.)
+    EXPECT_TRUE(LxWaitUntil([] { return ThreadsNamed("Slice Decoder") == 4 && ThreadsNamed("Caching Thread") == 2; }));
+    first->ReleaseSlice(2, 0);
+    second->ReleaseSlice(2, 0);
+    ASSERT_TRUE(LxWaitUntil([&] { return a->IsHistogramReady(0) && b->IsHistogramReady(0); }));
+    for (int z = 0; z < 30; ++z)
+    {
+        EXPECT_EQ(ReadXY(*a, z, 0, first->SliceBytes()), first->Expected(z, 0)) << z;
+        EXPECT_EQ(ReadXY(*b, z, 0, second->SliceBytes()), second->Expected(z, 0)) << z;
+    }
+    EXPECT_TRUE(LxWaitUntil([] { return ThreadsNamed("Slice Decoder") == 0; }));
+}
+
+TEST_F(LxSlideTest, FailingFileAmongGoodOnesFailsOnlyItsSlice)
+{
+    LxSliceDecodePool::Instance().SetWorkerCount(8);
+    LxTestSeries series;
+    series.slices = 10;
+    series.format.columns = 16;
+    series.format.rows = 16;
+    LxTestSaveOptions options;
+    options.syntax = EXS_RLELossless;
+    const auto files = LxWriteTestSeries(m_folder / "series", series, options);
+    DamageFirstFragment(files[6]);
+    LxCapturedLog log;
+    const Handlers handlers = OpenFiles(files);
+    ASSERT_EQ(handlers.size(), 1u);
+    ASSERT_TRUE(LxWaitUntil([&] { return handlers[0]->IsHistogramReady(0); }));
+    for (int z = 0; z < series.slices; ++z)
+    {
+        const std::vector<unsigned char> slice = ReadImageSlice(*handlers[0], z);
+        if (z == 6)
+            EXPECT_TRUE(slice.empty());
+        else
+            EXPECT_EQ(slice, DecodedByDcmtk(files[std::size_t(z)])) << "slice " << z;
+    }
+    const wxString name = LxPathText(files[6].filename());
+    EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, name), 1);
+    LxRasterStats stats;
+    ASSERT_TRUE(handlers[0]->GetStatistics(0, stats));
+    EXPECT_EQ(stats.Pixels(), 9 * 16 * 16);
 }

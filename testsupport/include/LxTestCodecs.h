@@ -6,6 +6,8 @@
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
+#include "LxTestDicom.h"
+
 /// Registers the encoders that LxTestDicom::Save needs for compressed
 /// syntaxes: DCMTK's JPEG encoders (every process, with DJ_RPLossy or
 /// DJ_RPLossless as the parameter), its RLE encoder, and the test JPEG 2000
@@ -45,6 +47,9 @@ struct LxTestLosslessSyntax
     const char* name;
     E_TransferSyntax syntax;
     const DcmRepresentationParameter* parameter;
+
+    /// Save options that write this syntax.
+    LxTestSaveOptions Options() const { return {syntax, parameter}; }
 };
 
 /// Uncompressed, RLE, JPEG lossless (process 14, first-order prediction) and
