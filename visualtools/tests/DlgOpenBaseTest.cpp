@@ -149,7 +149,7 @@ TEST_F(DlgOpenBaseTest, OneDicomFileIsSelectedWithItsPropertiesAndOkReturnsIt)
     bool okEnabled = false;
     const int result = Run(dialog, [&] {
         Browse(dialog, m_folder.Path());
-        EXPECT_TRUE(LxPumpUntil([&] { return IsOkEnabled(dialog); }, 3000));
+        EXPECT_TRUE(LxPumpUntil([&] { return IsOkEnabled(dialog); }));
         names = LxListColumn(*dialog.GetPropList(), 0);
         patient = dialog.GetPropList()->GetItemText(0, 1);
         address = dialog.GetAddressCombo()->GetValue();
@@ -412,7 +412,7 @@ TEST_F(DlgOpenBaseTest, BackInAFolderItsOnlyEntryCanBeTakenAgain)
         BrowseAndWait(dialog, m_folder / "empty", 0);
         enabled.push_back(IsOkEnabled(dialog));
         BrowseAndWait(dialog, m_folder / "a", 1);
-        enabled.push_back(LxPumpUntil([&] { return IsOkEnabled(dialog); }, 3000));
+        enabled.push_back(LxPumpUntil([&] { return IsOkEnabled(dialog); }));
         propertyRows = dialog.GetPropList()->GetItemCount();
         LxClick(dialog.FindWindow(wxID_OK));
     });

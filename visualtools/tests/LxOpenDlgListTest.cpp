@@ -85,7 +85,7 @@ TEST_F(LxOpenDlgListTest, OneDicomFileGivesOneRowThatIsSelected)
     EXPECT_TRUE(list->IsBusy());
 
     // New results are merged every half second.
-    ASSERT_TRUE(LxPumpUntil([&] { return LxSelectedRow(*list) == 0; }, 3000));
+    ASSERT_TRUE(LxPumpUntil([&] { return LxSelectedRow(*list) == 0; }));
     EXPECT_EQ(LxListRows(*list), (std::vector<std::vector<wxString>>{{L"Test^Patient", L"Head", L"IM0001", L""}}));
     EXPECT_EQ(list->GetSelectedPath(), Text(m_folder / "IM0001"));
     EXPECT_EQ(list->GetFolder(), Text(m_folder.Path()));
