@@ -18,13 +18,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
@@ -35,19 +32,14 @@
 #include "LxAnnArrow.h"
 #include "LxAnnDistance.h"
 #include "LxAnnotations.h"
-#include "LxDataLibrary.h"
-#include "LxOptions.h"
+#include "LxBenchScene.h"
 #include "LxProject.h"
 #include "LxSliceLoc.h"
 #include "LxSliceRenderer.h"
-#include "LxTestSeries.h"
 #include "LxThumbRenderer.h"
 
 namespace
 {
-namespace fs = std::filesystem;
-
-constexpr int kSide = 512;
 constexpr int kView = 1024;
 constexpr double kCenter = 2000;
 constexpr double kWidth = 2000;
@@ -57,69 +49,15 @@ constexpr int kThumb = 200;
 constexpr int kStripWidth = kThumb + 20;
 constexpr int kStripView = 800;
 
-/// A 12-bit CT-like slice with structure in both directions; slice s shifted by 50·s.
-long Pixel(int slice, int x, int y)
+LxBenchScene& TheScene()
 {
-    return (x * 7 + y * 13 + (x * y) % 97 + 50 * slice) % 4096;
-}
-
-/// Slices written once into a scratch folder and opened as a project.
-class Scene
-{
-public:
-    Scene(int slices, const std::string& name)
-        : m_folder(fs::temp_directory_path() / ("velmora-" + name + "-bench-" + std::to_string(::getpid())))
-    {
-        fs::create_directories(m_folder);
-        LxDataInitialize();
-        LxOptions::Instance()->SetTempDir(wxString::FromUTF8(m_folder.string()));
-        LxTestSeries series;
-        series.slices = slices;
-        series.format.columns = kSide;
-        series.format.rows = kSide;
-        series.format.bitsStored = 12;
-        series.pixels = [](int frame, int x, int y, int) { return Pixel(frame, x, y); };
-        m_paths = LxWriteTestSeries(m_folder / "ct", series);
-        std::vector<wxString> paths;
-        for (const fs::path& path : m_paths)
-            paths.push_back(wxString::FromUTF8(path.string()));
-        m_project = LxProject::New();
-        if (!m_project->LoadProject(paths, LxOpenFiles, wxString::FromUTF8(m_folder.string()).wc_str(), nullptr))
-            m_project.reset();
-    }
-    ~Scene()
-    {
-        m_project.reset();
-        std::error_code error;
-        fs::remove_all(m_folder, error);
-    }
-
-    const boost::intrusive_ptr<LxProject>& Project() const { return m_project; }
-    const fs::path& File(int slice) const { return m_paths[std::size_t(slice)]; }
-    int Slices() const { return static_cast<int>(m_paths.size()); }
-
-    LxSliceLoc Location(int slice) const
-    {
-        LxSliceLoc loc;
-        m_project->GetSliceLoc(m_project->GetImage(0), XY, slice, 0, loc);
-        return loc;
-    }
-
-private:
-    fs::path m_folder;
-    std::vector<fs::path> m_paths;
-    boost::intrusive_ptr<LxProject> m_project;
-};
-
-Scene& TheScene()
-{
-    static Scene scene(2, "render");
+    static LxBenchScene scene(2, "render");
     return scene;
 }
 
-Scene& TheStrip()
+LxBenchScene& TheStrip()
 {
-    static Scene scene(kStripItems, "thumbs");
+    static LxBenchScene scene(kStripItems, "thumbs");
     return scene;
 }
 
@@ -127,7 +65,7 @@ Scene& TheStrip()
 /// after its first pass.
 std::unique_ptr<LxSliceRenderer> ReadyRenderer(benchmark::State& state)
 {
-    Scene& scene = TheScene();
+    LxBenchScene& scene = TheScene();
     if (!scene.Project())
     {
         state.SkipWithError("the series did not open");
@@ -260,7 +198,7 @@ private:
 
 void BM_LxThumbRenderer_Strip300(benchmark::State& state)
 {
-    Scene& scene = TheStrip();
+    LxBenchScene& scene = TheStrip();
     if (!scene.Project())
     {
         state.SkipWithError("the series did not open");
@@ -307,7 +245,7 @@ void BM_LxThumbRenderer_Strip300(benchmark::State& state)
 
 void BM_DcmtkDicomImage_Thumbnails300(benchmark::State& state)
 {
-    Scene& scene = TheStrip();
+    LxBenchScene& scene = TheStrip();
     if (!scene.Project())
     {
         state.SkipWithError("the series did not open");

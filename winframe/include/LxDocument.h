@@ -1,6 +1,9 @@
 #pragma once
+#include <vector>
+
 #include <boost/intrusive_ptr.hpp>
 
+#include "LxMessages.h"
 #include "LxMetadataDisplay.h"
 #include "LxProject.h"
 #include "LxTuple.h"
@@ -8,17 +11,20 @@
 class LxImageHandler;
 class LxView;
 class ViewSettings;
+class wxObject;
 
 /// Base of Velmora's documents: the open project, the metadata overlay
 /// layout and the main flag, and the navigation, windowing and view-settings
 /// operations that the program's document implements. The lower user-interface
 /// libraries reach the document through it without knowing the program.
+/// The document keeps the list of its views and passes view update hints
+/// to them (UpdateAllViews).
 /// A document belongs to the UI thread; its ViewSettings carry their own lock.
 class LxDocument
 {
 public:
     LxDocument();
-    /// Releases the project.
+    /// Releases the project; the views it still lists lose their document.
     virtual ~LxDocument();
     LxDocument(const LxDocument&) = delete;
     LxDocument& operator=(const LxDocument&) = delete;
@@ -52,10 +58,33 @@ public:
     bool IsMain() const { return m_isMain; }
     void SetMain(bool main) { m_isMain = main; }
 
+    /// Appends the view (once) and makes this its document; a view listed by
+    /// another document leaves that one first. Nothing for null.
+    void AddView(LxView* view);
+    /// Takes the view off the list; its document becomes null.
+    void RemoveView(LxView* view);
+    /// The views in the order they were added.
+    const std::vector<LxView*>& GetViews() const { return m_views; }
+    /// OnUpdate(sender, hint, object) of every view but the sender, in list
+    /// order; a view removed meanwhile is skipped.
+    void UpdateAllViews(LxView* sender, LxLPARAM hint = 0, wxObject* object = nullptr);
+    /// An auto-deleting document deletes itself when its last view leaves
+    /// (documents made by a document template are); off by default.
+    void SetAutoDelete(bool autoDelete) { m_autoDelete = autoDelete; }
+    bool IsAutoDelete() const { return m_autoDelete; }
+
 protected:
+    /// After a view came or went: an auto-deleting document without views
+    /// deletes itself. Nothing may touch the document after this returns.
+    virtual void OnChangedViewList();
+
     /// The open project; the program's document installs and closes it.
     boost::intrusive_ptr<LxProject> m_project;
     /// Filled once when the document starts, read by the slice views.
     LxMetadataDisplay m_metadataConfig;
     bool m_isMain = false;
+
+private:
+    std::vector<LxView*> m_views;
+    bool m_autoDelete = false;
 };

@@ -1,10 +1,12 @@
 #pragma once
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include "ILxProgress.h"
 #include "LxTuple.h"
 #include "LxWindowHandle.h"
 
+class LxDocument;
 class LxView;
 class wxMenu;
 
@@ -54,6 +56,20 @@ public:
     /// A view changed its own state.
     virtual void OnViewStateChanged(LxView* view);
 
+    /// The view of this frame that has the user's attention (the last one
+    /// clicked or set); null when none or when it has gone. UI thread.
+    LxView* GetActiveView() const;
+    /// Makes `view` (a view inside this frame, or null) the active view: the
+    /// former one gets OnActivateView(false, view, former), then, with
+    /// `notify`, the new one OnActivateView(true, view, former). Nothing when
+    /// it already is the active view. UI thread.
+    void SetActiveView(LxView* view, bool notify = true);
+    /// Lets every view inside the frame initialise itself (OnInitialUpdate,
+    /// in window order), makes the first of them the active view without
+    /// notice when there is none, and shows the frame when `visible`. The
+    /// document is not used here. UI thread.
+    virtual void InitialUpdateFrame(LxDocument* document, bool visible);
+
     /// The frame's handle in the message layer (the main window is set by it). Any thread.
     LxHWND GetSafeHwnd() const { return m_handle.GetHandle(); }
     /// Leaves the message layer at once, then closes the window as wxFrame does.
@@ -69,4 +85,5 @@ private:
     void OnStopProgressMessage(LxMessageEvent& event);
 
     LxWindowHandle m_handle;
+    wxWeakRef<wxWindow> m_activeView; // an LxView; cleared when the view is destroyed
 };

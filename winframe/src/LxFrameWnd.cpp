@@ -1,6 +1,9 @@
 #include "LxFrameWnd.h"
 
+#include <vector>
+
 #include "LxUiThread.h"
+#include "LxView.h"
 
 const unsigned WM_LX_INIT_PROGRESS = LxRegisterWindowMessage(L"WM_LX_INIT_PROGRESS");
 const unsigned WM_LX_SET_PROGRESS_TOTAL = LxRegisterWindowMessage(L"WM_LX_SET_PROGRESS_TOTAL");
@@ -19,6 +22,18 @@ LxWPARAM ToParam(long value)
 long FromParam(std::uintptr_t value)
 {
     return static_cast<long>(value);
+}
+
+/// The views below `window`, depth first in window order.
+void CollectViews(wxWindow* window, std::vector<LxView*>& views)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (auto* view = dynamic_cast<LxView*>(child))
+            views.push_back(view);
+        if (!child->IsTopLevel())
+            CollectViews(child, views);
+    }
 }
 } // namespace
 
@@ -91,6 +106,36 @@ bool LxFrameWnd::Destroy()
 {
     m_handle.Release();
     return wxFrame::Destroy();
+}
+
+LxView* LxFrameWnd::GetActiveView() const
+{
+    return static_cast<LxView*>(m_activeView.get());
+}
+
+void LxFrameWnd::SetActiveView(LxView* view, bool notify)
+{
+    LxView* former = GetActiveView();
+    if (view == former)
+        return;
+    m_activeView = nullptr;
+    if (former != nullptr)
+        former->OnActivateView(false, view, former);
+    m_activeView = view;
+    if (view != nullptr && notify)
+        view->OnActivateView(true, view, former);
+}
+
+void LxFrameWnd::InitialUpdateFrame(LxDocument*, bool visible)
+{
+    std::vector<LxView*> views;
+    CollectViews(this, views);
+    for (LxView* view : views)
+        view->OnInitialUpdate();
+    if (GetActiveView() == nullptr && !views.empty())
+        SetActiveView(views.front(), false);
+    if (visible)
+        Show();
 }
 
 int LxFrameWnd::LxShowPopupMenu(wxMenu*, wxWindow*, int, int, int, int)

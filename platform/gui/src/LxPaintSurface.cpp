@@ -1,10 +1,58 @@
 #include "LxPaintSurface.h"
 
+#include <cairo.h>
 #include <wx/dc.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 
 #include "LxMemDC.h"
 #include "LxSurfaceBitmap.h"
+
+namespace
+{
+/// The cairo context behind a device context that wx draws with cairo (every
+/// wxGTK3 window and memory DC); null for any other.
+cairo_t* CairoOf(const wxDC& dc)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (gc == nullptr || gc->GetRenderer() == nullptr || gc->GetRenderer()->GetName() != wxS("cairo"))
+        return nullptr;
+    return static_cast<cairo_t*>(gc->GetNativeContext());
+}
+
+/// The surface's pixels go straight to the context: both are cairo's, so no
+/// conversion and no copy (a paint of a large view costs little more than the
+/// transfer to the display).
+bool PaintWithCairo(cairo_t* cr, int x, int y, int width, int height, const LxMemDC& source, int srcX, int srcY)
+{
+    // Cairo only reads the pixels of a source surface.
+    cairo_surface_t* pixels =
+        cairo_image_surface_create_for_data(const_cast<unsigned char*>(source.GetBits()), CAIRO_FORMAT_RGB24,
+                                            source.GetWidth(), source.GetHeight(), source.GetStride());
+    const bool ok = cairo_surface_status(pixels) == CAIRO_STATUS_SUCCESS;
+    if (ok)
+    {
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, x, y, width, height);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        const bool covered = srcX >= 0 && srcY >= 0 && srcX + width <= source.GetWidth() &&
+                             srcY + height <= source.GetHeight();
+        if (!covered)
+        {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_paint(cr);
+        }
+        cairo_set_source_surface(cr, pixels, x - srcX, y - srcY);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_surface_destroy(pixels);
+    return ok;
+}
+} // namespace
 
 wxBitmap LxSurfaceToBitmap(const LxMemDC& dc, int x, int y, int width, int height)
 {
@@ -38,7 +86,11 @@ wxBitmap LxSurfaceToBitmap(const LxMemDC& dc, int x, int y, int width, int heigh
 
 void LxPaintSurface(wxDC& target, int x, int y, int width, int height, const LxMemDC& source, int srcX, int srcY)
 {
+    if (!target.IsOk() || !source.IsOk() || width < 1 || height < 1)
+        return;
+    if (cairo_t* cr = CairoOf(target); cr != nullptr && PaintWithCairo(cr, x, y, width, height, source, srcX, srcY))
+        return;
     const wxBitmap bitmap = LxSurfaceToBitmap(source, srcX, srcY, width, height);
-    if (bitmap.IsOk() && target.IsOk())
+    if (bitmap.IsOk())
         target.DrawBitmap(bitmap, x, y, false);
 }

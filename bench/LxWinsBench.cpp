@@ -1,0 +1,239 @@
+// Slice views on screen: 300 slices of a 512 × 512 16-bit series shown one after
+// another in a 1024 × 1024 slice view, each painted before the next
+// (BM_LxSliceView_PaintedSlices), beside the slice renderer alone rendering the
+// same 300 slices at the same size on the calling thread (BM_LxSliceRenderer_Slices,
+// and again inside the first one, whose counters give both rates of the same run
+// and what showing a slice adds to rendering it). BM_LxSliceView_Paint is one paint
+// of the view alone (the picture ready). Needs a display (xvfb-run).
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include "LxBenchScene.h"
+#include "LxSliceRenderer.h"
+#include "LxSliceView.h"
+#include "LxTestDocument.h"
+#include "LxTestFrame.h"
+#include "ViewParams.h"
+
+namespace
+{
+constexpr int kView = 1024;
+constexpr int kSlices = 300;
+constexpr double kCenter = 2000;
+constexpr double kWidth = 2000;
+
+LxBenchScene& TheScene()
+{
+    static LxBenchScene scene(kSlices, "wins");
+    return scene;
+}
+
+void Pump()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (loop != nullptr && loop->Pending())
+        loop->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+}
+
+/// A 1024 × 1024 slice view in a frame, counting its paints.
+class ShownView
+{
+public:
+    ShownView()
+    {
+        m_frame = new LxTestFrame(wxSize(kView, kView));
+        m_view = dynamic_cast<LxSliceView*>(wxCLASSINFO(LxSliceView)->CreateObject());
+        m_view->Create(m_frame);
+        m_view->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            ++m_paints;
+            event.Skip();
+        });
+        m_frame->SendSizeEvent();
+        m_document.SetProject(TheScene().Project());
+        m_document.AddView(m_view);
+        m_view->SetProject(TheScene().Project());
+        m_frame->InitialUpdateFrame(&m_document, true);
+        m_frame->SendSizeEvent();
+        m_view->GetViewParams()->SetWL(kCenter);
+        m_view->GetViewParams()->SetWW(kWidth);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!m_view->IsShownOnScreen() && std::chrono::steady_clock::now() < end)
+            Pump();
+    }
+    ~ShownView() { m_frame->Destroy(); }
+
+    LxSliceView* View() const { return m_view; }
+    bool Ok() const { return m_view != nullptr && m_view->GetClientSize() == wxSize(kView, kView); }
+    /// Shows the slice and waits until a paint has shown it.
+    bool ShowSlice(int slice)
+    {
+        const long before = m_paints;
+        m_view->SetSlice(TheScene().Location(slice), true, false);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (m_paints == before && std::chrono::steady_clock::now() < end)
+        {
+            m_view->Update();
+            if (m_paints == before)
+                Pump();
+        }
+        return m_paints > before;
+    }
+    bool Paint()
+    {
+        const long before = m_paints;
+        m_view->Refresh(false);
+        m_view->Update();
+        return m_paints > before;
+    }
+
+private:
+    LxTestDocument m_document;
+    LxTestFrame* m_frame = nullptr;
+    LxSliceView* m_view = nullptr;
+    long m_paints = 0;
+};
+
+/// One view for every benchmark, made on first use and destroyed before wx ends.
+std::unique_ptr<ShownView>& TheView()
+{
+    static std::unique_ptr<ShownView> view;
+    if (!view)
+        view = std::make_unique<ShownView>();
+    return view;
+}
+
+/// A slice renderer drawing the scene's slices at the view's size on the
+/// calling thread, its slice cache filled once.
+class AloneRenderer
+{
+public:
+    AloneRenderer()
+    {
+        m_renderer.SetProject(TheScene().Project());
+        m_renderer.SetWndSize(LxSize(kView, kView));
+        m_renderer.GetViewParams().SetWL(kCenter);
+        m_renderer.GetViewParams().SetWW(kWidth);
+        RenderAll();
+    }
+    /// Renders the 300 slices; false when a pass fails.
+    bool RenderAll()
+    {
+        for (int slice = 0; slice < kSlices; ++slice)
+        {
+            m_renderer.SetSlice(TheScene().Location(slice));
+            if (!m_renderer.Update(false, nullptr, UPDATE_SLICE))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    LxSliceRenderer m_renderer;
+};
+
+double SecondsOf(const std::function<bool()>& work, bool& ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ok = work() && ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_LxSliceRenderer_Slices(benchmark::State& state)
+{
+    if (!TheScene().Project())
+        return state.SkipWithError("the series did not open");
+    AloneRenderer renderer;
+    for (auto _ : state)
+        if (!renderer.RenderAll())
+            return state.SkipWithError("a pass failed");
+    state.SetItemsProcessed(state.iterations() * kSlices);
+}
+
+/// Each iteration shows the 300 slices in the view, each painted before the
+/// next, and renders them with the renderer alone (not timed): the counters
+/// give both rates of the same run and what showing adds to rendering
+/// ("paint_share": 0.25 means showing a slice takes a quarter longer than
+/// rendering it).
+void BM_LxSliceView_PaintedSlices(benchmark::State& state)
+{
+    if (!TheScene().Project())
+        return state.SkipWithError("the series did not open");
+    ShownView& shown = *TheView();
+    if (!shown.Ok())
+        return state.SkipWithError("the view did not get its size");
+    AloneRenderer alone;
+    auto showAll = [&shown] {
+        for (int slice = 0; slice < kSlices; ++slice)
+            if (!shown.ShowSlice(slice))
+                return false;
+        return true;
+    };
+    bool ok = showAll(); // the view's own cache filled once
+    double viewSeconds = 0;
+    double aloneSeconds = 0;
+    for (auto _ : state)
+    {
+        viewSeconds += SecondsOf(showAll, ok);
+        state.PauseTiming();
+        aloneSeconds += SecondsOf([&alone] { return alone.RenderAll(); }, ok);
+        state.ResumeTiming();
+    }
+    if (!ok)
+        return state.SkipWithError("a slice was not shown");
+    const double slices = double(state.iterations()) * kSlices;
+    state.counters["painted_per_s"] = slices / viewSeconds;
+    state.counters["rendered_per_s"] = slices / aloneSeconds;
+    state.counters["paint_share"] = viewSeconds / aloneSeconds - 1.0;
+    state.SetItemsProcessed(state.iterations() * kSlices);
+}
+
+void BM_LxSliceView_Paint(benchmark::State& state)
+{
+    if (!TheScene().Project())
+        return state.SkipWithError("the series did not open");
+    ShownView& shown = *TheView();
+    if (!shown.Ok() || !shown.ShowSlice(0))
+        return state.SkipWithError("the view did not show its slice");
+    for (auto _ : state)
+        if (!shown.Paint())
+            return state.SkipWithError("no paint");
+    state.SetItemsProcessed(state.iterations() * kView * kView);
+}
+} // namespace
+
+BENCHMARK(BM_LxSliceRenderer_Slices)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LxSliceView_PaintedSlices)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LxSliceView_Paint)->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+class BenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    wxApp::SetInstance(new BenchApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        return 2;
+    {
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        benchmark::RunSpecifiedBenchmarks();
+        TheView().reset();
+    }
+    benchmark::Shutdown();
+    wxEntryCleanup();
+    return 0;
+}

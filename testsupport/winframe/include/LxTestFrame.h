@@ -1,0 +1,51 @@
+#pragma once
+#include <vector>
+
+#include "LxFrameWnd.h"
+#include "LxTuple.h"
+
+class LxView;
+
+/// A frame for tests of the views, doing what the program's frames do with
+/// their views and recording it: the activated view becomes the active pane,
+/// and popup menus, mouse positions and view state changes are recorded
+/// (no menu is shown). A top-level window of `size` client pixels, shown.
+/// UI thread only.
+class LxTestFrame : public LxFrameWnd
+{
+public:
+    /// A popup menu as the frame was asked to show it.
+    struct PopupCall
+    {
+        wxWindow* owner = nullptr;
+        int x = 0;
+        int y = 0;
+        /// The menu's item labels, in order.
+        std::vector<wxString> items;
+    };
+
+    explicit LxTestFrame(const wxSize& size = wxSize(512, 512));
+
+    int LxShowPopupMenu(wxMenu* menu, wxWindow* owner, int x, int y, int, int) override;
+    void OnViewMouseMove(const LxTuple4D<double>& position) override;
+    LxView* GetActivePane() const override { return m_activePane; }
+    void SetActivePane(LxView* view) override { m_activePane = view; }
+    void OnActivateView(LxView* view) override;
+    void OnViewStateChanged(LxView* view) override;
+
+    const std::vector<PopupCall>& Popups() const { return m_popups; }
+    const std::vector<LxTuple4D<double>>& MousePositions() const { return m_positions; }
+    const std::vector<LxView*>& Activations() const { return m_activations; }
+    int ViewStateChanges() const { return m_stateChanges; }
+    void ClearRecords();
+
+    /// Destroys every top-level window and waits until they are deleted.
+    static void DestroyAll();
+
+private:
+    LxView* m_activePane = nullptr;
+    std::vector<PopupCall> m_popups;
+    std::vector<LxTuple4D<double>> m_positions;
+    std::vector<LxView*> m_activations;
+    int m_stateChanges = 0;
+};

@@ -1,0 +1,179 @@
+#pragma once
+#include "LxAnnotations.h"
+#include "LxGeometry.h"
+#include "LxMemDC.h"
+#include "LxRenderView.h"
+#include "LxSliceLoc.h"
+#include "LxSliceRenderer.h"
+#include "LxTuple.h"
+#include "ViewSettings.h"
+
+class LxHistogram;
+class LxImageOrientation;
+class LxRasterStats;
+class ViewParams;
+class wxCommandEvent;
+class wxMouseEvent;
+class wxSizeEvent;
+class wxUpdateUIEvent;
+
+/// Command ids of the slice views (the program's ribbon, menus and toolbars send them).
+constexpr int LX_ID_FIT_TO_WINDOW = 20001;
+constexpr int LX_ID_ZOOM_IN = 20002;
+constexpr int LX_ID_ZOOM_OUT = 20003;
+constexpr int LX_ID_PAN = 20004;
+constexpr int LX_ID_ZOOM_RECT = 20005;
+constexpr int LX_ID_SHOW_NEW_FRAME = 20006;
+/// Sent to the main window: open a secondary image window for the active view.
+constexpr int LX_ID_NEW_IMAGE_WINDOW = 20007;
+
+/// The 2-D image view: one slice of the document's project through an
+/// LxSliceRenderer, double-buffered in a memory surface of its own with a
+/// border (red while it is the active pane, blue otherwise), the attributes
+/// the document's overlay layout chooses in its four corners and the
+/// patient-orientation letters at the middle of its edges. It zooms, fits,
+/// rotates and flips, and the mouse wheel steps through the slices.
+///
+/// The memory surface is rebuilt from the renderer's picture after each
+/// completed render, on Redraw and on a resize; a paint only copies it (with
+/// the overlays of the mouse tools on top). UI thread only, apart from
+/// OnUpdateFinished (see LxRenderView).
+class LxSliceView : public LxRenderView
+{
+    wxDECLARE_DYNAMIC_CLASS(LxSliceView);
+
+public:
+    ~LxSliceView() override;
+
+    LxSliceRenderer* GetRenderer() const { return static_cast<LxSliceRenderer*>(LxRenderView::GetRenderer()); }
+    /// A muted view ignores mouse buttons and the wheel, disables its
+    /// commands and fits its image to every new window size.
+    bool IsMute() const { return m_mute; }
+    void SetMute(bool mute) { m_mute = mute; }
+    /// A number the program gives the panes of a layout.
+    int GetViewOrder() const { return m_viewOrder; }
+    void SetViewOrder(int order) { m_viewOrder = order; }
+
+    /// The document's view settings; null without a document.
+    ViewSettings* GetViewSettings();
+    const ViewSettings* GetViewSettings() const;
+    /// The renderer's slice; m_locInvalidSlice without a renderer.
+    LxSliceLoc GetSlice() const;
+    /// Window and colour scheme of the picture; null without a renderer.
+    ViewParams* GetViewParams();
+    bool GetHistogram(int channel, LxHistogram& histogram);
+    bool GetStatistics(int channel, LxRasterStats& stats);
+    /// (0, 0) without a valid renderer.
+    LxTuple2D<int> GetSceneSize() const;
+    LxTuple2D<int> GetSliceSize() const;
+
+    /// The renderer's conversions; without a renderer the outputs stay as
+    /// they were and the answering forms give false.
+    void WndToScene(const LxTuple2D<double>& wnd, LxTuple2D<double>& scene) const;
+    void SceneToWnd(const LxTuple2D<double>& scene, LxTuple2D<double>& wnd) const;
+    void WndToSlice(const LxTuple2D<double>& wnd, LxTuple2D<double>& slice) const;
+    void SliceToWnd(const LxTuple2D<double>& slice, LxTuple2D<double>& wnd) const;
+    void WndToWorld(const LxTuple2D<double>& wnd, LxTuple4D<double>& world) const;
+    void WorldToWnd(const LxTuple4D<double>& world, LxTuple2D<double>& wnd) const;
+    bool SliceToWorld(const LxTuple2D<double>& slice, LxTuple4D<double>& world) const;
+    bool WorldToSlice(const LxTuple4D<double>& world, LxTuple2D<double>& slice) const;
+    using LxRenderView::SceneToWnd;
+    using LxRenderView::WndToScene;
+    /// 0 ≤ x ≤ client width and 0 ≤ y ≤ client height.
+    bool IsInClient(const LxPoint& point) const;
+
+    /// Moves to the slice of the shown image that holds the world point.
+    virtual void SetSlice(const LxTuple4D<double>& world, bool update, bool async);
+    /// Shows the location; with `update` renders it (asynchronously with
+    /// `async`, else before returning) and tells the main window.
+    virtual void SetSlice(const LxSliceLoc& location, bool update, bool async);
+    /// Turns the picture by the angle (radians) or mirrors it; false without a renderer.
+    bool RotateView(double radians, bool update, bool async);
+    bool FlipView(bool horizontal, bool update, bool async);
+    /// Fits the image to the window, without rendering, when the renderer is valid.
+    void ResetZoom();
+
+    // LxView and LxRenderView
+    void OnInitialUpdate() override;
+    void OnUpdate(LxView* sender, LxLPARAM hint, wxObject* object) override;
+    void OnDraw(LxMemDC* dc) override;
+    void Redraw() override;
+    void OnViewUpdated(bool success, unsigned long flags) override;
+
+    /// The corner texts of the renderer's slice from the document's layout. UI thread.
+    bool CreateMetadataRepresentation();
+    /// Rebuilds the annotations of the shown slice and hands them to the renderer.
+    void UpdateAnnotation();
+
+    /// Prints the four corner texts and, with an orientation that is not
+    /// artificial, the orientation letters into a surface of width × height
+    /// (the client size plus one). Any thread that holds the surface (the
+    /// series export uses it).
+    static void DrawMetadata(LxMemDC* dc, const LxMetadataView& view, const LxImageOrientation* orientation, int width,
+                             int height);
+    /// The corner fonts: "Arial" bold, 14 and 8 pixels.
+    static const LxFont& GetMetadataFont();
+    static const LxFont& GetMetadataFontSmall();
+    /// The border pens (width 2; red, blue) and the colour of the corner texts.
+    static constexpr LxPen kPenActive{LxPenStyle::Solid, 2, LxColor(255, 0, 0)};
+    static constexpr LxPen kPenInActive{LxPenStyle::Solid, 2, LxColor(0, 0, 255)};
+    static constexpr LxColor kMetadataColor{255, 255, 0};
+    /// The location of a view without a renderer.
+    static const LxSliceLoc m_locInvalidSlice;
+
+protected:
+    LxSliceView();
+
+    /// The picture, the corners and the border into `dc` (the background
+    /// alone without a valid renderer).
+    virtual void DrawClient(LxMemDC* dc);
+    /// Copies the renderer's picture into the memory surface (under the
+    /// renderer's DC mutex), made or enlarged to the client size first.
+    bool UpdateMemDC();
+    /// The corners with the orientation letters of the picture as shown.
+    void DrawMetadata(LxMemDC* dc);
+    /// Scales the region of interest about its centre.
+    bool ChangeZoomByFactor(double factor, bool update, bool async);
+    /// The window rectangle the image covers; false without a valid renderer.
+    bool GetImageRect(LxRect* rect) const;
+    /// Whether an annotation lies on the shown slice.
+    bool IsMyAnnotation(const boost::intrusive_ptr<const LxAnnotation>& annotation) const;
+    /// The document's mouse tool.
+    OP_MODE GetMode() const;
+    void SetMode(OP_MODE mode);
+    OP_MODE GetLastMode() const;
+    void SetLastMode(OP_MODE mode);
+    /// Shows the cursor of the current mode (the arrow when muted).
+    virtual void UpdateCursor();
+
+    /// Draws what the mouse tools show over the picture; nothing yet.
+    virtual void DrawOverlay(LxMemDC* dc);
+    /// Something is drawn over the picture at the next paint.
+    virtual bool HasOverlay() const;
+    /// Paints the memory surface directly while nothing lies over it.
+    void PaintClient(wxDC& dc) override;
+
+    /// The annotations of the shown slice, in project order.
+    const LxAnnotations& SliceAnnotations() const { return m_sliceAnnotations; }
+
+private:
+    /// The main window as a frame of this framework; null otherwise.
+    static LxFrameWnd* MainFrame();
+    void ShowContextMenu(const LxPoint& point);
+
+    void OnSize(wxSizeEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnRightUp(wxMouseEvent& event);
+    void OnFitToWindow(wxCommandEvent& event);
+    void OnZoomIn(wxCommandEvent& event);
+    void OnZoomOut(wxCommandEvent& event);
+    void OnShowNewFrame(wxCommandEvent& event);
+    void OnUpdateViewCommand(wxUpdateUIEvent& event);
+
+    bool m_mute = false;
+    bool m_inProgress = false;
+    int m_viewOrder = 0;
+    bool m_suppressContextMenu = false;
+    LxAnnotations m_sliceAnnotations;
+    LxMemDC m_memDC; // the picture with corners and border; no pixels until the first completed render
+};

@@ -1,0 +1,719 @@
+// LxSliceView: display, update, navigation and the metadata corners.
+#include "LxSliceView.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+
+#include <wx/app.h>
+#include <wx/menu.h>
+
+#include "LxDocument.h"
+#include "LxFrameWnd.h"
+#include "LxGraphics.h"
+#include "LxImageHandler.h"
+#include "LxImageOrientation.h"
+#include "LxImageProperties.h"
+#include "LxPaintSurface.h"
+#include "LxProject.h"
+#include "LxTools.h"
+#include "LxViewCursors.h"
+#include "ViewParams.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(LxSliceView, LxRenderView);
+
+const LxSliceLoc LxSliceView::m_locInvalidSlice;
+
+namespace
+{
+constexpr double kZoomInFactor = 0.5;
+constexpr double kZoomOutFactor = 2.0;
+/// The margins the renderer keeps, in twips.
+constexpr int kMarginTwips = 300;
+/// From this client height on the corners use the large font.
+constexpr int kLargeFontHeight = 400;
+/// The orientation letters keep this far from the edges and need more room than kLetterRoom inside.
+constexpr int kLetterInset = 5;
+constexpr int kLetterRoom = 50;
+
+LxTuple4D<double> Normalised(const LxTuple4D<double>& v)
+{
+    const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.t * v.t);
+    if (length == 0.0)
+        return v;
+    return LxTuple4D<double>(v.x / length, v.y / length, v.z / length, v.t / length);
+}
+
+LxTuple4D<double> Negated(const LxTuple4D<double>& v)
+{
+    return LxTuple4D<double>(-v.x, -v.y, -v.z, -v.t);
+}
+
+/// Draws one area's text: the top areas from 2 pixels below the top, the
+/// bottom ones ending 2 pixels above the bottom; 2 pixels from the side.
+void DrawArea(LxMemDC* dc, const wxString& text, LxMetadataView::AreaLocation area, int width, int height)
+{
+    const bool right = area == LxMetadataView::AREA_TOP_RIGHT || area == LxMetadataView::AREA_BOTTOM_RIGHT;
+    const bool bottom = area == LxMetadataView::AREA_BOTTOM_RIGHT || area == LxMetadataView::AREA_BOTTOM_LEFT;
+    const unsigned format = right ? LX_DT_RIGHT : LX_DT_LEFT;
+    LxRect rect(0, 2, width - 1, height - 1);
+    if (bottom)
+    {
+        LxRect measured(0, 0, width - 1, height - 1);
+        dc->DrawText(text, measured, format | LX_DT_CALCRECT);
+        rect = LxRect(0, (height - 1) - measured.Height() - 2, width - 1, height - 1);
+    }
+    rect.OffsetRect(right ? -2 : 2, 0);
+    dc->DrawText(text, rect, format);
+}
+
+void DrawLetters(LxMemDC* dc, const LxImageOrientation& orientation, int width, int height)
+{
+    LxRect box(0, 0, width - 1, height - 1);
+    box.DeflateRect(kLetterInset, kLetterInset);
+    if (box.Width() <= kLetterRoom || box.Height() <= kLetterRoom)
+        return;
+    const LxTuple4D<double>& row = orientation.GetOrientationVectorX();
+    const LxTuple4D<double>& column = orientation.GetOrientationVectorY();
+    const std::array<std::pair<LxTuple4D<double>, unsigned>, 4> letters{{
+        {row, LX_DT_RIGHT | LX_DT_VCENTER},
+        {column, LX_DT_BOTTOM | LX_DT_CENTER},
+        {Negated(row), LX_DT_LEFT | LX_DT_VCENTER},
+        {Negated(column), LX_DT_TOP | LX_DT_CENTER},
+    }};
+    for (const auto& [direction, format] : letters)
+    {
+        const wxString text = LxImageOrientation::GetOrientationDesc(direction);
+        LxRect rect = box;
+        if (!text.empty())
+            dc->DrawText(text, rect, format | LX_DT_SINGLELINE);
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Life and access
+
+LxSliceView::LxSliceView()
+{
+    SetRendererClass(&LxRenderView::MakeRenderer<LxSliceRenderer>);
+    Bind(wxEVT_SIZE, &LxSliceView::OnSize, this);
+    Bind(wxEVT_MOUSEWHEEL, &LxSliceView::OnMouseWheel, this);
+    Bind(wxEVT_RIGHT_UP, &LxSliceView::OnRightUp, this);
+    // wxGTK raises the context menu event on the press; the menu opens on the release instead.
+    Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
+    Bind(wxEVT_MENU, &LxSliceView::OnFitToWindow, this, LX_ID_FIT_TO_WINDOW);
+    Bind(wxEVT_MENU, &LxSliceView::OnZoomIn, this, LX_ID_ZOOM_IN);
+    Bind(wxEVT_MENU, &LxSliceView::OnZoomOut, this, LX_ID_ZOOM_OUT);
+    Bind(wxEVT_MENU, &LxSliceView::OnShowNewFrame, this, LX_ID_SHOW_NEW_FRAME);
+    Bind(wxEVT_UPDATE_UI, &LxSliceView::OnUpdateViewCommand, this, LX_ID_FIT_TO_WINDOW, LX_ID_ZOOM_OUT);
+}
+
+LxSliceView::~LxSliceView()
+{
+    StopRendering();
+}
+
+ViewSettings* LxSliceView::GetViewSettings()
+{
+    LxDocument* document = GetDocument();
+    return document != nullptr ? &document->GetViewSettings() : nullptr;
+}
+
+const ViewSettings* LxSliceView::GetViewSettings() const
+{
+    const LxDocument* document = GetDocument();
+    return document != nullptr ? &document->GetViewSettings() : nullptr;
+}
+
+LxSliceLoc LxSliceView::GetSlice() const
+{
+    const LxSliceRenderer* renderer = GetRenderer();
+    return renderer != nullptr ? renderer->GetSlice() : m_locInvalidSlice;
+}
+
+ViewParams* LxSliceView::GetViewParams()
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    return renderer != nullptr ? &renderer->GetViewParams() : nullptr;
+}
+
+bool LxSliceView::GetHistogram(int channel, LxHistogram& histogram)
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    return renderer != nullptr && renderer->GetHistogram(channel, histogram);
+}
+
+bool LxSliceView::GetStatistics(int channel, LxRasterStats& stats)
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    return renderer != nullptr && renderer->GetStatistics(channel, stats);
+}
+
+LxTuple2D<int> LxSliceView::GetSceneSize() const
+{
+    return IsSceneValid() ? GetRenderer()->GetSceneSize() : LxTuple2D<int>(0, 0);
+}
+
+LxTuple2D<int> LxSliceView::GetSliceSize() const
+{
+    return IsSceneValid() ? GetRenderer()->GetSliceSize() : LxTuple2D<int>(0, 0);
+}
+
+OP_MODE LxSliceView::GetMode() const
+{
+    const ViewSettings* settings = GetViewSettings();
+    return settings != nullptr ? settings->GetMode() : OP_NONE;
+}
+
+void LxSliceView::SetMode(OP_MODE mode)
+{
+    if (ViewSettings* settings = GetViewSettings())
+        settings->SetMode(mode);
+    UpdateCursor();
+}
+
+OP_MODE LxSliceView::GetLastMode() const
+{
+    const ViewSettings* settings = GetViewSettings();
+    return settings != nullptr ? settings->GetLastMode() : OP_NONE;
+}
+
+void LxSliceView::SetLastMode(OP_MODE mode)
+{
+    if (ViewSettings* settings = GetViewSettings())
+        settings->SetLastMode(mode);
+}
+
+void LxSliceView::UpdateCursor()
+{
+    SetCursor(LxViewCursor(m_mute ? OP_NONE : GetMode()));
+}
+
+LxFrameWnd* LxSliceView::MainFrame()
+{
+    return wxTheApp != nullptr ? dynamic_cast<LxFrameWnd*>(wxTheApp->GetTopWindow()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+void LxSliceView::WndToScene(const LxTuple2D<double>& wnd, LxTuple2D<double>& scene) const
+{
+    if (const LxSliceRenderer* renderer = GetRenderer())
+        renderer->WndToScene(wnd, scene);
+}
+
+void LxSliceView::SceneToWnd(const LxTuple2D<double>& scene, LxTuple2D<double>& wnd) const
+{
+    if (const LxSliceRenderer* renderer = GetRenderer())
+        renderer->SceneToWnd(scene, wnd);
+}
+
+void LxSliceView::WndToSlice(const LxTuple2D<double>& wnd, LxTuple2D<double>& slice) const
+{
+    if (const LxSliceRenderer* renderer = GetRenderer())
+        renderer->WndToSlice(wnd, slice);
+}
+
+void LxSliceView::SliceToWnd(const LxTuple2D<double>& slice, LxTuple2D<double>& wnd) const
+{
+    if (const LxSliceRenderer* renderer = GetRenderer())
+        renderer->SliceToWnd(slice, wnd);
+}
+
+void LxSliceView::WndToWorld(const LxTuple2D<double>& wnd, LxTuple4D<double>& world) const
+{
+    if (const LxSliceRenderer* renderer = GetRenderer())
+        renderer->WndToWorld(wnd, world);
+}
+
+void LxSliceView::WorldToWnd(const LxTuple4D<double>& world, LxTuple2D<double>& wnd) const
+{
+    if (const LxSliceRenderer* renderer = GetRenderer())
+        renderer->WorldToWnd(world, wnd);
+}
+
+bool LxSliceView::SliceToWorld(const LxTuple2D<double>& slice, LxTuple4D<double>& world) const
+{
+    const LxSliceRenderer* renderer = GetRenderer();
+    return renderer != nullptr && renderer->SliceToWorld(slice, world);
+}
+
+bool LxSliceView::WorldToSlice(const LxTuple4D<double>& world, LxTuple2D<double>& slice) const
+{
+    const LxSliceRenderer* renderer = GetRenderer();
+    return renderer != nullptr && renderer->WorldToSlice(world, slice);
+}
+
+bool LxSliceView::IsInClient(const LxPoint& point) const
+{
+    const wxSize client = GetClientSize();
+    return point.x >= 0 && point.x <= client.x && point.y >= 0 && point.y <= client.y;
+}
+
+bool LxSliceView::GetImageRect(LxRect* rect) const
+{
+    if (rect == nullptr || !IsSceneValid())
+        return false;
+    const LxTuple2D<int> scene = GetRenderer()->GetSceneSize();
+    LxTuple2D<double> a;
+    LxTuple2D<double> b;
+    SceneToWnd(LxTuple2D<double>(0, 0), a);
+    SceneToWnd(LxTuple2D<double>(scene.x, scene.y), b);
+    auto round = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
+    *rect = LxRect(round(std::min(a.x, b.x)), round(std::min(a.y, b.y)), round(std::max(a.x, b.x)),
+                   round(std::max(a.y, b.y)));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Update and navigation
+
+void LxSliceView::OnInitialUpdate()
+{
+    if (IsInitialized())
+        return;
+    UpdateCursor();
+    CreateRenderer();
+    LxView::OnInitialUpdate();
+    SetInitialized();
+    if (LxSliceRenderer* renderer = GetRenderer())
+    {
+        renderer->SetProgress(GetProgress());
+        renderer->SetMargins(LxTools::TwipsToPixels(&m_memDC, kMarginTwips, 0),
+                             LxTools::TwipsToPixels(&m_memDC, kMarginTwips, 1));
+    }
+}
+
+void LxSliceView::OnUpdate(LxView* sender, LxLPARAM hint, wxObject* object)
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    if (ViewSettings* settings = GetViewSettings())
+    {
+        if (renderer != nullptr)
+            renderer->SetViewSettings(*settings);
+        const OP_MODE mode = settings->GetMode();
+        if (!settings->GetShowAnnotation() && mode >= OP_DISTANCE && mode <= OP_DELETE_ANN)
+            SetMode(OP_NONE);
+    }
+    if ((hint & (HINT_PROJECT_CHANGED | HINT_SLICE_CHANGED)) != 0)
+    {
+        if ((hint & HINT_PROJECT_CHANGED) != 0 && renderer != nullptr)
+        {
+            renderer->Reset();
+            FitToWnd();
+        }
+        UpdateAnnotation();
+    }
+    else if ((hint & HINT_ANNOTATIONS_CHANGED) != 0)
+    {
+        UpdateAnnotation();
+    }
+    if ((hint & HINT_PROJECT_CLOSED) != 0)
+    {
+        SetMode(OP_NONE);
+        m_memDC.Destroy();
+    }
+    LxRenderView::OnUpdate(sender, hint, object);
+}
+
+void LxSliceView::SetSlice(const LxSliceLoc& location, bool update, bool async)
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    if (renderer == nullptr)
+        return;
+    renderer->SetSlice(location);
+    if (!update)
+        return;
+    OnUpdate(nullptr, async ? HINT_SLICE_CHANGED : HINT_SLICE_CHANGED | HINT_SYNCHRONOUS, nullptr);
+    if (LxFrameWnd* main = MainFrame())
+        main->OnViewStateChanged(this);
+}
+
+void LxSliceView::SetSlice(const LxTuple4D<double>& world, bool update, bool async)
+{
+    if (GetRenderer() == nullptr)
+        return;
+    LxSliceLoc location = GetSlice();
+    const boost::intrusive_ptr<const LxImageHandler> image = location.IsValid() ? location.GetImage() : nullptr;
+    const LxImageProperties* properties = image ? image->GetImageProperties() : nullptr;
+    if (properties == nullptr)
+        return;
+    const std::array<double, 4> pixel =
+        properties->GetInversedTransformationMatrix().Multiply({world.x, world.y, world.z, 1.0});
+    auto round = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
+    const int across = location.GetSliceType() == XY ? round(pixel[2]) : location.GetSliceType() == XZ
+                                                                               ? round(pixel[1])
+                                                                               : round(pixel[0]);
+    location.MoveTo(location.GetImageIndex(), across, location.GetTimeFrameIndex());
+    SetSlice(location, update, async);
+}
+
+bool LxSliceView::RotateView(double radians, bool update, bool async)
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    if (renderer == nullptr)
+        return false;
+    renderer->RotateView(radians);
+    if (update)
+    {
+        renderer->Update(async, this, 0);
+        if (!async)
+        {
+            UpdateMemDC();
+            Refresh(true);
+        }
+    }
+    return true;
+}
+
+bool LxSliceView::FlipView(bool horizontal, bool update, bool async)
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    if (renderer == nullptr)
+        return false;
+    renderer->Flip(horizontal);
+    if (update)
+    {
+        renderer->Update(async, this, 0);
+        if (!async)
+        {
+            UpdateMemDC();
+            Refresh(true);
+        }
+    }
+    return true;
+}
+
+bool LxSliceView::ChangeZoomByFactor(double factor, bool update, bool async)
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    if (renderer == nullptr)
+        return false;
+    const LxROIT<double> roi = renderer->GetROI();
+    LxROIT<double> zoomed;
+    zoomed.width = roi.width * factor;
+    zoomed.height = roi.height * factor;
+    zoomed.x = roi.x + roi.width / 2 - zoomed.width / 2;
+    zoomed.y = roi.y + roi.height / 2 - zoomed.height / 2;
+    renderer->SetROI(zoomed);
+    if (update)
+        renderer->Update(async, this, 0);
+    return true;
+}
+
+void LxSliceView::ResetZoom()
+{
+    if (IsSceneValid())
+        FitToWnd();
+}
+
+void LxSliceView::OnMouseWheel(wxMouseEvent& event)
+{
+    event.Skip();
+    if (m_mute || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL)
+        return;
+    LxSliceLoc location = GetSlice();
+    const int rotation = event.GetWheelRotation();
+    if (rotation >= 1)
+        location.VolumeNext();
+    else if (rotation < 0)
+        location.VolumePrev();
+    SetSlice(location, true, true);
+}
+
+void LxSliceView::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    LxSliceRenderer* renderer = GetRenderer();
+    if (renderer == nullptr)
+        return;
+    const wxSize client = GetClientSize();
+    renderer->SetWndSize(LxSize(client.x, client.y));
+    renderer->RefineViewSizeFromWnd();
+    if (m_mute)
+    {
+        renderer->FitToWnd();
+        renderer->Update(true, this, UPDATE_WND_SIZE);
+        return;
+    }
+    UpdateMemDC();
+    Refresh(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void LxSliceView::OnFitToWindow(wxCommandEvent&)
+{
+    if (!IsSceneValid())
+        return;
+    FitToWnd();
+    GetRenderer()->Update(true, this, 0);
+}
+
+void LxSliceView::OnZoomIn(wxCommandEvent&)
+{
+    if (IsSceneValid())
+        ChangeZoomByFactor(kZoomInFactor, true, true);
+}
+
+void LxSliceView::OnZoomOut(wxCommandEvent&)
+{
+    if (IsSceneValid())
+        ChangeZoomByFactor(kZoomOutFactor, true, true);
+}
+
+void LxSliceView::OnUpdateViewCommand(wxUpdateUIEvent& event)
+{
+    event.Enable(IsSceneValid() && !m_mute);
+}
+
+void LxSliceView::OnShowNewFrame(wxCommandEvent&)
+{
+    wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+    if (main == nullptr)
+        return;
+    wxCommandEvent command(wxEVT_MENU, LX_ID_NEW_IMAGE_WINDOW);
+    command.SetEventObject(this);
+    main->GetEventHandler()->ProcessEvent(command);
+}
+
+void LxSliceView::OnRightUp(wxMouseEvent& event)
+{
+    event.Skip();
+    ShowContextMenu(LxPoint(event.GetX(), event.GetY()));
+}
+
+void LxSliceView::ShowContextMenu(const LxPoint& point)
+{
+    const bool suppressed = m_suppressContextMenu;
+    m_suppressContextMenu = false;
+    if (suppressed)
+        return;
+    wxMenu menu;
+    menu.Append(LX_ID_ZOOM_IN, wxS("Zoom In"));
+    menu.Append(LX_ID_ZOOM_OUT, wxS("Zoom Out"));
+    menu.Append(LX_ID_SHOW_NEW_FRAME, wxS("Show image in a separated window"));
+    if (LxFrameWnd* frame = LxGetParentFrame())
+    {
+        const wxPoint screen = ClientToScreen(wxPoint(point.x, point.y));
+        frame->LxShowPopupMenu(&menu, this, screen.x, screen.y, 0, 1);
+    }
+    SetFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Double buffering
+
+bool LxSliceView::UpdateMemDC()
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    if (renderer == nullptr)
+        return false;
+    std::lock_guard lock(renderer->GetDCMutex());
+    const wxSize client = GetClientSize();
+    if (renderer->IsValid() &&
+        !(m_memDC.IsOk() && m_memDC.GetWidth() >= client.x && m_memDC.GetHeight() >= client.y))
+    {
+        m_memDC.Destroy();
+        const LxBrush background(kBackground);
+        LxGraphics::CreateMemDC(&m_memDC, std::max(client.x, 1), std::max(client.y, 1), &background);
+    }
+    if (!m_memDC.IsOk())
+        return false;
+    DrawClient(&m_memDC);
+    return true;
+}
+
+void LxSliceView::DrawClient(LxMemDC* dc)
+{
+    const wxSize client = GetClientSize();
+    if (!IsSceneValid())
+    {
+        dc->FillSolidRect(LxRect(0, 0, client.x, client.y), kBackground);
+        return;
+    }
+    GetRenderer()->Draw(dc);
+    if (const ViewSettings* settings = GetViewSettings(); settings != nullptr && settings->GetShowMetadata())
+        DrawMetadata(dc);
+    const LxPen former = dc->SelectPen(IsActiveView() ? kPenActive : kPenInActive);
+    dc->MoveTo(0, 0);
+    dc->LineTo(client.x, 0);
+    dc->LineTo(client.x, client.y);
+    dc->LineTo(0, client.y);
+    dc->LineTo(0, 0);
+    dc->SelectPen(former);
+}
+
+void LxSliceView::OnDraw(LxMemDC* dc)
+{
+    if (m_memDC.IsOk())
+    {
+        const wxSize client = GetClientSize();
+        dc->BitBlt(0, 0, client.x, client.y, m_memDC, 0, 0);
+    }
+    else
+    {
+        DrawClient(dc);
+    }
+    DrawOverlay(dc);
+}
+
+void LxSliceView::DrawOverlay(LxMemDC*)
+{
+}
+
+bool LxSliceView::HasOverlay() const
+{
+    return false;
+}
+
+void LxSliceView::PaintClient(wxDC& dc)
+{
+    const wxSize client = GetClientSize();
+    // Nothing over the picture: the memory surface is what the user sees.
+    if (m_memDC.IsOk() && !HasOverlay() && client.x > 0 && client.y > 0)
+        LxPaintSurface(dc, 0, 0, client.x, client.y, m_memDC, 0, 0);
+    else
+        LxRenderView::PaintClient(dc);
+}
+
+void LxSliceView::Redraw()
+{
+    UpdateMemDC();
+    Refresh(true);
+}
+
+void LxSliceView::OnViewUpdated(bool success, unsigned long)
+{
+    if (!success)
+        return;
+    // The corner texts are made here, on the UI thread that paints them.
+    LxDocument* document = GetDocument();
+    if (document != nullptr && GetRenderer() != nullptr && document->GetProject())
+        CreateMetadataRepresentation();
+    if (UpdateMemDC() && GetRenderer() != nullptr)
+    {
+        if (LxFrameWnd* frame = LxGetParentFrame())
+            frame->OnViewStateChanged(this);
+    }
+    Refresh(true);
+    Update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Metadata corners
+
+const LxFont& LxSliceView::GetMetadataFont()
+{
+    static const LxFont font{wxS("Arial"), -14, 700, false, 0};
+    return font;
+}
+
+const LxFont& LxSliceView::GetMetadataFontSmall()
+{
+    static const LxFont font{wxS("Arial"), -8, 700, false, 0};
+    return font;
+}
+
+bool LxSliceView::CreateMetadataRepresentation()
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    const LxDocument* document = GetDocument();
+    if (renderer == nullptr)
+        return false;
+    if (!renderer->GetImage() || document == nullptr)
+        return false;
+    return document->GetMetadataConfig().CreateRepresentation(renderer->GetSlice(), renderer->GetViewParams(),
+                                                               MetadataView());
+}
+
+void LxSliceView::DrawMetadata(LxMemDC* dc)
+{
+    const LxSliceRenderer* renderer = GetRenderer();
+    if (renderer == nullptr)
+        return;
+    LxImageOrientation shown;
+    bool letters = false;
+    const boost::intrusive_ptr<const LxImageHandler> image = renderer->GetImage();
+    const LxImageProperties* properties = image ? image->GetImageProperties() : nullptr;
+    if (properties != nullptr && !properties->GetOrientation().IsArtifitial())
+    {
+        // The directions of the window's x and y axes in the patient, as the picture lies now.
+        LxTuple4D<double> origin;
+        LxTuple4D<double> right;
+        LxTuple4D<double> down;
+        if (renderer->WndToWorld(LxTuple2D<double>(0, 0), origin) &&
+            renderer->WndToWorld(LxTuple2D<double>(10, 0), right) &&
+            renderer->WndToWorld(LxTuple2D<double>(0, 10), down))
+        {
+            shown.SetOrientationVectors(
+                Normalised(LxTuple4D<double>(right.x - origin.x, right.y - origin.y, right.z - origin.z,
+                                             right.t - origin.t)),
+                Normalised(
+                    LxTuple4D<double>(down.x - origin.x, down.y - origin.y, down.z - origin.z, down.t - origin.t)));
+            letters = true;
+        }
+    }
+    const wxSize client = GetClientSize();
+    DrawMetadata(dc, MetadataView(), letters ? &shown : nullptr, client.x + 1, client.y + 1);
+}
+
+void LxSliceView::DrawMetadata(LxMemDC* dc, const LxMetadataView& view, const LxImageOrientation* orientation,
+                               int width, int height)
+{
+    if (dc == nullptr)
+        return;
+    const LxColor formerColor = dc->SetTextColor(kMetadataColor);
+    const LxBkMode formerMode = dc->SetBkMode(LxBkMode::Transparent);
+    const LxFont formerFont =
+        dc->SelectFont(height - 1 >= kLargeFontHeight ? GetMetadataFont() : GetMetadataFontSmall());
+    for (int a = 0; a < LxMetadataView::AREA_COUNT; ++a)
+    {
+        const auto area = static_cast<LxMetadataView::AreaLocation>(a);
+        wxString text;
+        if (view.GetArea(area, text) && !text.empty())
+            DrawArea(dc, text, area, width, height);
+    }
+    if (orientation != nullptr && !orientation->IsArtifitial())
+        DrawLetters(dc, *orientation, width, height);
+    dc->SelectFont(formerFont);
+    dc->SetBkMode(formerMode);
+    dc->SetTextColor(formerColor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Annotations of the shown slice
+
+bool LxSliceView::IsMyAnnotation(const boost::intrusive_ptr<const LxAnnotation>& annotation) const
+{
+    const LxSliceLoc location = GetSlice();
+    const boost::intrusive_ptr<const LxProject> project = location.GetProject();
+    if (!project || !annotation)
+        return false;
+    if (annotation->GetSliceOrientation() != location.GetSliceType())
+        return false;
+    if (location.GetSliceType() == XY &&
+        annotation->GetSlice() !=
+            project->GetSliceId(location.GetImageIndex(), location.GetImageSliceIndex(), location.GetTimeFrameIndex()))
+        return false;
+    return annotation->IsOnSlice(location);
+}
+
+void LxSliceView::UpdateAnnotation()
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    const LxSliceLoc location = GetSlice();
+    const boost::intrusive_ptr<LxProject> project = GetProject();
+    if (renderer == nullptr || !location.IsValid() || !project)
+        return;
+    renderer->ClearAnnotations();
+    m_sliceAnnotations.clear();
+    for (const boost::intrusive_ptr<LxAnnotation>& annotation : project->GetAnnotations())
+        if (IsMyAnnotation(annotation))
+            m_sliceAnnotations.push_back(annotation);
+    renderer->SetAnnotations(m_sliceAnnotations);
+}

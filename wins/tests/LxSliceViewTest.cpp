@@ -1,0 +1,557 @@
+#include "LxSliceView.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <tinyxml.h>
+#include <wx/app.h>
+
+#include "ILxProgress.h"
+#include "LxImageOrientation.h"
+#include "LxStructTestSupport.h"
+#include "LxTestDocument.h"
+#include "LxTestFrame.h"
+#include "LxTestPump.h"
+#include "LxTestSeries.h"
+#include "LxTestVolumes.h"
+#include "LxTestWait.h"
+#include "ViewParams.h"
+
+namespace
+{
+constexpr int kCtSide = 256;
+/// Stored values of the CT fixture: 0 is −1024 HU, the block holds 1064, 40 HU.
+constexpr int kBlockValue = 1064;
+constexpr int kBlockSide = 64;
+/// The block's first column and row: in the middle unless a test moves it.
+constexpr int kBlockMiddle = 96;
+
+bool IsYellow(LxColor c)
+{
+    return c.r >= 200 && c.g >= 200 && c.b <= 80;
+}
+
+/// The smallest rectangle holding the yellow pixels of `area`; empty when there are none.
+LxRect YellowBox(const LxMemDC& dc, const LxRect& area)
+{
+    LxRect box;
+    bool any = false;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (IsYellow(dc.GetPixel(x, y)))
+            {
+                if (!any)
+                    box = LxRect(x, y, x + 1, y + 1);
+                box.UnionRect(box, LxRect(x, y, x + 1, y + 1));
+                any = true;
+            }
+    return box;
+}
+
+int YellowCount(const LxMemDC& dc, const LxRect& area)
+{
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            count += IsYellow(dc.GetPixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+/// Shared yellow pixels over yellow pixels of either surface, inside `area`.
+double YellowOverlap(const LxMemDC& a, const LxMemDC& b, const LxRect& area)
+{
+    int both = 0;
+    int either = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+        {
+            const bool ya = IsYellow(a.GetPixel(x, y));
+            const bool yb = IsYellow(b.GetPixel(x, y));
+            both += ya && yb ? 1 : 0;
+            either += ya || yb ? 1 : 0;
+        }
+    return either == 0 ? 0.0 : double(both) / double(either);
+}
+
+/// A layout printing, in each of the given areas, the prefix and the value of
+/// the attribute (group, element); by default one that no fixture holds.
+void SetLayout(LxMetadataDisplay& display, const std::vector<std::pair<int, std::string>>& areas,
+               const std::string& group = "7fe1", const std::string& element = "1001")
+{
+    std::string xml = "<MetadataDisplay>";
+    for (const auto& [area, prefix] : areas)
+        xml += "<Area index=\"" + std::to_string(area) + "\" lines=\"1\"><Line index=\"0\" items=\"1\">"
+               "<Item index=\"0\" prefix=\"" + prefix + "\" suffix=\"\" group=\"" + group + "\" element=\"" +
+               element + "\"/></Line></Area>";
+    xml += "</MetadataDisplay>";
+    TiXmlDocument doc;
+    doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
+    display = LxMetadataDisplay();
+    ASSERT_TRUE(display.FromXML(doc.RootElement()));
+}
+
+/// Where `text` in `font` is yellow when printed alone as the view prints a
+/// top-left corner text.
+LxRect TextBox(const LxFont& font, const wxString& text)
+{
+    LxMemDC dc;
+    dc.Create(300, 60);
+    dc.SelectFont(font);
+    dc.SetTextColor(LxSliceView::kMetadataColor);
+    dc.SetBkMode(LxBkMode::Transparent);
+    LxRect rect(2, 2, 300, 60);
+    dc.DrawText(text, rect, LX_DT_LEFT);
+    return YellowBox(dc, LxRect(0, 0, 300, 60));
+}
+
+/// Holds a plane read in its progress display until the renderer is cancelled.
+class CancelGate : public ILxProgress
+{
+public:
+    explicit CancelGate(LxSliceRenderer& renderer) : m_renderer(renderer) {}
+    ILxProgressId InitProgress(long, const wchar_t*, int) override
+    {
+        m_entered = true;
+        LxWaitUntil([this] { return m_renderer.WasOperationCancelled(); });
+        return 1;
+    }
+    void SetProgressTotal(ILxProgressId, long) override {}
+    void SetProgressCurrent(ILxProgressId, long) override {}
+    void SetProgressStop(ILxProgressId) override {}
+    bool Entered() const { return m_entered.load(); }
+
+private:
+    LxSliceRenderer& m_renderer;
+    std::atomic<bool> m_entered{false};
+};
+
+class LxSliceViewTest : public LxProjectTestBase
+{
+protected:
+    void TearDown() override
+    {
+        LxTestFrame::DestroyAll();
+        m_document.SetProject(nullptr);
+        LxProjectTestBase::TearDown();
+    }
+
+    /// A slice view made from its class, filling a frame of `size` client
+    /// pixels, showing the project of the document, initialised, its renderer idle.
+    LxSliceView* MakeView(const ProjectPtr& project, const wxSize& size)
+    {
+        auto* frame = new LxTestFrame(size);
+        auto* view = dynamic_cast<LxSliceView*>(wxCLASSINFO(LxSliceView)->CreateObject());
+        EXPECT_NE(view, nullptr);
+        view->Create(frame);
+        frame->SendSizeEvent();
+        m_document.SetProject(project);
+        m_document.AddView(view);
+        view->SetProject(project);
+        frame->InitialUpdateFrame(&m_document, true);
+        frame->SendSizeEvent();
+        m_frame = frame;
+        // The initial update's pass ends first: a pass running later would
+        // draw again while a test reads the picture.
+        EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
+        return view;
+    }
+
+    /// The location of image item `item`.
+    static LxSliceLoc ItemLoc(const ProjectPtr& project, int item)
+    {
+        LxSliceLoc location;
+        EXPECT_TRUE(project->GetImageItemLoc(item, location));
+        return location;
+    }
+
+    static LxMemDC Printed(LxSliceView* view)
+    {
+        LxMemDC dc;
+        EXPECT_TRUE(LxPrintWindow(view, dc));
+        return dc;
+    }
+
+    /// A 256 × 256 CT slice: −1024 HU with a 64 × 64 block of 40 HU whose
+    /// first column and row are `block` (in the middle by default).
+    ProjectPtr CtSlice(bool orientation = true, LxPoint block = LxPoint(kBlockMiddle, kBlockMiddle))
+    {
+        LxTestSeries series;
+        series.slices = 1;
+        series.format.columns = kCtSide;
+        series.format.rows = kCtSide;
+        series.pixels = [block](int, int x, int y, int) -> long {
+            const bool inBlock =
+                x >= block.x && x < block.x + kBlockSide && y >= block.y && y < block.y + kBlockSide;
+            return inBlock ? kBlockValue : 0;
+        };
+        series.edit = [orientation](LxTestDicom& file, int) {
+            file.Set(DCM_RescaleIntercept, "-1024").Set(DCM_RescaleSlope, "1").Set(DCM_Modality, "CT");
+            if (!orientation)
+                file.Remove(DCM_ImageOrientationPatient);
+        };
+        return Open(LxWriteTestSeries(m_folder / "ct", series));
+    }
+
+    /// Three slices of 64 × 64 laid out by the geometry, all one value.
+    ProjectPtr Volume(const LxTestGeometry& geometry, const std::string& name, int side = 64)
+    {
+        LxTestSeries series;
+        series.slices = 3;
+        series.format.columns = side;
+        series.format.rows = side;
+        series.pixels = [](int, int, int, int) -> long { return 100; };
+        return Open(LxWriteTestVolume(m_folder / name, series, geometry));
+    }
+
+    LxTestDocument m_document;
+    LxTestFrame* m_frame = nullptr;
+};
+} // namespace
+
+TEST_F(LxSliceViewTest, ACtSliceAt40Over400PaintsItsFortyHuBlockMidGreyInsideABorderOfItsActivity)
+{
+    const ProjectPtr project = CtSlice();
+    ASSERT_TRUE(project);
+    LxSliceView* view = MakeView(project, wxSize(512, 512));
+    view->GetViewParams()->SetWL(40);
+    view->GetViewParams()->SetWW(400);
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    ASSERT_TRUE(view->IsSceneValid());
+
+    LxTuple2D<double> block;
+    LxTuple2D<double> outside;
+    view->SliceToWnd(LxTuple2D<double>(128.5, 128.5), block);
+    view->SliceToWnd(LxTuple2D<double>(40.5, 40.5), outside);
+    LxMemDC shown = Printed(view);
+    const LxColor grey = shown.GetPixel(int(block.x), int(block.y));
+    EXPECT_EQ(grey.r, grey.g);
+    EXPECT_EQ(grey.g, grey.b);
+    // 255 · (40 − (40 − 200)) / 400 = 127.5
+    EXPECT_NEAR(grey.r, 128, 1);
+    EXPECT_EQ(shown.GetPixel(int(outside.x), int(outside.y)), LxColor(0, 0, 0)); // −1024 HU is below the window
+
+    const int w = shown.GetWidth();
+    const int h = shown.GetHeight();
+    const std::vector<LxPoint> edges{{0, h / 2}, {w - 1, h / 2}, {w / 2, 0}, {w / 2, h - 1}};
+    for (const LxPoint& p : edges)
+        EXPECT_EQ(shown.GetPixel(p.x, p.y), LxColor(0, 0, 255)) << p.x << "," << p.y;
+    m_frame->SetActivePane(view);
+    view->Redraw();
+    shown = Printed(view);
+    for (const LxPoint& p : edges)
+        EXPECT_EQ(shown.GetPixel(p.x, p.y), LxColor(255, 0, 0)) << p.x << "," << p.y;
+    // One pixel wide: the next one inwards is the picture.
+    EXPECT_NE(shown.GetPixel(1, h / 2), LxColor(255, 0, 0));
+}
+
+TEST_F(LxSliceViewTest, EachAreaOfTheLayoutPrintsYellowTextInItsOwnCornerOnly)
+{
+    const ProjectPtr project = CtSlice(false); // no orientation letters
+    ASSERT_TRUE(project);
+    SetLayout(m_document.MetadataConfig(), {{0, "Top left"}, {1, "Top right"}, {2, "Bottom right"}, {3, "Bottom left"}});
+    LxSliceView* view = MakeView(project, wxSize(420, 420));
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    const LxMemDC shown = Printed(view);
+    const int w = shown.GetWidth();
+    const int h = shown.GetHeight();
+
+    // Each text in the large font is at most about 120 × 20 pixels.
+    const std::vector<LxRect> corners{LxRect(0, 0, w / 2, 40), LxRect(w / 2, 0, w, 40), LxRect(w / 2, h - 40, w, h),
+                                      LxRect(0, h - 40, w / 2, h)};
+    int inCorners = 0;
+    for (const LxRect& corner : corners)
+    {
+        const LxRect box = YellowBox(shown, corner);
+        EXPECT_FALSE(box.IsRectEmpty());
+        inCorners += YellowCount(shown, corner);
+    }
+    EXPECT_EQ(YellowCount(shown, LxRect(0, 0, w, h)), inCorners);
+    // Left texts start 2 pixels from the left edge, right ones end 2 pixels from the right.
+    EXPECT_LE(YellowBox(shown, corners[0]).left, 6);
+    EXPECT_GE(YellowBox(shown, corners[1]).right, w - 6);
+
+    // Hidden metadata prints none.
+    m_document.GetViewSettings().SetShowMetadata(false);
+    view->Redraw();
+    EXPECT_EQ(YellowCount(Printed(view), LxRect(0, 0, w, h)), 0);
+}
+
+TEST_F(LxSliceViewTest, CornersUseTheSmallFontBelowFourHundredPixelsAndTheLargeFromThere)
+{
+    const ProjectPtr project = CtSlice(false);
+    ASSERT_TRUE(project);
+    SetLayout(m_document.MetadataConfig(), {{0, "MMMM"}});
+    const LxRect small = TextBox(LxSliceView::GetMetadataFontSmall(), wxS("MMMM"));
+    const LxRect large = TextBox(LxSliceView::GetMetadataFont(), wxS("MMMM"));
+    ASSERT_LT(small.Height() + 2, large.Height());
+
+    for (const int height : {399, 400})
+    {
+        SCOPED_TRACE(height);
+        LxSliceView* view = MakeView(project, wxSize(400, height));
+        ASSERT_EQ(view->GetClientSize().y, height);
+        view->SetSlice(ItemLoc(project, 0), true, false);
+        const LxRect box = YellowBox(Printed(view), LxRect(0, 0, 300, 60));
+        const LxRect& expected = height < 400 ? small : large;
+        // Edge pixels blend with the picture behind them: a pixel either way.
+        EXPECT_NEAR(box.Height(), expected.Height(), 1);
+        EXPECT_NEAR(box.Width(), expected.Width(), 1);
+        m_frame->Destroy();
+    }
+}
+
+TEST_F(LxSliceViewTest, CornerTextsFollowAWindowChangeRenderedInTheBackground)
+{
+    const ProjectPtr project = CtSlice(false);
+    ASSERT_TRUE(project);
+    SetLayout(m_document.MetadataConfig(), {{0, "W "}}, "0028", "1051"); // Window Width
+    LxSliceView* view = MakeView(project, wxSize(420, 420));
+    view->GetViewParams()->SetWW(400);
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    const LxRect before = YellowBox(Printed(view), LxRect(0, 0, 300, 60));
+    EXPECT_NEAR(before.Width(), TextBox(LxSliceView::GetMetadataFont(), wxS("W 400")).Width(), 1);
+
+    view->GetViewParams()->SetWW(4000);
+    view->OnUpdate(nullptr, HINT_WINDOWING_CHANGED, nullptr);
+    const int after = TextBox(LxSliceView::GetMetadataFont(), wxS("W 4000")).Width();
+    ASSERT_GT(after, before.Width() + 2);
+    EXPECT_TRUE(LxPumpUntil([&] {
+        return std::abs(YellowBox(Printed(view), LxRect(0, 0, 300, 60)).Width() - after) <= 1;
+    }));
+}
+
+TEST_F(LxSliceViewTest, RotatingAndFlippingCarryThePictureWithThem)
+{
+    // The block lies in the top-left quarter of the slice.
+    const ProjectPtr project = CtSlice(true, LxPoint(32, 32));
+    ASSERT_TRUE(project);
+    enum Quarter { TopLeft, TopRight, BottomRight, BottomLeft };
+    struct Case
+    {
+        const char* name;
+        std::function<bool(LxSliceView*, bool async)> change;
+        Quarter quarter;
+    };
+    const double quarterTurn = std::numbers::pi / 2;
+    const std::vector<Case> cases{
+        {"as read", [](LxSliceView*, bool) { return true; }, TopLeft},
+        {"clockwise", [&](LxSliceView* v, bool async) { return v->RotateView(quarterTurn, true, async); }, TopRight},
+        {"anticlockwise", [&](LxSliceView* v, bool async) { return v->RotateView(-quarterTurn, true, async); },
+         BottomLeft},
+        {"mirrored across", [](LxSliceView* v, bool async) { return v->FlipView(true, true, async); }, TopRight},
+        {"mirrored down", [](LxSliceView* v, bool async) { return v->FlipView(false, true, async); }, BottomLeft},
+    };
+    const int side = 256;
+    const std::vector<LxPoint> centres{{side / 4, side / 4}, {3 * side / 4, side / 4}, {3 * side / 4, 3 * side / 4},
+                                       {side / 4, 3 * side / 4}};
+    for (const bool async : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (async ? ", in the background" : ""));
+            LxSliceView* view = MakeView(project, wxSize(side, side));
+            view->GetViewParams()->SetWL(40);
+            view->GetViewParams()->SetWW(400);
+            view->SetSlice(ItemLoc(project, 0), true, false);
+            ASSERT_TRUE(c.change(view, async));
+            auto lit = [&](const LxMemDC& shown, int quarter) {
+                return shown.GetPixel(centres[quarter].x, centres[quarter].y).r > 100;
+            };
+            // A background render shows its picture once it completes.
+            ASSERT_TRUE(LxPumpUntil([&] { return lit(Printed(view), c.quarter); }));
+            const LxMemDC shown = Printed(view);
+            for (int quarter = TopLeft; quarter <= BottomLeft; ++quarter)
+                EXPECT_EQ(lit(shown, quarter), quarter == c.quarter) << "quarter " << quarter;
+            m_frame->Destroy();
+        }
+}
+
+TEST_F(LxSliceViewTest, OrientationLettersNameThePatientSidesAtTheEdgesAndTurnWithTheView)
+{
+    struct Case
+    {
+        const char* name;
+        LxTestGeometry geometry;
+        // Right, bottom, left, top.
+        std::vector<wxString> letters;
+    };
+    const std::vector<Case> cases{
+        {"axial", LxTestAxial(), {"L", "P", "R", "A"}},
+        {"coronal", LxTestCoronal(), {"L", "F", "R", "H"}},
+        {"sagittal", LxTestSagittal(), {"P", "F", "A", "H"}},
+    };
+    const int side = 420; // the large font
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ProjectPtr project = Volume(c.geometry, c.name);
+        ASSERT_TRUE(project);
+        LxSliceView* view = MakeView(project, wxSize(side, side));
+        // A black picture: the letters stand out of it.
+        view->GetViewParams()->SetWL(10000);
+        view->GetViewParams()->SetWW(1);
+        view->SetSlice(ItemLoc(project, 1), true, false);
+        ASSERT_TRUE(view->IsSceneValid());
+
+        // The letters as the view places them, drawn alone, for each quarter turn.
+        auto expected = [&](int turns) {
+            LxMemDC dc;
+            dc.Create(side, side);
+            dc.SelectFont(LxSliceView::GetMetadataFont());
+            dc.SetTextColor(LxSliceView::kMetadataColor);
+            dc.SetBkMode(LxBkMode::Transparent);
+            const unsigned formats[] = {LX_DT_RIGHT | LX_DT_VCENTER, LX_DT_BOTTOM | LX_DT_CENTER,
+                                        LX_DT_LEFT | LX_DT_VCENTER, LX_DT_TOP | LX_DT_CENTER};
+            for (int edge = 0; edge < 4; ++edge)
+            {
+                // A quarter turn clockwise puts what was at the top at the right edge.
+                LxRect rect(5, 5, side - 5, side - 5);
+                dc.DrawText(c.letters[std::size_t((edge + 4 - turns % 4) % 4)], rect,
+                            formats[edge] | LX_DT_SINGLELINE);
+            }
+            return dc;
+        };
+        const std::vector<LxRect> edges{LxRect(side - 40, side / 2 - 20, side, side / 2 + 20),
+                                        LxRect(side / 2 - 20, side - 40, side / 2 + 20, side),
+                                        LxRect(0, side / 2 - 20, 40, side / 2 + 20),
+                                        LxRect(side / 2 - 20, 0, side / 2 + 20, 40)};
+        for (int turns = 0; turns < 2; ++turns)
+        {
+            SCOPED_TRACE(turns);
+            const LxMemDC shown = Printed(view);
+            const LxMemDC reference = expected(turns);
+            for (const LxRect& edge : edges)
+            {
+                EXPECT_GT(YellowCount(reference, edge), 0);
+                EXPECT_GT(YellowOverlap(shown, reference, edge), 0.7);
+            }
+            view->RotateView(std::numbers::pi / 2, true, false);
+        }
+        m_frame->Destroy();
+    }
+
+    // Nothing at 60 pixels.
+    const ProjectPtr project = Volume(LxTestAxial(), "small");
+    LxSliceView* view = MakeView(project, wxSize(60, 60));
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    EXPECT_EQ(YellowCount(Printed(view), LxRect(0, 0, 60, 60)), 0);
+}
+
+TEST_F(LxSliceViewTest, TheWheelStepsOneSliceAndWrapsAround)
+{
+    const ProjectPtr project = Volume(LxTestAxial(), "axial");
+    ASSERT_TRUE(project);
+    LxSliceView* view = MakeView(project, wxSize(200, 200));
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    auto wheel = [view](int rotation) {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(view);
+        event.m_wheelRotation = rotation;
+        event.m_wheelDelta = 120;
+        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        view->GetEventHandler()->ProcessEvent(event);
+        return view->GetSlice().GetImageSliceIndex();
+    };
+    EXPECT_EQ(wheel(120), 1);
+    EXPECT_EQ(wheel(1), 2);
+    EXPECT_EQ(wheel(360), 0); // one step, past the last slice to the first
+    EXPECT_EQ(wheel(-120), 2);
+    EXPECT_EQ(wheel(0), 2);
+    view->SetMute(true);
+    EXPECT_EQ(wheel(120), 2);
+}
+
+TEST_F(LxSliceViewTest, ZoomingInTwiceQuartersTheRegionAboutItsCentre)
+{
+    const ProjectPtr project = Volume(LxTestAxial(), "axial", 512);
+    ASSERT_TRUE(project);
+    LxSliceView* view = MakeView(project, wxSize(256, 256));
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    ASSERT_TRUE(view->IsSceneValid());
+    const LxROIT<double> fitted = view->GetRenderer()->GetROI();
+    view->GetRenderer()->SetROI(LxROIT<double>(0, 0, 512, 512));
+    for (int i = 0; i < 2; ++i)
+    {
+        wxCommandEvent zoomIn(wxEVT_MENU, LX_ID_ZOOM_IN);
+        view->GetEventHandler()->ProcessEvent(zoomIn);
+        ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
+    }
+    EXPECT_EQ(view->GetRenderer()->GetROI(), LxROIT<double>(192, 192, 128, 128));
+
+    wxCommandEvent fit(wxEVT_MENU, LX_ID_FIT_TO_WINDOW);
+    view->GetEventHandler()->ProcessEvent(fit);
+    ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
+    EXPECT_EQ(view->GetRenderer()->GetROI(), fitted);
+}
+
+TEST_F(LxSliceViewTest, AClosedProjectLeavesTheBackground)
+{
+    const ProjectPtr project = CtSlice();
+    LxSliceView* view = MakeView(project, wxSize(100, 100));
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    ASSERT_TRUE(view->IsSceneValid());
+    view->OnUpdate(nullptr, HINT_PROJECT_CLOSED | HINT_SYNCHRONOUS, nullptr);
+    const LxMemDC shown = Printed(view);
+    EXPECT_EQ(shown.GetPixel(50, 50), LxRenderView::kBackground);
+    EXPECT_EQ(shown.GetPixel(0, 0), LxRenderView::kBackground);
+}
+
+TEST_F(LxSliceViewTest, WithoutARendererItShowsNothingAndIgnoresNavigation)
+{
+    auto* frame = new LxTestFrame(wxSize(100, 100));
+    auto* view = dynamic_cast<LxSliceView*>(wxCLASSINFO(LxSliceView)->CreateObject());
+    ASSERT_NE(view, nullptr);
+    view->Create(frame);
+    EXPECT_EQ(view->GetRenderer(), nullptr);
+    EXPECT_FALSE(view->GetSlice().IsValid());
+    EXPECT_FALSE(view->RotateView(std::numbers::pi / 2, true, false));
+    EXPECT_FALSE(view->FlipView(true, true, false));
+    view->SetSlice(LxSliceLoc(), true, false);
+    EXPECT_EQ(view->GetSceneSize(), LxTuple2D<int>(0, 0));
+    EXPECT_EQ(Printed(view).GetPixel(10, 10), LxRenderView::kBackground);
+}
+
+TEST_F(LxSliceViewTest, AViewDestroyedWhileItsRendererReadsAPlaneStopsTheReadFirst)
+{
+    const ProjectPtr project = Volume(LxTestAxial(), "axial");
+    ASSERT_TRUE(project);
+    LxSliceView* view = MakeView(project, wxSize(100, 100));
+    LxSliceLoc side;
+    ASSERT_TRUE(project->GetSliceLoc(project->GetImage(0), XZ, 10, 0, side));
+    CancelGate gate(*view->GetRenderer());
+    view->GetRenderer()->SetProgress(&gate);
+    view->SetSlice(side, true, true);
+    ASSERT_TRUE(LxWaitUntil([&gate] { return gate.Entered(); }));
+    delete view;
+    EXPECT_TRUE(m_document.GetViews().empty());
+}
+
+TEST_F(LxSliceViewTest, TheContextMenuOpensWhenTheRightButtonIsReleased)
+{
+    const ProjectPtr project = CtSlice();
+    LxSliceView* view = MakeView(project, wxSize(100, 100));
+    auto press = [view](wxEventType type) {
+        wxMouseEvent event(type);
+        event.SetEventObject(view);
+        event.SetPosition(wxPoint(30, 40));
+        view->GetEventHandler()->ProcessEvent(event);
+    };
+    press(wxEVT_RIGHT_DOWN);
+    wxContextMenuEvent menuEvent(wxEVT_CONTEXT_MENU, view->GetId(), view->ClientToScreen(wxPoint(30, 40)));
+    menuEvent.SetEventObject(view);
+    view->GetEventHandler()->ProcessEvent(menuEvent); // wxGTK's, at the press
+    EXPECT_TRUE(m_frame->Popups().empty());
+    press(wxEVT_RIGHT_UP);
+    ASSERT_EQ(m_frame->Popups().size(), 1u);
+    const LxTestFrame::PopupCall& popup = m_frame->Popups()[0];
+    EXPECT_EQ(popup.owner, view);
+    EXPECT_EQ(wxPoint(popup.x, popup.y), view->ClientToScreen(wxPoint(30, 40)));
+    EXPECT_EQ(popup.items, (std::vector<wxString>{wxS("Zoom In"), wxS("Zoom Out"),
+                                                  wxS("Show image in a separated window")}));
+}
