@@ -22,7 +22,7 @@ class wxSizeEvent;
 /// height)]. The renderer keeps the width the view had at its first update:
 /// the strip is not laid out again when the view is resized.
 ///
-/// Create the window through LxThumbView::Create, which gives it its scroll
+/// Its Create (also when called through LxView) gives the window its scroll
 /// bar. UI thread only, apart from OnUpdateFinished (see LxRenderView).
 class LxThumbView : public LxRenderView
 {
@@ -34,7 +34,8 @@ public:
 
     /// Creates the window, with a vertical scroll bar, as a child of `parent`.
     bool Create(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
-                const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = wxS("LxThumbView"));
+                const wxSize& size = wxDefaultSize, long style = 0,
+                const wxString& name = wxS("LxView")) override;
 
     LxThumbRenderer* GetRenderer() const { return static_cast<LxThumbRenderer*>(LxRenderView::GetRenderer()); }
     /// A number kept for the program; the view does not use it.
