@@ -80,21 +80,14 @@ protected:
         return Open(LxWriteTestSeries(m_folder / ("items" + std::to_string(items)), series));
     }
 
-    /// A thumbnail view made from its class, filling a frame of `size` client
-    /// pixels, initialised, with the project's strip drawn.
+    /// A thumbnail view made from its class (created through LxView, as a
+    /// document template does), filling a frame of `size` client pixels,
+    /// initialised, with the project's strip drawn.
     LxThumbView* MakeView(const ProjectPtr& project, const wxSize& size = kClient)
     {
-        auto* frame = new LxTestFrame(size);
-        auto* view = dynamic_cast<LxThumbView*>(wxCLASSINFO(LxThumbView)->CreateObject());
+        LxView* made = LxTestFrame::MakeView(wxCLASSINFO(LxThumbView), m_document, project, size);
+        auto* view = dynamic_cast<LxThumbView*>(made);
         EXPECT_NE(view, nullptr);
-        // Through the base, as a document template creates its views.
-        static_cast<LxView*>(view)->Create(frame);
-        frame->SendSizeEvent();
-        m_document.SetProject(project);
-        m_document.AddView(view);
-        view->SetProject(project);
-        frame->InitialUpdateFrame(&m_document, true);
-        frame->SendSizeEvent();
         view->OnUpdate(nullptr, HINT_PROJECT_CHANGED, nullptr);
         Settle(view);
         EXPECT_TRUE(view->IsSceneValid());
