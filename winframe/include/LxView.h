@@ -36,9 +36,11 @@ public:
     /// Leaves its document's view list; the project is released.
     ~LxView() override;
 
-    /// Creates the window as a child of `parent`.
-    bool Create(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
-                const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = wxS("LxView"));
+    /// Creates the window as a child of `parent`. Virtual: a view made from
+    /// its class is created through this base, and a subclass adds the
+    /// styles its window needs.
+    virtual bool Create(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                        const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = wxS("LxView"));
 
     /// Called once by the frame after the view and its document are set up:
     /// OnUpdate(null, 0, null) here.

@@ -146,17 +146,10 @@ protected:
     /// pixels, showing the project of the document, initialised, its renderer idle.
     LxSliceView* MakeView(const ProjectPtr& project, const wxSize& size)
     {
-        auto* frame = new LxTestFrame(size);
-        auto* view = dynamic_cast<LxSliceView*>(wxCLASSINFO(LxSliceView)->CreateObject());
+        LxView* made = LxTestFrame::MakeView(wxCLASSINFO(LxSliceView), m_document, project, size);
+        auto* view = dynamic_cast<LxSliceView*>(made);
         EXPECT_NE(view, nullptr);
-        view->Create(frame);
-        frame->SendSizeEvent();
-        m_document.SetProject(project);
-        m_document.AddView(view);
-        view->SetProject(project);
-        frame->InitialUpdateFrame(&m_document, true);
-        frame->SendSizeEvent();
-        m_frame = frame;
+        m_frame = static_cast<LxTestFrame*>(view->GetParent());
         // The initial update's pass ends first: a pass running later would
         // draw again while a test reads the picture.
         EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));

@@ -1,10 +1,15 @@
 #pragma once
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "LxFrameWnd.h"
 #include "LxTuple.h"
 
+class LxProject;
+class LxTestDocument;
 class LxView;
+class wxClassInfo;
 
 /// A frame for tests of the views, doing what the program's frames do with
 /// their views and recording it: the activated view becomes the active pane,
@@ -41,6 +46,12 @@ public:
 
     /// Destroys every top-level window and waits until they are deleted.
     static void DestroyAll();
+    /// A new frame of `size` client pixels filled by a view made from
+    /// `viewClass` and created through LxView, as a document template does;
+    /// `document` holds and the view shows `project`, and the frame has made
+    /// its initial update. Null when the class makes no view.
+    static LxView* MakeView(const wxClassInfo* viewClass, LxTestDocument& document,
+                            const boost::intrusive_ptr<LxProject>& project, const wxSize& size);
 
 private:
     LxView* m_activePane = nullptr;

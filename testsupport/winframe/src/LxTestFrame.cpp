@@ -3,7 +3,9 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 
+#include "LxTestDocument.h"
 #include "LxTestPump.h"
+#include "LxView.h"
 
 LxTestFrame::LxTestFrame(const wxSize& size)
 {
@@ -54,4 +56,21 @@ void LxTestFrame::DestroyAll()
         wxTheApp->ProcessIdle(); // deletes the destroyed frames
         return wxTopLevelWindows.empty();
     });
+}
+
+LxView* LxTestFrame::MakeView(const wxClassInfo* viewClass, LxTestDocument& document,
+                              const boost::intrusive_ptr<LxProject>& project, const wxSize& size)
+{
+    auto* view = dynamic_cast<LxView*>(viewClass->CreateObject());
+    if (view == nullptr)
+        return nullptr;
+    auto* frame = new LxTestFrame(size);
+    view->Create(frame);
+    frame->SendSizeEvent();
+    document.SetProject(project);
+    document.AddView(view);
+    view->SetProject(project);
+    frame->InitialUpdateFrame(&document, true);
+    frame->SendSizeEvent();
+    return view;
 }
