@@ -1,9 +1,13 @@
 #[[ lx_add_tests(<target> <label> [GUI] SOURCES ... LIBS ...)
     One GoogleTest executable per library, discovered into CTest at test time.
-    GUI tests get the label "gui" and run under Xvfb from .ci/run. ]]
+    GUI tests get the label "gui" and run under Xvfb from scripts/run-tests.sh. ]]
+# Tests reach their library's internals one way: private headers by name (the
+# library's src/ is on their include path), private members through
+# `friend class <Class>TestAccess;` in the class, defined in the test.
 function(lx_add_tests target label)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} LxTestCommon GTest::gtest Threads::Threads)
   if(ARG_GUI)
     # One main for every window-test program: wx starts after test discovery.
