@@ -47,6 +47,20 @@ std::string ReadAll(const std::filesystem::path& path)
         return 0;
     return Recurse(depth + 1) + pad[0];
 }
+
+// Undefined on purpose: the processor must fault, not the undefined-behaviour checks.
+[[gnu::no_sanitize("undefined")]] void ReadNull()
+{
+    volatile int* p = nullptr;
+    std::printf("%d", *p);
+}
+
+[[gnu::no_sanitize("undefined")]] void DivideByZero()
+{
+    volatile int zero = 0;
+    volatile int one = 1;
+    std::printf("%d", one / zero);
+}
 } // namespace
 
 TEST(LxFaultSignals, CodeTextTable)
@@ -156,19 +170,8 @@ TEST_P(LxFaultSignalsDeathTest, FaultIsLoggedThenEndsTheProcess)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LxFaultSignalsDeathTest,
-    testing::Values(FaultCase{"NullRead", SIGSEGV,
-                              [] {
-                                  volatile int* p = nullptr;
-                                  std::printf("%d", *p);
-                              },
-                              "Error. Memory access violation"},
-                    FaultCase{"IntegerDivision", SIGFPE,
-                              [] {
-                                  volatile int zero = 0;
-                                  volatile int one = 1;
-                                  std::printf("%d", one / zero);
-                              },
-                              "Error. Integer dividing by zero"},
+    testing::Values(FaultCase{"NullRead", SIGSEGV, ReadNull, "Error. Memory access violation"},
+                    FaultCase{"IntegerDivision", SIGFPE, DivideByZero, "Error. Integer dividing by zero"},
                     FaultCase{"StackOverflow", SIGSEGV, [] { std::printf("%d", Recurse(0)); },
                               "Error. Memory access violation"},
                     FaultCase{"RaisedSigill", SIGILL, [] { raise(SIGILL); },
