@@ -9,6 +9,11 @@ function(lx_add_tests target label)
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} LxTestCommon GTest::gtest Threads::Threads)
+  if(VELMORA_SANITIZE STREQUAL "thread")
+    # Timed mutexes lock through a call that ThreadSanitizer sees (see the file).
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/sanitizers/LxTestClockLock.cpp)
+    target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=pthread_mutex_clocklock")
+  endif()
   if(ARG_GUI)
     # One main for every window-test program: wx starts after test discovery.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/gui/LxTestGuiMain.cpp)
