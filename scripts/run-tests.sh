@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Velmora with its tests and runs every test.
-# Window tests (CTest label "gui") need a display: the whole run goes under Xvfb.
+# Installs what is needed, builds Velmora and runs its tests in four passes:
+#   headless   every test but the window tests, with no display at all (build/)
+#   gui        the window tests (CTest label "gui") under Xvfb (build/)
+#   asan       the headless tests under AddressSanitizer and
+#              UndefinedBehaviorSanitizer (build-asan/)
+#   tsan       the suites that run threads under ThreadSanitizer, the window
+#              ones under Xvfb (build-tsan/)
+# Any failing test or sanitizer report fails the run. Each pass prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
+supp=$root/scripts/sanitizers
 
 bash scripts/install-deps.sh
 if [ -f scripts/fetch-test-data.sh ]; then
@@ -11,10 +19,84 @@ fi
 export VELMORA_TESTDATA="${VELMORA_TESTDATA:-$HOME/.cache/velmora-testdata}"
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-cmake --build build --target all_verify_interface_header_sets -j "$jobs"
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+ctest_args=(--output-on-failure -j "$jobs")
+headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 
-cd build
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --timeout 300 -j "$jobs"
+# Suites whose tests start threads (workers, the pool, events and the message
+# layer, logging, slides, image handlers, the data master, frame windows).
+tsan_suites=(
+  LxWorkingThread LxThreadPool LxCriticalSection LxObject
+  LxEventTest LxEventSenderTest LxBaseLibraryTest LxReporter LxFileLoggerTest LxProfiler
+  LxScreenShotWindow
+  LxMessages LxWindowHandle LxMemDC
+  ViewSettings
+  LxDICOMFile LxDICOMDriverInstance LxImageDimension LxChannelStatistics Jp2Codec
+  LxSlideTest LxImageHandlerTest LxDataMasterTest
+  LxFrameWndTest
+)
+tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"
+
+started=$SECONDS
+timings=()
+# The times of the passes run so far, also when one fails.
+report() {
+  local rc=$?
+  [ "$rc" -eq 0 ] && echo "=== all passes green" || echo "=== FAILED (exit status $rc)"
+  printf '%s\n' "${timings[@]}" "$(printf '%-16s %4d s' total $((SECONDS - started)))"
+}
+trap report EXIT
+# pass <name> <command...>: runs a step and records how long it took.
+pass() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "=== $name"
+  "$@"
+  timings+=("$(printf '%-16s %4d s' "$name" $((SECONDS - start)))")
+}
+
+# configure <build dir> [cmake options...]
+configure() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+build_main() {
+  configure build
+  cmake --build build -j "$jobs"
+  cmake --build build --target all_verify_interface_header_sets -j "$jobs"
+}
+
+# Sanitizer builds keep their programs in their own bin/ and skip the benchmarks.
+build_sanitized() {
+  local kind=$1 dir=build-$1
+  configure "$dir" -DVELMORA_SANITIZE="$kind" -DVELMORA_BUILD_BENCH=OFF -DLX_BIN_DIR="$root/$dir/bin"
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_headless() { (cd build && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 300 -LE gui); }
+run_gui() { (cd build && "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 300 -L gui); }
+
+run_asan() {
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  (cd build-asan && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui)
+  unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+}
+
+run_tsan() {
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
+  (cd build-tsan && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui -R "$tsan_regex")
+  (cd build-tsan && "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 600 -L gui -R "$tsan_regex")
+  unset TSAN_OPTIONS
+}
+
+pass "build" build_main
+pass "headless tests" run_headless
+pass "gui tests" run_gui
+pass "asan build" build_sanitized address
+pass "asan tests" run_asan
+pass "tsan build" build_sanitized thread
+pass "tsan tests" run_tsan
