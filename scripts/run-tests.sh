@@ -55,11 +55,18 @@ pass() {
   timings+=("$(printf '%-16s %4d s' "$name" $((SECONDS - start)))")
 }
 
+# ccache keeps the objects of all three builds, so a run after a small change
+# or from a clean build folder compiles only what changed.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 # configure <build dir> [cmake options...]
 configure() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 }
 
 build_main() {
