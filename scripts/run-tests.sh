@@ -6,7 +6,8 @@
 #              UndefinedBehaviorSanitizer (build-asan/)
 #   tsan       the suites that run threads under ThreadSanitizer, the window
 #              ones under Xvfb (build-tsan/)
-# Any failing test or sanitizer report fails the run. Each pass prints its time.
+# Any failing test or sanitizer report fails the run; every pass runs even when
+# an earlier one failed, and each prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -39,20 +40,36 @@ tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"
 
 started=$SECONDS
 timings=()
-# The times of the passes run so far, also when one fails.
+failed=()
+# The times of the passes run so far, also when a build fails.
 report() {
   local rc=$?
-  [ "$rc" -eq 0 ] && echo "=== all passes green" || echo "=== FAILED (exit status $rc)"
   printf '%s\n' "${timings[@]}" "$(printf '%-16s %4d s' total $((SECONDS - started)))"
+  if [ "$rc" -eq 0 ]; then
+    echo "=== all passes green"
+  else
+    echo "=== FAILED: ${failed[*]:-build}"
+  fi
 }
 trap report EXIT
-# pass <name> <command...>: runs a step and records how long it took.
-pass() {
+
+# build <name> <command...>: a failing build ends the run.
+build() {
   local name=$1 start=$SECONDS
   shift
   echo "=== $name"
   "$@"
   timings+=("$(printf '%-16s %4d s' "$name" $((SECONDS - start)))")
+}
+
+# check <name> <command...>: a failing test pass is recorded and the run goes on,
+# so that one run shows every pass.
+check() {
+  local name=$1 start=$SECONDS result=ok
+  shift
+  echo "=== $name"
+  "$@" || { result=FAILED; failed+=("$name"); }
+  timings+=("$(printf '%-16s %4d s  %s' "$name" $((SECONDS - start)) "$result")")
 }
 
 # ccache keeps the objects of all three builds, so a run after a small change
@@ -86,24 +103,28 @@ run_headless() { (cd build && "${headless[@]}" ctest "${ctest_args[@]}" --timeou
 run_gui() { (cd build && "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 300 -L gui); }
 
 run_asan() {
-  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
-  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
-  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-  (cd build-asan && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui)
-  unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+  (
+    export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+    export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+    cd build-asan && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui
+  )
 }
 
 run_tsan() {
+  local rc=0
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
-  (cd build-tsan && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui -R "$tsan_regex")
-  (cd build-tsan && "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 600 -L gui -R "$tsan_regex")
+  (cd build-tsan && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui -R "$tsan_regex") || rc=1
+  (cd build-tsan && "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 600 -L gui -R "$tsan_regex") || rc=1
   unset TSAN_OPTIONS
+  return $rc
 }
 
-pass "build" build_main
-pass "headless tests" run_headless
-pass "gui tests" run_gui
-pass "asan build" build_sanitized address
-pass "asan tests" run_asan
-pass "tsan build" build_sanitized thread
-pass "tsan tests" run_tsan
+build "build" build_main
+check "headless tests" run_headless
+check "gui tests" run_gui
+build "asan build" build_sanitized address
+check "asan tests" run_asan
+build "tsan build" build_sanitized thread
+check "tsan tests" run_tsan
+[ "${#failed[@]}" -eq 0 ]
