@@ -93,8 +93,8 @@ build_main() {
 }
 
 # Sanitizer builds keep their programs in their own bin/ and skip the benchmarks.
-build_sanitized() {
-  local kind=$1 dir=build-$1
+build_sanitized() { # <build dir> <address|thread>
+  local dir=$1 kind=$2
   configure "$dir" -DVELMORA_SANITIZE="$kind" -DVELMORA_BUILD_BENCH=OFF -DLX_BIN_DIR="$root/$dir/bin"
   cmake --build "$dir" -j "$jobs"
 }
@@ -123,8 +123,8 @@ run_tsan() {
 build "build" build_main
 check "headless tests" run_headless
 check "gui tests" run_gui
-build "asan build" build_sanitized address
+build "asan build" build_sanitized build-asan address
 check "asan tests" run_asan
-build "tsan build" build_sanitized thread
+build "tsan build" build_sanitized build-tsan thread
 check "tsan tests" run_tsan
 [ "${#failed[@]}" -eq 0 ]
