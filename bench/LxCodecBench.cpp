@@ -1,11 +1,15 @@
 // Decoding one 512 × 512 16-bit slice, JPEG lossless and JPEG 2000 lossless,
 // through LxDICOMFile beside DCMTK's dcmdjpeg and OpenJPEG's opj_decompress on
 // the same data. The tools run as whole processes (start, read, decode, write)
-// and nothing is subtracted from their times: compare wall-clock times.
+// and nothing is subtracted from their times: compare wall-clock times. And
+// opening that slice with 2.5 MB of zeros after its pixel data, through
+// LxDICOMFile beside DCMTK's loadFile with DCMTK's own logger.
 #include "Jp2Codec.h"
 #include "LxDICOMFile.h"
+#include "LxDataLibrary.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +42,7 @@ struct Data
     std::filesystem::path jpegLossless;
     std::filesystem::path jpeg2000Lossless;
     std::filesystem::path codestream;
+    std::filesystem::path padded;
     bool ok = false;
 
     Data()
@@ -47,6 +52,7 @@ struct Data
         jpegLossless = folder / "jpeg-lossless.dcm";
         jpeg2000Lossless = folder / "jpeg2000-lossless.dcm";
         codestream = folder / "jpeg2000-lossless.j2k";
+        padded = folder / "padded.dcm";
 
         // A CT-like slice: air, a body of soft tissue with noise, a ring of bone.
         std::mt19937 random(42);
@@ -72,6 +78,10 @@ struct Data
         {
             dicom.Save(jpegLossless, {EXS_JPEGProcess14SV1, &firstOrder});
             dicom.Save(jpeg2000Lossless, {EXS_JPEG2000LosslessOnly, &lossless});
+            dicom.Save(padded);
+            std::ofstream out(padded, std::ios::binary | std::ios::app);
+            const std::string zeros(2500000, '\0');
+            out.write(zeros.data(), std::streamsize(zeros.size()));
         }
         catch (const std::exception&)
         {
@@ -152,6 +162,45 @@ void BM_Decode_jpeg2000LosslessOneThread(benchmark::State& state)
     Jp2ThreadBudget::Release(taken);
 }
 
+// DCMTK warns about every eight bytes of the zeros: the viewer has DCMTK
+// report errors only, into its log.
+void BM_Open_paddedFile(benchmark::State& state)
+{
+    if (!TheData().ok)
+        return state.SkipWithError("the test files cannot be written");
+    const wxString name = wxString::FromUTF8(TheData().padded.string());
+    for (auto _ : state)
+    {
+        LxDICOMFile file;
+        if (!file.Open(name.wc_str()))
+            return state.SkipWithError("the test file cannot be opened");
+    }
+}
+
+// DCMTK alone with its own logger, which writes its warnings to the standard
+// error (sent to /dev/null here, so no terminal slows it down).
+void BM_DcmtkLoadFile_paddedFile(benchmark::State& state)
+{
+    if (!TheData().ok)
+        return state.SkipWithError("the test files cannot be written");
+    LxDataTerminate(); // gives DCMTK its own logger back
+    const int standardError = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    bool loaded = true;
+    for (auto _ : state)
+    {
+        DcmFileFormat file;
+        loaded = loaded && file.loadFile(TheData().padded.string().c_str()).good();
+    }
+    dup2(standardError, STDERR_FILENO);
+    close(null);
+    close(standardError);
+    LxDataInitialize();
+    if (!loaded)
+        state.SkipWithError("DCMTK cannot load the file");
+}
+
 void RunTool(benchmark::State& state, const std::vector<std::string>& command)
 {
     if (!TheData().ok)
@@ -190,3 +239,5 @@ BENCHMARK(BM_Decode_jpeg2000Lossless)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_Decode_jpeg2000LosslessOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Tool_opj_decompress)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Tool_opj_decompress_allCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Open_paddedFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DcmtkLoadFile_paddedFile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,5 @@
-// A window and a colour scheme applied to a CT-sized 16-bit slice into 24-bit RGB, beside
-// DCMTK's DicomImage windowing the same slice to 8-bit grey.
+// A window and a colour scheme applied to a 16-bit slice into 24-bit RGB, beside DCMTK's
+// DicomImage windowing the same slice to 8-bit grey: thumbnail sizes and a CT slice.
 #include "LxColorScheme.h"
 #include "LxImageCache.h"
 #include "LxLUTConverter.h"
@@ -18,47 +18,43 @@
 
 namespace
 {
-constexpr int kSide = 512;
 constexpr double kCenter = 2000;
 constexpr double kWidth = 2000;
 
-/// A 12-bit slice with structure in both directions, so no path sees a flat image.
-const std::vector<std::uint16_t>& Slice()
+/// A 12-bit slice of side × side with structure in both directions, so no path sees a flat image.
+std::vector<std::uint16_t> Slice(int side)
 {
-    static const std::vector<std::uint16_t> slice = [] {
-        std::vector<std::uint16_t> px(static_cast<size_t>(kSide) * kSide);
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x)
-                px[static_cast<size_t>(y) * kSide + x] =
-                    static_cast<std::uint16_t>((x * 7 + y * 13 + (x * y) % 97) % 4096);
-        return px;
-    }();
-    return slice;
+    std::vector<std::uint16_t> px(static_cast<size_t>(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            px[static_cast<size_t>(y) * side + x] = static_cast<std::uint16_t>((x * 7 + y * 13 + (x * y) % 97) % 4096);
+    return px;
 }
 
 /// Makes `cache` the grey 16-bit slice again (the conversion works in place).
-bool LoadSlice(LxImageCache& cache)
+bool LoadSlice(LxImageCache& cache, const std::vector<std::uint16_t>& px, int side)
 {
-    const std::vector<std::uint16_t>& px = Slice();
     cache.GetFormat().SetDataType(Lxuint16Type);
     cache.GetFormat().SetChannelFormat(LxPlanarChannels);
     cache.GetFormat().SetChannelCount(1);
-    cache.SetDimensionPX(LxTuple4D<int>(kSide, kSide, 1, 1));
+    cache.SetDimensionPX(LxTuple4D<int>(side, side, 1, 1));
     if (!cache.Allocate() || cache.GetBufferSize() != px.size() * 2)
         return false;
     std::memcpy(cache.GetRawDataPtr(), px.data(), px.size() * 2);
     return true;
 }
 
-void BM_LxLUTConverter_WindowScheme16uToRgb512(benchmark::State& state)
+void BM_LxLUTConverter_WindowScheme16uToRgb(benchmark::State& state)
 {
+    const int side = static_cast<int>(state.range(0));
+    const std::vector<std::uint16_t> px = Slice(side);
     const boost::intrusive_ptr<LxImageCache> cache = LxImageCache::New();
     const LxRegionTemplate<LxTuple2D<double>> window(LxTuple2D<double>(kCenter - kWidth / 2, 0),
                                                      LxTuple2D<double>(kCenter + kWidth / 2, 255));
     for (auto _ : state)
     {
         state.PauseTiming();
-        const bool loaded = LoadSlice(*cache);
+        const bool loaded = LoadSlice(*cache, px, side);
         state.ResumeTiming();
         // What a render pass does: the scheme's ramp, placed on the window, applied.
         LxLUTDefinitionTyped<double, LxColor_RGB> definition(LxLUTType::LxLUTRGB);
@@ -70,15 +66,16 @@ void BM_LxLUTConverter_WindowScheme16uToRgb512(benchmark::State& state)
             state.SkipWithError("conversion failed");
         benchmark::DoNotOptimize(cache->GetRawDataPtr());
     }
-    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+    state.SetItemsProcessed(state.iterations() * side * side);
 }
 
-void BM_DcmtkDicomImage_Window16uToGrey8_512(benchmark::State& state)
+void BM_DcmtkDicomImage_Window16uToGrey8(benchmark::State& state)
 {
-    const std::vector<std::uint16_t>& px = Slice();
+    const int side = static_cast<int>(state.range(0));
+    const std::vector<std::uint16_t> px = Slice(side);
     DcmDataset ds;
-    ds.putAndInsertUint16(DCM_Rows, kSide);
-    ds.putAndInsertUint16(DCM_Columns, kSide);
+    ds.putAndInsertUint16(DCM_Rows, static_cast<Uint16>(side));
+    ds.putAndInsertUint16(DCM_Columns, static_cast<Uint16>(side));
     ds.putAndInsertUint16(DCM_SamplesPerPixel, 1);
     ds.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
     ds.putAndInsertUint16(DCM_BitsAllocated, 16);
@@ -100,9 +97,11 @@ void BM_DcmtkDicomImage_Window16uToGrey8_512(benchmark::State& state)
             state.SkipWithError("getOutputData failed");
         benchmark::DoNotOptimize(out);
     }
-    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+    state.SetItemsProcessed(state.iterations() * side * side);
 }
 } // namespace
 
-BENCHMARK(BM_LxLUTConverter_WindowScheme16uToRgb512)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DcmtkDicomImage_Window16uToGrey8_512)->Unit(benchmark::kMicrosecond);
+// 64 and 128: thumbnails, looked up pixel by pixel; 256 (an MR slice) and 512 (a CT
+// slice) through the map.
+BENCHMARK(BM_LxLUTConverter_WindowScheme16uToRgb)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DcmtkDicomImage_Window16uToGrey8)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);

@@ -52,3 +52,22 @@ function(lx_library name)
   set_target_properties(${name} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON
                         LIBRARY_OUTPUT_DIRECTORY ${LX_BIN_DIR})
 endfunction()
+
+#[[ lx_add_refusal_tests(<label> SOURCE <file> LIBS ... CASES <case>... MESSAGE <regex>)
+    Code that must not compile: one CTest per case builds <file> with
+    LX_REFUSE_<case> defined and passes only when the compiler refuses it
+    with MESSAGE. The builds share the build tree, so they run one at a time. ]]
+function(lx_add_refusal_tests label)
+  cmake_parse_arguments(ARG "" "SOURCE;MESSAGE" "LIBS;CASES" ${ARGN})
+  get_filename_component(stem ${ARG_SOURCE} NAME_WE)
+  foreach(case IN LISTS ARG_CASES)
+    set(target ${stem}_${case})
+    add_library(${target} OBJECT EXCLUDE_FROM_ALL ${ARG_SOURCE})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    target_compile_definitions(${target} PRIVATE LX_REFUSE_${case})
+    add_test(NAME ${stem}.${case}
+             COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
+    set_tests_properties(${stem}.${case} PROPERTIES LABELS ${label} RESOURCE_LOCK lx_build_tree
+                         PASS_REGULAR_EXPRESSION "${ARG_MESSAGE}")
+  endforeach()
+endfunction()

@@ -89,6 +89,7 @@ configure() {
 build_main() {
   configure build
   cmake --build build -j "$jobs"
+  bash scripts/check-includes.sh
   cmake --build build --target all_verify_interface_header_sets -j "$jobs"
 }
 

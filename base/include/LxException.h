@@ -1,10 +1,10 @@
 #pragma once
 #include <exception>
-#include <type_traits>
 
 #include <wx/string.h>
 
 #include "LxComError.h"
+#include "LxFormat.h"
 
 enum LXEX_TYPE
 {
@@ -47,8 +47,7 @@ public:
     template <class... Args>
     [[noreturn]] static void RaiseError(const char* sourceFile, int line, const wchar_t* format, Args... args)
     {
-        static_assert((std::is_trivially_copyable_v<Args> && ...),
-                      "format arguments are plain values; pass wxString as .wc_str()");
+        LxCheckFormatArgs<Args...>();
         _RaiseFormatted(sourceFile, line, format, args...);
     }
     /// Description `text`, details the inner exception's message.

@@ -1,11 +1,11 @@
 #pragma once
 #include <atomic>
 #include <cstdarg>
-#include <type_traits>
 #include <vector>
 
 #include <wx/string.h>
 
+#include "LxFormat.h"
 #include "LxLogger.h"
 
 /// The process-wide log: fans every message out to its sinks when the
@@ -56,35 +56,35 @@ public:
     template <class... Args>
     void LogMessage(LxLogger::Type type, int level, const wchar_t* format, Args... args)
     {
-        CheckArgs<Args...>();
+        LxCheckFormatArgs<Args...>();
         _Log(type, level, format, args...);
     }
     /// LOG_ERROR at level 0.
     template <class... Args>
     void ReportError(const wchar_t* format, Args... args)
     {
-        CheckArgs<Args...>();
+        LxCheckFormatArgs<Args...>();
         _Log(LxLogger::LOG_ERROR, 0, format, args...);
     }
     /// LOG_WARNING at level 0.
     template <class... Args>
     void ReportWarning(const wchar_t* format, Args... args)
     {
-        CheckArgs<Args...>();
+        LxCheckFormatArgs<Args...>();
         _Log(LxLogger::LOG_WARNING, 0, format, args...);
     }
     /// LOG_USER_MESSAGE at level 0.
     template <class... Args>
     void ReportUserMessage(const wchar_t* format, Args... args)
     {
-        CheckArgs<Args...>();
+        LxCheckFormatArgs<Args...>();
         _Log(LxLogger::LOG_USER_MESSAGE, 0, format, args...);
     }
     /// LOG_TRACE at the given level.
     template <class... Args>
     void Trace(int level, const wchar_t* format, Args... args)
     {
-        CheckArgs<Args...>();
+        LxCheckFormatArgs<Args...>();
         _Log(LxLogger::LOG_TRACE, level, format, args...);
     }
 
@@ -100,12 +100,6 @@ protected:
     LxLog() = default;
 
 private:
-    template <class... Args>
-    static constexpr void CheckArgs()
-    {
-        static_assert((std::is_trivially_copyable_v<Args> && ...),
-                      "log arguments are plain values; pass wxString as .wc_str()");
-    }
     void _Log(LxLogger::Type type, int level, const wchar_t* format, ...);
 
     std::vector<LxLogger*> m_loggers;

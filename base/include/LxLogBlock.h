@@ -1,6 +1,5 @@
 #pragma once
 #include <chrono>
-#include <type_traits>
 
 #include <wx/string.h>
 
@@ -17,8 +16,7 @@ public:
     template <class... Args>
     LxLogBlock(int level, const wchar_t* format, Args... args)
     {
-        static_assert((std::is_trivially_copyable_v<Args> && ...),
-                      "log arguments are plain values; pass wxString as .wc_str()");
+        LxCheckFormatArgs<Args...>();
         if (_IsTraced(level))
             _Enter(level, LxFormat(format, args...));
     }

@@ -6,8 +6,9 @@
 class LxLogger
 {
 public:
-    /// The type of a message; it picks the tag that starts the line.
-    enum Type
+    /// The type of a message; it picks the tag that starts the line. Any int
+    /// is a value of the type; other values have no tag.
+    enum Type : int
     {
         LOG_INFO = 1,
         LOG_WARNING = 2,

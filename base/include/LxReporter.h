@@ -1,8 +1,9 @@
 #pragma once
-#include <type_traits>
 #include <vector>
 
 #include <wx/string.h>
+
+#include "LxFormat.h"
 
 /// Shows an error text in place of the reporter's message box.
 class LxMessenger
@@ -53,8 +54,7 @@ public:
     template <class... Args>
     void ReportErrorEx(const wchar_t* format, Args... args)
     {
-        static_assert((std::is_trivially_copyable_v<Args> && ...),
-                      "format arguments are plain values; pass wxString as .wc_str()");
+        LxCheckFormatArgs<Args...>();
         _ReportFormatted(format, args...);
     }
     /// Shows an error that has been logged: the top messenger, else the

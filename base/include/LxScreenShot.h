@@ -57,7 +57,11 @@ public:
     /// A new surface holding width × height pixels at (x, y) of `dc`; the
     /// caller owns it. Null for a null surface or when it cannot be created.
     static std::unique_ptr<LxMemDC> MakeBitmap(const LxMemDC* dc, int x, int y, int width, int height);
-    /// Writes a Windows bitmap file: 14-byte file header, the 40-byte info
+    /// Describes width × height pixels of 24 bits (blue, green, red; rows
+    /// padded to 4 bytes, bottom row first), as captures and bitmap files hold
+    /// them. False for an empty size or more pixel bytes than a bitmap file holds.
+    static bool Init24BitInfo(int width, int height, LxBitmapInfo& info);
+    /// Writes a Windows bitmap file, the one writer of them: 14-byte file header, the 40-byte info
     /// header, then the first biSizeImage bytes of `pixels`. An existing file
     /// is replaced. False when the buffer is empty or shorter than
     /// biSizeImage, or when creating, writing or closing the file fails.

@@ -3,6 +3,7 @@
 
 #include "LxGeometry.h"
 
+class LxMemDC;
 class wxDC;
 
 /// Small static conversions shared by every library. Numbers go through the
@@ -34,10 +35,14 @@ public:
     /// Clamps the point into the rectangle; right and bottom are reachable.
     static LxPoint AdjustPointToRect(LxPoint point, const LxRect& rect);
 
-    /// Twips (1/1440 inch) and pixels of a device context; axis 1 is vertical.
-    /// 0 for a null context. UI thread only.
+    /// Twips (1/1440 inch) and pixels at a device context's resolution; axis 1
+    /// is vertical. 0 for a null context. UI thread only.
     static int PixelsToTwips(const wxDC* dc, int pixels, int axis);
     static int TwipsToPixels(const wxDC* dc, int twips, int axis);
+    /// The same at the resolution of Velmora's drawing surface (LxMemDC::GetPPI),
+    /// on whichever thread holds the surface.
+    static int PixelsToTwips(const LxMemDC* dc, int pixels, int axis);
+    static int TwipsToPixels(const LxMemDC* dc, int twips, int axis);
 
     /// Changes the name so that it differs ("a" → "a1", "a9" → "a10", "a19" → "a110").
     /// Throws std::invalid_argument for an empty name.

@@ -1,7 +1,8 @@
 #pragma once
 
-/// Element type of pixel data and look-up tables.
-enum LxTypesEnum
+/// Element type of pixel data and look-up tables. Any int is a value of the
+/// type (it may come from outside); the functions below answer for every one.
+enum LxTypesEnum : int
 {
     LxundefType = 0,
     Lxint8Type = 1,

@@ -55,6 +55,9 @@ size_t LxExtensionDot(const wxString& name)
     const size_t dot = name.rfind(L'.');
     if (dot == wxString::npos || dot == 0)
         return wxString::npos;
+    // As on Windows: "Series 1.2 CT" has no extension.
+    if (name.find(L' ', dot) != wxString::npos)
+        return wxString::npos;
     return dot;
 }
 

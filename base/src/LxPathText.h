@@ -15,7 +15,7 @@ size_t LxLastSeparator(const wxString& path, size_t from = 0);
 /// Joins `more` to `base` as one component with '/' (as the shell's PathAppend).
 wxString LxAppendPath(const wxString& base, const wxString& more);
 /// Index of the extension's dot in a name; npos when a name has none
-/// (a leading dot starts no extension).
+/// (a leading dot starts no extension, and an extension has no blank).
 size_t LxExtensionDot(const wxString& name);
 
 /// The path's bytes for the system (UTF-8).

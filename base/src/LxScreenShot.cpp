@@ -44,16 +44,14 @@ bool WriteAll(int fd, const unsigned char* data, size_t size)
 }
 } // namespace
 
-bool LxScreenShot::MakeScreenShot(const LxMemDC* dc, int x, int y, int width, int height, LxBitmapInfo& info,
-                                  LxBuffer<unsigned char>& pixels)
+bool LxScreenShot::Init24BitInfo(int width, int height, LxBitmapInfo& info)
 {
-    if (dc == nullptr || !dc->IsOk() || width < 1 || height < 1)
+    if (width < 1 || height < 1)
         return false;
     const uint64_t rowBytes = (uint64_t(width) * 3 + 3) / 4 * 4;
     const uint64_t imageSize = rowBytes * uint64_t(height);
     if (imageSize > std::numeric_limits<uint32_t>::max() - kPixelOffset)
         return false;
-
     info = LxBitmapInfo();
     LxBitmapInfoHeader& h = info.bmiHeader;
     h.biSize = kInfoHeaderSize;
@@ -63,6 +61,16 @@ bool LxScreenShot::MakeScreenShot(const LxMemDC* dc, int x, int y, int width, in
     h.biBitCount = 24;
     h.biCompression = LX_BI_RGB;
     h.biSizeImage = uint32_t(imageSize);
+    return true;
+}
+
+bool LxScreenShot::MakeScreenShot(const LxMemDC* dc, int x, int y, int width, int height, LxBitmapInfo& info,
+                                  LxBuffer<unsigned char>& pixels)
+{
+    if (dc == nullptr || !dc->IsOk() || !Init24BitInfo(width, height, info))
+        return false;
+    const uint64_t imageSize = info.bmiHeader.biSizeImage;
+    const uint64_t rowBytes = imageSize / uint64_t(height);
 
     unsigned char* out = pixels.Resize(uint32_t(imageSize));
     if (out == nullptr)

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "LxFaultSignals.h"
 #include "LxThreadPool.h"
 
 namespace
@@ -104,6 +105,7 @@ bool LxWorkingThread::Start()
     try
     {
         std::thread thread([run, this] {
+            const LxThreadFaultStack faultStack; // a stack overflow in Run is still logged
             Process(this);
             run->MarkEnded(); // `this` may be deleted by now
         });

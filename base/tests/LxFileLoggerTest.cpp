@@ -13,6 +13,7 @@
 #include "LxLog.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
+#include "LxTestLocale.h"
 
 namespace fs = std::filesystem;
 
@@ -97,6 +98,16 @@ TEST_F(LxFileLoggerTest, WritesExactLines)
     const std::string bytes = LxReadFile(dir / "Velmora.qorlog");
     EXPECT_EQ(bytes.find('\r'), std::string::npos);
     EXPECT_EQ(bytes.back(), '\n');
+}
+
+TEST_F(LxFileLoggerTest, NumbersKeepTheDecimalPointInACommaLocale)
+{
+    LX_ENTER_COMMA_LOCALE();
+    AddLogger(LxPathText(dir), L"Velmora");
+    LxLog::Instance()->ReportWarning(L"spacing %.4f, slope %g", 1.5, 0.25);
+    const auto lines = LxReadLines(dir / "Velmora.qorlog");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with(" WARNING:spacing 1.5000, slope 0.25")) << lines[0];
 }
 
 TEST_F(LxFileLoggerTest, DefaultsToTheExecutableName)

@@ -228,6 +228,7 @@ TEST(LxFileTools, IncrementFileName)
         {L"/d/a9.txt", L"/d/a10.txt"},
         {L"/d/a19", L"/d/a110"},
         {L"/d/Exported Images", L"/d/Exported Images1"},
+        {L"/d/Series 1.2 CT", L"/d/Series 1.2 CT1"},
         {L"/d/.bashrc", L"/d/.bashrc1"},
         {L"/d/1.2.840.5.lnk", L"/d/1.2.840.6.lnk"},
         {L"name", L"name1"},

@@ -7,41 +7,29 @@
 
 #include "../src/LxLogPrefix.h"
 #include "LxFormat.h"
+#include "LxTestLog.h"
 
 namespace
 {
-struct Line
-{
-    LxLogger::Type type;
-    int level;
-    int indent;
-    wxString text;
-};
-
-// Records what it is given; owned by the test unless auto-deleting.
-class CaptureLogger : public LxLogger
+// Counts its deletions; when not auto-deleting it leaves the log with the scope.
+class CountingLogger : public LxLogger
 {
 public:
-    explicit CaptureLogger(bool autoDelete = false, int* deletions = nullptr)
-        : m_autoDelete(autoDelete), m_deletions(deletions)
+    CountingLogger(bool autoDelete, int& deletions) : m_autoDelete(autoDelete), m_deletions(deletions) {}
+    ~CountingLogger() override
     {
+        ++m_deletions;
+        if (!m_autoDelete)
+            LxLog::Instance()->RemoveLogger(this);
     }
-    ~CaptureLogger() override
-    {
-        if (m_deletions != nullptr)
-            ++*m_deletions;
-    }
-    void LogMessage(Type type, int level, int indent, const wchar_t* format, va_list args) override
-    {
-        lines.push_back({type, level, indent, LxFormatV(format, args)});
-    }
+    void LogMessage(Type, int, int, const wchar_t*, va_list) override { ++messages; }
     bool IsAutoDelete() const override { return m_autoDelete; }
 
-    std::vector<Line> lines;
+    int messages = 0;
 
 private:
     bool m_autoDelete;
-    int* m_deletions;
+    int& m_deletions;
 };
 
 class LxLogTest : public ::testing::Test
@@ -56,8 +44,7 @@ TEST_F(LxLogTest, FiltersByTraceLevel)
 {
     LxLog* log = LxLog::Instance();
     EXPECT_EQ(log->GetTraceLevel(), 1);
-    CaptureLogger sink;
-    log->AddLogger(&sink);
+    const LxCapturedLog sink;
 
     log->Trace(1, L"trace %d", 1);
     log->Trace(2, L"trace %d", 2);
@@ -66,76 +53,76 @@ TEST_F(LxLogTest, FiltersByTraceLevel)
     log->ReportUserMessage(L"user");
     log->LogMessage(LxLogger::LOG_INFO, 1, L"info %d", 0);
     log->LogMessage(LxLogger::LOG_DEBUG, 3, L"debug");
-    ASSERT_EQ(sink.lines.size(), 5u);
-    EXPECT_EQ(sink.lines[0].text, L"trace 1");
-    EXPECT_EQ(sink.lines[0].type, LxLogger::LOG_TRACE);
-    EXPECT_EQ(sink.lines[1].text, L"error e");
-    EXPECT_EQ(sink.lines[1].type, LxLogger::LOG_ERROR);
-    EXPECT_EQ(sink.lines[1].level, 0);
-    EXPECT_EQ(sink.lines[2].type, LxLogger::LOG_WARNING);
-    EXPECT_EQ(sink.lines[3].type, LxLogger::LOG_USER_MESSAGE);
-    EXPECT_EQ(sink.lines[4].text, L"info 0");
+    const auto lines = sink.Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].text, L"trace 1");
+    EXPECT_EQ(lines[0].type, LxLogger::LOG_TRACE);
+    EXPECT_EQ(lines[1].text, L"error e");
+    EXPECT_EQ(lines[1].type, LxLogger::LOG_ERROR);
+    EXPECT_EQ(lines[1].level, 0);
+    EXPECT_EQ(lines[2].type, LxLogger::LOG_WARNING);
+    EXPECT_EQ(lines[3].type, LxLogger::LOG_USER_MESSAGE);
+    EXPECT_EQ(lines[4].text, L"info 0");
 
     log->SetTraceLevel(0);
     log->Trace(1, L"hidden");
     log->ReportError(L"shown");
-    EXPECT_EQ(sink.lines.back().text, L"shown");
+    EXPECT_EQ(sink.Lines().back().text, L"shown");
 
     log->SetTraceLevel(-1);
     log->ReportError(L"hidden");
-    EXPECT_EQ(sink.lines.back().text, L"shown");
+    EXPECT_EQ(sink.Lines().back().text, L"shown");
 
     log->SetTraceLevel(4);
     log->StopLog(true);
-    const size_t count = sink.lines.size();
+    const size_t count = sink.Lines().size();
     log->ReportError(L"hidden");
     log->Trace(1, L"hidden");
-    EXPECT_EQ(sink.lines.size(), count);
+    EXPECT_EQ(sink.Lines().size(), count);
     log->StopLog(false);
     log->Trace(4, L"again");
-    EXPECT_EQ(sink.lines.back().text, L"again");
+    EXPECT_EQ(sink.Lines().back().text, L"again");
 }
 
 TEST_F(LxLogTest, OutsideTextIsNeverAFormat)
 {
     LxLog* log = LxLog::Instance();
-    CaptureLogger sink;
-    log->AddLogger(&sink);
+    const LxCapturedLog sink;
     const wxString path = L"/data/100%s%n%d/x.dcm";
     log->ReportError(L"%s", path.wc_str());
     log->Trace(1, L"%s: %d", path.wc_str(), 7);
-    ASSERT_EQ(sink.lines.size(), 2u);
-    EXPECT_EQ(sink.lines[0].text, path);
-    EXPECT_EQ(sink.lines[1].text, path + L": 7");
+    const auto lines = sink.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, path);
+    EXPECT_EQ(lines[1].text, path + L": 7");
 }
 
 TEST_F(LxLogTest, EverySinkGetsTheArguments)
 {
     LxLog* log = LxLog::Instance();
-    CaptureLogger first, second;
-    log->AddLogger(&first);
+    LxCapturedLog first, second; // each adds itself
     log->AddLogger(nullptr);
-    log->AddLogger(&second);
     log->AddLogger(&first);
     log->ReportError(L"%s %d %12.5e", L"x", 42, 1.5);
-    ASSERT_EQ(first.lines.size(), 2u);
-    ASSERT_EQ(second.lines.size(), 1u);
-    EXPECT_EQ(first.lines[0].text, L"x 42  1.50000e+00");
-    EXPECT_EQ(first.lines[1].text, L"x 42  1.50000e+00");
-    EXPECT_EQ(second.lines[0].text, L"x 42  1.50000e+00");
+    const auto firstLines = first.Lines();
+    const auto secondLines = second.Lines();
+    ASSERT_EQ(firstLines.size(), 2u);
+    ASSERT_EQ(secondLines.size(), 1u);
+    EXPECT_EQ(firstLines[0].text, L"x 42  1.50000e+00");
+    EXPECT_EQ(firstLines[1].text, L"x 42  1.50000e+00");
+    EXPECT_EQ(secondLines[0].text, L"x 42  1.50000e+00");
 
     log->RemoveLogger(&first);
     log->RemoveLogger(nullptr);
     log->ReportError(L"after");
-    EXPECT_EQ(first.lines.size(), 2u);
-    EXPECT_EQ(second.lines.size(), 2u);
+    EXPECT_EQ(first.Lines().size(), 2u);
+    EXPECT_EQ(second.Lines().size(), 2u);
 }
 
 TEST_F(LxLogTest, NestingLevel)
 {
     LxLog* log = LxLog::Instance();
-    CaptureLogger sink;
-    log->AddLogger(&sink);
+    const LxCapturedLog sink;
     EXPECT_EQ(log->DecIndent(), 0);
     EXPECT_EQ(log->DecIndent(), 0);
     EXPECT_EQ(log->IncIndent(), 1);
@@ -145,18 +132,19 @@ TEST_F(LxLogTest, NestingLevel)
     log->ReportError(L"less");
     EXPECT_EQ(log->DecIndent(), 0);
     log->ReportError(L"none");
-    ASSERT_EQ(sink.lines.size(), 3u);
-    EXPECT_EQ(sink.lines[0].indent, 2);
-    EXPECT_EQ(sink.lines[1].indent, 1);
-    EXPECT_EQ(sink.lines[2].indent, 0);
+    const auto lines = sink.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].indent, 2);
+    EXPECT_EQ(lines[1].indent, 1);
+    EXPECT_EQ(lines[2].indent, 0);
 }
 
 TEST_F(LxLogTest, DestroyDeletesOwnedSinksOnce)
 {
     int owned = 0, kept = 0;
     LxLog* log = LxLog::Instance();
-    auto* autoSink = new CaptureLogger(true, &owned);
-    CaptureLogger keptSink(false, &kept);
+    auto* autoSink = new CountingLogger(true, owned);
+    CountingLogger keptSink(false, kept);
     log->AddLogger(autoSink);
     log->AddLogger(autoSink);
     log->AddLogger(&keptSink);
@@ -172,22 +160,22 @@ TEST_F(LxLogTest, DestroyDeletesOwnedSinksOnce)
     EXPECT_EQ(fresh->GetTraceLevel(), 1);
     EXPECT_EQ(fresh->IncIndent(), 1);
     fresh->ReportError(L"to nobody");
-    EXPECT_TRUE(keptSink.lines.empty());
+    EXPECT_EQ(keptSink.messages, 0);
 }
 
 TEST_F(LxLogTest, CopyKeepsSinksAndLevels)
 {
     LxLog* log = LxLog::Instance();
-    CaptureLogger sink;
-    log->AddLogger(&sink);
+    const LxCapturedLog sink;
     log->SetTraceLevel(3);
     log->IncIndent();
     LxLog copy(*log);
     EXPECT_EQ(copy.GetTraceLevel(), 3);
     EXPECT_EQ(copy.IncIndent(), 2);
     copy.Trace(3, L"from the copy");
-    ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_EQ(sink.lines[0].indent, 2);
+    const auto lines = sink.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].indent, 2);
 }
 
 TEST_F(LxLogTest, LinePrefix)

@@ -90,6 +90,8 @@ TEST(LxPathParser, NameAndExtension)
         {L"/x/.profile", L".profile", L""},
         {L"/x/a.tar.gz", L"a.tar", L"gz"},
         {L"/x/.a.b", L".a", L"b"},
+        {L"/x/Series 1.2 CT", L"Series 1.2 CT", L""},
+        {L"/x/My Scan.dcm", L"My Scan", L"dcm"},
         {L"", L"", L""},
     };
     for (const Case& c : cases)

@@ -10,6 +10,7 @@
 
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
+#include "LxTestLocale.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +53,18 @@ TEST(LxProfiler, ReportTable)
     EXPECT_EQ(lines, expected);
     for (const auto& line : lines)
         EXPECT_EQ(line.size(), 98u) << line;
+}
+
+TEST(LxProfiler, ReportKeepsTheDecimalPointInACommaLocale)
+{
+    LX_ENTER_COMMA_LOCALE();
+    const LxTestFolder scratch;
+    LxProfiler section(L"InitSlice");
+    section.AddCall(std::uint64_t(1.5 * LxProfiler::GetTickRate() / 1000.0));
+    LxProfiler::ReportToFile(LxPathText(scratch.Path() / "report.prfl"));
+    const auto lines = LxReadLines(scratch.Path() / "report.prfl");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3], "|    1 |                                          InitSlice |      1 |      1.5000 |      1.5000 |");
 }
 
 TEST(LxProfiler, CopiesAreNotListed)

@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "LxMemDC.h"
 #include "LxTestLocale.h"
 
 TEST(LxTools, ClampAndRound)
@@ -82,8 +83,34 @@ TEST(LxTools, AdjustPointToRectReachesRightAndBottom)
 
 TEST(LxTools, TwipsOfNullContextAreZero)
 {
-    EXPECT_EQ(LxTools::PixelsToTwips(nullptr, 96, 0), 0);
-    EXPECT_EQ(LxTools::TwipsToPixels(nullptr, 1440, 1), 0);
+    EXPECT_EQ(LxTools::PixelsToTwips(static_cast<const wxDC*>(nullptr), 96, 0), 0);
+    EXPECT_EQ(LxTools::TwipsToPixels(static_cast<const wxDC*>(nullptr), 1440, 1), 0);
+    EXPECT_EQ(LxTools::PixelsToTwips(static_cast<const LxMemDC*>(nullptr), 96, 0), 0);
+    EXPECT_EQ(LxTools::TwipsToPixels(static_cast<const LxMemDC*>(nullptr), 1440, 1), 0);
+}
+
+TEST(LxTools, TwipsOnTheDrawingSurfaceFollowItsResolution)
+{
+    // Annotation handles are measured in twips and drawn on the surface, with or without pixels.
+    LxMemDC surface;
+    ASSERT_EQ(surface.GetPPI(), LxSize(96, 96));
+    struct Case
+    {
+        int twips, pixels, axis;
+    };
+    // 1440 twips an inch at 96 pixels an inch: 15 twips a pixel.
+    const Case toPixels[] = {{1440, 96, 0}, {1440, 96, 1}, {150, 10, 0}, {7, 0, 1}, {8, 1, 0}, {-8, -1, 1}, {0, 0, 0}};
+    for (const Case& c : toPixels)
+    {
+        SCOPED_TRACE(testing::Message() << c.twips << " twips, axis " << c.axis);
+        EXPECT_EQ(LxTools::TwipsToPixels(&surface, c.twips, c.axis), c.pixels);
+    }
+    const Case toTwips[] = {{1440, 96, 0}, {720, 48, 1}, {15, 1, 0}, {-30, -2, 1}};
+    for (const Case& c : toTwips)
+    {
+        SCOPED_TRACE(testing::Message() << c.pixels << " pixels, axis " << c.axis);
+        EXPECT_EQ(LxTools::PixelsToTwips(&surface, c.pixels, c.axis), c.twips);
+    }
 }
 
 TEST(LxTools, LastSystemErrorMessage)

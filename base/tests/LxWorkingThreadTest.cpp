@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "LxFaultSignals.h"
+#include "LxTestFaults.h"
+#include "LxTestFiles.h"
+#include "LxTestFolder.h"
 #include "LxTestWorker.h"
 #include "LxThreadPool.h"
 
@@ -10,6 +18,13 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 std::atomic<int> g_hookCalls{0};
+
+/// A worker whose Run overflows its thread's stack.
+class OverflowingWorker : public LxWorkingThread
+{
+protected:
+    void Run() override { std::printf("%d", LxOverflowStack()); }
+};
 
 /// Installs a counting wait hook for one test.
 struct CountingHook
@@ -206,4 +221,24 @@ TEST(LxWorkingThread, NamesItsThread)
     pthread_getname_np(pthread_self(), now, sizeof(now));
     LxWorkingThread::SetThreadName(pthread_self(), old);
     EXPECT_STREQ(now, "Velmora test");
+}
+
+TEST(LxWorkingThreadDeathTest, AStackOverflowInRunIsLoggedBeforeTheProcessEnds)
+{
+    // The child is a fork of this process, so it writes where the parent reads.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const LxTestFolder scratch;
+    const auto log = scratch / "fault.qorlog";
+    EXPECT_EXIT(
+        {
+            if (!LxInstallFaultHandlers(log.c_str()))
+                std::_Exit(3);
+            OverflowingWorker worker;
+            worker.Start();
+            worker.Wait(LX_INFINITE);
+            std::_Exit(4);
+        },
+        testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_TRUE(LxReadFile(log).ends_with(" ERROR:Structured exception\nDetails:\nError. Memory access violation\n"))
+        << LxReadFile(log);
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdarg>
 #include <cwchar>
 
 #include <boost/shared_array.hpp>
@@ -19,17 +18,16 @@ public:
     LxCode& operator=(const LxCode&) = default;
 
     /// Sets the code; a non-null `format` also replaces the message with the
-    /// formatted text (LxFormat conventions). A null `format` keeps the message.
-    void Set(int code, const wchar_t* format, ...)
+    /// formatted text (LxFormat conventions: wxString goes in as .wc_str()).
+    /// A null `format` keeps the message.
+    template <class... Args>
+    void Set(int code, const wchar_t* format, Args... args)
     {
+        LxCheckFormatArgs<Args...>();
         m_code = code;
         if (format == nullptr)
             return;
-        va_list args;
-        va_start(args, format);
-        const wxString text = LxFormatV(format, args);
-        va_end(args);
-        SetMessage(text.wc_str());
+        SetMessage(LxFormat(format, args...).wc_str());
     }
 
     /// Replaces the message with a copy of `text`; null or empty leaves none.
@@ -42,15 +40,13 @@ public:
 
     /// Adds the formatted text as a new line of the message (or as the message
     /// when there is none). An empty text changes nothing.
-    void AppendMessage(const wchar_t* format, ...)
+    template <class... Args>
+    void AppendMessage(const wchar_t* format, Args... args)
     {
+        LxCheckFormatArgs<Args...>();
         if (format == nullptr)
             return;
-        va_list args;
-        va_start(args, format);
-        const wxString text = LxFormatV(format, args);
-        va_end(args);
-        AppendText(text.wc_str());
+        AppendText(LxFormat(format, args...).wc_str());
     }
 
     /// Folds `other` in: the more severe code wins with its message; equal

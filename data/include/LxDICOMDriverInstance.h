@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -7,11 +8,11 @@
 #include <boost/intrusive_ptr.hpp>
 #include <wx/string.h>
 
+#include "LxDICOMFile.h"
 #include "LxDriverInstance.h"
 #include "LxImageProperties.h"
 #include "LxTuple.h"
 
-class LxDICOMFile;
 class LxDcmMetadataDoc;
 
 /// One image made of the DICOM files of a series that agree in size, pixel
@@ -32,8 +33,7 @@ public:
     struct OpenedFileRec
     {
         wxString path;
-        /// Owned by the instance.
-        LxDICOMFile* file = nullptr;
+        std::unique_ptr<LxDICOMFile> file;
         /// Image Position (Patient) and, as t, Trigger Time when it can be read;
         /// all four 0 when the position cannot be read.
         LxTuple4D<double> position;
@@ -50,11 +50,14 @@ public:
     /// The start of slice (z, t) in its file's decoded pixel data, for images
     /// whose stored pixels are the slice as described (monochrome and RGB);
     /// null otherwise, and when the data is missing or shorter than the file's
-    /// frames. The memory stays valid until Close.
+    /// frames. A slice inside the extent whose file is missing (a hole in a
+    /// series of several time frames) is an empty slice of zeros. The memory
+    /// stays valid until Close.
     unsigned char* GetSliceDataPtr(int z, int t) override;
     /// Slice (z, t) as described by GetProperties: palette colour and YCbCr
-    /// become RGB. False when `size` is smaller than the slice, when the
-    /// slice has no file, and when its pixel data cannot be decoded, has
+    /// become RGB; zeros for a slice inside the extent whose file is missing.
+    /// False when `size` is smaller than the slice, when the slice lies
+    /// outside the extent, and when its pixel data cannot be decoded, has
     /// another layout or is shorter than the file's frames.
     bool ReadSlice(int z, int t, void* buffer, int size) override;
     /// The position of file record `item`.
@@ -67,7 +70,7 @@ public:
     bool IsVolume() const override;
     bool Is3D() const override { return m_3D; }
     const LxImageProperties* GetProperties() override { return &m_properties; }
-    /// Z × T.
+    /// The items the files hold: Z × T less the slices whose file is missing.
     int GetImageItemCount() const override;
     int GetCapabilities() override { return 0xFFFF; }
     /// XY: slice (z, t) as ReadSlice gives it. XZ and YZ: row y or column x of
@@ -130,10 +133,40 @@ private:
         ColorYBRFull422 = 6
     };
 
+    /// How the records lie along the slice axis and in time.
+    struct SliceLayout
+    {
+        /// Z: slices, counting each file's frames.
+        int depth = 0;
+        /// T: time frames.
+        int frames = 1;
+        /// Millimetres between neighbouring slices.
+        double sliceSpacing = 1.0;
+    };
+
     LxDICOMDriverInstance();
     ~LxDICOMDriverInstance() override;
 
+    // The steps of _updateImageProperties.
+    /// Whether the first record has a file with a usable extent and sample count; logs why not.
+    bool _HasUsableFirstFile() const;
+    /// Why the file's Samples per Pixel (1 when missing) is not the count its
+    /// Photometric Interpretation has; empty when it is.
+    static wxString _CheckSampleCount(LxDICOMFile& file);
+    /// Gives every record its slice and time index; sets the 3-D flag.
+    SliceLayout _ArrangeSlices(const LxImageOrientation& orientation);
+    /// Origin (the corner of the first voxel), spacing and orientation.
+    void _DeriveGeometry(LxDICOMFile& f0, const LxImageOrientation& orientation, double sliceSpacing);
+    /// Element type, rescale, colour model and channel layout; the channel count.
+    int _DeriveFormat(LxDICOMFile& f0, const wxString& path);
+    /// Channel count and names, then the extent (whose strides follow the layout).
+    void _SetExtentAndChannels(int channels, const LxTuple4D<int>& extent);
+
     size_t _OutputSliceBytes() const;
+    /// Slice (z, t) lies inside the extent and no file holds it.
+    bool _IsMissingSlice(int z, int t) const;
+    /// One slice of zeros, allocated on first use and kept until destruction.
+    unsigned char* _EmptySlice();
     size_t _StoredFrameBytes() const;
     // Both with the record's file lock held.
     int _StoredFrameIndex(OpenedFileRec& record, int z);
@@ -156,5 +189,8 @@ private:
     long m_storedSamples = 0;
     long m_pixelRepresentation = 0;
     bool m_colorSpaceReported = false;
+    /// The slice of missing files; guarded by m_emptySliceLock.
+    std::vector<unsigned char> m_emptySlice;
+    std::mutex m_emptySliceLock;
     bool m_bitsReported = false;
 };

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -65,6 +67,16 @@ public:
     /// failure `value` is -1.0.
     bool GetDblTagValue(const DcmTagKey& tag, double& value);
 
+    /// Whether the data set has the element at its top level.
+    bool HasElement(const DcmTagKey& tag);
+    /// Length in bytes of a top-level element's value (of the decoded pixel data
+    /// once GetPixelData decoded it); 0 when the element is missing.
+    std::uint64_t GetElementLength(const DcmTagKey& tag);
+    /// Every value of a top-level element whose VR is DS, FD or US, with the VR's
+    /// name ("DS", "FD" or "US"); false for a missing element, another VR or a
+    /// value that cannot be read.
+    bool GetNumericValues(const DcmTagKey& tag, wxString& vr, std::vector<double>& values);
+
     /// (Columns, Rows, frames, 1), frames at least 1; (0, 0, 0, 0) without
     /// Columns or Rows.
     LxTuple4D<int> GetExtentPX();
@@ -81,9 +93,9 @@ public:
     int GetPixelDataRepresentation();
     /// Uncompressed little-endian pixel data, decoded here when the file is
     /// compressed (by the codecs registered in DCMTK); null on failure. A
-    /// refused decode is logged once per opened file, naming it and why. The
-    /// memory belongs to the file and stays valid until FreePixelData, Close,
-    /// Open or destruction.
+    /// refused decode is logged once, naming the file and why, and is not tried
+    /// again until the file is opened again. The memory belongs to the file and
+    /// stays valid until FreePixelData, Close, Open or destruction.
     unsigned char* GetPixelData();
     /// Copies `size` bytes at `offset` of uncompressed little-endian pixel data
     /// into `target`, from the file without loading the whole value (or from
@@ -112,17 +124,25 @@ protected:
     bool GetDblVector(const DcmTagKey& tag, LxTuple4D<double>& vector, unsigned start, unsigned count);
 
 private:
+    friend class LxDcmtkLogScope;
+    /// The file's lock, with DCMTK's messages on the thread counted for the file.
+    class Access;
+
     void* _GetArray(const DcmTagKey& tag);
     void _Release();
     bool _CheckCompressedPixelData(wxString& reason);
-    void _ReportDecodeFailure(const wxString& reason);
+    /// Logs why the pixel data cannot be decoded, once, and refuses every later
+    /// GetPixelData until the file is opened again.
+    void _RefuseDecoding(const wxString& reason);
     void _CompactFragments(DcmPixelData& pixelData);
     bool _ReloadPixelData();
 
     wxString m_path;
-    DcmFileFormat* m_pFile = nullptr;
+    std::unique_ptr<DcmFileFormat> m_pFile;
     std::recursive_mutex m_lock;
-    bool m_decodeFailureReported = false;
+    bool m_decodeRefused = false;
+    /// DCMTK's messages about this file so far; at most a few reach the log.
+    int m_dcmtkLines = 0;
     /// The decoded copy was given back and the codec had dropped the compressed
     /// original: the pixel data must be read from the file again.
     bool m_reloadPixelData = false;

@@ -13,7 +13,7 @@ class LxDriver;
 class LxImageProperties;
 
 /// What GetMetaContainer hands out; other values give null.
-enum MetaContainerTypes
+enum MetaContainerTypes : int
 {
     /// The LxDICOMFile of the slice at the given position.
     MetaContainerDICOMFile = 1

@@ -8,12 +8,13 @@
 
 /// Geometry of an image: extent in pixels, element strides, spacing and origin in
 /// millimetres, orientation, and the pixel-to-patient matrix M with its inverse, both
-/// rebuilt on first use after a change. A value; not thread-safe: even the const
-/// matrix getters fill the cached matrices.
+/// computed by every change. A value: the const getters only read, so any number of
+/// threads may read one object that no thread changes.
 class LxImageDimension
 {
 public:
-    LxImageDimension() = default;
+    /// Everything zero; M holds only its 1 at (3, 3), the inverse is zero.
+    LxImageDimension();
     /// Copies every field, the matrices and their flags included.
     LxImageDimension(const LxImageDimension&) = default;
     /// As CopyDimensionFrom.
@@ -51,7 +52,7 @@ public:
 
     /// Extent, origin and spacing through their hooks, then the orientation without one.
     void CopyDimensionFrom(const LxImageDimension& other);
-    /// Zeroes extent, strides, spacing, directions and origin; the matrices are rebuilt on next use.
+    /// Zeroes extent, strides, spacing, directions and origin, and computes the matrices again.
     void Reset();
     /// A non-empty extent, positive spacing and a valid orientation.
     bool IsValid() const;
@@ -61,19 +62,14 @@ public:
 protected:
     LxTuple4D<int>& GetStridePXIntrnl() { return m_stride; }
 
-    /// Strides (1, X, X·Y, X·Y·Z), then both matrices invalid.
+    /// Strides (1, X, X·Y, X·Y·Z), then both matrices.
     virtual void OnDimensionUpdated();
-    virtual void OnOriginUpdated() { _InvalidateMatrixes(); }
-    virtual void OnResolutionUpdated() { _InvalidateMatrixes(); }
-    virtual void OnOrientationUpdated() { _InvalidateMatrixes(); }
+    virtual void OnOriginUpdated() { _UpdateMatrixes(); }
+    virtual void OnResolutionUpdated() { _UpdateMatrixes(); }
+    virtual void OnOrientationUpdated() { _UpdateMatrixes(); }
 
-    void _InvalidateMatrixes()
-    {
-        m_matrixValid = false;
-        m_inverseValid = false;
-    }
-    void VerifyTransformationMatrix() const;
-    void VerifyInversedTransformationMatrix() const;
+    /// M from spacing, directions and origin, then its inverse.
+    void _UpdateMatrixes();
 
 private:
     LxTuple4D<int> m_dimension;
@@ -81,8 +77,6 @@ private:
     LxTuple4D<double> m_resolution;
     LxImageOrientation m_orientation;
     LxTuple4D<double> m_origin;
-    mutable bool m_matrixValid = false;
-    mutable LxMatrix<4> m_matrix;
-    mutable bool m_inverseValid = false;
-    mutable LxMatrix<4> m_inverse;
+    LxMatrix<4> m_matrix;
+    LxMatrix<4> m_inverse;
 };

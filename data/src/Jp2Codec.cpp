@@ -132,44 +132,13 @@ uint32_t BigEndian32(const unsigned char* bytes)
 // The size in the codestream's SIZ marker segment must be the data set's
 // before OpenJPEG reads the header: for a size damaged into millions of
 // pixels, reading the header alone takes seconds.
-void CheckDeclaredSize(const unsigned char* input, size_t length, bool jp2, int rows, int columns, int samples)
+void CheckDeclaredSize(const unsigned char* input, size_t length, int rows, int columns, int samples)
 {
-    const unsigned char* end = input + length;
-    const unsigned char* codestream = input;
-    if (jp2)
-    {
-        // The codestream is the content of the "jp2c" box.
-        codestream = nullptr;
-        for (const unsigned char* box = input; end - box >= 8;)
-        {
-            uint64_t boxLength = BigEndian32(box);
-            size_t header = 8;
-            if (boxLength == 1 && end - box >= 16)
-            {
-                boxLength = uint64_t(BigEndian32(box + 8)) << 32 | BigEndian32(box + 12);
-                header = 16;
-            }
-            if (std::memcmp(box + 4, "jp2c", 4) == 0)
-            {
-                codestream = box + header;
-                break;
-            }
-            if (boxLength < header || boxLength > uint64_t(end - box))
-                break;
-            box += boxLength;
-        }
-        if (codestream == nullptr)
-            throw Jp2Error("the JP2 file holds no codestream");
-    }
-    // SOC, then SIZ: Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz, Csiz.
-    constexpr size_t kSizLength = 4 + 2 + 2 + 8 * 4 + 2;
-    if (end - codestream < ptrdiff_t(kSizLength) || !StartsWith(codestream, size_t(end - codestream), kCodestreamStart,
-                                                                sizeof kCodestreamStart))
+    long width = 0;
+    long height = 0;
+    long components = 0;
+    if (!ReadJp2ImageSize(input, length, width, height, components))
         throw Jp2Error("the data is not a JPEG 2000 codestream");
-    const unsigned char* siz = codestream + 8;
-    const long width = long(BigEndian32(siz)) - long(BigEndian32(siz + 8));
-    const long height = long(BigEndian32(siz + 4)) - long(BigEndian32(siz + 12));
-    const long components = long(siz[32]) << 8 | siz[33];
     if (width != columns || height != rows || components != samples)
         ThrowSizeMismatch(width, height, components, columns, rows, samples);
 }
@@ -186,7 +155,7 @@ void DecodeImage(Decoding& decoding, const unsigned char* input, size_t length, 
         format = OPJ_CODEC_J2K;
     else
         throw Jp2Error("the data is not a JPEG 2000 codestream");
-    CheckDeclaredSize(input, length, format == OPJ_CODEC_JP2, rows, columns, samples);
+    CheckDeclaredSize(input, length, rows, columns, samples);
 
     decoding.codec = opj_create_decompress(format);
     if (decoding.codec == nullptr)
@@ -325,6 +294,49 @@ void Interleave(const T* planes, T* target, size_t pixels, int samples)
 
 std::atomic<unsigned> g_threadsTaken{0};
 } // namespace
+
+bool ReadJp2ImageSize(const unsigned char* input, size_t length, long& width, long& height, long& components)
+{
+    if (input == nullptr)
+        return false;
+    const unsigned char* end = input + length;
+    const unsigned char* codestream = input;
+    if (StartsWith(input, length, kJp2Signature, sizeof kJp2Signature))
+    {
+        // The codestream is the content of the "jp2c" box.
+        codestream = nullptr;
+        for (const unsigned char* box = input; end - box >= 8;)
+        {
+            uint64_t boxLength = BigEndian32(box);
+            size_t header = 8;
+            if (boxLength == 1 && end - box >= 16)
+            {
+                boxLength = uint64_t(BigEndian32(box + 8)) << 32 | BigEndian32(box + 12);
+                header = 16;
+            }
+            if (std::memcmp(box + 4, "jp2c", 4) == 0)
+            {
+                codestream = box + header;
+                break;
+            }
+            if (boxLength < header || boxLength > uint64_t(end - box))
+                break;
+            box += boxLength;
+        }
+        if (codestream == nullptr)
+            return false;
+    }
+    // SOC, then SIZ: Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz, Csiz.
+    constexpr size_t kSizLength = 4 + 2 + 2 + 8 * 4 + 2;
+    if (end - codestream < ptrdiff_t(kSizLength) ||
+        !StartsWith(codestream, size_t(end - codestream), kCodestreamStart, sizeof kCodestreamStart))
+        return false;
+    const unsigned char* siz = codestream + 8;
+    width = long(BigEndian32(siz)) - long(BigEndian32(siz + 8));
+    height = long(BigEndian32(siz + 4)) - long(BigEndian32(siz + 12));
+    components = long(siz[32]) << 8 | siz[33];
+    return true;
+}
 
 void CopyJp2Component(LxTypesEnum elementType, int columns, void* target, const opj_image_comp* component, int rows,
                       int bitsStored)

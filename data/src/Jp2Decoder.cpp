@@ -1,5 +1,7 @@
 #include "Jp2Decoder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -149,9 +151,30 @@ const unsigned char* Codestream(DcmPixelSequence* sequence, std::vector<unsigned
     return single;
 }
 
-// The photometric interpretation of the decoded data. Partial-range YCbCr is
-// converted to RGB here (its chroma now has full size, which no partial term
-// describes); `converted` tells so.
+// Full-range YCbCr (the JPEG File Interchange Format's transform, which ICT is
+// too) to RGB in place, over interleaved samples of `bits` significant bits.
+template <class T>
+void FullRangeYCbCrToRgb(T* pixels, size_t count, int bits)
+{
+    const double top = double((uint32_t(1) << bits) - 1);
+    const double centre = double(uint32_t(1) << (bits - 1));
+    const auto clamp = [top](double value) { return T(std::floor(std::clamp(value, 0.0, top) + 0.5)); };
+    for (size_t i = 0; i < count; ++i)
+    {
+        T* p = pixels + 3 * i;
+        const double y = p[0];
+        const double cb = p[1] - centre;
+        const double cr = p[2] - centre;
+        p[0] = clamp(y + 1.402 * cr);
+        p[1] = clamp(y - 0.344136 * cb - 0.714136 * cr);
+        p[2] = clamp(y + 1.772 * cb);
+    }
+}
+
+// The photometric interpretation of the decoded data. YCbCr that the codestream's
+// own transform did not undo is converted to RGB here, as DCMTK's JPEG decoder
+// does (partial-range chroma now has full size, which no partial term describes);
+// `converted` tells so.
 bool DecodedColourModel(const ImageAttributes& a, const Jp2FrameInfo& info, void* pixels, OFString& model,
                         bool& converted, wxString& reason)
 {
@@ -161,8 +184,17 @@ bool DecodedColourModel(const ImageAttributes& a, const Jp2FrameInfo& info, void
         return true;
     if (info.colourTransformUndone)
         model = "RGB";
-    else if (a.photometric == "YBR_ICT" || a.photometric == "YBR_FULL_422")
-        model = "YBR_FULL"; // ICT is the full-range YCbCr transform; 4:2:2 chroma now has full size
+    else if (a.photometric == "YBR_FULL" || a.photometric == "YBR_ICT" || a.photometric == "YBR_FULL_422")
+    {
+        // ICT is the full-range transform; 4:2:2 chroma now has full size.
+        const size_t count = size_t(a.rows) * a.columns;
+        if (a.BytesPerSample() == 1)
+            FullRangeYCbCrToRgb(static_cast<uint8_t*>(pixels), count, std::min<int>(a.bitsStored, 8));
+        else
+            FullRangeYCbCrToRgb(static_cast<uint16_t*>(pixels), count, std::min<int>(a.bitsStored, 16));
+        model = "RGB";
+        converted = true;
+    }
     else if (a.photometric == "YBR_PARTIAL_422" || a.photometric == "YBR_PARTIAL_420")
     {
         if (a.BytesPerSample() != 1)
@@ -184,16 +216,37 @@ bool DecodedColourModel(const ImageAttributes& a, const Jp2FrameInfo& info, void
     return true;
 }
 
-// Decodes the single frame into `buffer` (at least FrameBytes() long).
-OFCondition DecodeFrame(const ImageAttributes& a, DcmPixelSequence* sequence, void* buffer, OFString& model,
-                        bool& converted)
+// The codestream of the single frame, its header checked against the size the
+// data set declares; null, with the failure set, when it is missing or differs.
+const unsigned char* CheckedCodestream(const ImageAttributes& a, DcmPixelSequence* sequence,
+                                       std::vector<unsigned char>& joined, size_t& length)
 {
-    std::vector<unsigned char> joined;
-    size_t length = 0;
     wxString reason;
     const unsigned char* codestream = Codestream(sequence, joined, length, reason);
     if (codestream == nullptr)
-        return Refuse(reason);
+    {
+        Refuse(reason);
+        return nullptr;
+    }
+    long width = 0;
+    long height = 0;
+    long components = 0;
+    if (ReadJp2ImageSize(codestream, length, width, height, components) &&
+        (width != a.columns || height != a.rows || components != a.samples))
+    {
+        Refuse(LxFormat(L"the codestream holds %ld × %ld pixels of %ld components where the data set declares "
+                        L"%d × %d pixels of %d samples",
+                        width, height, components, int(a.columns), int(a.rows), int(a.samples)));
+        return nullptr;
+    }
+    return codestream;
+}
+
+// Decodes the single frame's codestream into `buffer` (at least FrameBytes() long).
+OFCondition DecodeFrame(const ImageAttributes& a, const unsigned char* codestream, size_t length, void* buffer,
+                        OFString& model, bool& converted)
+{
+    wxString reason;
     Jp2FrameInfo info;
     if (!DecodeJp2Frame(a.rows, a.samples, codestream, length, a.Type(), a.columns, buffer, a.bitsStored, &info))
         return Refuse(info.error);
@@ -246,6 +299,13 @@ OFCondition Jp2Decoder::decode(const DcmRepresentationParameter*, DcmPixelSequen
     if (result.bad())
         return result;
 
+    // The header first: a damaged size must not allocate the image it declares.
+    std::vector<unsigned char> joined;
+    size_t length = 0;
+    const unsigned char* codestream = CheckedCodestream(a, pixSeq, joined, length);
+    if (codestream == nullptr)
+        return EC_CannotChangeRepresentation;
+
     const uint64_t total = a.FrameBytes() * uint64_t(a.frames);
     Uint16* words = nullptr;
     result = uncompressedPixelData.createUint16Array(Uint32((total + 1) / 2), words);
@@ -256,7 +316,7 @@ OFCondition Jp2Decoder::decode(const DcmRepresentationParameter*, DcmPixelSequen
 
     OFString model;
     bool converted = false;
-    result = DecodeFrame(a, pixSeq, words, model, converted);
+    result = DecodeFrame(a, codestream, length, words, model, converted);
     if (result.bad())
         return result;
 
@@ -292,8 +352,13 @@ OFCondition Jp2Decoder::decodeFrame(const DcmRepresentationParameter*, DcmPixelS
         return Refuse(LxFormat(L"frame %u does not exist", unsigned(frameNo + 1)));
     if (bufSize < a.FrameBytes())
         return Refuse(L"the buffer is smaller than the frame");
+    std::vector<unsigned char> joined;
+    size_t length = 0;
+    const unsigned char* codestream = CheckedCodestream(a, fromPixSeq, joined, length);
+    if (codestream == nullptr)
+        return EC_CannotChangeRepresentation;
     bool converted = false;
-    result = DecodeFrame(a, fromPixSeq, buffer, decompressedColorModel, converted);
+    result = DecodeFrame(a, codestream, length, buffer, decompressedColorModel, converted);
     if (result.good() && fromPixSeq != nullptr)
         startFragment = Uint32(fromPixSeq->card());
     return result;
@@ -330,12 +395,12 @@ OFCondition Jp2Decoder::determineDecompressedColorModel(const DcmRepresentationP
         result = dataset->findAndGetOFString(DCM_PhotometricInterpretation, decompressedColorModel);
     if (result.bad() || samples != 3)
         return result;
-    // Valid files use RCT and ICT exactly when they say so.
+    // Valid files use RCT and ICT exactly when they say so; YCbCr left in the
+    // codestream is converted by the decoder.
     if (decompressedColorModel == "YBR_RCT" || decompressedColorModel == "YBR_ICT" ||
+        decompressedColorModel == "YBR_FULL" || decompressedColorModel == "YBR_FULL_422" ||
         decompressedColorModel == "YBR_PARTIAL_422" || decompressedColorModel == "YBR_PARTIAL_420")
         decompressedColorModel = "RGB";
-    else if (decompressedColorModel == "YBR_FULL_422")
-        decompressedColorModel = "YBR_FULL";
     return result;
 }
 

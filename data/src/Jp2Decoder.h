@@ -60,3 +60,9 @@ public:
 /// for the signed types 1, 3 and 5.
 void CopyJp2Component(LxTypesEnum elementType, int columns, void* target, const opj_image_comp* component, int rows,
                       int bitsStored = 0);
+
+/// The image size in the main header of a JPEG 2000 codestream (bare or in a
+/// JP2 file wrapper) of `length` bytes: width, height and component count.
+/// False when the data does not start such a codestream, or is too short to
+/// hold its size.
+bool ReadJp2ImageSize(const unsigned char* input, size_t length, long& width, long& height, long& components);

@@ -15,6 +15,7 @@
 #include "LxFormat.h"
 #include "LxLog.h"
 #include "LxLogBlock.h"
+#include "LxFaultSignals.h"
 #include "LxPath.h"
 
 namespace
@@ -60,7 +61,10 @@ std::vector<std::unique_ptr<LxDICOMFile>> OpenFiles(const std::vector<wxString>&
     try
     {
         for (std::size_t k = 0; k < helpers; ++k)
-            threads.emplace_back(work);
+            threads.emplace_back([&work] {
+                const LxThreadFaultStack faultStack; // a fault here still leaves its log line
+                work();
+            });
     }
     catch (const std::system_error&)
     {
@@ -123,6 +127,17 @@ bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::u
     if (static_cast<long long>(extent.x) * extent.y * extent.z * extent.t < 1)
     {
         LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no Rows or Columns", path.wc_str());
+        return false;
+    }
+    if (!file->HasElement(DCM_PixelData))
+    {
+        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no Pixel Data", path.wc_str());
+        return false;
+    }
+    const wxString unsuitable = LxDICOMDriverInstance::_CheckSampleCount(*file);
+    if (!unsuitable.empty())
+    {
+        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": %s", path.wc_str(), unsuitable.wc_str());
         return false;
     }
     wxString uid;

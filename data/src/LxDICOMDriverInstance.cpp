@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "DcmtkIncludes.h"
@@ -51,56 +52,25 @@ Vector SliceNormal(const LxImageOrientation& orientation)
     return Vector(n.x / length, n.y / length, n.z / length, 0.0);
 }
 
-// A top-level element reduced to what decides whether two files match.
+// A top-level element as what decides whether two files match: DS and FD
+// values compare as 64-bit floats, US values as integers; nothing else matches.
 struct ElementValues
 {
-    bool present = false;
-    DcmEVR vr = EVR_UNKNOWN;
-    unsigned long multiplicity = 0;
-    // DS and FD compare as 64-bit floats, US as 16-bit integers; nothing else matches.
     bool comparable = false;
+    wxString vr;
     std::vector<double> values;
 };
 
 ElementValues ReadElementValues(LxDICOMFile& file, const DcmTagKey& tag)
 {
     ElementValues result;
-    FileLock lock(file.GetSynchObject());
-    DcmDataset* dataset = file.GetDataset();
-    DcmElement* element = nullptr;
-    if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad() || element == nullptr)
-        return result;
-    result.present = true;
-    result.vr = element->ident();
-    result.multiplicity = element->getVM();
-    const bool floats = result.vr == EVR_DS || result.vr == EVR_FD;
-    if (!floats && result.vr != EVR_US)
-        return result;
-    for (unsigned long i = 0; i < result.multiplicity; ++i)
-    {
-        if (floats)
-        {
-            Float64 value = 0.0;
-            if (element->getFloat64(value, i).bad())
-                return result;
-            result.values.push_back(value);
-        }
-        else
-        {
-            Uint16 value = 0;
-            if (element->getUint16(value, i).bad())
-                return result;
-            result.values.push_back(value);
-        }
-    }
-    result.comparable = true;
+    result.comparable = file.GetNumericValues(tag, result.vr, result.values);
     return result;
 }
 
 bool SameValues(const ElementValues& a, const ElementValues& b)
 {
-    return a.present && b.present && a.comparable && b.comparable && a.vr == b.vr &&
-           a.multiplicity == b.multiplicity && a.values == b.values;
+    return a.comparable && b.comparable && a.vr == b.vr && a.values == b.values;
 }
 
 // Encapsulated pixel data is decoded by DCMTK's codecs, which hand colour
@@ -160,25 +130,38 @@ const wchar_t* CompressionText(E_TransferSyntax syntax)
     }
 }
 
+// What a Photometric Interpretation means: its colour model as stored and after
+// a codec decoded it, and the number of samples per pixel it has.
+struct ColorSpace
+{
+    const wchar_t* term;
+    unsigned stored;
+    unsigned decoded;
+    long samples;
+};
+
+const ColorSpace* FindColorSpace(const wxString& term)
+{
+    static const ColorSpace spaces[] = {
+        {L"MONOCHROME1", 1, 1, 1},     {L"MONOCHROME2", 1, 1, 1},     {L"PALETTE COLOR", 3, 3, 1},
+        {L"RGB", 2, 2, 3},             {L"HSV", 0, 0, 3},             {L"ARGB", 0, 0, 4},
+        {L"CMYK", 0, 0, 4},            {L"YBR_FULL", 5, 2, 3},        {L"YCBCR", 4, 2, 3},
+        {L"YBR_FULL_422", 6, 2, 3},    {L"YBR_PARTIAL_422", 0, 2, 3}, {L"YBR_PARTIAL_420", 0, 2, 3},
+        {L"YBR_ICT", 0, 2, 3},         {L"YBR_RCT", 4, 2, 3},
+    };
+    for (const ColorSpace& space : spaces)
+        if (term == space.term)
+            return &space;
+    return nullptr;
+}
+
 // Colour model of a Photometric Interpretation, as stored and after a codec decoded it.
 unsigned ColorModelOf(const wxString& term, bool compressed)
 {
-    struct Row
-    {
-        const wchar_t* term;
-        unsigned stored;
-        unsigned decoded;
-    };
-    static const Row rows[] = {
-        {L"MONOCHROME1", 1, 1}, {L"MONOCHROME2", 1, 1},  {L"PALETTE COLOR", 3, 3}, {L"RGB", 2, 2},
-        {L"HSV", 0, 0},         {L"ARGB", 0, 0},         {L"CMYK", 0, 0},          {L"YBR_FULL", 5, 2},
-        {L"YCBCR", 4, 2},       {L"YBR_FULL_422", 6, 2}, {L"YBR_PARTIAL_420", 0, 2}, {L"YBR_ICT", 0, 2},
-        {L"YBR_RCT", 4, 2},
-    };
-    for (const Row& row : rows)
-        if (term == row.term)
-            return compressed ? row.decoded : row.stored;
-    return 0;
+    const ColorSpace* space = FindColorSpace(term);
+    if (space == nullptr)
+        return 0;
+    return compressed ? space->decoded : space->stored;
 }
 
 uint8_t Saturate8(double value)
@@ -224,28 +207,11 @@ bool ReadPaletteTable(LxDICOMFile& file, const DcmTagKey& descriptorTag, const D
     table.firstMapped = pixelRepresentation == 1 ? static_cast<int16_t>(first & 0xFFFF) : (first & 0xFFFF);
     table.bitsPerEntry = bits == 16 ? 16 : 8;
 
-    DcmDataset* dataset = file.GetDataset();
-    DcmElement* element = nullptr;
-    if (dataset == nullptr || dataset->findAndGetElement(dataTag, element, OFFalse).bad() || element == nullptr)
+    // Words (OW) in the machine's order, or bytes.
+    unsigned char* bytes = nullptr;
+    if (!file.GetUint8Array(dataTag, bytes) || bytes == nullptr)
         return false;
-    const size_t length = element->getLength();
-    const unsigned char* bytes = nullptr;
-    if (element->getVR() == EVR_OW)
-    {
-        Uint16* words = nullptr;
-        if (element->getUint16Array(words).bad())
-            return false;
-        bytes = reinterpret_cast<const unsigned char*>(words);
-    }
-    else
-    {
-        Uint8* data = nullptr;
-        if (element->getUint8Array(data).bad())
-            return false;
-        bytes = data;
-    }
-    if (bytes == nullptr)
-        return false;
+    const size_t length = size_t(file.GetElementLength(dataTag));
     const size_t available = std::min(entries, table.bitsPerEntry == 16 ? length / 2 : length);
     table.entries.resize(available);
     for (size_t i = 0; i < available; ++i)
@@ -284,18 +250,76 @@ void ApplyPalette(const Index* indices, size_t count, const PaletteTable (&table
     }
 }
 
-// Length of the decoded Pixel Data value; with the file's lock held.
+// Length of the decoded Pixel Data value.
 size_t PixelDataLength(LxDICOMFile& file)
 {
-    DcmDataset* dataset = file.GetDataset();
-    DcmElement* element = nullptr;
-    if (dataset == nullptr || dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad() ||
-        element == nullptr)
-        return 0;
-    return element->getLength();
+    return size_t(file.GetElementLength(DCM_PixelData));
 }
 
 int Frames(const LxDICOMDriverInstance::OpenedFileRec& record) { return std::max(1, record.extent.z); }
+
+// The slice positions of an image: the files' distances along the slice normal,
+// those that differ by less than a small part of the slice spacing (rounding
+// between the time frames of one position) taken as one.
+class PositionGroups
+{
+public:
+    /// `expected`: how many positions the files should have (files / time frames).
+    PositionGroups(std::vector<double> distances, size_t expected)
+    {
+        std::sort(distances.begin(), distances.end());
+        const double tolerance = Tolerance(distances, expected);
+        for (const double d : distances)
+        {
+            if (m_groups.empty() || d - m_groups.back().high > tolerance)
+                m_groups.push_back({d, d, 0.0, 0});
+            Group& group = m_groups.back();
+            group.high = d;
+            group.sum += d;
+            ++group.members;
+        }
+    }
+
+    size_t Count() const { return m_groups.size(); }
+    /// The index of the position that `distance` (one of the files') belongs to.
+    size_t Rank(double distance) const
+    {
+        const auto after = std::upper_bound(m_groups.begin(), m_groups.end(), distance,
+                                            [](double d, const Group& group) { return d < group.low; });
+        return after == m_groups.begin() ? 0 : size_t(after - m_groups.begin()) - 1;
+    }
+    /// The mean distance of the first and of the last position.
+    double First() const { return m_groups.front().Mean(); }
+    double Last() const { return m_groups.back().Mean(); }
+
+private:
+    struct Group
+    {
+        double low;
+        double high;
+        double sum;
+        int members;
+        double Mean() const { return sum / members; }
+    };
+
+    // A tenth of the smallest gap that still separates the expected positions
+    // (the (expected − 1)-th largest gap between neighbouring files); for one
+    // expected position, a hundredth of a millimetre.
+    static double Tolerance(const std::vector<double>& sorted, size_t expected)
+    {
+        constexpr double kShareOfSpacing = 0.1;
+        constexpr double kRoundingMM = 0.01;
+        std::vector<double> gaps;
+        for (size_t i = 1; i < sorted.size(); ++i)
+            gaps.push_back(sorted[i] - sorted[i - 1]);
+        if (expected < 2 || gaps.size() < expected - 1)
+            return expected < 2 ? kRoundingMM : 0.0;
+        std::nth_element(gaps.begin(), gaps.begin() + long(expected - 2), gaps.end(), std::greater<double>());
+        return kShareOfSpacing * gaps[expected - 2];
+    }
+
+    std::vector<Group> m_groups;
+};
 } // namespace
 
 LxDICOMDriverInstance::LxDICOMDriverInstance() = default;
@@ -310,9 +334,8 @@ bool LxDICOMDriverInstance::Close()
     for (OpenedFileRec& record : m_files)
     {
         // Its destructor waits for the file's lock before releasing the data.
-        delete record.file;
         deleted = deleted || record.file != nullptr;
-        record.file = nullptr;
+        record.file.reset();
     }
     m_files.clear();
     return deleted;
@@ -324,11 +347,11 @@ bool LxDICOMDriverInstance::Add(LxDICOMFile* file)
         return false;
     OpenedFileRec record;
     record.path = file->GetPath();
-    record.file = file;
+    record.file.reset(file);
     if (!file->GetOrigin(record.position))
         record.position = Vector();
     record.extent = file->GetExtentPX();
-    m_files.push_back(record);
+    m_files.push_back(std::move(record));
     return false;
 }
 
@@ -364,24 +387,130 @@ void LxDICOMDriverInstance::_sortOpenedFiles()
 bool LxDICOMDriverInstance::_updateImageProperties()
 {
     m_3D = false;
+    if (!_HasUsableFirstFile())
+        return false;
+    const OpenedFileRec& first = m_files.front();
+    LxDICOMFile& f0 = *first.file;
+    const LxImageOrientation orientation = ReadOrientation(f0);
+    const SliceLayout layout = _ArrangeSlices(orientation);
+    _DeriveGeometry(f0, orientation, layout.sliceSpacing);
+    const int channels = _DeriveFormat(f0, first.path);
+    _SetExtentAndChannels(channels, LxTuple4D<int>(first.extent.x, first.extent.y, layout.depth, layout.frames));
+    m_imageHash = LxFormat(L"%s_%d", first.path.wc_str(), GetFilesCount());
+    return true;
+}
+
+bool LxDICOMDriverInstance::_HasUsableFirstFile() const
+{
     if (m_files.empty() || m_files.front().file == nullptr)
     {
         LxLog::Instance()->ReportError(L"Invalid image dimensions! (%s)", L"?");
         return false;
     }
     const OpenedFileRec& first = m_files.front();
-    LxDICOMFile& f0 = *first.file;
-    const LxTuple4D<int> extent0 = first.extent;
-    if (extent0.x <= 0 || extent0.y <= 0 || extent0.z <= 0 || extent0.t <= 0)
+    const LxTuple4D<int>& extent = first.extent;
+    if (extent.x <= 0 || extent.y <= 0 || extent.z <= 0 || extent.t <= 0)
     {
         LxLog::Instance()->ReportError(L"Invalid image dimensions! (%s)", LxPath(first.path).GetFile().wc_str());
         return false;
     }
+    // The channel count sizes every buffer: a damaged one must not reach them.
+    const wxString unsuitable = _CheckSampleCount(*first.file);
+    if (!unsuitable.empty())
+    {
+        LxLog::Instance()->ReportError(L"%s (%s)", unsuitable.wc_str(), LxPath(first.path).GetFile().wc_str());
+        return false;
+    }
+    return true;
+}
 
+wxString LxDICOMDriverInstance::_CheckSampleCount(LxDICOMFile& file)
+{
+    long samples = 1;
+    if (!file.GetIntTagValue(DCM_SamplesPerPixel, samples, 0))
+        samples = 1;
+    wxString term;
+    const bool named = file.GetString(DCM_PhotometricInterpretation, term, LxDICOMFile::FORMAT_RAW);
+    const ColorSpace* space = named ? FindColorSpace(term) : nullptr;
+    if (space != nullptr)
+    {
+        if (samples == space->samples)
+            return wxString();
+        return LxFormat(L"Samples per Pixel %ld does not suit the photometric interpretation %s, which has %ld",
+                        samples, term.wc_str(), space->samples);
+    }
+    // An unknown colour space (reported when the image is read): the counts of the known ones.
+    if (samples == 1 || samples == 3 || samples == 4)
+        return wxString();
+    return LxFormat(L"Samples per Pixel %ld suits no photometric interpretation", samples);
+}
+
+LxDICOMDriverInstance::SliceLayout LxDICOMDriverInstance::_ArrangeSlices(const LxImageOrientation& orientation)
+{
+    // Slice and time indices: ranks of the positions along the slice normal and
+    // of the trigger times, each slice as many deep as its file has frames.
+    const Vector normal = SliceNormal(orientation);
+    const size_t count = m_files.size();
+    std::vector<double> distances(count);
+    std::vector<double> times;
+    for (size_t i = 0; i < count; ++i)
+    {
+        distances[i] = Dot(m_files[i].position, normal);
+        times.push_back(m_files[i].position.t);
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    const PositionGroups positions(distances, (count + times.size() - 1) / times.size());
+
+    SliceLayout layout;
+    const bool grid = positions.Count() * times.size() >= count;
+    if (grid)
+    {
+        const auto rank = [](const std::vector<double>& values, double value) {
+            return static_cast<int>(std::lower_bound(values.begin(), values.end(), value) - values.begin());
+        };
+        std::vector<int> framesAt(positions.Count(), 1);
+        for (size_t i = 0; i < count; ++i)
+        {
+            int& frames = framesAt[positions.Rank(distances[i])];
+            frames = std::max(frames, Frames(m_files[i]));
+        }
+        std::vector<int> start(positions.Count(), 0);
+        for (size_t p = 1; p < positions.Count(); ++p)
+            start[p] = start[p - 1] + framesAt[p - 1];
+        for (size_t i = 0; i < count; ++i)
+            m_files[i].itemOrigin =
+                LxTuple4D<int>(0, 0, start[positions.Rank(distances[i])], rank(times, m_files[i].position.t));
+        layout.depth = start.back() + framesAt.back();
+        layout.frames = static_cast<int>(times.size());
+        m_3D = positions.Count() > 1;
+        // Spaced by the distinct positions, so that several time frames do not shrink it.
+        const double extentMM = positions.Last() - positions.First();
+        if (positions.Count() > 1 && extentMM > 1e-6)
+            layout.sliceSpacing = extentMM / static_cast<double>(positions.Count() - 1);
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            m_files[i].itemOrigin = LxTuple4D<int>(0, 0, layout.depth, 0);
+            layout.depth += Frames(m_files[i]);
+        }
+        const double extentMM = distances.back() - distances.front();
+        if (count > 1 && extentMM > 1e-6)
+            layout.sliceSpacing = extentMM / static_cast<double>(count - 1);
+    }
+    if (count == 1)
+        m_3D = Frames(m_files.front()) > 1;
+    return layout;
+}
+
+void LxDICOMDriverInstance::_DeriveGeometry(LxDICOMFile& f0, const LxImageOrientation& orientation,
+                                            double sliceSpacing)
+{
     Vector origin;
     if (!f0.GetOrigin(origin))
         origin = Vector();
-    const LxImageOrientation orientation = ReadOrientation(f0);
 
     // Pixel Spacing holds the row spacing (along y) first, then the column spacing (along x).
     double sx = 1.0;
@@ -402,90 +531,33 @@ bool LxDICOMDriverInstance::_updateImageProperties()
         }
     }
 
-    // Slice and time indices: ranks of the positions along the slice normal and
-    // of the trigger times, each slice as many deep as its file has frames.
-    const Vector normal = SliceNormal(orientation);
-    const size_t count = m_files.size();
-    std::vector<double> distances(count);
-    std::vector<double> positions;
-    std::vector<double> times;
-    for (size_t i = 0; i < count; ++i)
-    {
-        distances[i] = Dot(m_files[i].position, normal);
-        positions.push_back(distances[i]);
-        times.push_back(m_files[i].position.t);
-    }
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
-
-    const bool grid = positions.size() * times.size() >= count;
-    int depth = 0;
-    int frameCount = 1;
-    double sz = 1.0;
-    if (grid)
-    {
-        const auto rank = [](const std::vector<double>& values, double value) {
-            return static_cast<int>(std::lower_bound(values.begin(), values.end(), value) - values.begin());
-        };
-        std::vector<int> framesAt(positions.size(), 1);
-        for (size_t i = 0; i < count; ++i)
-        {
-            int& frames = framesAt[static_cast<size_t>(rank(positions, distances[i]))];
-            frames = std::max(frames, Frames(m_files[i]));
-        }
-        std::vector<int> start(positions.size(), 0);
-        for (size_t p = 1; p < positions.size(); ++p)
-            start[p] = start[p - 1] + framesAt[p - 1];
-        for (size_t i = 0; i < count; ++i)
-            m_files[i].itemOrigin =
-                LxTuple4D<int>(0, 0, start[static_cast<size_t>(rank(positions, distances[i]))], rank(times, m_files[i].position.t));
-        depth = start.back() + framesAt.back();
-        frameCount = static_cast<int>(times.size());
-        m_3D = positions.size() > 1;
-        // Spaced by the distinct positions, so that several time frames do not shrink it.
-        const double extentMM = positions.back() - positions.front();
-        if (positions.size() > 1 && extentMM > 1e-6)
-            sz = extentMM / static_cast<double>(positions.size() - 1);
-    }
-    else
-    {
-        for (size_t i = 0; i < count; ++i)
-        {
-            m_files[i].itemOrigin = LxTuple4D<int>(0, 0, depth, 0);
-            depth += Frames(m_files[i]);
-        }
-        const double extentMM = distances.back() - distances.front();
-        if (count > 1 && extentMM > 1e-6)
-            sz = extentMM / static_cast<double>(count - 1);
-    }
-    if (count == 1)
-        m_3D = Frames(first) > 1;
-
-    double slope = 1.0;
-    if (!f0.GetDblTagValue(DCM_RescaleSlope, slope))
-        slope = 1.0;
-    double intercept = 0.0;
-    if (!f0.GetDblTagValue(DCM_RescaleIntercept, intercept))
-        intercept = 0.0;
-    if (!f0.GetIntTagValue(DCM_PixelRepresentation, m_pixelRepresentation, 0))
-        m_pixelRepresentation = 0;
-
     // Image Position (Patient) is the centre of the first voxel; the origin is its corner.
     const Vector& x = orientation.GetOrientationVectorX();
     const Vector& y = orientation.GetOrientationVectorY();
     const Vector z = orientation.GetOrientationVectorZ();
     Vector corner;
     for (int k = 0; k < 3; ++k)
-        corner[k] = origin[k] - sx / 2 * x[k] - sy / 2 * y[k] - sz / 2 * z[k];
+        corner[k] = origin[k] - sx / 2 * x[k] - sy / 2 * y[k] - sliceSpacing / 2 * z[k];
     corner.t = origin.t;
     m_properties.SetOriginMM(corner);
-    m_properties.SetResolutionMM(Vector(sx, sy, sz, 1.0));
+    m_properties.SetResolutionMM(Vector(sx, sy, sliceSpacing, 1.0));
     m_properties.SetOrientation(orientation);
+}
 
+int LxDICOMDriverInstance::_DeriveFormat(LxDICOMFile& f0, const wxString& path)
+{
     LxImageFormat& format = m_properties.GetFormat();
-    const wxString fileName = LxPath(first.path).GetFile();
+    double slope = 1.0;
+    if (!f0.GetDblTagValue(DCM_RescaleSlope, slope))
+        slope = 1.0;
+    double intercept = 0.0;
+    if (!f0.GetDblTagValue(DCM_RescaleIntercept, intercept))
+        intercept = 0.0;
+    format.SetSlope(slope);
+    format.SetIntercept(intercept);
+    if (!f0.GetIntTagValue(DCM_PixelRepresentation, m_pixelRepresentation, 0))
+        m_pixelRepresentation = 0;
+
     if (f0.GetIntTagValue(DCM_BitsAllocated, m_bitsAllocated, 0))
     {
         if (m_bitsAllocated == 8 || m_bitsAllocated == 16)
@@ -500,7 +572,7 @@ bool LxDICOMDriverInstance::_updateImageProperties()
             if (!m_bitsReported)
                 LxLog::Instance()->ReportUserMessage(
                     L"Bits Allocated %ld is not supported, only 8 and 16: the image cannot be read (%s)",
-                    m_bitsAllocated, fileName.wc_str());
+                    m_bitsAllocated, LxPath(path).GetFile().wc_str());
             m_bitsReported = true;
         }
     }
@@ -536,12 +608,15 @@ bool LxDICOMDriverInstance::_updateImageProperties()
             planarConfiguration = 0;
         layout = planarConfiguration == 1 ? LxPlanarChannels : LxInterleavedChannels;
     }
-
-    format.SetChannelCount(channels);
     format.SetChannelFormat(layout);
-    format.SetSlope(slope);
-    format.SetIntercept(intercept);
-    m_properties.SetDimensionPX(LxTuple4D<int>(extent0.x, extent0.y, depth, frameCount));
+    return channels;
+}
+
+void LxDICOMDriverInstance::_SetExtentAndChannels(int channels, const LxTuple4D<int>& extent)
+{
+    LxImageFormat& format = m_properties.GetFormat();
+    format.SetChannelCount(channels);
+    m_properties.SetDimensionPX(extent);
     if (channels == 1)
     {
         format.SetChannelName(0, L"Luminosity");
@@ -552,9 +627,6 @@ bool LxDICOMDriverInstance::_updateImageProperties()
         format.SetChannelName(1, L"Green channel");
         format.SetChannelName(2, L"Blue channel");
     }
-
-    m_imageHash = LxFormat(L"%s_%d", first.path.wc_str(), static_cast<int>(count));
-    return true;
 }
 
 void LxDICOMDriverInstance::_verifyDriverState() const
@@ -639,8 +711,25 @@ bool LxDICOMDriverInstance::IsVolume() const
 
 int LxDICOMDriverInstance::GetImageItemCount() const
 {
+    // The items the files hold: Z × T, less the slices whose file is missing.
+    int items = 0;
+    for (const OpenedFileRec& record : m_files)
+        items += Frames(record) * std::max(1, record.extent.t);
+    return items;
+}
+
+bool LxDICOMDriverInstance::_IsMissingSlice(int z, int t) const
+{
     const LxTuple4D<int>& extent = m_properties.GetDimensionPX();
-    return extent.z * extent.t;
+    return z >= 0 && z < extent.z && t >= 0 && t < extent.t && !m_files.empty() && GetFileRec(z, t) == nullptr;
+}
+
+unsigned char* LxDICOMDriverInstance::_EmptySlice()
+{
+    std::lock_guard<std::mutex> lock(m_emptySliceLock);
+    if (m_emptySlice.empty())
+        m_emptySlice.assign(_OutputSliceBytes(), 0);
+    return m_emptySlice.data();
 }
 
 size_t LxDICOMDriverInstance::_OutputSliceBytes() const
@@ -839,11 +928,16 @@ bool LxDICOMDriverInstance::_ConvertPalette(OpenedFileRec& record, const unsigne
 
 bool LxDICOMDriverInstance::ReadSlice(int z, int t, void* buffer, int size)
 {
-    OpenedFileRec* record = GetFileRec(z, t);
-    if (record == nullptr || record->file == nullptr || buffer == nullptr)
-        return false;
     const size_t sliceBytes = _OutputSliceBytes();
-    if (sliceBytes == 0 || size < 0 || size_t(size) < sliceBytes)
+    if (buffer == nullptr || sliceBytes == 0 || size < 0 || size_t(size) < sliceBytes)
+        return false;
+    if (_IsMissingSlice(z, t))
+    {
+        std::memset(buffer, 0, sliceBytes);
+        return true;
+    }
+    OpenedFileRec* record = GetFileRec(z, t);
+    if (record == nullptr || record->file == nullptr)
         return false;
     // Held from decoding to release, so that no other reader sees the memory go.
     FileLock lock(record->file->GetSynchObject());
@@ -862,6 +956,8 @@ bool LxDICOMDriverInstance::ReadSlice(int z, int t, void* buffer, int size)
 
 unsigned char* LxDICOMDriverInstance::GetSliceDataPtr(int z, int t)
 {
+    if (_IsMissingSlice(z, t) && _OutputSliceBytes() > 0)
+        return _EmptySlice();
     OpenedFileRec* record = GetFileRec(z, t);
     if (record == nullptr || record->file == nullptr)
         return nullptr;
@@ -878,6 +974,8 @@ unsigned char* LxDICOMDriverInstance::GetSliceDataPtr(int z, int t)
 
 bool LxDICOMDriverInstance::IsDataAvailable()
 {
+    if (_IsMissingSlice(0, 0))
+        return _OutputSliceBytes() > 0;
     OpenedFileRec* record = GetFileRec(0, 0);
     if (record == nullptr || record->file == nullptr)
         return false;
@@ -952,7 +1050,7 @@ void* LxDICOMDriverInstance::GetMetaContainer(MetaContainerTypes type, LxTuple4D
     if (type != MetaContainerDICOMFile)
         return nullptr;
     OpenedFileRec* record = GetFileRec(position.z, position.t);
-    return record != nullptr ? record->file : nullptr;
+    return record != nullptr ? record->file.get() : nullptr;
 }
 
 boost::intrusive_ptr<const LxMetadataDoc> LxDICOMDriverInstance::GetSliceMetadata(int z, int t)
@@ -970,7 +1068,7 @@ boost::intrusive_ptr<const LxMetadataDoc> LxDICOMDriverInstance::GetSliceMetadat
         if (record != nullptr && record->file != nullptr)
         {
             document = LxDcmMetadataDoc::New();
-            if (!document->Load(record->file, LxMetadataDoc::MD_IMAGE))
+            if (!document->Load(record->file.get(), LxMetadataDoc::MD_IMAGE))
                 document.reset();
         }
         std::lock_guard<std::mutex> lock(m_metadataLock);
@@ -990,7 +1088,7 @@ boost::intrusive_ptr<const LxMetadataDoc> LxDICOMDriverInstance::GetSliceMetadat
     if (record == nullptr || record->file == nullptr)
         return nullptr;
     auto document = LxDcmMetadataDoc::New();
-    if (!document->Load(record->file, LxMetadataDoc::MD_SLICE))
+    if (!document->Load(record->file.get(), LxMetadataDoc::MD_SLICE))
         return nullptr;
     std::lock_guard<std::mutex> lock(m_metadataLock);
     // A document another thread cached meanwhile wins, so every caller sees the same one.

@@ -11,6 +11,7 @@
 
 #include "DCMTKUtils.h"
 #include "DcmtkIncludes.h"
+#include "LxDcmtkLog.h"
 #include "LxDecodeCheck.h"
 #include "LxDicomText.h"
 #include "LxFormat.h"
@@ -55,7 +56,49 @@ E_TransferSyntax CompressedOriginal(DcmPixelData& pixelData)
     pixelData.getOriginalRepresentationKey(original, parameter);
     return original != EXS_Unknown && DcmXfer(original).isEncapsulated() ? original : EXS_Unknown;
 }
+// The attributes that size the pixel data, -1 where one is missing.
+struct PixelLayout
+{
+    long samples = -1;
+    long bitsAllocated = -1;
+    long frames = -1;
+
+    bool operator!=(const PixelLayout& other) const
+    {
+        return samples != other.samples || bitsAllocated != other.bitsAllocated || frames != other.frames;
+    }
+    wxString Text() const
+    {
+        return LxFormat(L"Samples per Pixel %ld, Bits Allocated %ld, Number of Frames %ld", samples, bitsAllocated,
+                        frames);
+    }
+};
+
+PixelLayout ReadPixelLayout(DcmItem& dataset)
+{
+    PixelLayout layout;
+    if (dataset.findAndGetLongInt(DCM_SamplesPerPixel, layout.samples).bad())
+        layout.samples = -1;
+    if (dataset.findAndGetLongInt(DCM_BitsAllocated, layout.bitsAllocated).bad())
+        layout.bitsAllocated = -1;
+    // Missing, or below 1, means one frame (as for the extent).
+    Sint32 frames = 1;
+    if (dataset.findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
+        frames = 1;
+    layout.frames = frames;
+    return layout;
+}
 } // namespace
+
+class LxDICOMFile::Access
+{
+public:
+    explicit Access(LxDICOMFile& file) : m_lock(file.m_lock), m_scope(file) {}
+
+private:
+    Lock m_lock;
+    LxDcmtkLogScope m_scope;
+};
 
 LxDICOMFile::LxDICOMFile() = default;
 
@@ -71,8 +114,13 @@ bool LxDICOMFile::Open(const wchar_t* path)
     if (path == nullptr)
         return false;
     const wxString pathText(path);
+    int dcmtkLines = 0;
     OFCondition status;
-    std::unique_ptr<DcmFileFormat> file = LoadDataSet(pathText, status);
+    std::unique_ptr<DcmFileFormat> file;
+    {
+        LxDcmtkLogScope scope(pathText, dcmtkLines);
+        file = LoadDataSet(pathText, status);
+    }
     if (!file)
     {
         if (HasDicomMarker(pathText.utf8_str().data()))
@@ -81,8 +129,9 @@ bool LxDICOMFile::Open(const wchar_t* path)
         return false;
     }
     _Release();
-    m_decodeFailureReported = false;
-    m_pFile = file.release();
+    m_decodeRefused = false;
+    m_dcmtkLines = dcmtkLines;
+    m_pFile = std::move(file);
     m_path = pathText;
     LxDicomTextAddFile(m_pFile->getDataset(), m_path);
     return true;
@@ -90,7 +139,7 @@ bool LxDICOMFile::Open(const wchar_t* path)
 
 void LxDICOMFile::Close()
 {
-    Lock lock(m_lock);
+    Access access(*this);
     _Release();
 }
 
@@ -109,7 +158,7 @@ DcmDataset* LxDICOMFile::GetDataset() const
 
 bool LxDICOMFile::GetString(const DcmTagKey& tag, wxString& text, STRING_FORMAT format)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     DcmElement* element = nullptr;
     if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad())
@@ -132,7 +181,7 @@ wxString LxDICOMFile::GetSeriesUID()
 
 bool LxDICOMFile::GetIntTagValue(const DcmTagKey& tag, long& value, int pos)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     value = -1;
     DcmDataset* dataset = GetDataset();
     DcmElement* element = nullptr;
@@ -154,7 +203,7 @@ bool LxDICOMFile::GetIntTagValue(const DcmTagKey& tag, long& value, int pos)
 
 bool LxDICOMFile::GetDblTagValue(const DcmTagKey& tag, double& value)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     Float64 number = 0.0;
     if (dataset == nullptr || dataset->findAndGetFloat64(tag, number, 0, OFTrue).bad())
@@ -168,7 +217,7 @@ bool LxDICOMFile::GetDblTagValue(const DcmTagKey& tag, double& value)
 
 bool LxDICOMFile::GetDblVector(const DcmTagKey& tag, LxTuple4D<double>& vector, unsigned start, unsigned count)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     DcmElement* element = nullptr;
     if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad())
@@ -187,9 +236,60 @@ bool LxDICOMFile::GetDblVector(const DcmTagKey& tag, LxTuple4D<double>& vector, 
     return read == count;
 }
 
+bool LxDICOMFile::HasElement(const DcmTagKey& tag)
+{
+    Access access(*this);
+    DcmDataset* dataset = GetDataset();
+    return dataset != nullptr && dataset->tagExists(tag, OFFalse);
+}
+
+std::uint64_t LxDICOMFile::GetElementLength(const DcmTagKey& tag)
+{
+    Access access(*this);
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad() || element == nullptr)
+        return 0;
+    return element->getLength();
+}
+
+bool LxDICOMFile::GetNumericValues(const DcmTagKey& tag, wxString& vr, std::vector<double>& values)
+{
+    Access access(*this);
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (dataset == nullptr || dataset->findAndGetElement(tag, element, OFFalse).bad() || element == nullptr)
+        return false;
+    const DcmEVR kind = element->ident();
+    if (kind != EVR_DS && kind != EVR_FD && kind != EVR_US)
+        return false;
+    std::vector<double> read;
+    const unsigned long multiplicity = element->getVM();
+    for (unsigned long i = 0; i < multiplicity; ++i)
+    {
+        if (kind == EVR_US)
+        {
+            Uint16 value = 0;
+            if (element->getUint16(value, i).bad())
+                return false;
+            read.push_back(value);
+        }
+        else
+        {
+            Float64 value = 0.0;
+            if (element->getFloat64(value, i).bad())
+                return false;
+            read.push_back(value);
+        }
+    }
+    vr = wxString::FromAscii(DcmVR(kind).getVRName());
+    values.swap(read);
+    return true;
+}
+
 LxTuple4D<int> LxDICOMFile::GetExtentPX()
 {
-    Lock lock(m_lock);
+    Access access(*this);
     long columns = 0;
     long rows = 0;
     long frames = 0;
@@ -202,7 +302,7 @@ LxTuple4D<int> LxDICOMFile::GetExtentPX()
 
 bool LxDICOMFile::GetOrigin(LxTuple4D<double>& origin)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     const bool result = GetDblVector(DCM_ImagePositionPatient, origin, 0, 3);
     double triggerTime = 0.0;
     if (GetDblTagValue(DCM_TriggerTime, triggerTime))
@@ -217,7 +317,7 @@ bool LxDICOMFile::GetResolution(LxTuple4D<double>& spacing)
 
 bool LxDICOMFile::GetOrientation(LxTuple4D<double>& row, LxTuple4D<double>& column)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     const bool rowRead = GetDblVector(DCM_ImageOrientationPatient, row, 0, 3);
     const bool columnRead = GetDblVector(DCM_ImageOrientationPatient, column, 3, 3);
     return rowRead && columnRead;
@@ -225,7 +325,7 @@ bool LxDICOMFile::GetOrientation(LxTuple4D<double>& row, LxTuple4D<double>& colu
 
 int LxDICOMFile::GetPixelDataRepresentation()
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     DcmElement* element = nullptr;
     if (dataset == nullptr || dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad())
@@ -238,9 +338,10 @@ int LxDICOMFile::GetPixelDataRepresentation()
 
 unsigned char* LxDICOMFile::GetPixelData()
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
-    if (dataset == nullptr)
+    // A refused decode is not tried again: for a multi-frame file, every frame asks.
+    if (dataset == nullptr || m_decodeRefused)
         return nullptr;
     if (m_reloadPixelData && !_ReloadPixelData())
         return nullptr;
@@ -248,24 +349,36 @@ unsigned char* LxDICOMFile::GetPixelData()
     wxString reason;
     if (!_CheckCompressedPixelData(reason))
     {
-        _ReportDecodeFailure(reason);
+        _RefuseDecoding(reason);
         return nullptr;
     }
     LxTakeDecodeFailure();
+    const PixelLayout declared = ReadPixelLayout(*dataset);
     // A failed decode leaves only the compressed form, which has no array below.
     const OFCondition status = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
     if (status.bad())
     {
         reason = LxTakeDecodeFailure();
         const wxString condition = wxString::FromUTF8(status.text());
-        _ReportDecodeFailure(reason.empty() ? condition : condition + L": " + reason);
+        _RefuseDecoding(reason.empty() ? condition : condition + L": " + reason);
+        return nullptr;
+    }
+    // A codec sizes its output by the header and then writes what it decoded into
+    // the header: a damaged header is seen only here.
+    const PixelLayout decoded = ReadPixelLayout(*dataset);
+    if (decoded != declared)
+    {
+        _RefuseDecoding(LxFormat(L"the decoded pixel data has %s where the header declares %s",
+                                 decoded.Text().wc_str(), declared.Text().wc_str()));
+        FreePixelData();
+        return nullptr;
     }
     return static_cast<unsigned char*>(_GetArray(DCM_PixelData));
 }
 
 bool LxDICOMFile::ReadPixelBytes(std::uint64_t offset, std::uint64_t size, void* target)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     DcmElement* element = nullptr;
     if (dataset == nullptr || target == nullptr || m_reloadPixelData ||
@@ -308,12 +421,12 @@ bool LxDICOMFile::_CheckCompressedPixelData(wxString& reason)
     return LxCheckEncapsulatedFrames(*dataset, *sequence, original, reason);
 }
 
-void LxDICOMFile::_ReportDecodeFailure(const wxString& reason)
+void LxDICOMFile::_RefuseDecoding(const wxString& reason)
 {
     // Readers ask again for every slice: one line per opened file is enough.
-    if (m_decodeFailureReported)
+    if (m_decodeRefused)
         return;
-    m_decodeFailureReported = true;
+    m_decodeRefused = true;
     const wxString syntax = wxString::FromUTF8(DcmXfer(E_TransferSyntax(GetPixelDataRepresentation())).getXferName());
     LxLog::Instance()->ReportError(L"Cannot decode the pixel data of \"%s\" (%s): %s", m_path.wc_str(),
                                    syntax.wc_str(), reason.wc_str());
@@ -321,7 +434,7 @@ void LxDICOMFile::_ReportDecodeFailure(const wxString& reason)
 
 void LxDICOMFile::FreePixelData()
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     DcmElement* element = nullptr;
     if (dataset == nullptr || dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad())
@@ -354,7 +467,7 @@ void LxDICOMFile::FreePixelData()
 
 bool LxDICOMFile::GetUint8Array(const DcmTagKey& tag, unsigned char*& data)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     void* array = _GetArray(tag);
     if (array == nullptr)
         return false;
@@ -364,7 +477,7 @@ bool LxDICOMFile::GetUint8Array(const DcmTagKey& tag, unsigned char*& data)
 
 bool LxDICOMFile::GetUint16Array(const DcmTagKey& tag, unsigned short*& data)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     void* array = _GetArray(tag);
     if (array == nullptr)
         return false;
@@ -375,14 +488,14 @@ bool LxDICOMFile::GetUint16Array(const DcmTagKey& tag, unsigned short*& data)
 int LxDICOMFile::GetTagCount()
 {
     // Locked although only a count: Close on another thread frees the data set.
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     return dataset != nullptr ? static_cast<int>(dataset->card()) + 1 : 0;
 }
 
 bool LxDICOMFile::GetStringByIndex(int index, DcmTagKey& tag, wxString& text)
 {
-    Lock lock(m_lock);
+    Access access(*this);
     DcmDataset* dataset = GetDataset();
     if (dataset == nullptr || index < 0)
         return false;
@@ -434,11 +547,11 @@ bool LxDICOMFile::_ReloadPixelData()
     std::unique_ptr<DcmFileFormat> file = LoadDataSet(m_path, status);
     if (!file)
     {
-        _ReportDecodeFailure(LxFormat(L"the file cannot be read again: %S", status.text()));
+        _RefuseDecoding(LxFormat(L"the file cannot be read again: %S", status.text()));
         return false;
     }
     _Release();
-    m_pFile = file.release();
+    m_pFile = std::move(file);
     LxDicomTextAddFile(m_pFile->getDataset(), m_path);
     return true;
 }
@@ -449,6 +562,5 @@ void LxDICOMFile::_Release()
     if (m_pFile == nullptr)
         return;
     LxDicomTextRemoveFile(m_pFile->getDataset());
-    delete m_pFile;
-    m_pFile = nullptr;
+    m_pFile.reset();
 }

@@ -5,6 +5,7 @@
 #include "DCMTKUtils.h"
 #include "DcmtkIncludes.h"
 #include "Jp2Codec.h"
+#include "LxDcmtkLog.h"
 #include "LxLog.h"
 
 #include <dcmtk/dcmdata/dcrledrg.h>
@@ -29,6 +30,7 @@ void LxDataInitialize()
     if (g_initialized)
         return;
     DCMTKUtils::Initialize();
+    LxDcmtkLogInstall();
     LxDataCheckDictionary();
     DcmRLEDecoderRegistration::registerCodecs(OFFalse, OFFalse);
     DJDecoderRegistration::registerCodecs();
@@ -44,6 +46,7 @@ void LxDataTerminate()
     UnregisterJp2Codec();
     DJDecoderRegistration::cleanup();
     DcmRLEDecoderRegistration::cleanup();
+    LxDcmtkLogRemove();
     g_initialized = false;
 }
 

@@ -1,9 +1,12 @@
 #include "LxDataMaster.h"
 
+#include <exception>
 #include <mutex>
 
 #include "LxDriverManager.h"
+#include "LxException.h"
 #include "LxImageHandler.h"
+#include "LxLog.h"
 
 namespace
 {
@@ -39,5 +42,21 @@ int LxDataMaster::TryAndOpenFiles(std::vector<wxString>& paths,
 {
     if (paths.empty())
         return 0;
-    return LxDriverManager::Instance()->TryAndOpenFiles(paths, handlers, mode, progress);
+    const std::size_t before = handlers.size();
+    try
+    {
+        return LxDriverManager::Instance()->TryAndOpenFiles(paths, handlers, mode, progress);
+    }
+    catch (const std::exception& error)
+    {
+        LxLog::Instance()->ReportError(L"Opening %d files failed: %S", static_cast<int>(paths.size()), error.what());
+    }
+    catch (const LxException& error)
+    {
+        wxString text;
+        error.GetMessageW(text);
+        LxLog::Instance()->ReportError(L"Opening %d files failed: %s", static_cast<int>(paths.size()), text.wc_str());
+    }
+    // The images opened before the failure stay open.
+    return static_cast<int>(handlers.size() - before);
 }

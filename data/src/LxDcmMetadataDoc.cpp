@@ -4,6 +4,7 @@
 
 #include "DCMTKUtils.h"
 #include "DcmtkIncludes.h"
+#include "LxDcmtkLog.h"
 #include "LxDICOMFile.h"
 
 namespace
@@ -68,6 +69,7 @@ bool LxDcmMetadataDoc::Load(LxDICOMFile* file, LxMetadataDoc::Type type)
         {
             // Other threads may use the file between elements.
             std::lock_guard<std::recursive_mutex> lock(file->GetSynchObject());
+            LxDcmtkLogScope scope(*file);
             DcmDataset* dataset = file->GetDataset();
             if (dataset == nullptr)
                 break;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "LxDcmtkLog.h"
 #include "LxLog.h"
 
 namespace
@@ -117,6 +118,10 @@ wxString LxDicomTextToWx(DcmElement& element, const OFString& raw)
         charset.erase(charset.length() - 1);
     while (!charset.empty() && charset[0] == ' ')
         charset.erase(0, 1);
+    // DCMTK reports a character set it cannot convert, and stops at the first
+    // illegal byte with an error (Debian's iconv flags are fixed); both land in
+    // the Latin-1 reading below, which says so once per file instead.
+    LxDcmtkLogQuiet quiet;
     if (charset == "ISO_IR 192")
     {
         if (FromUtf8(raw, text))
@@ -124,8 +129,6 @@ wxString LxDicomTextToWx(DcmElement& element, const OFString& raw)
     }
     else if (DcmSpecificCharacterSet* converter = ConverterFor(charset))
     {
-        // Debian's DCMTK stops at the first illegal byte and reports an error
-        // (its iconv flags are fixed); that lands in the Latin-1 reading below.
         OFString utf8;
         const char* delimiters = element.getVR() == EVR_PN ? "\\^=" : "\\";
         if (converter->convertString(raw, utf8, delimiters).good() && FromUtf8(utf8, text))

@@ -4,8 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "LxLog.h"
 #include "LxLogBlock.h"
 #include "LxRegionTemplate.h"
+#include "LxScreenShot.h"
 
 namespace
 {
@@ -142,17 +141,6 @@ void ResampleRect(Resampler resample, const U* src, int srcStep, LxSize srcSize,
     resample(scratch.data(), srcSize, scratchStep, LxRect(0, 0, srcSize.cx, srcSize.cy), dst, dstStep, dstSize, fx,
              fy, 0.0, 0.0);
     FlipSignBits(dst, dstStep, dstElements);
-}
-
-void Put16(std::vector<unsigned char>& out, unsigned v)
-{
-    out.push_back(static_cast<unsigned char>(v & 0xff));
-    out.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
-}
-void Put32(std::vector<unsigned char>& out, std::uint32_t v)
-{
-    Put16(out, v & 0xffff);
-    Put16(out, v >> 16);
 }
 } // namespace
 
@@ -383,10 +371,14 @@ void LxImageCache::WriteToFile(wxString prefix)
     const int channels = format.GetChannelCount();
     const bool interleaved = format.GetChannelFormat() == LxInterleavedChannels;
     const bool isSigned16 = format.GetDataType() == Lxint16Type;
-    // Rows of a bitmap file are padded to four bytes.
-    const std::uint64_t rowBytes = (std::uint64_t(d.x) * 3 + 3) & ~std::uint64_t(3);
-    const std::uint64_t pixelBytes = rowBytes * std::uint64_t(std::max(d.y, 0));
-    if (d.x <= 0 || d.y <= 0 || 54 + pixelBytes > UINT32_MAX)
+    LxBitmapInfo info;
+    if (!LxScreenShot::Init24BitInfo(d.x, d.y, info))
+        return;
+    const std::uint32_t imageSize = info.bmiHeader.biSizeImage;
+    const std::uint32_t rowBytes = imageSize / std::uint32_t(d.y);
+    LxBuffer<unsigned char> pixels;
+    unsigned char* const bits = pixels.Resize(imageSize);
+    if (bits == nullptr)
         return;
 
     auto value = [&](int x, int y, int z, int c) -> unsigned char {
@@ -418,41 +410,22 @@ void LxImageCache::WriteToFile(wxString prefix)
         const wxString selector = i < 0 ? wxString(L"_mixed") : LxFormat(L"_chnl%d", i);
         for (int z = 0; z < d.z; ++z)
         {
-            std::vector<unsigned char> file;
-            file.reserve(54 + pixelBytes);
-            file.push_back('B');
-            file.push_back('M');
-            Put32(file, static_cast<std::uint32_t>(54 + pixelBytes));
-            Put32(file, 0);
-            Put32(file, 54);
-            Put32(file, 40);
-            Put32(file, static_cast<std::uint32_t>(d.x));
-            Put32(file, static_cast<std::uint32_t>(d.y));
-            Put16(file, 1);
-            Put16(file, 24);
-            Put32(file, 0);
-            Put32(file, static_cast<std::uint32_t>(pixelBytes));
-            for (int k = 0; k < 4; ++k)
-                Put32(file, 0);
-            for (int y = d.y - 1; y >= 0; --y)
+            std::memset(bits, 0, imageSize);
+            for (int y = 0; y < d.y; ++y)
             {
-                const size_t rowStart = file.size();
-                for (int x = 0; x < d.x; ++x)
+                // The file's first row is the picture's bottom row.
+                unsigned char* q = bits + std::size_t(d.y - 1 - y) * rowBytes;
+                for (int x = 0; x < d.x; ++x, q += 3)
                 {
                     const unsigned char r = value(x, y, z, i < 0 ? 0 : i);
-                    const unsigned char g = i < 0 ? value(x, y, z, green) : r;
-                    const unsigned char b = i < 0 ? value(x, y, z, blue) : r;
-                    file.push_back(b);
-                    file.push_back(g);
-                    file.push_back(r);
+                    q[0] = i < 0 ? value(x, y, z, blue) : r;
+                    q[1] = i < 0 ? value(x, y, z, green) : r;
+                    q[2] = r;
                 }
-                file.resize(rowStart + rowBytes, 0);
             }
             const wxString name = LxFormat(L"%s_z%03d%s%s.bmp", prefix.wc_str(), z,
                                            interleaved ? L"_interl" : L"_planar", selector.wc_str());
-            std::ofstream out(std::filesystem::path(std::string(name.utf8_str())), std::ios::binary | std::ios::trunc);
-            if (out)
-                out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+            LxScreenShot::SaveBitmap(info, pixels, name);
         }
     }
 }

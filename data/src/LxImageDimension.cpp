@@ -8,6 +8,11 @@
 #include "LxFormat.h"
 #include "LxImaging.h"
 
+LxImageDimension::LxImageDimension()
+{
+    _UpdateMatrixes();
+}
+
 LxImageDimension& LxImageDimension::operator=(const LxImageDimension& other)
 {
     CopyDimensionFrom(other);
@@ -42,14 +47,11 @@ void LxImageDimension::OnDimensionUpdated()
 {
     const std::int64_t x = m_dimension.x, y = m_dimension.y, z = m_dimension.z;
     m_stride = LxTuple4D<int>(1, int(x), int(x * y), int(x * y * z));
-    _InvalidateMatrixes();
+    _UpdateMatrixes();
 }
 
-void LxImageDimension::VerifyTransformationMatrix() const
+void LxImageDimension::_UpdateMatrixes()
 {
-    if (m_matrixValid)
-        return;
-    m_matrixValid = true;
     const LxTuple4D<double> direction[3] = {m_orientation.GetOrientationVectorX(),
                                             m_orientation.GetOrientationVectorY(),
                                             m_orientation.GetOrientationVectorZ()};
@@ -62,27 +64,17 @@ void LxImageDimension::VerifyTransformationMatrix() const
     m(2, 3) = m_origin.z;
     m(3, 3) = 1.0;
     m_matrix = m;
-}
-
-void LxImageDimension::VerifyInversedTransformationMatrix() const
-{
-    if (m_inverseValid)
-        return;
-    m_inverseValid = true;
-    VerifyTransformationMatrix();
     if (!LxInvertMatrix4(m_matrix.GetData(), m_inverse.GetData()))
         m_inverse = LxMatrix<4>();
 }
 
 const LxMatrix<4>& LxImageDimension::GetTransformationMatrix() const
 {
-    VerifyTransformationMatrix();
     return m_matrix;
 }
 
 const LxMatrix<4>& LxImageDimension::GetInversedTransformationMatrix() const
 {
-    VerifyInversedTransformationMatrix();
     return m_inverse;
 }
 
@@ -153,6 +145,7 @@ void LxImageDimension::CopyDimensionFrom(const LxImageDimension& other)
     m_orientation.SetOrientationVectors(other.m_orientation.GetOrientationVectorX(),
                                         other.m_orientation.GetOrientationVectorY());
     m_orientation.SetArtifitial(other.m_orientation.IsArtifitial());
+    _UpdateMatrixes();
 }
 
 void LxImageDimension::Reset()
@@ -163,7 +156,7 @@ void LxImageDimension::Reset()
     m_orientation.Reset();
     m_origin = LxTuple4D<double>();
     // The matrices derive from the fields just cleared.
-    _InvalidateMatrixes();
+    _UpdateMatrixes();
 }
 
 bool LxImageDimension::IsValid() const

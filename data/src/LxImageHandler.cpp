@@ -166,10 +166,7 @@ bool LxImageHandler::ReadPlane(EOrientation orientation, LxTuple4D<int> position
     const LxImageProperties* shared = GetImageProperties();
     if (shared == nullptr)
         return false;
-    // A copy: the matrices of a dimension are filled on first use, which is not safe
-    // on properties that other render threads read at the same time.
-    LxImageProperties properties;
-    properties.CopyPropertiesFrom(*shared);
+    const LxImageProperties& properties = *shared;
     const LxTuple4D<int> extent = properties.GetDimensionPX();
     const LxTuple4D<double> spacing = properties.GetResolutionMM();
     const LxImageOrientation& own = properties.GetOrientation();
@@ -209,9 +206,11 @@ bool LxImageHandler::ReadPlane(EOrientation orientation, LxTuple4D<int> position
     if (cache->Allocate())
         result = ReadPlaneToBuf(orientation, position, cache->GetRawDataPtr(), statistics, canceller, progress);
     cache->ComputeStrides();
+    // A plane that was not read holds nothing worth converting.
     if (result && cache->GetFormat().GetChannelFormat() == LxInterleavedChannels)
         LxImageTools::ConvertCacheToPlanar(cache);
-    LxImageTools::ConvertToUnsigned(cache, true);
+    if (result)
+        LxImageTools::ConvertToUnsigned(cache, true);
 
     if (result && squarePixels)
     {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "LxImageCache.h"
@@ -178,10 +179,10 @@ template <class U> void FillPatterns(U* map, int a, int b, U value)
     fill(std::max(a, 0), b);
 }
 
-/// Writes pixels `n` of interleaved RGB from packed colours (red in the low byte) indexed
-/// by the 16-bit pattern of each source element.
-void PackRgb(const std::uint16_t* __restrict bits, size_t n, const std::uint32_t* __restrict map,
-             std::uint8_t* __restrict rgb)
+/// Writes `n` pixels of interleaved RGB from the packed colour (red in the low byte)
+/// that colourOf(i) answers for pixel i.
+template <class ColourOf>
+void PackRgb(size_t n, ColourOf colourOf, std::uint8_t* __restrict rgb)
 {
     size_t i = 0;
     if constexpr (std::endian::native == std::endian::little)
@@ -189,7 +190,7 @@ void PackRgb(const std::uint16_t* __restrict bits, size_t n, const std::uint32_t
         // Four pixels as three 32-bit stores: the store port, not the table, sets the pace.
         for (; i + 4 <= n; i += 4)
         {
-            const std::uint32_t a = map[bits[i]], b = map[bits[i + 1]], c = map[bits[i + 2]], d = map[bits[i + 3]];
+            const std::uint32_t a = colourOf(i), b = colourOf(i + 1), c = colourOf(i + 2), d = colourOf(i + 3);
             const std::uint32_t w0 = a | b << 24, w1 = b >> 8 | c << 16, w2 = c >> 16 | d << 8;
             std::memcpy(rgb + 3 * i, &w0, 4);
             std::memcpy(rgb + 3 * i + 4, &w1, 4);
@@ -198,7 +199,7 @@ void PackRgb(const std::uint16_t* __restrict bits, size_t n, const std::uint32_t
     }
     for (; i < n; ++i)
     {
-        const std::uint32_t c = map[bits[i]];
+        const std::uint32_t c = colourOf(i);
         rgb[3 * i] = static_cast<std::uint8_t>(c);
         rgb[3 * i + 1] = static_cast<std::uint8_t>(c >> 8);
         rgb[3 * i + 2] = static_cast<std::uint8_t>(c >> 16);
@@ -212,10 +213,69 @@ void CopyChannel(const std::uint16_t* __restrict bits, size_t n, const std::uint
         rgb[3 * i] = map[bits[i]];
 }
 
-/// Interleaved 8-bit RGB from one 16-bit plane per channel, or from one plane shared by
-/// all three. Each channel's look-up becomes a table over all 65536 element patterns.
+/// Entries of the map of every 16-bit element pattern.
+constexpr size_t kMapEntries = 65536;
+/// Pictures with more pixels than this go through the map; smaller ones (thumbnails)
+/// are looked up pixel by pixel, which costs less than building it (measured: the map
+/// pays off from about half as many pixels as it has entries).
+constexpr size_t kMapMinPixels = kMapEntries / 2;
+
+/// The least and the greatest of the elements of a plane of 16-bit elements.
 template <class T>
-bool ConvertToRgb(const T* source, size_t pixels, bool planePerChannel, const WholeTable& table, std::uint8_t* rgb)
+bool MinMax(const T* elements, LxSize size, int& least, int& most)
+{
+    T a = 0, b = 0;
+    bool ok = false;
+    if constexpr (std::is_signed_v<T>)
+        ok = LxMinMax16s(elements, size.cx * 2, size, a, b);
+    else
+        ok = LxMinMax16u(elements, size.cx * 2, size, a, b);
+    least = a;
+    most = b;
+    return ok;
+}
+
+/// Interleaved 8-bit RGB from one 16-bit plane per channel, or from one plane shared by
+/// all three, each pixel looked up in tables over only the values the picture holds.
+template <class T>
+bool LookUpToRgb(const T* source, LxSize size, bool planePerChannel, const WholeTable& table, std::uint8_t* rgb)
+{
+    int least = 0, most = 0;
+    if (!MinMax(source, LxSize(size.cx, size.cy * (planePerChannel ? 3 : 1)), least, most))
+        return false;
+    const size_t pixels = size_t(size.cx) * size_t(size.cy);
+    std::vector<std::uint8_t> bytes;
+    if (!ByteTables<T>(least, most, table, {0, 1, 2}, bytes))
+        return false;
+    const size_t n = bytes.size() / 3;
+    // Every element lies in [least, most], so each is an index once least is taken off.
+    // The lambdas copy what they read: stores through `rgb` may alias anything else.
+    if (planePerChannel)
+    {
+        const std::uint8_t* red = bytes.data();
+        const T* r = source;
+        PackRgb(
+            pixels,
+            [red, r, n, pixels, least](size_t i) {
+                return std::uint32_t(red[int(r[i]) - least]) |
+                       std::uint32_t(red[n + size_t(int(r[pixels + i]) - least)]) << 8 |
+                       std::uint32_t(red[2 * n + size_t(int(r[2 * pixels + i]) - least)]) << 16;
+            },
+            rgb);
+        return true;
+    }
+    std::vector<std::uint32_t> colours(n);
+    for (size_t k = 0; k < n; ++k)
+        colours[k] = std::uint32_t(bytes[k]) | std::uint32_t(bytes[n + k]) << 8 | std::uint32_t(bytes[2 * n + k]) << 16;
+    const std::uint32_t* colour = colours.data();
+    PackRgb(pixels, [colour, source, least](size_t i) { return colour[int(source[i]) - least]; }, rgb);
+    return true;
+}
+
+/// The same through a map: each channel's look-up becomes a table over all 65536
+/// element patterns, so that each pixel costs a table read.
+template <class T>
+bool MapToRgb(const T* source, size_t pixels, bool planePerChannel, const WholeTable& table, std::uint8_t* rgb)
 {
     constexpr int lowest = std::numeric_limits<T>::min();
     constexpr int highest = std::numeric_limits<T>::max();
@@ -233,7 +293,7 @@ bool ConvertToRgb(const T* source, size_t pixels, bool planePerChannel, const Wh
     const auto* bits = reinterpret_cast<const std::uint16_t*>(source);
     if (planePerChannel)
     {
-        std::unique_ptr<std::uint8_t[]> map(new std::uint8_t[65536]);
+        std::unique_ptr<std::uint8_t[]> map(new std::uint8_t[kMapEntries]);
         for (unsigned c = 0; c < 3; ++c)
         {
             FillPatterns(map.get(), lowest, lo - 1, static_cast<std::uint8_t>(byteAt(c, lo)));
@@ -244,13 +304,23 @@ bool ConvertToRgb(const T* source, size_t pixels, bool planePerChannel, const Wh
         }
         return true;
     }
-    std::unique_ptr<std::uint32_t[]> map(new std::uint32_t[65536]);
+    std::unique_ptr<std::uint32_t[]> map(new std::uint32_t[kMapEntries]);
     FillPatterns(map.get(), lowest, lo - 1, colourAt(lo));
     for (int v = lo; v <= hi; ++v)
         map[static_cast<std::uint16_t>(v)] = colourAt(v);
     FillPatterns(map.get(), hi + 1, highest, colourAt(hi));
-    PackRgb(bits, pixels, map.get(), rgb);
+    const std::uint32_t* colours = map.get();
+    PackRgb(pixels, [bits, colours](size_t i) { return colours[bits[i]]; }, rgb);
     return true;
+}
+
+template <class T>
+bool ConvertToRgb(const T* source, LxSize size, bool planePerChannel, const WholeTable& table, std::uint8_t* rgb)
+{
+    const size_t pixels = size_t(size.cx) * size_t(size.cy);
+    if (pixels > kMapMinPixels)
+        return MapToRgb(source, pixels, planePerChannel, table, rgb);
+    return LookUpToRgb(source, size, planePerChannel, table, rgb);
 }
 } // namespace
 
@@ -376,9 +446,9 @@ bool LxLUTConverter::Convert_16G_8RGB(const LxImageProperties& properties, const
         return false;
     auto* rgb = static_cast<std::uint8_t*>(target);
     if (IsSigned16(properties))
-        return ConvertToRgb(static_cast<const std::int16_t*>(source), pixels,
+        return ConvertToRgb(static_cast<const std::int16_t*>(source), size,
                             properties.GetFormat().GetChannelCount() == 3, table, rgb);
-    return ConvertToRgb(static_cast<const std::uint16_t*>(source), pixels,
+    return ConvertToRgb(static_cast<const std::uint16_t*>(source), size,
                         properties.GetFormat().GetChannelCount() == 3, table, rgb);
 }
 

@@ -241,9 +241,12 @@ TEST(LxCodecCorpus, DamagedAndTruncatedFilesAreRefusedNamingTheFile)
         const auto path = LxTestCorpus() / "pydicom/test_files/MR_truncated.dcm";
         LxCapturedLog log;
         EXPECT_EQ(Open(path), nullptr);
-        ASSERT_EQ(log.Lines().size(), 1u);
-        EXPECT_EQ(log.Lines()[0].type, LxLogger::LOG_WARNING);
-        EXPECT_TRUE(Reported(log, path)) << log.Lines()[0].text;
+        // The viewer's own line, beside DCMTK's.
+        std::vector<LxCapturedLog::Line> lines = log.Lines();
+        std::erase_if(lines, [](const LxCapturedLog::Line& line) { return line.text.StartsWith(L"DCMTK: "); });
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].type, LxLogger::LOG_WARNING);
+        EXPECT_TRUE(Reported(log, path)) << lines[0].text;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "LxImageProperties.h"
 #include "LxMetadataDoc.h"
 #include "LxTestCodecs.h"
+#include "LxTestProgress.h"
 #include "LxTestDicom.h"
 #include "LxTestSeries.h"
 #include "LxTestVolumes.h"
@@ -77,7 +79,7 @@ public:
     static LxDICOMFile* File(LxDICOMDriverInstance& instance, int z, int t)
     {
         LxDICOMDriverInstance::OpenedFileRec* record = instance.GetFileRec(z, t);
-        return record != nullptr ? record->file : nullptr;
+        return record != nullptr ? record->file.get() : nullptr;
     }
 };
 
@@ -267,6 +269,63 @@ TEST(LxDICOMDriverInstance, FourDimensionalSeriesIsSpacedByItsPositions)
     EXPECT_EQ(instance->GetSliceURI(10, 0), wxString());
     EXPECT_EQ(instance->GetSliceURI(0, 3), wxString());
     EXPECT_EQ(instance->GetImageItemIndex(0, 3), -1);
+}
+
+// Positions that differ by rounding from one time frame to the next are one
+// slice; a missing (position, time) file leaves an empty slice, and the items
+// are those the files hold.
+TEST(LxDICOMDriverInstance, FourDimensionalSeriesWithRoundedPositionsAndAMissingFile)
+{
+    constexpr int kPositions = 5;
+    constexpr int kTimes = 3;
+    constexpr int kMissing = 1 * kPositions + 2; // position 2 at the second trigger time
+    LxTestFolder folder(LxTestName());
+    LxTestSeries series;
+    series.slices = kPositions;
+    series.sliceSpacing = 2.5;
+    series.edit = [](LxTestDicom& file, int index) {
+        const int time = index / kPositions;
+        file.Set(DCM_ImagePositionPatient, "0\\0\\" + LxTestDs(2.5 * (index % kPositions) + 1e-4 * time));
+    };
+    std::vector<Path> written = LxWriteTestVolume(folder.Path(), series, LxTestAxial(), {0.0, 40.0, 80.0});
+    ASSERT_EQ(written.size(), size_t(kPositions * kTimes));
+    std::vector<Path> present = written;
+    present.erase(present.begin() + kMissing);
+    InstancePtr instance = Access::Build(LxTestShuffled(present, 5));
+
+    const LxImageProperties& p = *instance->GetProperties();
+    EXPECT_EQ(p.GetDimensionPX(), LxTuple4D<int>(4, 3, kPositions, kTimes));
+    EXPECT_NEAR(p.GetResolutionMM().z, 2.5, 1e-3);
+    EXPECT_EQ(instance->GetImageItemCount(), kPositions * kTimes - 1);
+    std::set<std::pair<int, int>> items;
+    for (int item = 0; item < instance->GetImageItemCount(); ++item)
+    {
+        SCOPED_TRACE(item);
+        LxTuple4D<int> origin;
+        ASSERT_TRUE(instance->GetImageItemOriginPX(item, origin));
+        EXPECT_EQ(instance->GetImageItemIndex(origin.z, origin.t), item);
+        EXPECT_TRUE(items.insert({origin.z, origin.t}).second);
+    }
+    EXPECT_EQ(items.count({2, 1}), 0u);
+
+    for (int t = 0; t < kTimes; ++t)
+        for (int z = 0; z < kPositions; ++z)
+        {
+            SCOPED_TRACE(testing::Message() << "slice " << z << ", frame " << t);
+            const int file = t * kPositions + z;
+            const std::vector<uint16_t> slice = Slice<uint16_t>(*instance, z, t);
+            if (file == kMissing)
+            {
+                EXPECT_EQ(slice, std::vector<uint16_t>(slice.size(), 0));
+                EXPECT_EQ(instance->GetSliceURI(z, t), wxString());
+                const auto* memory = reinterpret_cast<const uint16_t*>(instance->GetSliceDataPtr(z, t));
+                ASSERT_NE(memory, nullptr);
+                EXPECT_EQ(std::vector<uint16_t>(memory, memory + slice.size()), slice);
+                continue;
+            }
+            EXPECT_EQ(instance->GetSliceURI(z, t), Text(written[size_t(file)]));
+            EXPECT_EQ(slice[0], LxTestRamp(file, 0, 0, 0));
+        }
 }
 
 TEST(LxDICOMDriverInstance, FilesAtOnePositionAndTimeStackWithoutDepth)
@@ -761,6 +820,8 @@ TEST(LxDICOMDriverInstance, UnsupportedColourSpaceIsReportedOnce)
     series.slices = 3;
     series.format = format;
     series.pixels = [](int, int, int, int) { return 9L; };
+    // CMYK has four samples (test files are written with three and told otherwise).
+    series.edit = [](LxTestDicom& file, int) { file.SetUint16(DCM_SamplesPerPixel, 4); };
     LxCapturedLog log;
     InstancePtr instance = Access::Build(LxWriteTestVolume(folder.Path(), series, LxTestAxial()));
     EXPECT_TRUE(log.Contains(LxLogger::LOG_USER_MESSAGE, L"Unsupported color space CMYK"));
@@ -1051,26 +1112,6 @@ TEST(LxDICOMDriverInstance, MetadataIsLoadedOnceAndShared)
 
 namespace
 {
-struct RecordedProgress : ILxProgress
-{
-    ILxProgressId InitProgress(long total, const wchar_t* text, int extra) override
-    {
-        calls.push_back(LxFormat(L"init %ld %s %d", total, text, extra));
-        return 7;
-    }
-    void SetProgressTotal(ILxProgressId id, long total) override
-    {
-        calls.push_back(LxFormat(L"total %d %ld", int(id), total));
-    }
-    void SetProgressCurrent(ILxProgressId id, long current) override
-    {
-        calls.push_back(LxFormat(L"current %d %ld", int(id), current));
-    }
-    void SetProgressStop(ILxProgressId id) override { calls.push_back(LxFormat(L"stop %d", int(id))); }
-
-    std::vector<wxString> calls;
-};
-
 struct CancelAfter : ILxOperationCanceller
 {
     explicit CancelAfter(int polls) : remaining(polls) {}
@@ -1091,7 +1132,7 @@ TEST(LxDICOMDriverInstance, PlanesAcrossTheSlices)
 
     // XZ at row 2 of time frame 1: row k is slice 11 − k, whose file is 12 + 11 − k.
     std::vector<uint16_t> xz(4 * 12);
-    RecordedProgress progress;
+    LxRecordedProgress progress;
     ASSERT_TRUE(instance->ReadPlaneToBuf(XZ, LxTuple4D<int>(0, 2, 0, 1), xz.data(), nullptr, &progress));
     for (int k = 0; k < 12; ++k)
         for (int x = 0; x < 4; ++x)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -74,6 +75,36 @@ ParameterPtr Jp2(bool lossless, int fragments = 1, bool offsetTable = true)
     p->fragments = fragments;
     p->offsetTable = offsetTable;
     return p;
+}
+
+// Writes `dicom` as `syntax` into the folder, then changes the written data set
+// with `damage` (none when null), keeping the compressed pixel data as it is.
+std::filesystem::path WriteDamaged(const LxTestFolder& folder, const std::string& name, const LxTestDicom& dicom,
+                                   E_TransferSyntax syntax, const DcmRepresentationParameter* parameter,
+                                   const std::function<void(DcmDataset&)>& damage)
+{
+    const auto path = folder / name;
+    dicom.Save(path, {syntax, parameter});
+    if (damage)
+    {
+        DcmFileFormat written;
+        EXPECT_TRUE(written.loadFile(path.string().c_str()).good());
+        damage(*written.getDataset());
+        EXPECT_TRUE(written.saveFile(path.string().c_str(), syntax).good());
+    }
+    return path;
+}
+
+// GetPixelData refuses the file, twice, with one error naming it and `reason`.
+void ExpectRefused(const std::filesystem::path& path, const wchar_t* reason)
+{
+    FilePtr file = Open(path);
+    ASSERT_NE(file, nullptr);
+    LxCapturedLog log;
+    EXPECT_EQ(file->GetPixelData(), nullptr);
+    EXPECT_EQ(file->GetPixelData(), nullptr);
+    ASSERT_EQ(log.Count(LxLogger::LOG_ERROR, LxPathText(path)), 1);
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, reason)) << log.Lines().back().text;
 }
 
 struct Case
@@ -201,8 +232,9 @@ TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
         {"colour without Planar Configuration", ColourFormat(),
          [](DcmDataset& d) { d.findAndDeleteElement(DCM_PlanarConfiguration); }, L"Tag not found",
          L"Planar Configuration"},
+        // Refused before the decoder is asked, so without a DCMTK condition.
         {"more rows than encoded", MonoFormat(), [](DcmDataset& d) { d.putAndInsertUint16(DCM_Rows, kRows + 1); },
-         L"Pixel representation cannot be changed", L"48"},
+         L"the codestream holds", L"64 × 48"},
     };
     LxTestFolder folder(LxTestName());
     int number = 0;
@@ -211,16 +243,9 @@ TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
         SCOPED_TRACE(c.name);
         LxTestDicom dicom;
         dicom.SetPixels(c.format, c.format.samplesPerPixel == 3 ? Colour : Mono);
-        const auto path = folder / ("f" + std::to_string(++number));
         const ParameterPtr parameter = Jp2(true);
-        ASSERT_NO_THROW(dicom.Save(path, {EXS_JPEG2000LosslessOnly, parameter.get()}));
-        if (c.edit)
-        {
-            DcmFileFormat written;
-            ASSERT_TRUE(written.loadFile(path.string().c_str()).good());
-            c.edit(*written.getDataset());
-            ASSERT_TRUE(written.saveFile(path.string().c_str(), EXS_JPEG2000LosslessOnly).good());
-        }
+        const auto path = WriteDamaged(folder, "f" + std::to_string(++number), dicom, EXS_JPEG2000LosslessOnly,
+                                       parameter.get(), c.edit);
         FilePtr file = Open(path);
         ASSERT_NE(file, nullptr);
 
@@ -236,32 +261,149 @@ TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
     }
 }
 
-TEST(LxDICOMFileCodecs, PartialRangeYCbCrJpeg2000BecomesRgbOnce)
+// YCbCr stored in JPEG 2000 without the multi-component transform comes out as
+// RGB, as DCMTK's JPEG decoder gives YBR_FULL, and only once: after the decoded
+// data is given back, the file decodes to the same RGB again.
+TEST(LxDICOMFileCodecs, YCbCrJpeg2000WithoutTransformBecomesRgbOnce)
 {
-    // Grey in studio range: Y from 16 up, Cb = Cr = 128.
-    const auto ycbcr = [](int, int x, int, int s) { return s == 0 ? long(16 + 3 * x) : 128L; };
-    LxTestDicom dicom;
-    LxTestPixelFormat format = ColourFormat();
-    format.photometric = "YBR_PARTIAL_422";
-    dicom.SetPixels(format, ycbcr);
-    LxTestFolder folder(LxTestName());
-    auto parameter = std::make_shared<LxTestJp2Parameter>();
-    parameter->colourTransform = false;
-    ASSERT_NO_THROW(dicom.Save(folder / "partial", {EXS_JPEG2000LosslessOnly, parameter.get()}));
-    FilePtr file = Open(folder / "partial");
-    ASSERT_NE(file, nullptr);
-    for (int round = 0; round < 2; ++round)
+    // Full range: the YCbCr of a colour ramp, each component over the whole range.
+    const auto fullRange = [](int bits) {
+        const double top = bits == 8 ? 255.0 : 65535.0;
+        const double centre = bits == 8 ? 128.0 : 32768.0;
+        return [=](int f, int x, int y, int s) {
+            const double r = Colour(f, x, y, 0) * top / 255.0;
+            const double g = Colour(f, x, y, 1) * top / 255.0;
+            const double b = Colour(f, x, y, 2) * top / 255.0;
+            const double values[3] = {0.299 * r + 0.587 * g + 0.114 * b,
+                                      centre - 0.168736 * r - 0.331264 * g + 0.5 * b,
+                                      centre + 0.5 * r - 0.418688 * g - 0.081312 * b};
+            return long(std::clamp(std::lround(values[s]), 0L, long(top)));
+        };
+    };
+    const auto fullRangeRgb = [](int bits, const LxTestPixelFn& stored) {
+        const double top = bits == 8 ? 255.0 : 65535.0;
+        const double centre = bits == 8 ? 128.0 : 32768.0;
+        return [=](int x, int y, int s) {
+            const double luma = double(stored(0, x, y, 0));
+            const double cb = stored(0, x, y, 1) - centre;
+            const double cr = stored(0, x, y, 2) - centre;
+            const double rgb[3] = {luma + 1.402 * cr, luma - 0.344136 * cb - 0.714136 * cr, luma + 1.772 * cb};
+            return std::clamp(rgb[s], 0.0, top);
+        };
+    };
+    // Studio range, grey: Y from 16 up, Cb = Cr = 128.
+    const LxTestPixelFn studioGrey = [](int, int x, int, int s) { return s == 0 ? long(16 + 3 * x) : 128L; };
+    struct Case
     {
-        SCOPED_TRACE(round == 0 ? "first decode" : "after FreePixelData");
-        const LxDecodedPixels p = LxReadDecodedPixels(*file);
-        ASSERT_TRUE(p.ok);
-        EXPECT_EQ(p.photometric, L"RGB");
-        for (int x = 0; x < p.columns; ++x)
+        const char* name;
+        const char* photometric;
+        int bits;
+        LxTestPixelFn stored;
+        std::function<double(int x, int y, int s)> rgb;
+    };
+    const std::vector<Case> cases = {
+        {"YBR_PARTIAL_422", "YBR_PARTIAL_422", 8, studioGrey,
+         [](int x, int, int) { return (16 + 3 * x - 16) * 255.0 / 219.0; }},
+        {"YBR_FULL, 8 bits", "YBR_FULL", 8, fullRange(8), fullRangeRgb(8, fullRange(8))},
+        {"YBR_FULL, 16 bits", "YBR_FULL", 16, fullRange(16), fullRangeRgb(16, fullRange(16))},
+    };
+    LxTestFolder folder(LxTestName());
+    int number = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestPixelFormat format = ColourFormat(c.bits);
+        format.photometric = c.photometric;
+        LxTestDicom dicom;
+        dicom.SetPixels(format, c.stored);
+        auto parameter = std::make_shared<LxTestJp2Parameter>();
+        parameter->colourTransform = false;
+        const auto path = WriteDamaged(folder, "f" + std::to_string(++number), dicom, EXS_JPEG2000LosslessOnly,
+                                       parameter.get(), nullptr);
+        FilePtr file = Open(path);
+        ASSERT_NE(file, nullptr);
+        for (int round = 0; round < 2; ++round)
         {
-            const long grey = std::lround((16 + 3 * x - 16) * 255.0 / 219.0);
-            for (int s = 0; s < 3; ++s)
-                ASSERT_NEAR(p.At(0, x, 5, s), grey, 1) << x << "," << s;
+            SCOPED_TRACE(round == 0 ? "first decode" : "after FreePixelData");
+            const LxDecodedPixels p = LxReadDecodedPixels(*file);
+            ASSERT_TRUE(p.ok);
+            EXPECT_EQ(p.photometric, L"RGB");
+            for (int y = 0; y < p.rows; y += 7)
+                for (int x = 0; x < p.columns; ++x)
+                    for (int s = 0; s < 3; ++s)
+                        ASSERT_NEAR(p.At(0, x, y, s), c.rgb(x, y, s), 1.0) << x << "," << y << "," << s;
+            file->FreePixelData();
         }
-        file->FreePixelData();
+    }
+}
+
+// A damaged header declares fewer bits than the codestream holds, which only
+// decoding tells. DCMTK's decoder sizes its output by the stream's precision
+// and corrects the header: the decoded data must not be taken for the declared
+// layout (16-bit samples read as bytes). The same holds for Samples per Pixel
+// and Number of Frames, which the codestream checks before decoding see first.
+TEST(LxDICOMFileCodecs, DecodedLayoutThatDiffersFromTheHeaderIsRefused)
+{
+    LxTestDicom dicom;
+    dicom.SetPixels(MonoFormat(), Mono);
+    LxTestFolder folder(LxTestName());
+    const ParameterPtr lossless = std::make_shared<DJ_RPLossless>(1, 0);
+    const auto path = WriteDamaged(folder, "twelve bits as eight", dicom, EXS_JPEGProcess14SV1, lossless.get(),
+                                   [](DcmDataset& d) {
+                                       d.putAndInsertUint16(DCM_BitsAllocated, 8);
+                                       d.putAndInsertUint16(DCM_BitsStored, 8);
+                                       d.putAndInsertUint16(DCM_HighBit, 7);
+                                   });
+    ExpectRefused(path, L"the decoded pixel data has Samples per Pixel 1, Bits Allocated 16, Number of Frames 1 "
+                        L"where the header declares Samples per Pixel 1, Bits Allocated 8, Number of Frames 1");
+}
+
+// A damaged header declares more pixels or frames than the codestreams hold:
+// the declared size is checked against the codestream's own header and the
+// fragments before anything is decoded, and an impossible size is refused.
+TEST(LxDICOMFileCodecs, DeclaredSizeIsCheckedAgainstTheCodestreamBeforeDecoding)
+{
+    struct Case
+    {
+        const char* name;
+        E_TransferSyntax syntax;
+        ParameterPtr parameter;
+        LxTestPixelFormat format;
+        std::function<void(DcmDataset&)> damage;
+        const wchar_t* reason;
+    };
+    const ParameterPtr lossy = std::make_shared<DJ_RPLossy>(95);
+    const ParameterPtr lossless = std::make_shared<DJ_RPLossless>(1, 0);
+    const ParameterPtr jp2 = Jp2(true);
+    const auto rows = [](Uint16 n) { return [n](DcmDataset& d) { d.putAndInsertUint16(DCM_Rows, n); }; };
+    const auto columns = [](Uint16 n) { return [n](DcmDataset& d) { d.putAndInsertUint16(DCM_Columns, n); }; };
+    const auto frames = [](const char* n) { return [n](DcmDataset& d) { d.putAndInsertString(DCM_NumberOfFrames, n); }; };
+    const std::vector<Case> cases = {
+        {"JPEG baseline, Rows", EXS_JPEGProcess1, lossy, MonoFormat(), rows(48 * 1000), L"64 × 48"},
+        {"JPEG baseline RGB, Columns", EXS_JPEGProcess1, lossy, ColourFormat(), columns(65), L"64 × 48"},
+        {"JPEG baseline RGB, six samples", EXS_JPEGProcess1, lossy, ColourFormat(),
+         [](DcmDataset& d) { d.putAndInsertUint16(DCM_SamplesPerPixel, 6); }, L"of 3 components"},
+        {"JPEG lossless, Rows", EXS_JPEGProcess14SV1, lossless, MonoFormat(), rows(49), L"64 × 48"},
+        {"JPEG lossless, frames", EXS_JPEGProcess14SV1, lossless, MonoFormat(2), frames("40000"), L"40000 frames"},
+        {"JPEG 2000, Rows", EXS_JPEG2000LosslessOnly, jp2, MonoFormat(), rows(60000), L"64 × 48"},
+        {"RLE, Rows", EXS_RLELossless, nullptr, MonoFormat(), rows(60000), L"segment"},
+        {"JPEG baseline, beyond any memory", EXS_JPEGProcess1, lossy, ColourFormat(),
+         [](DcmDataset& d) {
+             d.putAndInsertUint16(DCM_Rows, 65535);
+             d.putAndInsertUint16(DCM_Columns, 65535);
+             d.putAndInsertString(DCM_NumberOfFrames, "1000");
+         },
+         L"bytes"},
+    };
+    LxTestFolder folder(LxTestName());
+    int number = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestDicom dicom;
+        dicom.SetPixels(c.format, c.format.samplesPerPixel == 3 ? Colour : Mono);
+        ExpectRefused(
+            WriteDamaged(folder, "f" + std::to_string(++number), dicom, c.syntax, c.parameter.get(), c.damage),
+            c.reason);
     }
 }

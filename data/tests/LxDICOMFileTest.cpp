@@ -29,6 +29,9 @@ namespace
 {
 using FilePtr = std::unique_ptr<LxDICOMFile>;
 
+// DCMTK's lines about one file that the log may hold, with the line that says the rest were left out.
+constexpr int kDcmtkLinesPerFile = 4;
+
 FilePtr Open(const std::filesystem::path& path)
 {
     return FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
@@ -601,6 +604,53 @@ TEST(LxDICOMFile, ArraysOfElements)
     EXPECT_FALSE(file->GetUint8Array(DCM_OverlayData, bytes));
 }
 
+TEST(LxDICOMFile, ElementPresenceLengthAndNumericValues)
+{
+    LxTestFolder folder(LxTestName());
+    LxTestDicom dicom;
+    dicom.SetPixels({}); // 4 × 3 pixels of 16 bits
+    dicom.Set(DCM_PixelSpacing, "0.5\\0.25").Set(DCM_SliceThickness, "").Set(DCM_Modality, "CT");
+    ASSERT_TRUE(dicom.Dataset().putAndInsertFloat64(DCM_RealWorldValueSlope, 2.5).good());
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+
+    EXPECT_TRUE(file->HasElement(DCM_PixelData));
+    EXPECT_TRUE(file->HasElement(DCM_SliceThickness));
+    EXPECT_FALSE(file->HasElement(DCM_OverlayData));
+    EXPECT_EQ(file->GetElementLength(DCM_PixelData), 4u * 3u * 2u);
+    EXPECT_EQ(file->GetElementLength(DCM_SliceThickness), 0u);
+    EXPECT_EQ(file->GetElementLength(DCM_OverlayData), 0u);
+
+    struct Case
+    {
+        const char* name;
+        DcmTagKey tag;
+        bool read;
+        const wchar_t* vr;
+        std::vector<double> values;
+    };
+    const std::vector<Case> cases = {
+        {"DS", DCM_PixelSpacing, true, L"DS", {0.5, 0.25}},
+        {"US", DCM_Rows, true, L"US", {3}},
+        {"FD", DCM_RealWorldValueSlope, true, L"FD", {2.5}},
+        {"empty DS", DCM_SliceThickness, true, L"DS", {}},
+        {"CS", DCM_Modality, false, L"", {}},
+        {"missing", DCM_ImageOrientationPatient, false, L"", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        wxString vr = L"unchanged";
+        std::vector<double> values{-1};
+        EXPECT_EQ(file->GetNumericValues(c.tag, vr, values), c.read);
+        EXPECT_EQ(vr, c.read ? wxString(c.vr) : wxString(L"unchanged"));
+        EXPECT_EQ(values, c.read ? c.values : std::vector<double>{-1});
+    }
+    file->Close();
+    EXPECT_FALSE(file->HasElement(DCM_PixelData));
+    EXPECT_EQ(file->GetElementLength(DCM_PixelData), 0u);
+}
+
 TEST(LxDICOMFile, ElementsByIndex)
 {
     LxTestFolder folder(LxTestName());
@@ -722,4 +772,38 @@ TEST(LxDICOMFile, ConcurrentReadersSeeConsistentValues)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// Zeros after the pixel data make DCMTK warn about every eight bytes of them,
+// and a file cut short makes it report an error: its messages never reach the
+// standard error, its errors reach the log naming the file, a few per file.
+TEST(LxDICOMFile, DcmtkMessagesReachTheLogAFewPerFile)
+{
+    LxTestFolder folder(LxTestName());
+    const auto padded = folder / "padded";
+    const auto truncated = folder / "truncated";
+    WithPixels().Save(padded);
+    const std::string bytes = LxReadFile(padded);
+    LxWriteFile(truncated, bytes.substr(0, bytes.size() - 8));
+    LxWriteFile(padded, bytes + std::string(64 * 1024, '\0'));
+
+    LxCapturedLog log;
+    testing::internal::CaptureStderr();
+    FilePtr file = Open(padded);
+    const bool decoded = file != nullptr && file->GetPixelData() != nullptr;
+    const bool truncatedOpens = Open(truncated) != nullptr;
+    const std::string standardError = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(standardError.empty()) << standardError.substr(0, 300);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(decoded);
+    EXPECT_FALSE(truncatedOpens);
+    EXPECT_LE(log.Count(LxPathText(padded)), kDcmtkLinesPerFile);
+    const auto about = [&](const std::filesystem::path& path) {
+        return log.Any([&](const LxCapturedLog::Line& line) {
+            return line.text.StartsWith(L"DCMTK: ") && line.text.Contains(LxPathText(path));
+        });
+    };
+    EXPECT_TRUE(about(truncated));
+    EXPECT_LE(log.Count(LxPathText(truncated)), kDcmtkLinesPerFile + 1); // and the viewer's own line
 }

@@ -1,8 +1,13 @@
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcvrul.h>
 
 #include "LxDataMaster.h"
 #include "LxDataTestSupport.h"
@@ -141,13 +146,17 @@ TEST_F(LxDataMasterTest, BadFilesAreSkippedWithALogLineAndNothingElseIsLost)
     LxTestSeries series;
     series.slices = 40;
     const auto files = LxWriteTestSeries(m_folder.Path(), series);
-    // No Rows, no Series Instance UID, cut short, not DICOM at all.
+    // No Rows, no Series Instance UID, no Pixel Data, cut short, not DICOM at all.
     LxTestDicom noRows;
     noRows.Set(DCM_SeriesInstanceUID, "1.2.3").SetPixels({}).Remove(DCM_Rows);
     noRows.Save(m_folder / "norows");
     LxTestDicom noUid;
     noUid.SetPixels({}).Remove(DCM_SeriesInstanceUID);
     noUid.Save(m_folder / "nouid");
+    // Rows and Columns of the series, and no pixels.
+    LxTestDicom noPixels;
+    noPixels.Set(DCM_SeriesInstanceUID, "1.2.3").SetPixels({}).Remove(DCM_PixelData);
+    noPixels.Save(m_folder / "nopixels");
     {
         std::ifstream in(files[0], std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -180,7 +189,7 @@ TEST_F(LxDataMasterTest, BadFilesAreSkippedWithALogLineAndNothingElseIsLost)
                     bad.push_back(path);
             EXPECT_EQ(paths, bad);
         }
-        for (const char* bad : {"norows", "nouid", "truncated", "readme"})
+        for (const char* bad : {"norows", "nouid", "nopixels", "truncated", "readme"})
         {
             const wxString name = LxPathText(m_folder / bad);
             EXPECT_TRUE(log.Any(
@@ -253,4 +262,65 @@ TEST_F(LxDataMasterTest, EmptyListOrUnknownModeOpensNothing)
     paths = Texts(LxWriteTestSeries(m_folder.Path(), series));
     EXPECT_TRUE(Open(paths, LxOpenMode(5)).empty());
     EXPECT_EQ(paths.size(), 1u);
+}
+
+// Samples per Pixel is what the colour model asks, else the file is refused at
+// open, naming it; a value damaged into millions of channels allocates nothing.
+TEST_F(LxDataMasterTest, SampleCountsTheColourModelDoesNotAllowAreRefusedAtOpen)
+{
+    struct Case
+    {
+        const char* name;
+        std::string photometric;
+        std::function<void(DcmDataset&)> samples;
+    };
+    const auto us = [](unsigned short n) { return [n](DcmDataset& d) { d.putAndInsertUint16(DCM_SamplesPerPixel, n); }; };
+    const std::vector<Case> cases = {
+        // A US attribute stored as UL.
+        {"2^30 as UL", "MONOCHROME2",
+         [](DcmDataset& d) {
+             auto* element = new DcmUnsignedLong(DcmTag(DCM_SamplesPerPixel, EVR_UL));
+             element->putUint32(1u << 30);
+             d.insert(element, true);
+         }},
+        {"60000", "MONOCHROME2", us(60000)},
+        {"two for monochrome", "MONOCHROME2", us(2)},
+        {"three for palette colour", "PALETTE COLOR", us(3)},
+        {"one for RGB", "RGB", us(1)},
+        {"four for YBR_FULL", "YBR_FULL", us(4)},
+        {"none for RGB", "RGB", [](DcmDataset& d) { d.findAndDeleteElement(DCM_SamplesPerPixel); }},
+        {"five without a photometric interpretation", "", us(5)},
+    };
+    LxTestSeries good;
+    good.slices = 2;
+    std::vector<std::filesystem::path> files = LxWriteTestSeries(m_folder.Path(), good);
+    std::vector<std::filesystem::path> bad;
+    for (const Case& c : cases)
+    {
+        LxTestDicom dicom;
+        dicom.SetPixels({});
+        if (c.photometric.empty())
+            dicom.Remove(DCM_PhotometricInterpretation);
+        else
+            dicom.Set(DCM_PhotometricInterpretation, c.photometric);
+        c.samples(dicom.Dataset());
+        bad.push_back(m_folder / (std::string("bad ") + c.name));
+        dicom.Save(bad.back());
+    }
+    files.insert(files.end(), bad.begin(), bad.end());
+
+    LxCapturedLog log;
+    auto paths = Texts(files);
+    std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
+    ASSERT_NO_THROW(LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenFiles, nullptr));
+    ASSERT_EQ(handlers.size(), 1u);
+    EXPECT_EQ(Extent(*handlers[0]).z, 2);
+    EXPECT_EQ(paths, Texts(bad));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(log.Any([&](const LxCapturedLog::Line& line) {
+            return line.text.Contains(LxPathText(bad[i])) && line.text.Contains(L"Samples per Pixel");
+        }));
+    }
 }

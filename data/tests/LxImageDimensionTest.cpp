@@ -1,7 +1,10 @@
 #include "LxImageDimension.h"
 
 #include <array>
+#include <atomic>
 #include <clocale>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,44 @@ TEST(LxImageDimension, ResetClearsTheGeometryAndItsMatrices)
         return m;
     }());
     EXPECT_EQ(d.GetInversedTransformationMatrix(), LxMatrix<4>()); // singular: zeros
+}
+
+// Renderers read one image's properties from several threads at once; none of
+// them may see the matrices half built.
+TEST(LxImageDimension, ThreadsAskingAtOnceOnAFreshImageAllGetTheMatrices)
+{
+    const LxImageDimension reference = Axial();
+    const LxMatrix<4> matrix = reference.GetTransformationMatrix();
+    const LxMatrix<4> inverse = reference.GetInversedTransformationMatrix();
+    ASSERT_NE(inverse, LxMatrix<4>());
+    constexpr int kThreads = 8;
+    constexpr int kTrials = 200;
+    std::atomic<int> wrong{0};
+    for (int trial = 0; trial < kTrials; ++trial)
+    {
+        const LxImageDimension fresh = Axial();
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int k = 0; k < kThreads; ++k)
+            threads.emplace_back([&, k] {
+                ready.fetch_add(1);
+                while (ready.load() < kThreads)
+                {
+                }
+                // Half the threads ask for the inverse first, half for the matrix.
+                const bool inverseFirst = k % 2 == 0;
+                const LxMatrix<4> a = inverseFirst ? fresh.GetInversedTransformationMatrix()
+                                                   : fresh.GetTransformationMatrix();
+                const LxMatrix<4> b = inverseFirst ? fresh.GetTransformationMatrix()
+                                                   : fresh.GetInversedTransformationMatrix();
+                const bool right = inverseFirst ? a == inverse && b == matrix : a == matrix && b == inverse;
+                if (!right || fresh.PXtoMM(V(256, 256, 0, 0)) != V(0, 0, 0, 0))
+                    wrong.fetch_add(1);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(LxImageDimension, OriginByCentre)

@@ -6,6 +6,11 @@
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dccodec.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +73,76 @@ std::uint16_t At16(const LxImageCache& cache, int x, int y, int channel = 0)
     std::uint16_t v = 0;
     std::memcpy(&v, cache.GetVoxelAddrPX(LxTuple4D<int>(x, y, 0, 0), channel), 2);
     return v;
+}
+
+// A decoder for JPEG-LS (which the viewer does not register) that refuses
+// every image and counts how often it was asked.
+class RefusingDecoder : public DcmCodec
+{
+public:
+    class Parameter : public DcmCodecParameter
+    {
+    public:
+        DcmCodecParameter* clone() const override { return new Parameter; }
+        const char* className() const override { return "RefusingDecoder::Parameter"; }
+    };
+
+    std::atomic<int> decodes{0};
+
+    OFCondition decode(const DcmRepresentationParameter*, DcmPixelSequence*, DcmPolymorphOBOW&,
+                       const DcmCodecParameter*, const DcmStack&, OFBool&) const override
+    {
+        ++const_cast<RefusingDecoder*>(this)->decodes;
+        return EC_CannotChangeRepresentation;
+    }
+    OFCondition decodeFrame(const DcmRepresentationParameter*, DcmPixelSequence*, const DcmCodecParameter*, DcmItem*,
+                            Uint32, Uint32&, void*, Uint32, OFString&) const override
+    {
+        ++const_cast<RefusingDecoder*>(this)->decodes;
+        return EC_CannotChangeRepresentation;
+    }
+    OFCondition encode(const Uint16*, const Uint32, const DcmRepresentationParameter*, DcmPixelSequence*&,
+                       const DcmCodecParameter*, DcmStack&, OFBool&) const override
+    {
+        return EC_IllegalCall;
+    }
+    OFCondition encode(const E_TransferSyntax, const DcmRepresentationParameter*, DcmPixelSequence*,
+                       const DcmRepresentationParameter*, DcmPixelSequence*&, const DcmCodecParameter*, DcmStack&,
+                       OFBool&) const override
+    {
+        return EC_IllegalCall;
+    }
+    OFBool canChangeCoding(const E_TransferSyntax from, const E_TransferSyntax to) const override
+    {
+        return from == EXS_JPEGLSLossless && !DcmXfer(to).isEncapsulated();
+    }
+    OFCondition determineDecompressedColorModel(const DcmRepresentationParameter*, DcmPixelSequence*,
+                                                const DcmCodecParameter*, DcmItem*, OFString&) const override
+    {
+        return EC_IllegalCall;
+    }
+};
+
+// The file at `path` with its pixel data replaced by one fragment of bytes per
+// frame, stored as JPEG-LS lossless.
+void StoreAsJpegLs(const std::filesystem::path& path, int frames)
+{
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(path.string().c_str()).good());
+    DcmDataset* dataset = file.getDataset();
+    auto* sequence = new DcmPixelSequence(DcmTag(DCM_PixelData, EVR_OB));
+    sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
+    for (int f = 0; f < frames; ++f)
+    {
+        auto* fragment = new DcmPixelItem(DcmTag(DCM_Item, EVR_OB));
+        const Uint8 bytes[] = {0xFF, 0xD8, 0xFF, 0xF7, Uint8(f), 0};
+        fragment->putUint8Array(bytes, sizeof bytes);
+        sequence->insert(fragment);
+    }
+    auto* pixelData = new DcmPixelData(DCM_PixelData);
+    pixelData->putOriginalRepresentation(EXS_JPEGLSLossless, nullptr, sequence);
+    ASSERT_TRUE(dataset->insert(pixelData, true).good());
+    ASSERT_TRUE(file.saveFile(path.string().c_str(), EXS_JPEGLSLossless).good());
 }
 
 class LxImageHandlerTest : public ::testing::Test
@@ -198,6 +273,106 @@ TEST_F(LxImageHandlerTest, SignedPlaneComesBackUnsignedWithTheInterceptLowered)
     EXPECT_DOUBLE_EQ(cache->GetFormat().GetIntercept(), -1024 - 32768 * 2.0);
     EXPECT_EQ(At16(*cache, 0, 0), -1000 + 32768);
     EXPECT_EQ(At16(*cache, 1, 0), 500 + 32768);
+}
+
+TEST_F(LxImageHandlerTest, FailedPlaneIsNotConverted)
+{
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 2, 1), Lxint16Type);
+    instance->Properties().GetFormat().SetIntercept(-1024);
+    instance->failing.insert({1, 0});
+    auto handler = LxImageHandlerTestAccess::Make(instance);
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    EXPECT_FALSE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, 1, 0), cache, statistics, nullptr, nullptr, false));
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->GetFormat().GetDataType(), Lxint16Type);
+    EXPECT_DOUBLE_EQ(cache->GetFormat().GetIntercept(), -1024);
+    ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, 0, 0), cache, statistics, nullptr, nullptr, false));
+    EXPECT_EQ(cache->GetFormat().GetDataType(), Lxuint16Type);
+}
+
+// The caching thread and the reader ask a refused multi-frame file for every
+// frame: it is decoded once, and refused from then on until opened again.
+TEST_F(LxImageHandlerTest, ARefusedDecodeOfAMultiFrameFileIsTriedOnce)
+{
+    constexpr int kFrames = 8;
+    LxTestSeries series;
+    series.slices = 1;
+    series.format.frames = kFrames;
+    const auto files = LxWriteTestSeries(m_folder.Path(), series);
+    StoreAsJpegLs(files[0], kFrames);
+    auto* decoder = new RefusingDecoder;
+    auto* parameter = new RefusingDecoder::Parameter;
+    ASSERT_TRUE(DcmCodecList::registerCodec(decoder, nullptr, parameter).good());
+    {
+        LxCapturedLog log;
+        auto handler = OpenImage(files);
+        ASSERT_TRUE(handler);
+        ASSERT_EQ(handler->GetImageProperties()->GetDimensionPX().z, kFrames);
+        boost::intrusive_ptr<LxImageCache> cache;
+        boost::intrusive_ptr<const LxStatistics> statistics;
+        for (int z = kFrames - 1; z >= 0; --z)
+            EXPECT_FALSE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, z, 0), cache, statistics, nullptr, nullptr, false));
+        handler->ReadPlane(XZ, LxTuple4D<int>(0, 1, 0, 0), cache, statistics, nullptr, nullptr, false);
+        handler.reset(); // stops the caching thread
+        EXPECT_EQ(decoder->decodes.load(), 1);
+        EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, LxPathText(files[0])), 1);
+    }
+    DcmCodecList::deregisterCodec(decoder);
+    delete decoder;
+    delete parameter;
+}
+
+// A series of two time frames whose positions differ by rounding, one file
+// missing: the caching thread, the plane reader and the handler's getters all
+// take the missing slice as an empty one.
+TEST_F(LxImageHandlerTest, MissingFileOfAFourDimensionalSeriesIsAnEmptySlice)
+{
+    constexpr int kPositions = 4;
+    constexpr int kMissingZ = 1;
+    constexpr int kMissingT = 1;
+    LxTestSeries series;
+    series.slices = kPositions;
+    series.sliceSpacing = 3.0;
+    series.edit = [](LxTestDicom& file, int index) {
+        file.Set(DCM_ImagePositionPatient, "0\\0\\" + LxTestDs(3.0 * (index % kPositions) - 2e-4 * (index / kPositions)));
+    };
+    std::vector<std::filesystem::path> files = LxWriteTestVolume(m_folder.Path(), series, LxTestAxial(), {0.0, 50.0});
+    files.erase(files.begin() + kMissingT * kPositions + kMissingZ);
+    auto handler = OpenImage(files);
+    ASSERT_TRUE(handler);
+    ASSERT_EQ(handler->GetImageProperties()->GetDimensionPX(), LxTuple4D<int>(4, 3, kPositions, 2));
+    EXPECT_EQ(handler->GetImageItemCount(), 2 * kPositions - 1);
+
+    boost::intrusive_ptr<LxImageCache> cache;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    for (int t = 0; t < 2; ++t)
+        for (int z = 0; z < kPositions; ++z)
+        {
+            SCOPED_TRACE(testing::Message() << "slice " << z << ", frame " << t);
+            const bool missing = z == kMissingZ && t == kMissingT;
+            ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, z, t), cache, statistics, nullptr, nullptr, false));
+            EXPECT_EQ(At16(*cache, 3, 2), missing ? 0 : LxTestRamp(t * kPositions + z, 3, 2, 0));
+            EXPECT_EQ(handler->GetSliceMetadata(z, t) == nullptr, missing);
+        }
+    // Side planes of the second time frame: row k holds slice Z − 1 − k.
+    for (const EOrientation orientation : {XZ, YZ})
+    {
+        SCOPED_TRACE(orientation);
+        ASSERT_TRUE(handler->ReadPlane(orientation, LxTuple4D<int>(2, 1, 0, kMissingT), cache, statistics, nullptr,
+                                       nullptr, false));
+        for (int k = 0; k < kPositions; ++k)
+        {
+            const int z = kPositions - 1 - k;
+            const long expected = z == kMissingZ ? 0 : LxTestRamp(kMissingT * kPositions + z, 2, 1, 0);
+            EXPECT_EQ(At16(*cache, orientation == XZ ? 2 : 1, k), expected) << "slice " << z;
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return handler->IsHistogramReady(0); }));
+    LxRasterStats stats;
+    ASSERT_TRUE(handler->GetStatistics(0, stats));
+    EXPECT_EQ(stats.Pixels(), 2 * kPositions * 4 * 3);
+    EXPECT_DOUBLE_EQ(stats.Min(), 0);
 }
 
 TEST_F(LxImageHandlerTest, PlanarColourPlaneIsResampledChannelByChannel)

@@ -332,6 +332,74 @@ TEST(LxLUTConverter, KeysBeyondTheElementRangeStillInterpolate)
     ExpectPinned(rgb[6], 255.0 * 72767 / 80000);
 }
 
+TEST(LxLUTConverter, SmallAndLargePicturesGetTheSameColours)
+{
+    // Two pictures of half the 16-bit patterns each (32,768 pixels: looked up pixel by
+    // pixel) and one of every pattern four times in another order (262,144 pixels: through
+    // the map of all patterns). Plane c holds the pattern plus c × 7919, so the planes of
+    // a colour image differ.
+    constexpr int kSide = 256;
+    constexpr std::uint32_t kPatterns = 65536;
+    constexpr std::uint32_t kHalf = kPatterns / 2;
+    auto planes = [&](int height, int channels, auto patternAt) {
+        const size_t pixels = size_t(kSide) * height;
+        std::vector<std::uint16_t> elements(pixels * channels);
+        for (int c = 0; c < channels; ++c)
+            for (size_t i = 0; i < pixels; ++i)
+                elements[pixels * c + i] = std::uint16_t((patternAt(i) + 7919u * c) % kPatterns);
+        return elements;
+    };
+    const auto lowerAt = [](size_t i) { return std::uint32_t(i); };
+    const auto upperAt = [](size_t i) { return std::uint32_t(kHalf + i); };
+    const auto largeAt = [](size_t i) { return std::uint32_t(i * 40503u); }; // odd: every pattern per 65,536
+
+    RgbDefinition hotIron = SchemeDefinition(LxColorSchemeHotIron);
+    RgbDefinition spectrum = SchemeDefinition(LxColorSchemeSpectrum);
+    LxLUTPosition<unsigned short, unsigned char> unsignedWindow(&hotIron, Window(1000, 0, 3000, 255));
+    LxLUTPosition<short, unsigned char> signedWindow(&spectrum, Window(-1000, 0, 1000, 255));
+    LxLUTPosition<int, int> wideWindow(&hotIron, Window(-40000, 0, 40000, 255));
+    struct Case
+    {
+        const char* name;
+        LxTypesEnum type;
+        int channels;
+        LxLUTPositionBase* position;
+    };
+    const Case cases[] = {
+        {"unsigned grey", Lxuint16Type, 1, &unsignedWindow}, {"unsigned planes", Lxuint16Type, 3, &unsignedWindow},
+        {"signed grey", Lxint16Type, 1, &signedWindow},      {"signed planes", Lxint16Type, 3, &signedWindow},
+        {"wide window", Lxint16Type, 1, &wideWindow},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.position->Render());
+        const auto converter = LxLUTConverter::New();
+        converter->SetLUT(c.position);
+        const CachePtr lower = MakeCache(c.type, kSide, 128, c.channels, LxPlanarChannels, planes(128, c.channels, lowerAt));
+        const CachePtr upper = MakeCache(c.type, kSide, 128, c.channels, LxPlanarChannels, planes(128, c.channels, upperAt));
+        const CachePtr large =
+            MakeCache(c.type, kSide, 1024, c.channels, LxPlanarChannels, planes(1024, c.channels, largeAt));
+        ASSERT_TRUE(converter->Apply(*lower));
+        ASSERT_TRUE(converter->Apply(*upper));
+        ASSERT_TRUE(converter->Apply(*large));
+        std::vector<std::uint8_t> byPixel = Bytes(*lower);
+        const std::vector<std::uint8_t> upperBytes = Bytes(*upper);
+        byPixel.insert(byPixel.end(), upperBytes.begin(), upperBytes.end()); // pixel p has pattern p
+        const std::vector<std::uint8_t> byMap = Bytes(*large);
+        ASSERT_EQ(byPixel.size(), size_t(3) * kPatterns);
+        ASSERT_EQ(byMap.size(), size_t(12) * kPatterns);
+        size_t differences = 0;
+        for (size_t i = 0; i < byMap.size() / 3; ++i)
+        {
+            const size_t same = largeAt(i) % kPatterns; // the small pictures' pixel of the same patterns
+            for (int k = 0; k < 3; ++k)
+                differences += byMap[3 * i + k] != byPixel[3 * same + k];
+        }
+        EXPECT_EQ(differences, 0u);
+    }
+}
+
 TEST(LxLUTConverter, PlanarColour8BitBecomesInterleavedWithItsOwnColours)
 {
     // The position is required but not applied: "Hot Iron" would change every colour.

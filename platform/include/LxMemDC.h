@@ -122,6 +122,11 @@ public:
     int GetWidth() const;
     int GetHeight() const;
 
+    /// Logical pixels per inch on each axis, with or without pixels: the
+    /// resolution that text is laid out at and that lengths in twips or
+    /// points become pixels at (96 today).
+    LxSize GetPPI() const;
+
     /// The pixels (null without them): rows of GetStride() bytes, top row
     /// first, 4 bytes per pixel: blue, green, red, unused.
     const unsigned char* GetBits() const;

@@ -69,5 +69,8 @@ LxHWND LxGetMainWindow();
 
 /// Queues a call to wx's main thread through the application's event queue
 /// (the posted lane, not pumped by waits). False, and nothing queued, when
-/// there is no wx application. Any thread.
+/// there is no wx application. Any thread. Other threads never wake a wx
+/// event loop themselves (a nested one may be ending on the main thread):
+/// once the main thread has used the layer, they signal a descriptor that
+/// all of its loops watch, and the main thread queues the work for wx.
 bool LxPostToUiThread(std::function<void()> call);

@@ -1,5 +1,6 @@
 #include "LxFaultSignals.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -32,7 +33,13 @@ constexpr CodeText kTexts[] = {
 };
 
 constexpr int kSignals[] = {SIGSEGV, SIGFPE, SIGBUS, SIGILL};
-constexpr std::size_t kAltStackSize = 64 * 1024;
+
+/// Room for the handler, and never less than the system asks for.
+std::size_t AltStackSize()
+{
+    const long least = sysconf(_SC_SIGSTKSZ);
+    return std::max<std::size_t>(64 * 1024, least > 0 ? std::size_t(least) : 0);
+}
 
 std::atomic<int> g_logFd{-1};
 std::atomic<long> g_utcOffset{0}; // seconds east of UTC when the handlers were installed
@@ -223,12 +230,12 @@ bool LxInstallFaultHandlers(const char* logPath)
         g_utcOffset.store(local.tm_gmtoff);
 
     if (g_altStack == nullptr)
-        g_altStack = std::malloc(kAltStackSize);
+        g_altStack = std::malloc(AltStackSize());
     if (g_altStack != nullptr)
     {
         stack_t stack{};
         stack.ss_sp = g_altStack;
-        stack.ss_size = kAltStackSize;
+        stack.ss_size = AltStackSize();
         sigaltstack(&stack, nullptr);
     }
 
@@ -239,6 +246,49 @@ bool LxInstallFaultHandlers(const char* logPath)
     for (const int s : kSignals)
         sigaction(s, &action, nullptr);
     return fd >= 0;
+}
+
+LxThreadFaultStack::LxThreadFaultStack()
+{
+    const std::size_t size = AltStackSize();
+    m_memory = std::malloc(size);
+    if (m_memory == nullptr)
+        return;
+    stack_t stack{};
+    stack.ss_sp = m_memory;
+    stack.ss_size = size;
+    stack_t previous{};
+    if (sigaltstack(&stack, &previous) != 0)
+    {
+        std::free(m_memory);
+        m_memory = nullptr;
+        return;
+    }
+    m_previousBase = previous.ss_sp;
+    m_previousSize = previous.ss_size;
+    m_previousFlags = previous.ss_flags & SS_DISABLE;
+}
+
+LxThreadFaultStack::~LxThreadFaultStack()
+{
+    if (m_memory == nullptr)
+        return;
+    stack_t current{};
+    // Only this object's stack is taken back; one set up later is left alone.
+    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == m_memory)
+    {
+        stack_t previous{};
+        previous.ss_sp = m_previousBase;
+        previous.ss_size = m_previousSize;
+        previous.ss_flags = m_previousFlags;
+        if (sigaltstack(&previous, nullptr) != 0)
+        {
+            stack_t none{};
+            none.ss_flags = SS_DISABLE;
+            sigaltstack(&none, nullptr);
+        }
+    }
+    std::free(m_memory);
 }
 
 void LxRemoveFaultHandlers()

@@ -1,25 +1,430 @@
 #include "LxFormat.h"
 
+#include <locale.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <vector>
 
+// Each conversion is formatted on its own: text arguments here, numbers by
+// the C library in the "C" locale. So a narrow text that the locale cannot
+// decode never reaches the C library, whose wide printf fails on it exactly
+// as it fails on a short buffer.
 namespace
 {
-constexpr size_t kMaxFormattedChars = size_t(64) << 20;
+/// Widths and precisions are kept below this: formats are the program's own,
+/// so a larger one is a slip that must not cost gigabytes.
+constexpr int kMaxField = 1 << 20;
 
-bool IsFlagOrWidth(wchar_t c)
+enum class Length
 {
-    return c == L'-' || c == L'+' || c == L' ' || c == L'#' || c == L'0' || c == L'.' || c == L'*' ||
-           c == L'\'' || (c >= L'0' && c <= L'9');
+    None,
+    Char,     // hh
+    Short,    // h
+    Long,     // l
+    LongLong, // ll, I64, q
+    Size,     // z, I
+    Max,      // j
+    Diff,     // t
+    Double,   // L
+};
+
+/// One conversion of the format: %[flags][width][.precision][length]conversion.
+struct Spec
+{
+    std::wstring flags;
+    bool widthArg = false;
+    int width = -1;
+    bool precisionArg = false;
+    int precision = -1;
+    Length length = Length::None;
+    bool narrowText = false; // h, or upper-case S/C without l/w: narrow text
+    wchar_t conversion = 0;
+};
+
+locale_t ClassicLocale()
+{
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return classic;
+}
+
+bool IsFlag(wchar_t c)
+{
+    return c == L'-' || c == L'+' || c == L' ' || c == L'#' || c == L'0' || c == L'\'';
+}
+
+int ReadNumber(const wchar_t*& p)
+{
+    int n = 0;
+    while (*p >= L'0' && *p <= L'9')
+    {
+        if (n < kMaxField)
+            n = n * 10 + (*p - L'0');
+        ++p;
+    }
+    return n < kMaxField ? n : kMaxField;
+}
+
+/// Reads a length modifier, Windows ones included; `narrow` and `wide` tell
+/// what it makes of a text conversion (h and l or w).
+Length ParseLength(const wchar_t*& q, bool& narrow, bool& wide)
+{
+    if (q[0] == L'I' && q[1] == L'6' && q[2] == L'4')
+    {
+        q += 3;
+        return Length::LongLong;
+    }
+    if (q[0] == L'I' && q[1] == L'3' && q[2] == L'2')
+    {
+        q += 3;
+        return Length::None;
+    }
+    switch (q[0])
+    {
+    case L'I':
+    case L'z':
+        ++q;
+        return Length::Size;
+    case L'h':
+        if (q[1] == L'h')
+        {
+            q += 2;
+            return Length::Char;
+        }
+        narrow = true;
+        ++q;
+        return Length::Short;
+    case L'l':
+        if (q[1] == L'l')
+        {
+            q += 2;
+            return Length::LongLong;
+        }
+        wide = true;
+        ++q;
+        return Length::Long;
+    case L'w':
+        wide = true;
+        ++q;
+        return Length::Long;
+    case L'q':
+        ++q;
+        return Length::LongLong;
+    case L'j':
+        ++q;
+        return Length::Max;
+    case L't':
+        ++q;
+        return Length::Diff;
+    case L'L':
+        ++q;
+        return Length::Double;
+    default:
+        return Length::None;
+    }
+}
+
+/// Reads a conversion after its '%'; false, with `p` unmoved, when the format
+/// ends inside it.
+bool ParseSpec(const wchar_t*& p, Spec& spec)
+{
+    const wchar_t* q = p;
+    while (IsFlag(*q))
+        spec.flags += *q++;
+    if (*q == L'*')
+    {
+        spec.widthArg = true;
+        ++q;
+    }
+    else if (*q >= L'0' && *q <= L'9')
+        spec.width = ReadNumber(q);
+    if (*q == L'.')
+    {
+        ++q;
+        if (*q == L'*')
+        {
+            spec.precisionArg = true;
+            ++q;
+        }
+        else
+            spec.precision = ReadNumber(q);
+    }
+    bool narrow = false;
+    bool wide = false;
+    spec.length = ParseLength(q, narrow, wide);
+    if (*q == 0)
+        return false;
+    spec.conversion = *q++;
+    // %s and %c are wide in a wide format; %S and %C are the other width.
+    if (spec.conversion == L'S' || spec.conversion == L'C')
+    {
+        spec.narrowText = !wide;
+        spec.conversion = spec.conversion == L'S' ? L's' : L'c';
+    }
+    else
+        spec.narrowText = narrow;
+    p = q;
+    return true;
+}
+
+/// Narrow text as wide text: the calling thread's locale decodes it, and a
+/// byte it cannot decode stands for itself (Latin-1). Stops at the NUL or
+/// after `limit` wide characters (negative: no limit), reading no further.
+std::wstring Widen(const char* text, int limit)
+{
+    std::wstring out;
+    std::mbstate_t state{};
+    while (*text != 0 && (limit < 0 || out.size() < std::size_t(limit)))
+    {
+        wchar_t c = 0;
+        // A NUL inside a sequence makes it invalid, so nothing past the text is read.
+        const std::size_t n = std::mbrtowc(&c, text, MB_CUR_MAX, &state);
+        if (n == std::size_t(-1) || n == std::size_t(-2) || n == 0)
+        {
+            out += wchar_t(static_cast<unsigned char>(*text++));
+            state = std::mbstate_t{};
+            continue;
+        }
+        out += c;
+        text += n;
+    }
+    return out;
+}
+
+/// One narrow character as a wide one, as Widen reads a text.
+wchar_t WidenCharacter(char byte)
+{
+    std::mbstate_t state{};
+    wchar_t c = 0;
+    const std::size_t n = std::mbrtowc(&c, &byte, 1, &state);
+    return n == 1 || n == 0 ? c : wchar_t(static_cast<unsigned char>(byte));
+}
+
+/// Text with the precision (at most that many characters) and the width
+/// (padded with blanks, on the right for '-').
+void AppendText(std::wstring& out, const Spec& spec, const wchar_t* text, std::size_t length)
+{
+    if (spec.precision >= 0 && std::size_t(spec.precision) < length)
+        length = std::size_t(spec.precision);
+    const std::size_t padding = spec.width > 0 && std::size_t(spec.width) > length ? spec.width - length : 0;
+    const bool left = spec.flags.find(L'-') != std::wstring::npos;
+    if (!left)
+        out.append(padding, L' ');
+    out.append(text, length);
+    if (left)
+        out.append(padding, L' ');
+}
+
+/// The conversion as the C library's wide printf takes it with a value of
+/// the given length modifier.
+std::wstring NumberFormat(const Spec& spec, const wchar_t* length)
+{
+    std::wstring format = L"%" + spec.flags;
+    if (spec.width >= 0)
+        format += std::to_wstring(spec.width);
+    if (spec.precision >= 0)
+        format += L"." + std::to_wstring(spec.precision);
+    return format + length + spec.conversion;
+}
+
+/// One number through the C library, in the "C" locale.
+template <class T>
+void AppendNumber(std::wstring& out, const Spec& spec, const wchar_t* length, T value)
+{
+    const std::wstring format = NumberFormat(spec, length);
+    // Room for the longest double in %f besides the width and the precision.
+    std::size_t size = 512 + std::size_t(spec.width > 0 ? spec.width : 0) +
+                       std::size_t(spec.precision > 0 ? spec.precision : 0);
+    const std::size_t most = size * 16;
+    std::vector<wchar_t> buffer;
+    const locale_t callers = uselocale(ClassicLocale());
+    for (;;)
+    {
+        buffer.resize(size);
+        const int n = std::swprintf(buffer.data(), buffer.size(), format.c_str(), value);
+        if (n >= 0 && std::size_t(n) < buffer.size())
+        {
+            out.append(buffer.data(), std::size_t(n));
+            break;
+        }
+        // Only a short buffer fails here: no text is converted.
+        if (size >= most)
+            break;
+        size *= 4;
+    }
+    uselocale(callers);
+}
+
+void AppendSigned(std::wstring& out, const Spec& spec, va_list& args)
+{
+    long long value = 0;
+    switch (spec.length)
+    {
+    case Length::Char:
+        value = static_cast<signed char>(va_arg(args, int));
+        break;
+    case Length::Short:
+        value = static_cast<short>(va_arg(args, int));
+        break;
+    case Length::Long:
+        value = va_arg(args, long);
+        break;
+    case Length::LongLong:
+        value = va_arg(args, long long);
+        break;
+    case Length::Size:
+        value = va_arg(args, ssize_t);
+        break;
+    case Length::Max:
+        value = va_arg(args, std::intmax_t);
+        break;
+    case Length::Diff:
+        value = va_arg(args, std::ptrdiff_t);
+        break;
+    default:
+        value = va_arg(args, int);
+        break;
+    }
+    AppendNumber(out, spec, L"ll", value);
+}
+
+void AppendUnsigned(std::wstring& out, const Spec& spec, va_list& args)
+{
+    unsigned long long value = 0;
+    switch (spec.length)
+    {
+    case Length::Char:
+        value = static_cast<unsigned char>(va_arg(args, unsigned));
+        break;
+    case Length::Short:
+        value = static_cast<unsigned short>(va_arg(args, unsigned));
+        break;
+    case Length::Long:
+        value = va_arg(args, unsigned long);
+        break;
+    case Length::LongLong:
+        value = va_arg(args, unsigned long long);
+        break;
+    case Length::Size:
+        value = va_arg(args, std::size_t);
+        break;
+    case Length::Max:
+        value = va_arg(args, std::uintmax_t);
+        break;
+    case Length::Diff:
+        value = static_cast<unsigned long long>(va_arg(args, std::ptrdiff_t));
+        break;
+    default:
+        value = va_arg(args, unsigned);
+        break;
+    }
+    AppendNumber(out, spec, L"ll", value);
+}
+
+void AppendCharacter(std::wstring& out, const Spec& spec, va_list& args)
+{
+    if (spec.narrowText)
+    {
+        const wchar_t c = WidenCharacter(static_cast<char>(va_arg(args, int)));
+        AppendText(out, spec, &c, 1);
+        return;
+    }
+    const wchar_t c = static_cast<wchar_t>(va_arg(args, wint_t));
+    AppendText(out, spec, &c, 1);
+}
+
+void AppendString(std::wstring& out, const Spec& spec, va_list& args)
+{
+    if (spec.narrowText)
+    {
+        const char* text = va_arg(args, const char*);
+        const std::wstring wide = text != nullptr ? Widen(text, spec.precision) : std::wstring(L"(null)");
+        AppendText(out, spec, wide.data(), wide.size());
+        return;
+    }
+    const wchar_t* text = va_arg(args, const wchar_t*);
+    if (text == nullptr)
+        text = L"(null)";
+    std::size_t length = 0;
+    // With a precision the text need not end within reach.
+    while ((spec.precision < 0 || length < std::size_t(spec.precision)) && text[length] != 0)
+        ++length;
+    AppendText(out, spec, text, length);
+}
+
+/// One conversion with its arguments; false for a conversion it does not know.
+bool AppendConversion(std::wstring& out, Spec& spec, va_list& args)
+{
+    if (spec.widthArg)
+    {
+        const int width = va_arg(args, int);
+        if (width < 0)
+            spec.flags += L'-';
+        spec.width = width < -kMaxField || width > kMaxField ? kMaxField : (width < 0 ? -width : width);
+    }
+    if (spec.precisionArg)
+    {
+        const int precision = va_arg(args, int);
+        spec.precision = precision < 0 ? -1 : std::min(precision, kMaxField);
+    }
+    if (spec.conversion == L'c')
+        spec.precision = -1;
+    switch (spec.conversion)
+    {
+    case L'd':
+    case L'i':
+        AppendSigned(out, spec, args);
+        return true;
+    case L'u':
+    case L'o':
+    case L'x':
+    case L'X':
+        AppendUnsigned(out, spec, args);
+        return true;
+    case L'e':
+    case L'E':
+    case L'f':
+    case L'F':
+    case L'g':
+    case L'G':
+    case L'a':
+    case L'A':
+        if (spec.length == Length::Double)
+            AppendNumber(out, spec, L"L", va_arg(args, long double));
+        else
+            AppendNumber(out, spec, L"", va_arg(args, double));
+        return true;
+    case L'c':
+        AppendCharacter(out, spec, args);
+        return true;
+    case L's':
+        AppendString(out, spec, args);
+        return true;
+    case L'p':
+        AppendNumber(out, spec, L"", va_arg(args, void*));
+        return true;
+    case L'n':
+        // Writing through an argument is refused, as on Windows; nothing is printed.
+        va_arg(args, void*);
+        return true;
+    default:
+        return false;
+    }
 }
 } // namespace
 
-std::wstring LxTranslateFormat(const wchar_t* format)
+wxString LxFormatV(const wchar_t* format, va_list args)
 {
-    std::wstring out;
     if (format == nullptr)
-        return out;
+        return wxString();
+    va_list copy;
+    va_copy(copy, args);
+    std::wstring out;
     const wchar_t* p = format;
     while (*p != 0)
     {
@@ -28,93 +433,26 @@ std::wstring LxTranslateFormat(const wchar_t* format)
             out += *p++;
             continue;
         }
-        out += *p++;
+        const wchar_t* start = p++;
         if (*p == L'%')
         {
             out += *p++;
             continue;
         }
-        while (*p != 0 && IsFlagOrWidth(*p))
-            out += *p++;
-
-        // Length modifiers, Windows ones included.
-        std::wstring length;
-        if (p[0] == L'I' && p[1] == L'6' && p[2] == L'4')
+        Spec spec;
+        if (!ParseSpec(p, spec))
         {
-            length = L"ll";
-            p += 3;
-        }
-        else if (p[0] == L'I' && p[1] == L'3' && p[2] == L'2')
-        {
-            p += 3;
-        }
-        else if (p[0] == L'I')
-        {
-            length = L"z";
-            p += 1;
-        }
-        else
-        {
-            while (*p == L'h' || *p == L'l' || *p == L'L' || *p == L'z' || *p == L'j' || *p == L't' ||
-                   *p == L'q')
-                length += *p++;
-        }
-        if (*p == 0)
-        {
-            out += length;
+            out += start; // a format that ends inside a conversion keeps it as text
             break;
         }
-        const wchar_t conv = *p++;
-        switch (conv)
-        {
-        case L's':
-        case L'c':
-            // Plain %s/%c are wide on Windows; %hs/%hc narrow.
-            if (length == L"h")
-                out += conv;
-            else
-                out += std::wstring(L"l") + conv;
-            break;
-        case L'S':
-        case L'C':
-            // Upper case is the "other" width: narrow in a wide format.
-            if (length == L"l" || length == L"w")
-                out += std::wstring(L"l") + wchar_t(conv + (L'a' - L'A'));
-            else
-                out += wchar_t(conv + (L'a' - L'A'));
-            break;
-        default:
-            out += length;
-            out += conv;
-            break;
-        }
+        if (!AppendConversion(out, spec, copy))
+            out.append(start, std::size_t(p - start));
     }
-    return out;
+    va_end(copy);
+    return wxString(out.data(), out.size());
 }
 
-wxString LxFormatV(const wchar_t* format, va_list args)
-{
-    if (format == nullptr)
-        return wxString();
-    const std::wstring fmt = LxTranslateFormat(format);
-    std::vector<wchar_t> buffer(256);
-    for (;;)
-    {
-        va_list copy;
-        va_copy(copy, args);
-        const int n = std::vswprintf(buffer.data(), buffer.size(), fmt.c_str(), copy);
-        va_end(copy);
-        if (n >= 0 && size_t(n) < buffer.size())
-            return wxString(buffer.data(), size_t(n));
-        // glibc answers -1 both when the text does not fit and on a conversion
-        // error; grow until the cap, then give up with an empty text.
-        if (buffer.size() >= kMaxFormattedChars)
-            return wxString();
-        buffer.resize(buffer.size() * 4);
-    }
-}
-
-wxString LxFormat(const wchar_t* format, ...)
+wxString LxFormatArgs(const wchar_t* format, ...)
 {
     va_list args;
     va_start(args, format);

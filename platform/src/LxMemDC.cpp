@@ -14,6 +14,8 @@ namespace
 {
 // Cairo's image surfaces keep sides within 15 bits.
 constexpr int kMaxSide = 32767;
+// The logical resolution of every surface, as of a screen's memory device context.
+constexpr int kPixelsPerInch = 96;
 
 void SetSource(cairo_t* cr, LxColor c)
 {
@@ -108,7 +110,7 @@ struct LxMemDC::Impl
         {
             fontMap = pango_cairo_font_map_new();
             context = pango_font_map_create_context(fontMap);
-            pango_cairo_context_set_resolution(context, 96.0);
+            pango_cairo_context_set_resolution(context, kPixelsPerInch);
             cairo_font_options_t* options = cairo_font_options_create();
             cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
             cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
@@ -322,6 +324,11 @@ void LxMemDC::Destroy()
 bool LxMemDC::IsOk() const
 {
     return m_impl->surface != nullptr;
+}
+
+LxSize LxMemDC::GetPPI() const
+{
+    return LxSize(kPixelsPerInch, kPixelsPerInch);
 }
 
 int LxMemDC::GetWidth() const

@@ -1,15 +1,24 @@
 #include "LxMessages.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+#include <wx/thread.h>
 
 namespace
 {
@@ -34,6 +43,16 @@ struct SentMessage
     LxLRESULT result = 0;
 };
 
+/// Hands what other threads queued for wx's main thread over to wx's event
+/// queue. Runs on the main thread, inside whichever wx event loop runs there.
+class MainThreadWakeUp : public wxEventLoopSourceHandler
+{
+public:
+    void OnReadWaiting() override;
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override {}
+};
+
 struct Layer
 {
     std::mutex mutex; // guards everything below; never held while a handler runs
@@ -42,6 +61,20 @@ struct Layer
     LxHWND lastHandle = 0;
     LxHWND mainWindow = 0;
     std::deque<std::shared_ptr<SentMessage>> sent;
+
+    // Other threads never call into wx to wake the main thread: waking the
+    // active event loop reaches a nested (modal) loop that may be ending on the
+    // main thread at that moment. They queue here and signal a descriptor that
+    // every wx event loop of the application watches; the main thread then
+    // passes the work on to wx itself.
+    std::deque<std::function<void()>> posted;
+    bool pumpWanted = false;
+    int wakeFd = -1;
+    wxAppConsole* watchingApp = nullptr;
+    MainThreadWakeUp wakeUp;
+    // Kept, never deleted: the application that watched a source may be gone
+    // with what the source refers to.
+    std::vector<wxEventLoopSource*> wakeSources;
 };
 
 Layer& TheLayer()
@@ -49,6 +82,87 @@ Layer& TheLayer()
     // Never destroyed: workers may still be sending while the process exits.
     static Layer* layer = new Layer;
     return *layer;
+}
+
+/// On wx's main thread, makes the event loops of the current wx application
+/// watch the wake-up descriptor (wx's loop sources belong to the main
+/// thread). Nothing on other threads. Takes the layer's lock.
+void WatchWakeUp(Layer& layer)
+{
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (app == nullptr || !wxThread::IsMain())
+        return;
+    std::lock_guard lock(layer.mutex);
+    if (layer.watchingApp == app)
+        return;
+    if (layer.wakeFd < 0)
+        layer.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (layer.wakeFd < 0)
+        return;
+    if (wxEventLoopSource* source = wxEventLoopBase::AddSourceForFD(layer.wakeFd, &layer.wakeUp, wxEVENT_SOURCE_INPUT))
+    {
+        layer.wakeSources.push_back(source);
+        layer.watchingApp = app;
+    }
+}
+
+/// Queues work for wx's main thread and wakes it; false, and nothing queued,
+/// when there is no wx application to run it. A null call only asks for the
+/// sent lane to be pumped.
+bool QueueForMainThread(Layer& layer, std::function<void()> call)
+{
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (app == nullptr)
+        return false;
+    WatchWakeUp(layer);
+    int fd = -1;
+    {
+        std::lock_guard lock(layer.mutex);
+        if (layer.watchingApp == app)
+        {
+            if (call)
+                layer.posted.push_back(std::move(call));
+            else
+                layer.pumpWanted = true;
+            fd = layer.wakeFd;
+        }
+    }
+    if (fd < 0)
+    {
+        // Only before the main thread has first used the layer (it registers
+        // its windows there): nothing watches the descriptor yet.
+        if (call)
+            app->CallAfter([call = std::move(call)] { call(); });
+        else
+            app->CallAfter([] { LxPumpSentMessages(); });
+        return true;
+    }
+    const std::uint64_t one = 1;
+    // A full counter still wakes the reader, so a failed write loses nothing.
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    return true;
+}
+
+void MainThreadWakeUp::OnReadWaiting()
+{
+    Layer& layer = TheLayer();
+    std::deque<std::function<void()>> calls;
+    bool pump = false;
+    {
+        std::lock_guard lock(layer.mutex);
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t read = ::read(layer.wakeFd, &count, sizeof count);
+        calls.swap(layer.posted);
+        pump = std::exchange(layer.pumpWanted, false);
+    }
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (app == nullptr)
+        return;
+    // On the main thread wx may wake its own loop: no other thread ends it.
+    if (pump)
+        app->CallAfter([] { LxPumpSentMessages(); });
+    for (std::function<void()>& call : calls)
+        app->CallAfter([call = std::move(call)] { call(); });
 }
 
 /// Releases a waiting sender with `result`. Takes the layer's lock.
@@ -63,8 +177,7 @@ void Complete(Layer& layer, SentMessage& sent, LxLRESULT result)
 /// Lets wx's main thread drain the sent lane from its event loop.
 void WakeMainThread()
 {
-    if (wxAppConsole* app = wxAppConsole::GetInstance())
-        app->CallAfter([] { LxPumpSentMessages(); });
+    QueueForMainThread(TheLayer(), nullptr);
 }
 
 /// The target of a registered window of the calling thread, or null.
@@ -118,6 +231,7 @@ LxHWND LxRegisterWindow(LxMessageTarget* target)
     if (target == nullptr)
         return 0;
     Layer& layer = TheLayer();
+    WatchWakeUp(layer);
     std::lock_guard lock(layer.mutex);
     const LxHWND handle = ++layer.lastHandle;
     layer.windows[handle] = Window{target, std::this_thread::get_id()};
@@ -196,6 +310,7 @@ bool LxPostMessage(LxHWND window, unsigned message, LxWPARAM wParam, LxLPARAM lP
 void LxPumpSentMessages()
 {
     Layer& layer = TheLayer();
+    WatchWakeUp(layer);
     const std::thread::id self = std::this_thread::get_id();
     for (;;)
     {
@@ -249,9 +364,7 @@ LxHWND LxGetMainWindow()
 
 bool LxPostToUiThread(std::function<void()> call)
 {
-    wxAppConsole* app = wxAppConsole::GetInstance();
-    if (app == nullptr || !call)
+    if (!call)
         return false;
-    app->CallAfter([call = std::move(call)] { call(); });
-    return true;
+    return QueueForMainThread(TheLayer(), std::move(call));
 }

@@ -5,10 +5,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <thread>
+
+#include "LxTestFaults.h"
+#include "LxTestFiles.h"
+#include "LxTestFolder.h"
 
 namespace
 {
@@ -18,34 +20,6 @@ std::string Text(unsigned code)
     const size_t n = LxFaultCodeText(code, buffer, sizeof(buffer));
     EXPECT_EQ(n, std::string(buffer).size());
     return buffer;
-}
-
-std::filesystem::path ScratchDir()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const auto dir = std::filesystem::path(::testing::TempDir()) /
-                     (std::string("LxFaultSignals_") + info->test_suite_name() + "_" + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// Each frame keeps 1 KiB alive, so the recursion soon runs out of stack.
-[[gnu::noinline]] int Recurse(int depth)
-{
-    volatile char pad[1024];
-    pad[0] = static_cast<char>(depth);
-    if (depth < 0)
-        return 0;
-    return Recurse(depth + 1) + pad[0];
 }
 
 // Undefined on purpose: the processor must fault, not the undefined-behaviour checks.
@@ -147,9 +121,11 @@ class LxFaultSignalsDeathTest : public testing::TestWithParam<FaultCase>
 
 TEST_P(LxFaultSignalsDeathTest, FaultIsLoggedThenEndsTheProcess)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child is a fork of this process, so it writes where the parent reads.
+    GTEST_FLAG_SET(death_test_style, "fast");
     const FaultCase& c = GetParam();
-    const auto log = ScratchDir() / "fault.qorlog";
+    const LxTestFolder scratch;
+    const auto log = scratch / "fault.qorlog";
     EXPECT_EXIT(
         {
             if (!LxInstallFaultHandlers(log.c_str()))
@@ -158,7 +134,7 @@ TEST_P(LxFaultSignalsDeathTest, FaultIsLoggedThenEndsTheProcess)
             std::_Exit(4);
         },
         testing::KilledBySignal(c.signal), "");
-    const std::string written = ReadAll(log);
+    const std::string written = LxReadFile(log);
     // "[dd.mm.yy hh:mm:ss.mmm]" as every log line starts
     ASSERT_GE(written.size(), 23u);
     EXPECT_EQ(written.front(), '[');
@@ -168,11 +144,39 @@ TEST_P(LxFaultSignalsDeathTest, FaultIsLoggedThenEndsTheProcess)
     EXPECT_EQ(written.substr(23), std::string(" ERROR:Structured exception\nDetails:\n") + c.text + "\n");
 }
 
+TEST(LxFaultSignals, AThreadsFaultStackGivesBackThePreviousOne)
+{
+    std::thread([] {
+        stack_t before{};
+        ASSERT_EQ(sigaltstack(nullptr, &before), 0);
+        {
+            const LxThreadFaultStack faultStack;
+            stack_t during{};
+            ASSERT_EQ(sigaltstack(nullptr, &during), 0);
+            EXPECT_EQ(during.ss_flags & SS_DISABLE, 0);
+            EXPECT_NE(during.ss_sp, before.ss_sp);
+            EXPECT_GE(during.ss_size, std::size_t(MINSIGSTKSZ));
+        }
+        stack_t after{};
+        ASSERT_EQ(sigaltstack(nullptr, &after), 0);
+        EXPECT_EQ(after.ss_sp, before.ss_sp);
+        EXPECT_EQ(after.ss_flags & SS_DISABLE, before.ss_flags & SS_DISABLE);
+    }).join();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, LxFaultSignalsDeathTest,
     testing::Values(FaultCase{"NullRead", SIGSEGV, ReadNull, "Error. Memory access violation"},
                     FaultCase{"IntegerDivision", SIGFPE, DivideByZero, "Error. Integer dividing by zero"},
-                    FaultCase{"StackOverflow", SIGSEGV, [] { std::printf("%d", Recurse(0)); },
+                    FaultCase{"StackOverflow", SIGSEGV, [] { std::printf("%d", LxOverflowStack()); },
+                              "Error. Memory access violation"},
+                    FaultCase{"StackOverflowOnAThread", SIGSEGV,
+                              [] {
+                                  std::thread([] {
+                                      const LxThreadFaultStack faultStack;
+                                      std::printf("%d", LxOverflowStack());
+                                  }).join();
+                              },
                               "Error. Memory access violation"},
                     FaultCase{"RaisedSigill", SIGILL, [] { raise(SIGILL); },
                               "Error. Unrecognized exception code 0xc000001d"}),
@@ -180,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LxFaultSignals, InstallFailsForAFolderThatDoesNotExist)
 {
-    const auto dir = ScratchDir();
-    EXPECT_FALSE(LxInstallFaultHandlers((dir / "missing" / "x.qorlog").c_str()));
+    const LxTestFolder scratch;
+    EXPECT_FALSE(LxInstallFaultHandlers((scratch / "missing" / "x.qorlog").c_str()));
     LxRemoveFaultHandlers();
     struct sigaction current{};
     sigaction(SIGSEGV, nullptr, &current);

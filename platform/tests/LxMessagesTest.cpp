@@ -102,6 +102,19 @@ private:
 };
 
 const unsigned kTestMessage = LxRegisterWindowMessage(L"WM_LX_TEST_MESSAGE");
+
+/// A nested event loop, as a modal dialog runs one, that counts the times
+/// anything wakes it.
+class CountingLoop : public wxEventLoop
+{
+public:
+    void WakeUp() override
+    {
+        ++wakeUps;
+        wxEventLoop::WakeUp();
+    }
+    std::atomic<int> wakeUps{0};
+};
 } // namespace
 
 TEST(LxMessages, SameNameGivesTheSameIdOnEveryThread)
@@ -389,4 +402,46 @@ TEST(LxMessages, CallsPostedToTheUiThreadRunInOrderOnIt)
     ASSERT_TRUE(LxPumpUntil([&] { return ran.size() == 3; }));
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(threads, (std::set<std::thread::id>{std::this_thread::get_id()}));
+}
+
+TEST(LxMessages, WorkersNeverWakeAnEventLoopThemselves)
+{
+    // A nested loop may end, and be destroyed, on the UI thread at any moment:
+    // a worker that woke the active loop through wx could reach it as it goes.
+    RecordingWindow window;
+    {
+        CountingLoop nested;
+        wxEventLoopActivator active(&nested);
+        std::thread([&] {
+            EXPECT_TRUE(LxPostMessage(window.Handle(), kTestMessage, 1, 0));
+            EXPECT_TRUE(LxSendNotifyMessage(window.Handle(), kTestMessage, 2, 0));
+            EXPECT_TRUE(LxPostToUiThread([] {}));
+        }).join();
+        EXPECT_EQ(nested.wakeUps.load(), 0);
+    }
+    // The next loop on the UI thread handles all of it.
+    EXPECT_TRUE(LxPumpUntil([&] { return window.CallCount() == 2; }));
+}
+
+TEST(LxMessages, PostsFromAWorkerArriveWhileNestedLoopsComeAndGo)
+{
+    RecordingWindow window;
+    constexpr int kPosts = 2000;
+    std::thread worker([&] {
+        for (int i = 0; i < kPosts; ++i)
+        {
+            EXPECT_TRUE(LxPostMessage(window.Handle(), kTestMessage, 0, static_cast<LxLPARAM>(i)));
+            if (i % 50 == 0)
+                std::this_thread::yield();
+        }
+    });
+    // Each turn runs a short-lived loop of its own, as modal dialogs do.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (window.CallCount() < static_cast<std::size_t>(kPosts) && std::chrono::steady_clock::now() < end)
+        LxPumpUntil([turns = 0]() mutable { return turns++ > 0; });
+    worker.join();
+    ASSERT_TRUE(LxPumpUntil([&] { return window.CallCount() == static_cast<std::size_t>(kPosts); }));
+    const std::vector<Call> calls = window.Calls();
+    for (int i = 0; i < kPosts; ++i)
+        ASSERT_EQ(calls[static_cast<std::size_t>(i)].lParam, static_cast<LxLPARAM>(i));
 }

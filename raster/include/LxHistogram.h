@@ -62,7 +62,8 @@ public:
     Range GetRange(int i) const;
 
     /// Overlap-weighted count of [low, high): each bin adds its count times the share of
-    /// its width inside the interval, truncated. The open last bin reaches up to high.
+    /// its width inside the interval, truncated. The open last bin counts whole in the
+    /// interval that holds its edge, and in no other.
     std::uint64_t GetValue(double low, double high) const;
     /// A histogram on the given edges: bin i counts [levels[i], levels[i+1]) of this one,
     /// the last bin everything from its edge upwards.

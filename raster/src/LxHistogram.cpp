@@ -76,7 +76,15 @@ std::uint64_t LxHistogram::GetValue(double low, double high) const
         const double lower = m_levels[i];
         if (lower >= high)
             break;
-        const double upper = i + 1 < n ? m_levels[i + 1] : high;
+        if (i + 1 == n)
+        {
+            // Open above, with no width to share by: its values count where its
+            // edge lies, so intervals past the edge never count them again.
+            if (lower >= low)
+                sum += m_values[i];
+            break;
+        }
+        const double upper = m_levels[i + 1];
         const double width = upper - lower;
         if (low > upper || !(width > 0.0))
             continue;

@@ -84,9 +84,10 @@ TEST(LxHistogram, OverlapWeightedCountOfAnInterval)
     const Case cases[] = {
         {5, 15, 5, "half of bin 0 (2) and half of bin 1 (3)"},
         {0, 20, 10, "bins 0 and 1; the last bin starts at the upper end"},
-        {15, 30, 11, "half of bin 1 and the last bin, which reaches up to 30"},
+        {15, 30, 11, "half of bin 1 and the last bin, whose edge lies inside"},
         {0, 1000, 18, "everything"},
-        {25, 30, 4, "inside the open last bin: it spans [20, 30), half of 8 lies in [25, 30)"},
+        {20, 25, 8, "the last bin's edge"},
+        {25, 30, 0, "past the last edge: the open last bin counts only where its edge lies"},
         {-10, 0, 0, "below the first edge"},
         {2.5, 5, 1, "a quarter of 4"},
     };
@@ -119,6 +120,20 @@ TEST(LxHistogram, RescaleKeepsEveryCountIncludingTheLastBin)
     const LxHistogram one = h.Rescale({0});
     ASSERT_EQ(one.GetLevelCount(), 1);
     EXPECT_EQ(one.GetValue(0), 0u);
+}
+
+TEST(LxHistogram, IntervalsPastTheLastEdgeCountItsBinOnce)
+{
+    // Columns of a histogram control wider than the data: 20 … 40 in steps of 5.
+    const LxHistogram h = Sample();
+    const LxHistogram plotted = h.Rescale({0, 10, 20, 25, 30, 35, 40});
+    const std::vector<std::uint64_t> expected = {4, 6, 8, 0, 0, 0, 0};
+    for (int i = 0; i < plotted.GetLevelCount(); ++i)
+        EXPECT_EQ(plotted.GetValue(i), expected[std::size_t(i)]) << "column " << i;
+    std::uint64_t pastTheEdge = 0;
+    for (double low = 20; low < 60; low += 5)
+        pastTheEdge += h.GetValue(low, low + 5);
+    EXPECT_EQ(pastTheEdge, 8u);
 }
 
 TEST(LxHistogram, RescaleOfAnEvenHistogramKeepsItsTotal)

@@ -18,6 +18,9 @@ public:
     {
         Type type;
         wxString text;
+        int level = 0;
+        /// The log's nesting level at the message.
+        int indent = 0;
     };
 
     LxCapturedLog() { LxLog::Instance()->AddLogger(this); }
@@ -25,9 +28,9 @@ public:
     LxCapturedLog(const LxCapturedLog&) = delete;
     LxCapturedLog& operator=(const LxCapturedLog&) = delete;
 
-    void LogMessage(Type type, int, int, const wchar_t* format, va_list args) override
+    void LogMessage(Type type, int level, int indent, const wchar_t* format, va_list args) override
     {
-        Line line{type, LxFormatV(format, args)};
+        Line line{type, LxFormatV(format, args), level, indent};
         std::lock_guard<std::mutex> lock(m_mutex);
         m_lines.push_back(std::move(line));
     }

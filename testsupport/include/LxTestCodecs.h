@@ -9,7 +9,8 @@
 /// Registers the encoders that LxTestDicom::Save needs for compressed
 /// syntaxes: DCMTK's JPEG encoders (every process, with DJ_RPLossy or
 /// DJ_RPLossless as the parameter), its RLE encoder, and the test JPEG 2000
-/// encoder below. Once per process; they stay registered until it ends.
+/// encoder below. Once per process, from any thread; they stay registered
+/// until the process ends, which unregisters and frees them.
 void LxTestRegisterEncoders();
 
 /// How the test JPEG 2000 encoder (OpenJPEG) writes pixel data: pass it as

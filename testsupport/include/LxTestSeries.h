@@ -32,3 +32,11 @@ struct LxTestSeries
 /// Writes the series into `folder`; the paths in slice order.
 std::vector<std::filesystem::path> LxWriteTestSeries(const std::filesystem::path& folder, const LxTestSeries& series,
                                                      const LxTestSaveOptions& options = {});
+
+/// Writes series that the data layer opens in the given order, which groups
+/// by Series Instance UID: the UIDs share a root and end in ascending
+/// numbers. Series without a study UID share one study; file prefixes left
+/// at "IM" become "S<k>_". The paths of each series in slice order.
+std::vector<std::vector<std::filesystem::path>> LxWriteTestSeriesInOrder(const std::filesystem::path& folder,
+                                                                        std::vector<LxTestSeries> series,
+                                                                        const LxTestSaveOptions& options = {});

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include <openjpeg.h>
@@ -256,8 +255,32 @@ public:
     const char* className() const override { return "TestJp2CodecParameter"; }
 };
 
-std::mutex g_mutex;
-bool g_registered = false;
+/// The encoders, registered for as long as the object lives: from the first
+/// LxTestRegisterEncoders to the end of the process, before DCMTK's own
+/// registry goes.
+class Registration
+{
+public:
+    Registration()
+    {
+        DJEncoderRegistration::registerCodecs();
+        DcmRLEEncoderRegistration::registerCodecs();
+        DcmCodecList::registerCodec(&m_encoder, &m_defaults, &m_parameter);
+    }
+    ~Registration()
+    {
+        DcmCodecList::deregisterCodec(&m_encoder);
+        DcmRLEEncoderRegistration::cleanup();
+        DJEncoderRegistration::cleanup();
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    TestJp2Encoder m_encoder;
+    LxTestJp2Parameter m_defaults;
+    TestJp2CodecParameter m_parameter;
+};
 } // namespace
 
 OFBool LxTestJp2Parameter::operator==(const DcmRepresentationParameter& other) const
@@ -270,17 +293,9 @@ OFBool LxTestJp2Parameter::operator==(const DcmRepresentationParameter& other) c
 
 void LxTestRegisterEncoders()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_registered)
-        return;
-    DJEncoderRegistration::registerCodecs();
-    DcmRLEEncoderRegistration::registerCodecs();
-    // Lives until the process ends, as the registration does.
-    static TestJp2Encoder encoder;
-    static LxTestJp2Parameter defaults;
-    static TestJp2CodecParameter parameter;
-    DcmCodecList::registerCodec(&encoder, &defaults, &parameter);
-    g_registered = true;
+    // Made once, by the first caller; destroyed at exit in reverse order of
+    // construction, so before the DCMTK statics made when its libraries loaded.
+    static const Registration registration;
 }
 
 const std::vector<LxTestLosslessSyntax>& LxTestLosslessSyntaxes()

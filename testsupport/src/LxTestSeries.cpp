@@ -1,6 +1,8 @@
 #include "LxTestSeries.h"
 
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 
 std::vector<std::filesystem::path> LxWriteTestSeries(const std::filesystem::path& folder, const LxTestSeries& series,
                                                      const LxTestSaveOptions& options)
@@ -34,6 +36,31 @@ std::vector<std::filesystem::path> LxWriteTestSeries(const std::filesystem::path
         std::snprintf(number, sizeof number, "%04d", slice + 1);
         paths.push_back(folder / (series.fileNamePrefix + number));
         file.Save(paths.back(), options);
+    }
+    return paths;
+}
+
+std::vector<std::vector<std::filesystem::path>> LxWriteTestSeriesInOrder(const std::filesystem::path& folder,
+                                                                        std::vector<LxTestSeries> series,
+                                                                        const LxTestSaveOptions& options)
+{
+    if (series.size() > 90)
+        throw std::invalid_argument("LxWriteTestSeriesInOrder: at most 90 series");
+    // Whole components of a new UID, short enough for a two-digit suffix within 64 characters.
+    std::string root = LxTestNewUid();
+    root = root.substr(0, root.rfind('.', 60));
+    const std::string studyUid = LxTestNewUid();
+    std::vector<std::vector<std::filesystem::path>> paths;
+    for (std::size_t k = 0; k < series.size(); ++k)
+    {
+        LxTestSeries& one = series[k];
+        // Equal lengths compare as numbers do: 10, 11, … 99.
+        one.seriesUid = root + "." + std::to_string(10 + k);
+        if (one.studyUid.empty())
+            one.studyUid = studyUid;
+        if (one.fileNamePrefix == LxTestSeries().fileNamePrefix)
+            one.fileNamePrefix = "S" + std::to_string(k) + "_";
+        paths.push_back(LxWriteTestSeries(folder, one, options));
     }
     return paths;
 }

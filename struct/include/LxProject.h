@@ -1,0 +1,151 @@
+#pragma once
+#include <map>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+#include <wx/string.h>
+
+#include "EOrientation.h"
+#include "LxAnnotations.h"
+#include "LxCriticalSection.h"
+#include "LxImageHandler.h"
+#include "LxObject.h"
+#include "LxOpenMode.h"
+#include "LxTuple.h"
+#include "ViewParams.h"
+
+class ILxProgress;
+class LxSliceLoc;
+class TiXmlElement;
+
+/// The content of one open document: the images opened together (one image
+/// handler each), flattened into image items (one per 2-D frame) and grouped
+/// into image sets ("volumes"), each with its view parameters; the annotation
+/// list; and the project file that keeps the annotations between openings.
+///
+/// Loaded once on the UI thread, then shared by intrusive pointer and read
+/// from any thread. The project lock guards the image array, the item table
+/// and the first-item map. The volume table is written only while loading,
+/// before the project is shared. Each ViewParams has its own lock. The
+/// annotation list belongs to the UI thread.
+class LxProject : public LxObject
+{
+    LX_DECLARE_OBJECT(LxProject)
+
+public:
+    using Handlers = std::vector<boost::intrusive_ptr<LxImageHandler>>;
+
+    /// Opens one path; false for null.
+    bool LoadProject(const wchar_t* path, LxOpenMode mode, const wchar_t* folder, ILxProgress* progress);
+    /// Opens the paths through the data master (which removes what it took
+    /// in LxOpenFiles mode); false when nothing opened.
+    bool LoadProject(std::vector<wxString>& paths, LxOpenMode mode, const wchar_t* folder, ILxProgress* progress);
+    /// Builds items and image sets from the handlers, then reads the
+    /// annotations of the project file in `folder`, named after the first
+    /// image's Series Instance UID. True when there is at least one item.
+    bool LoadProject(const Handlers& handlers, const wchar_t* folder);
+    /// Writes the annotations into the project file, keeping everything else
+    /// an existing file holds. False when there is no project file (see
+    /// LoadProject) or it cannot be written.
+    bool SaveProject();
+
+    /// Drops the images, items and image sets; annotations and the project file path stay.
+    void Reset();
+    void ResetVolumes();
+
+    int GetImageCount() const;
+    /// Null for a negative index; throws std::out_of_range at or above the count.
+    boost::intrusive_ptr<const LxImageHandler> GetImage(int image) const;
+    /// -1 when the handler is not in the project.
+    int GetImageIndex(boost::intrusive_ptr<const LxImageHandler> handler) const;
+    /// -1 when the handler is not in the project.
+    int GetImgFirstItem(boost::intrusive_ptr<const LxImageHandler> handler) const;
+    /// x, y, z, t extent of the image.
+    bool GetImageSize(int image, LxTuple4D<int>& size) const;
+    /// x, y extent of the item's image, z and t 1.
+    bool GetSliceSize(int item, LxTuple4D<int>& size) const;
+
+    int GetImageItemCount() const;
+    /// -1 for a bad item; slice and frame through the optional pointers.
+    int GetImageIndexByItemIndex(int item, int* slice, int* frame) const;
+    boost::intrusive_ptr<const LxImageHandler> GetImageByItemIndex(int item, int* slice, int* frame) const;
+    /// -1 when the image or that slice of it is absent.
+    int GetImageItemIndex(int image, int slice, int frame) const;
+    /// SOP Instance UID of the slice (what annotations store); empty when
+    /// missing. Throws std::out_of_range for an image at or above the count.
+    wxString GetSliceId(int image, int slice, int frame) const;
+    wxString GetImageItemId(int item) const;
+    /// The file that holds the item; empty for a bad item.
+    wxString GetImageItemPath(int item) const;
+    /// An XY location on the item; false (location untouched) for a bad item.
+    bool GetImageItemLoc(int item, LxSliceLoc& loc) const;
+    /// A location on slice `slice` (z on XY, y on XZ, x on YZ) and frame
+    /// `frame` of the handler's image; false, location untouched, for anything
+    /// outside the image.
+    bool GetSliceLoc(boost::intrusive_ptr<const LxImageHandler> handler, EOrientation orientation, int slice,
+                     int frame, LxSliceLoc& loc) const;
+    /// The patient's name of the first item's image; empty when unknown.
+    wxString GetTitle() const;
+
+    int GetVolumeCount() const;
+    /// -1 for a bad index.
+    int GetVolumeFirstImageIndex(int volume) const;
+    /// 0 for a bad index.
+    int GetVolumeImageCount(int volume) const;
+    /// The image set holding the image; -1 when none.
+    int GetVolumeIndex(int image) const;
+    /// z extent of a volume image, else the number of merged images; 1 when unknown.
+    int GetVolumeSliceCount(int volume) const;
+    /// t extent of a volume image, else 1.
+    int GetVolumeTimeFrameCount(int volume) const;
+    /// The set's record inside the project, valid until the sets are built
+    /// again or reset; null for a bad index.
+    const ViewParams* GetVolumeViewParams(int volume) const;
+    ViewParams* GetVolumeViewParams(int volume);
+    /// Copies the record in; nothing for null or a bad index.
+    void SetVolumeViewParams(int volume, const ViewParams* params);
+
+    LxAnnotations& GetAnnotations() { return m_annotations; }
+    const LxAnnotations& GetAnnotations() const { return m_annotations; }
+
+protected:
+    bool Init(const Handlers& handlers);
+    bool InitSlices();
+    bool InitVolumes();
+    bool LoadAnnotations(const TiXmlElement* element);
+    bool SaveAnnotations(TiXmlElement* element) const;
+
+private:
+    /// One 2-D frame of an image.
+    struct ImageItem
+    {
+        int image = -1;
+        int slice = 0;
+        int frame = 0;
+    };
+    /// Consecutive images that form one image set.
+    struct Volume
+    {
+        int firstImage = -1;
+        int imageCount = 0;
+    };
+
+    LxProject();
+    ~LxProject() override;
+
+    boost::intrusive_ptr<LxImageHandler> _Handler(int image) const;
+    const ImageItem* _Item(int item) const;
+    void _AddItems(int image, const LxImageHandler& handler);
+    void _SetProjectFilePath(const wchar_t* folder);
+    void _ReadProjectFile();
+    void _SetInitialWindow(int volume);
+
+    Handlers m_images;
+    mutable LxCriticalSection m_lock;
+    LxAnnotations m_annotations;
+    wxString m_projectFilePath;
+    std::vector<ImageItem> m_items;
+    std::vector<Volume> m_volumes;
+    std::vector<ViewParams> m_viewParams;
+    std::map<const LxImageHandler*, int> m_firstItems;
+};

@@ -1,0 +1,41 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+class ILxProgress;
+class LxDICOMFile;
+
+/// An owning list of opened DICOM files: the files of one series, or of one
+/// folder. Used by one thread at a time.
+class LxSerieParser
+{
+public:
+    LxSerieParser() = default;
+    /// Deletes the files.
+    ~LxSerieParser();
+    LxSerieParser(const LxSerieParser&) = delete;
+    LxSerieParser& operator=(const LxSerieParser&) = delete;
+
+    /// Appends the file; the parser takes ownership (null is ignored).
+    void AddFile(LxDICOMFile* file);
+    /// Deletes every file and empties the list.
+    void DeleteAll();
+    void Clear() { DeleteAll(); }
+
+    int GetFileCount() const { return int(m_files.size()); }
+    /// Null for an index outside the list.
+    const LxDICOMFile* GetFile(int index) const;
+    LxDICOMFile* GetFile(int index);
+
+    /// Every DICOM file of the folder of `path` whose Series Instance UID is
+    /// that of the file at `path` (the file itself included), in the folder's
+    /// order, with progress "Open Serie". Null, without progress, when `path`
+    /// is not DICOM; null when nothing matched.
+    static std::unique_ptr<LxSerieParser> OpenSerie(const wchar_t* path, ILxProgress* progress);
+    /// Every DICOM file of the folder (sub-folders are not entered), in the
+    /// folder's order, with progress "Open Directory"; null when none opened.
+    static std::unique_ptr<LxSerieParser> OpenDir(const wchar_t* folder, ILxProgress* progress);
+
+private:
+    std::vector<LxDICOMFile*> m_files; // owned
+};

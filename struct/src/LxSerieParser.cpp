@@ -1,0 +1,106 @@
+#include "LxSerieParser.h"
+
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include <wx/string.h>
+
+#include "ILxProgress.h"
+#include "LxDICOMFile.h"
+#include "LxFileTools.h"
+#include "LxPath.h"
+
+namespace
+{
+// Opens what may be read as a file: folders, pipes and devices are not
+// opened (a pipe would block the read).
+std::unique_ptr<LxDICOMFile> OpenEntry(const LxFileTools::FileItr& it)
+{
+    std::error_code error;
+    const wxString path = it.FullPath();
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path.utf8_string()), error))
+        return nullptr;
+    return std::unique_ptr<LxDICOMFile>(LxDICOMFile::OpenFile(path.wc_str()));
+}
+
+/// Offers every DICOM file of the folder to `take`, showing the share of
+/// entries done as percent; `take` answers whether it kept the file.
+std::unique_ptr<LxSerieParser> Collect(const wxString& folder, const wchar_t* caption, ILxProgress* progress,
+                                       const std::function<bool(LxDICOMFile&)>& take)
+{
+    constexpr long kPercent = 100;
+    const ILxProgressId id = progress != nullptr ? progress->InitProgress(kPercent, caption, 0) : 0;
+    // The copy counts the very entries that are then walked.
+    LxFileTools::FileItr it(folder, L"*.*");
+    long count = 0;
+    for (LxFileTools::FileItr counter = it; counter.IsValid(); counter.Next())
+        ++count;
+    if (count > 0 && progress != nullptr)
+        progress->SetProgressTotal(id, kPercent);
+
+    std::unique_ptr<LxSerieParser> parser;
+    long done = 0;
+    for (; it.IsValid(); it.Next())
+    {
+        std::unique_ptr<LxDICOMFile> file = OpenEntry(it);
+        if (file != nullptr && take(*file))
+        {
+            if (parser == nullptr)
+                parser = std::make_unique<LxSerieParser>();
+            parser->AddFile(file.release());
+        }
+        const long percent = ++done * kPercent / count;
+        if (percent != 0 && progress != nullptr)
+            progress->SetProgressCurrent(id, percent);
+    }
+    if (progress != nullptr)
+        progress->SetProgressStop(id);
+    return parser;
+}
+} // namespace
+
+LxSerieParser::~LxSerieParser()
+{
+    DeleteAll();
+}
+
+void LxSerieParser::AddFile(LxDICOMFile* file)
+{
+    if (file != nullptr)
+        m_files.push_back(file);
+}
+
+void LxSerieParser::DeleteAll()
+{
+    for (LxDICOMFile* file : m_files)
+        delete file;
+    m_files.clear();
+}
+
+const LxDICOMFile* LxSerieParser::GetFile(int index) const
+{
+    return index >= 0 && size_t(index) < m_files.size() ? m_files[size_t(index)] : nullptr;
+}
+
+LxDICOMFile* LxSerieParser::GetFile(int index)
+{
+    return index >= 0 && size_t(index) < m_files.size() ? m_files[size_t(index)] : nullptr;
+}
+
+std::unique_ptr<LxSerieParser> LxSerieParser::OpenSerie(const wchar_t* path, ILxProgress* progress)
+{
+    LxDICOMFile first;
+    if (path == nullptr || !first.Open(path))
+        return nullptr;
+    const wxString uid = first.GetSeriesUID();
+    return Collect(LxPath(path).GetDir(), L"Open Serie", progress,
+                   [&uid](LxDICOMFile& file) { return file.GetSeriesUID() == uid; });
+}
+
+std::unique_ptr<LxSerieParser> LxSerieParser::OpenDir(const wchar_t* folder, ILxProgress* progress)
+{
+    if (folder == nullptr)
+        return nullptr;
+    return Collect(folder, L"Open Directory", progress, [](LxDICOMFile&) { return true; });
+}
