@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/LxLogPrefix.h"
 #include "LxFormat.h"
+#include "LxLogPrefix.h"
 #include "LxTestLog.h"
 
 namespace
