@@ -25,15 +25,17 @@ ctest_args=(--output-on-failure -j "$jobs")
 headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 
 # Suites whose tests start threads (workers, the pool, events and the message
-# layer, logging, slides, image handlers, the data master, frame windows).
+# layer, logging, slides, image handlers, the data master, the patient index
+# and its scan thread, projects, frame windows).
 tsan_suites=(
-  LxWorkingThread LxThreadPool LxCriticalSection LxObject
+  LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
   LxEventTest LxEventSenderTest LxBaseLibraryTest LxReporter LxFileLoggerTest LxProfiler
   LxScreenShotWindow
   LxMessages LxWindowHandle LxMemDC
   ViewSettings
   LxDICOMFile LxDICOMDriverInstance LxImageDimension LxChannelStatistics Jp2Codec
   LxSlideTest LxImageHandlerTest LxDataMasterTest
+  LxRepTest LxScanThreadTest LxSerieParserTest LxProjectTest
   LxFrameWndTest
 )
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"
