@@ -26,7 +26,8 @@ headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 
 # Suites whose tests start threads (workers, the pool, events and the message
 # layer, logging, slides, image handlers, the data master, the patient index
-# and its scan thread, projects, frame windows).
+# and its scan thread, projects, documents, frame windows), and libraries
+# (CTest labels) whose every test does (the renderers and their worker).
 tsan_suites=(
   LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
   LxEventTest LxEventSenderTest LxBaseLibraryTest LxReporter LxFileLoggerTest LxProfiler
@@ -36,9 +37,11 @@ tsan_suites=(
   LxDICOMFile LxDICOMDriverInstance LxImageDimension LxChannelStatistics Jp2Codec
   LxSlideTest LxImageHandlerTest LxDataMasterTest
   LxRepTest LxScanThreadTest LxSerieParserTest LxProjectTest
-  LxFrameWndTest
+  LxDocumentTest LxFrameWndTest
 )
+tsan_labels=(render)
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"
+tsan_label_regex="^($(IFS='|'; echo "${tsan_labels[*]}"))\$"
 
 started=$SECONDS
 timings=()
@@ -118,6 +121,7 @@ run_tsan() {
   local rc=0
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
   (cd build-tsan && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui -R "$tsan_regex") || rc=1
+  (cd build-tsan && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui -L "$tsan_label_regex") || rc=1
   (cd build-tsan && "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 600 -L gui -R "$tsan_regex") || rc=1
   unset TSAN_OPTIONS
   return $rc

@@ -32,6 +32,8 @@ public:
 
     /// floor(x + 0.5), saturated to the int range (0 for NaN).
     static int DoubleToInt(double x);
+    /// a × b / c with a 64-bit product, rounded half away from zero; 0 when c is 0.
+    static int MulDiv(int a, int b, int c);
     /// Clamps the point into the rectangle; right and bottom are reachable.
     static LxPoint AdjustPointToRect(LxPoint point, const LxRect& rect);
 

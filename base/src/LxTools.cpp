@@ -90,6 +90,14 @@ float LxTools::FromString(const wxString& text, float def)
     return static_cast<float>(FromString(text, double(def)));
 }
 
+int LxTools::MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return 0;
+    const long long product = (long long)a * b;
+    return int(std::llround(double(product) / double(c)));
+}
+
 int LxTools::DoubleToInt(double x)
 {
     const double r = std::floor(x + 0.5);

@@ -8,15 +8,6 @@
 
 namespace
 {
-// MulDiv: a × b / c with a 64-bit product, rounded half away from zero.
-int MulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return 0;
-    const long long num = (long long)a * b;
-    return int(std::llround(double(num) / double(c)));
-}
-
 // pixels × 1440 / d, truncated; 0 without a resolution.
 int PixelsToTwipsAt(int d, int pixels)
 {
@@ -39,7 +30,7 @@ int LxTools::PixelsToTwips(const wxDC* dc, int pixels, int axis)
 
 int LxTools::TwipsToPixels(const wxDC* dc, int twips, int axis)
 {
-    return MulDiv(twips, LxGetLogPixelsPerInch(dc, axis), 1440);
+    return LxTools::MulDiv(twips, LxGetLogPixelsPerInch(dc, axis), 1440);
 }
 
 int LxTools::PixelsToTwips(const LxMemDC* dc, int pixels, int axis)
@@ -49,5 +40,5 @@ int LxTools::PixelsToTwips(const LxMemDC* dc, int pixels, int axis)
 
 int LxTools::TwipsToPixels(const LxMemDC* dc, int twips, int axis)
 {
-    return MulDiv(twips, SurfacePixelsPerInch(dc, axis), 1440);
+    return LxTools::MulDiv(twips, SurfacePixelsPerInch(dc, axis), 1440);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LxTempDir.h"
+#include "LxTestEnv.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 
@@ -47,29 +48,6 @@ struct CwdGuard
 {
     fs::path saved = fs::current_path();
     ~CwdGuard() { fs::current_path(saved); }
-};
-
-// Sets an environment variable for a scope and restores it afterwards.
-struct EnvGuard
-{
-    std::string name;
-    bool had = false;
-    std::string value;
-    explicit EnvGuard(const char* n) : name(n)
-    {
-        if (const char* v = getenv(n))
-        {
-            had = true;
-            value = v;
-        }
-    }
-    ~EnvGuard()
-    {
-        if (had)
-            setenv(name.c_str(), value.c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
 };
 
 void SetWriteTime(const fs::path& path, int secondsSinceEpoch)
@@ -426,10 +404,9 @@ TEST(LxFileTools, DeleteDirectoryToTrash)
     const LxTestFolder scratch;
     const auto& dir = scratch.Path();
     // The trash of a home of our own, on the scratch folder's file system.
-    EnvGuard home("HOME"), data("XDG_DATA_HOME");
     fs::create_directories(dir / "home" / ".local" / "share");
-    setenv("HOME", (dir / "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "home" / ".local" / "share").c_str(), 1);
+    const LxScopedEnv home("HOME", (dir / "home").c_str());
+    const LxScopedEnv data("XDG_DATA_HOME", (dir / "home" / ".local" / "share").c_str());
     fs::create_directories(dir / "home" / "Exported Images" / "sub");
     LxWriteFile(dir / "home" / "Exported Images" / "sub" / "x.bmp", "x");
 
@@ -442,13 +419,16 @@ TEST(LxFileTools, TempDirFromEnvironment)
 {
     const LxTestFolder scratch;
     const auto& dir = scratch.Path();
-    EnvGuard tmp("TMPDIR");
-    setenv("TMPDIR", (dir / "t").c_str(), 1);
-    EXPECT_EQ(LxFileTools::GetTempDir(), LxPathText(dir / "t") + L"/");
-    setenv("TMPDIR", (dir.string() + "/t2/").c_str(), 1);
-    EXPECT_EQ(LxFileTools::GetTempDir(), LxPathText(dir / "t2") + L"/");
+    {
+        const LxScopedEnv tmp("TMPDIR", (dir / "t").c_str());
+        EXPECT_EQ(LxFileTools::GetTempDir(), LxPathText(dir / "t") + L"/");
+    }
+    {
+        const LxScopedEnv tmp("TMPDIR", (dir.string() + "/t2/").c_str());
+        EXPECT_EQ(LxFileTools::GetTempDir(), LxPathText(dir / "t2") + L"/");
+    }
 
-    unsetenv("TMPDIR");
+    const LxScopedEnv tmp("TMPDIR", nullptr);
     const wxString own = wxString::Format(L"/tmp/velmora-%u/", unsigned(getuid()));
     EXPECT_EQ(LxFileTools::GetTempDir(), own);
     struct stat st;

@@ -88,6 +88,8 @@ public:
     /// Lossless" or "JPEG 2000 Lossy" for the first file's stored pixel data;
     /// empty for other transfer syntaxes.
     wxString GetCompressionDescription() const override;
+    /// The first file's Photometric Interpretation; unknown for a term that is not DICOM's.
+    LxPhotometric GetPhotometric() const override { return m_photometric; }
 
     /// Whether slice (0, 0) has readable pixel data.
     virtual bool IsDataAvailable();
@@ -182,6 +184,7 @@ private:
     /// Guards the two metadata caches; never held while a file's lock is taken.
     std::mutex m_metadataLock;
     unsigned m_colorModel = ColorUnsupported;
+    LxPhotometric m_photometric = LxPhotometricUnknown;
     wxString m_imageHash = L"?";
     bool m_3D = false;
     /// Bits Allocated and Samples per Pixel of the first file; 0 when unknown.

@@ -5,6 +5,7 @@
 #include "EOrientation.h"
 #include "LxMetadataDoc.h"
 #include "LxObject.h"
+#include "LxPhotometric.h"
 #include "LxTuple.h"
 
 class ILxOperationCanceller;
@@ -54,6 +55,9 @@ public:
     /// The file that holds slice (z, t).
     virtual wxString GetSliceURI(int z, int t) const = 0;
     virtual wxString GetCompressionDescription() const = 0;
+    /// How stored grey values are meant to be seen, decided once when the image
+    /// is opened; unknown here.
+    virtual LxPhotometric GetPhotometric() const { return LxPhotometricUnknown; }
     /// The driver that made the instance; not owned, null until set.
     virtual LxDriver* GetOwnerDriver() const { return m_ownerDriver; }
     virtual void SetOwnerDriver(LxDriver* driver) { m_ownerDriver = driver; }

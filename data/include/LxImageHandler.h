@@ -48,6 +48,9 @@ public:
     bool IsVolume() const;
     bool Is3D() const;
     wxString GetCompressionDescription() const;
+    /// The instance's photometric interpretation (MONOCHROME1 shows its lowest
+    /// stored value as white); unknown without an instance.
+    LxPhotometric GetPhotometric() const;
 
     /// From the slide's statistics set; false before the first slice is cached.
     bool GetHistogram(int channel, LxHistogram& histogram) const;

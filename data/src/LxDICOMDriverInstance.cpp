@@ -17,6 +17,7 @@
 #include "LxLog.h"
 #include "LxDcmMetadataDoc.h"
 #include "LxPath.h"
+#include "LxPhotometric.h"
 
 namespace
 {
@@ -588,9 +589,11 @@ int LxDICOMDriverInstance::_DeriveFormat(LxDICOMFile& f0, const wxString& path)
     const bool compressed = IsStoredCompressed(static_cast<E_TransferSyntax>(f0.GetPixelDataRepresentation()));
     wxString photometric;
     m_colorModel = ColorUnsupported;
+    m_photometric = LxPhotometricUnknown;
     if (f0.GetString(DCM_PhotometricInterpretation, photometric, LxDICOMFile::FORMAT_RAW))
     {
         m_colorModel = ColorModelOf(photometric, compressed);
+        m_photometric = LxPhotometricFromDCMTKString(photometric.utf8_str());
         if (m_colorModel == ColorUnsupported && !m_colorSpaceReported)
         {
             LxLog::Instance()->ReportUserMessage(L"Unsupported color space %s", photometric.wc_str());

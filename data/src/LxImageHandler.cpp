@@ -128,6 +128,11 @@ wxString LxImageHandler::GetCompressionDescription() const
     return m_instance ? m_instance->GetCompressionDescription() : wxString();
 }
 
+LxPhotometric LxImageHandler::GetPhotometric() const
+{
+    return m_instance ? m_instance->GetPhotometric() : LxPhotometricUnknown;
+}
+
 bool LxImageHandler::GetHistogram(int channel, LxHistogram& histogram) const
 {
     return m_slide && m_slide->GetHistogram(channel, histogram);

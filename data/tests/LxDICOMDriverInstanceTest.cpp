@@ -554,6 +554,32 @@ TEST(LxDICOMDriverInstance, RescaleSlopeAndIntercept)
     EXPECT_DOUBLE_EQ(plain->GetProperties()->GetFormat().GetIntercept(), 0.0);
 }
 
+// Decided once when the image is opened: MONOCHROME1 shows its lowest value white.
+TEST(LxDICOMDriverInstance, PhotometricInterpretationIsKept)
+{
+    struct Case
+    {
+        const char* term;
+        int samples;
+        LxPhotometric photometric;
+    };
+    const Case cases[] = {
+        {"MONOCHROME1", 1, LxMonochrome1},
+        {"MONOCHROME2", 1, LxMonochrome2},
+        {"RGB", 3, LxRGB},
+    };
+    LxTestFolder folder(LxTestName());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.term);
+        LxTestPixelFormat format;
+        format.samplesPerPixel = c.samples;
+        format.photometric = c.term;
+        InstancePtr instance = Single(folder, Positioned(format), {}, c.term);
+        EXPECT_EQ(instance->GetPhotometric(), c.photometric);
+    }
+}
+
 TEST(LxDICOMDriverInstance, PaletteIndicesStartAtTheFirstMappedValue)
 {
     LxTestFolder folder(LxTestName());

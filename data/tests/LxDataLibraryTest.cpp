@@ -3,40 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
-#include <string>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 
 #include "DCMTKUtils.h"
 #include "LxDataTestSupport.h"
-
-namespace
-{
-// Sets an environment variable for the scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-} // namespace
+#include "LxTestEnv.h"
 
 TEST(LxDataLibrary, InitializeAndTerminateMayRepeat)
 {
@@ -57,7 +30,7 @@ TEST(LxDataLibrary, AMissingDictionaryIsLogged)
     // The child process starts afresh, so DCMTK looks for its dictionary where
     // DCMDICTPATH says, and finds nothing.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ScopedEnv dictionary("DCMDICTPATH", "/nonexistent/velmora-test.dic");
+    LxScopedEnv dictionary("DCMDICTPATH", "/nonexistent/velmora-test.dic");
     EXPECT_EXIT(
         {
             LxCapturedLog log;

@@ -456,6 +456,7 @@ TEST_F(LxImageHandlerTest, WithoutInstanceEveryOperationAnswersItsNeutralValue)
     EXPECT_EQ(handler->GetImageItemIndex(0, 0), -1);
     EXPECT_FALSE(handler->IsVolume());
     EXPECT_TRUE(handler->GetCompressionDescription().empty());
+    EXPECT_EQ(handler->GetPhotometric(), LxPhotometricUnknown);
     EXPECT_FALSE(handler->IsHistogramAvailable());
     LxHistogram histogram;
     EXPECT_FALSE(handler->GetHistogram(0, histogram));

@@ -25,8 +25,7 @@ class LxTestFolder
 public:
     /// Named after the running test.
     LxTestFolder() : LxTestFolder(LxTestName()) {}
-    explicit LxTestFolder(const std::string& name)
-        : m_path(std::filesystem::temp_directory_path() / ("velmora-test-" + std::to_string(::getpid())) / name)
+    explicit LxTestFolder(const std::string& name) : m_path(PathFor(name))
     {
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
@@ -40,6 +39,12 @@ public:
     }
     LxTestFolder(const LxTestFolder&) = delete;
     LxTestFolder& operator=(const LxTestFolder&) = delete;
+
+    /// Where the folder of that name lies (whether or not it exists).
+    static std::filesystem::path PathFor(const std::string& name)
+    {
+        return std::filesystem::temp_directory_path() / ("velmora-test-" + std::to_string(::getpid())) / name;
+    }
 
     const std::filesystem::path& Path() const { return m_path; }
     std::filesystem::path operator/(const std::string& name) const { return m_path / name; }

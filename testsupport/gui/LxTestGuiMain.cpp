@@ -6,13 +6,21 @@
 #include <wx/debug.h>
 #include <wx/init.h>
 
+#ifdef LX_TEST_WXAPP
+// The program's windows need one of Velmora's application classes (lx_add_tests WXAPP).
+#include LX_TEST_WXAPP_HEADER
+using TestApp = LX_TEST_WXAPP;
+#endif
+
 namespace
 {
+#ifndef LX_TEST_WXAPP
 class TestApp : public wxApp
 {
 public:
     bool OnInit() override { return true; }
 };
+#endif
 
 // A failed wx assertion fails the test instead of opening a dialog nobody answers.
 void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)

@@ -29,6 +29,12 @@ struct LxTestSeries
     std::function<void(LxTestDicom& file, int slice)> edit;
 };
 
+/// A computed radiograph of one slice, 256 × 4 pixels stored in 12 of 16 bits:
+/// pixel (x, y) holds 16·x (0 … 4080); Window Center 2048 and Window Width 4096
+/// in the file. `photometric` is "MONOCHROME1" (the lowest value is shown
+/// white) or "MONOCHROME2" (black), for the same stored values.
+LxTestSeries LxTestMonochromeRamp(const std::string& photometric);
+
 /// Writes the series into `folder`; the paths in slice order.
 std::vector<std::filesystem::path> LxWriteTestSeries(const std::filesystem::path& folder, const LxTestSeries& series,
                                                      const LxTestSaveOptions& options = {});

@@ -4,6 +4,22 @@
 #include <stdexcept>
 #include <string>
 
+LxTestSeries LxTestMonochromeRamp(const std::string& photometric)
+{
+    LxTestSeries series;
+    series.slices = 1;
+    series.format.columns = 256;
+    series.format.rows = 4;
+    series.format.bitsAllocated = 16;
+    series.format.bitsStored = 12;
+    series.format.photometric = photometric;
+    series.pixels = [](int, int x, int, int) { return 16L * x; };
+    series.edit = [](LxTestDicom& file, int) {
+        file.Set(DCM_Modality, "CR").Set(DCM_WindowCenter, "2048").Set(DCM_WindowWidth, "4096");
+    };
+    return series;
+}
+
 std::vector<std::filesystem::path> LxWriteTestSeries(const std::filesystem::path& folder, const LxTestSeries& series,
                                                      const LxTestSaveOptions& options)
 {

@@ -1,0 +1,520 @@
+#include "LxRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <system_error>
+
+#include "LxComError.h"
+#include "LxException.h"
+#include "LxGraphics.h"
+#include "LxImageCache.h"
+#include "LxImageRaster.h"
+#include "LxImageTools.h"
+#include "LxLog.h"
+#include "LxPlatformException.h"
+#include "LxProject.h"
+#include "LxRasterStats.h"
+#include "LxStatistics.h"
+#include "LxWorkingThread.h"
+
+namespace
+{
+/// How long one turn of a wait lasts: sent messages are handled between turns.
+constexpr auto kWaitTurn = std::chrono::milliseconds(10);
+/// How often a cancellable lock tries again: a copy of the picture takes about that long.
+constexpr auto kLockRetry = std::chrono::milliseconds(2);
+/// How often a cancel that waits says so.
+constexpr auto kWaitTrace = std::chrono::milliseconds(200);
+constexpr unsigned kBitmapHeaderSize = 40;
+
+/// Fills `dc` with the background except where a picture will be drawn.
+void FillAround(LxMemDC& dc, const LxRect& picture)
+{
+    const LxBrush background(LxRenderer::kBackground);
+    const int w = dc.GetWidth();
+    const int h = dc.GetHeight();
+    dc.FillRect(LxRect(0, 0, w, picture.top), background);
+    dc.FillRect(LxRect(0, picture.bottom, w, h), background);
+    dc.FillRect(LxRect(0, picture.top, picture.left, picture.bottom), background);
+    dc.FillRect(LxRect(picture.right, picture.top, w, picture.bottom), background);
+}
+
+void PutLittleEndian(unsigned char* at, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Cancellable lock
+
+LxRenderer::CancellableLock::CancellableLock(LxCriticalSection& mutex, const LxRenderer& renderer,
+                                             bool lockNow)
+    : m_mutex(mutex), m_renderer(renderer)
+{
+    if (lockNow)
+        Lock();
+}
+
+LxRenderer::CancellableLock::~CancellableLock()
+{
+    Unlock();
+}
+
+bool LxRenderer::CancellableLock::Lock()
+{
+    if (m_locked)
+        return true;
+    while (!m_mutex.try_lock())
+    {
+        if (m_renderer.IsCanceled())
+            return false;
+        // The holder may be a pass blocked in a send to this thread.
+        LxCallWaitTurnHook();
+        std::this_thread::sleep_for(kLockRetry);
+    }
+    m_locked = true;
+    return true;
+}
+
+void LxRenderer::CancellableLock::Unlock()
+{
+    if (!m_locked)
+        return;
+    m_mutex.unlock();
+    m_locked = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pass counting
+
+LxRenderer::PassCount::PassCount(LxRenderer& renderer) : m_renderer(renderer)
+{
+    ++m_renderer.m_running;
+}
+
+LxRenderer::PassCount::~PassCount()
+{
+    {
+        std::lock_guard lock(m_renderer.m_passMutex);
+        --m_renderer.m_running;
+    }
+    m_renderer.m_passEnded.notify_all();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life, inputs
+
+LxRenderer::LxRenderer() = default;
+
+LxRenderer::~LxRenderer()
+{
+    CancelUpdating();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void LxRenderer::SetProject(boost::intrusive_ptr<LxProject> project)
+{
+    boost::intrusive_ptr<LxProject> old;
+    std::lock_guard lock(m_inputLock);
+    old.swap(m_project);
+    m_project = std::move(project);
+    // `old` goes after the lock: the last reference may take the project's own lock.
+}
+
+boost::intrusive_ptr<const LxProject> LxRenderer::GetProject() const
+{
+    std::lock_guard lock(m_inputLock);
+    return m_project;
+}
+
+void LxRenderer::SetWndSize(const LxSize& size)
+{
+    std::lock_guard lock(m_inputLock);
+    if (size == m_wndSize)
+        return;
+    m_wndSize = size;
+    m_pendingFlags.fetch_or(UPDATE_WND_SIZE);
+}
+
+LxSize LxRenderer::GetWndSize() const
+{
+    std::lock_guard lock(m_inputLock);
+    return m_wndSize;
+}
+
+void LxRenderer::SetMargins(long x, long y)
+{
+    std::lock_guard lock(m_inputLock);
+    m_marginX = x;
+    m_marginY = y;
+}
+
+void LxRenderer::SetViewSettings(const ViewSettings& settings)
+{
+    m_viewSettings.Copy(settings);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Passes
+
+bool LxRenderer::Update(bool async, LxRenderCallBack* callBack, unsigned long flags)
+{
+    m_pendingFlags.fetch_or(flags);
+    if (!async)
+    {
+        PassCount pass(*this);
+        return UpdateRenderer();
+    }
+    if (_IsPassThread())
+        return false;
+    // A handler run while CancelUpdating waits may itself have started a pass.
+    while (m_thread.joinable())
+    {
+        if (IsUpdating())
+            CancelUpdating();
+        else
+            m_thread.join();
+    }
+    m_callBack = callBack;
+    ++m_running;
+    try
+    {
+        m_thread = std::thread(&LxRenderer::_PassThread, this);
+    }
+    catch (const std::system_error& error)
+    {
+        {
+            std::lock_guard lock(m_passMutex);
+            --m_running;
+        }
+        m_passEnded.notify_all();
+        LxLog::Instance()->ReportError(L"Cannot start a render thread: %S", error.what());
+        return false;
+    }
+    return true;
+}
+
+void LxRenderer::_PassThread()
+{
+    // Named before the pass does anything, so every tool sees the name.
+    LxWorkingThread::SetThreadName(pthread_self(), GetThreadName());
+    m_passThreadId.store(std::this_thread::get_id());
+    try
+    {
+        UpdateRenderer();
+    }
+    catch (...)
+    {
+        // Passes catch what they raise; nothing may end the process from here.
+        LxLog::Instance()->ReportError(L"A render pass ended with an unexpected exception");
+    }
+    m_passThreadId.store(std::thread::id());
+    {
+        std::lock_guard lock(m_passMutex);
+        --m_running;
+    }
+    m_passEnded.notify_all();
+}
+
+void LxRenderer::RunTranslatingErrors(const std::function<void()>& step, const wchar_t* text, const char* source)
+{
+    try
+    {
+        step();
+    }
+    catch (const LxComError& error)
+    {
+        LxException::RaiseError(error, text, source, -1);
+    }
+    catch (const LxPlatformException& error)
+    {
+        LxException::RaiseError(error.GetErrorMessage().wc_str(), nullptr, source, -1);
+    }
+    catch (const std::exception& error)
+    {
+        LxException::RaiseError(error, text, source, -1);
+    }
+}
+
+LxRenderCallBack* LxRenderer::GetCallBack() const
+{
+    return _IsPassThread() ? m_callBack : nullptr;
+}
+
+void LxRenderer::CancelUpdating()
+{
+    m_cancel.store(true);
+    if (_IsPassThread())
+        return;
+    auto lastTrace = std::chrono::steady_clock::now();
+    std::unique_lock lock(m_passMutex);
+    while (m_running.load() > 0)
+    {
+        m_cancel.store(true);
+        if (m_passEnded.wait_for(lock, kWaitTurn, [this] { return m_running.load() <= 0; }))
+            break;
+        lock.unlock();
+        // The pass may be blocked in a send to this thread.
+        LxCallWaitTurnHook();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastTrace >= kWaitTrace)
+        {
+            LxLog::Instance()->Trace(3, L"Wait for thread to stop.");
+            lastTrace = now;
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    _JoinFinishedPassThread();
+    m_cancel.store(false);
+}
+
+void LxRenderer::_JoinFinishedPassThread()
+{
+    // A pass started by a handler while waiting keeps running; it is joined later.
+    if (m_thread.joinable() && !IsUpdating())
+        m_thread.join();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Locations
+
+void LxRenderer::SetViewLocation(const LxImageDimension& location, bool notify)
+{
+    {
+        std::lock_guard lock(m_locationLock);
+        m_viewLocation = location;
+    }
+    if (notify)
+        OnViewLocationUpdated();
+}
+
+void LxRenderer::ResetViewLocation()
+{
+    std::lock_guard lock(m_locationLock);
+    m_viewLocation.Reset();
+    m_cacheLocation.Reset();
+}
+
+LxImageDimension LxRenderer::GetViewLocation() const
+{
+    std::lock_guard lock(m_locationLock);
+    return m_viewLocation;
+}
+
+LxImageDimension LxRenderer::GetCacheLocation() const
+{
+    std::lock_guard lock(m_locationLock);
+    return m_cacheLocation;
+}
+
+void LxRenderer::_SetCacheLocation(const LxImageDimension& location)
+{
+    std::lock_guard lock(m_locationLock);
+    m_cacheLocation = location;
+}
+
+void LxRenderer::OnViewLocationUpdated()
+{
+    LxImageDimension cache = GetViewLocation();
+    const LxTuple4D<double> centre = cache.GetCenterMM();
+    LxTuple4D<int> extent = cache.GetDimensionPX();
+    extent.x *= 2;
+    extent.y *= 2;
+    cache.SetDimensionPX(extent);
+    cache.SetOriginByCenterMM(centre);
+    _SetCacheLocation(cache);
+}
+
+void LxRenderer::WndToScene(const LxTuple2D<int>& wnd, LxTuple4D<double>& scene) const
+{
+    WndToScene(LxTuple4D<int>(wnd.x, wnd.y, 0, 0), scene);
+}
+
+void LxRenderer::WndToScene(const LxTuple4D<int>& wnd, LxTuple4D<double>& scene) const
+{
+    std::lock_guard lock(m_locationLock);
+    scene = m_viewLocation.PXtoMM(LxTuple4D<double>(wnd.x, wnd.y, 0.0, wnd.t));
+}
+
+void LxRenderer::SceneToWnd(const LxTuple4D<double>& scene, LxTuple2D<int>& wnd) const
+{
+    std::array<double, 4> p{};
+    {
+        std::lock_guard lock(m_locationLock);
+        p = m_viewLocation.GetInversedTransformationMatrix().Multiply({scene.x, scene.y, scene.z, 1.0});
+    }
+    wnd = LxTuple2D<int>(static_cast<int>(std::floor(p[0] + 1e-7)), static_cast<int>(std::floor(p[1] + 1e-7)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+bool LxRenderer::CreateBkg()
+{
+    const LxSize window = GetWndSize();
+    if (window.cx <= 0 || window.cy <= 0)
+        return true;
+    std::lock_guard lock(m_dcMutex);
+    if (m_bkgDC.IsOk() && m_bkgSize.cx >= window.cx && m_bkgSize.cy >= window.cy)
+        return true;
+    m_bkgDC.Destroy();
+    const LxBrush brush(kBackground);
+    if (!LxGraphics::CreateMemDC(&m_bkgDC, window.cx, window.cy, &brush))
+        return false;
+    m_bkgSize = window;
+    return true;
+}
+
+bool LxRenderer::CreateBitmapHeader(int width, int height, LxBuffer<unsigned char>& header)
+{
+    unsigned char* bytes = header.Resize(kBitmapHeaderSize);
+    if (bytes == nullptr)
+        return false;
+    std::fill(bytes, bytes + kBitmapHeaderSize, 0);
+    PutLittleEndian(bytes + 0, kBitmapHeaderSize, 4);
+    PutLittleEndian(bytes + 4, static_cast<std::uint32_t>(width), 4);
+    PutLittleEndian(bytes + 8, static_cast<std::uint32_t>(-height), 4); // negative: rows run top-down
+    PutLittleEndian(bytes + 12, 1, 2);                                 // planes
+    PutLittleEndian(bytes + 14, 24, 2);                                // bits per pixel
+    return true;
+}
+
+bool LxRenderer::CreateMemDC(int width, int height)
+{
+    std::lock_guard lock(m_dcMutex);
+    return CreateMemDC(m_memDC, width, height);
+}
+
+bool LxRenderer::CreateMemDC(LxMemDC& dc, int width, int height) const
+{
+    const LxSize window = GetWndSize();
+    const LxBrush brush(kBackground);
+    return LxGraphics::CreateMemDC(&dc, std::max(window.cx, width), std::max(window.cy, height), &brush);
+}
+
+bool LxRenderer::PrepareMemDC(int width, int height, const LxRect& picture)
+{
+    std::lock_guard lock(m_dcMutex);
+    m_valid.store(false);
+    const LxSize window = GetWndSize();
+    if (m_memDC.IsOk() && m_memDC.GetWidth() == std::max(window.cx, width) &&
+        m_memDC.GetHeight() == std::max(window.cy, height))
+    {
+        FillAround(m_memDC, picture);
+        return true;
+    }
+    m_memDC.Destroy();
+    return CreateMemDC(m_memDC, width, height);
+}
+
+void LxRenderer::DestroyMemDC()
+{
+    CancellableLock lock(m_dcMutex, *this);
+    if (!lock.IsLocked())
+        return;
+    m_valid.store(false);
+    m_memDC.Destroy();
+}
+
+bool LxRenderer::DrawToMemDc(LxMemDC* dc, int x, int y, const unsigned char* rgb, int width, int height,
+                             const LxBuffer<unsigned char>& header) const
+{
+    if (dc == nullptr || rgb == nullptr || header.GetSize() < kBitmapHeaderSize || width < 1 || height < 1)
+        return dc != nullptr && dc->IsOk();
+    // The surface takes the row pitch, so rows need no padded copy.
+    dc->SetDIBitsToDevice(x, y, width, height, rgb, width * 3, 24);
+    return dc->IsOk();
+}
+
+bool LxRenderer::DrawToMemDc(int x, int y, const unsigned char* rgb, int width, int height,
+                             const LxBuffer<unsigned char>& header)
+{
+    CancellableLock lock(m_dcMutex, *this);
+    if (!lock.IsLocked())
+        return true;
+    m_valid.store(false);
+    if (header.GetData() == nullptr || header.GetSize() < kBitmapHeaderSize)
+        return false;
+    const bool result = DrawToMemDc(&m_memDC, x, y, rgb, width, height, header);
+    m_valid.store(m_memDC.IsOk());
+    return result;
+}
+
+bool LxRenderer::CopyFromMemDC(LxMemDC* dc, int sourceX, int sourceY, int width, int height)
+{
+    const LxSize window = GetWndSize();
+    if (window.cx < 2 || window.cy < 2)
+        return false;
+    std::lock_guard lock(m_dcMutex);
+    if (dc != nullptr && m_memDC.IsOk() && m_bkgDC.IsOk())
+        dc->BitBlt(0, 0, width, height, m_memDC, sourceX, sourceY);
+    return true;
+}
+
+void LxRenderer::DrawROI(LxMemDC* dc, double x, double y)
+{
+    const LxSize window = GetWndSize();
+    if (IsValid() && window.cx > 0 && window.cy > 0)
+    {
+        CopyFromMemDC(dc, static_cast<int>(x), static_cast<int>(y), window.cx, window.cy);
+        return;
+    }
+    if (IsValid() || IsUpdating() || dc == nullptr)
+        return;
+    LxLog::Instance()->Trace(3, L"LxRenderer::DrawROI() Fill rect");
+    dc->FillRect(LxRect(0, 0, window.cx, window.cy), LxBrush(kBackground));
+}
+
+void LxRenderer::Draw(LxMemDC* dc)
+{
+    DrawROI(dc, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plane statistics
+
+boost::intrusive_ptr<LxStatistics> LxRenderer::MeasureChannels(const boost::intrusive_ptr<LxImageCache>& plane)
+{
+    const int channels = plane->GetFormat().GetChannelCount();
+    boost::intrusive_ptr<LxStatistics> statistics = LxStatistics::New();
+    statistics->SetChannelCount(channels);
+    const LxImageRaster raster = LxImageTools::CreateRasterObj(plane);
+    for (int c = 0; c < channels; ++c)
+    {
+        LxRasterStats stats;
+        raster.GetChannel(c).ComputeStatistics(stats);
+        stats.ApplySlopeAndIntercept(plane->GetFormat().GetSlope(), plane->GetFormat().GetIntercept());
+        statistics->GetChannel(c)->AddStats(stats);
+    }
+    return statistics;
+}
+
+void LxRenderer::SetChannelRanges(const LxStatistics& statistics, int channels)
+{
+    double* minimums = m_channelMin.Resize(unsigned(channels));
+    double* maximums = m_channelMax.Resize(unsigned(channels));
+    for (int c = 0; c < channels && minimums != nullptr && maximums != nullptr; ++c)
+    {
+        LxRasterStats stats;
+        const bool known = statistics.GetStats(c, stats);
+        minimums[c] = known ? stats.Min() : 0.0;
+        maximums[c] = known ? stats.Max() : 0.0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void LxRenderer::Reset()
+{
+    DestroyMemDC();
+    m_imageSize = LxSize();
+    ResetViewLocation();
+    m_valid.store(false);
+}

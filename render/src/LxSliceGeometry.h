@@ -1,0 +1,56 @@
+#pragma once
+#include "LxGeometry.h"
+#include "LxMatrix.h"
+#include "LxROIT.h"
+#include "LxTuple.h"
+
+/// Where a source plane of one full update lies in its picture: the fitted
+/// region of interest, the region scaled around it, the zoom, the picture's
+/// size and the four matrices between scene, picture (DC) and window.
+struct LxSliceGeometry
+{
+    /// The region of interest in the window's proportions (scene units).
+    LxROIT<double> roi;
+    /// The region scaled: whole numbers, possibly outside the plane.
+    LxROIT<double> region;
+    /// The part of the region inside the plane: what is actually scaled.
+    LxROIT<double> clamped;
+    double zoom = 0.0;
+    /// Exact scales of the region (whole picture pixels over region pixels).
+    double scaleX = 0.0;
+    double scaleY = 0.0;
+    /// The picture of the whole region.
+    LxTuple2D<int> imageSize;
+    /// Where the scaled clamped region lies in the picture.
+    LxRect placement;
+    LxMatrix<3> sceneToDC = LxMatrix<3>::Identity();
+    LxMatrix<3> dcToScene = LxMatrix<3>::Identity();
+    LxMatrix<3> sceneToWnd = LxMatrix<3>::Identity();
+    LxMatrix<3> wndToScene = LxMatrix<3>::Identity();
+};
+
+/// The smallest side of a fitted region of interest, in scene pixels: the
+/// deepest zoom shows one scene pixel across the window's shorter side.
+constexpr double kLxMinRoiSide = 1.0;
+/// The largest picture: the drawing surface's side limit and a pixel count
+/// (a 512 MiB surface) past which a picture is refused instead of allocated.
+constexpr double kLxMaxPictureSide = 32767.0;
+constexpr double kLxMaxPicturePixels = double(1 << 27);
+
+/// The region of interest that shows the whole plane, centred; with margins
+/// 5 % larger (2.5 % of the plane on each side).
+LxROIT<double> LxWholePlaneRoi(const LxTuple2D<int>& plane, bool margins);
+/// Gives the region of interest the window's proportions about its centre,
+/// keeping all of it visible. False for an empty window or region.
+bool AdjustRoiToWindowSize(LxROIT<double>& roi, const LxTuple2D<int>& window);
+/// The region rendered around the region of interest (one more on each side
+/// with margins), its origin rounded down and its size to ceil(size + 1).
+LxROIT<double> LxRenderRegion(const LxROIT<double>& roi, bool margins);
+/// The part of the region inside the plane; false when nothing of it is.
+bool AdjustRoiScene(LxROIT<double>& region, const LxTuple2D<int>& plane);
+
+/// Fits `requested` (empty: the whole plane) to the window and computes the
+/// geometry of the picture. False for an empty plane or window, for a region
+/// outside the plane, and for a picture past the limits above.
+bool LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane, const LxTuple2D<int>& window,
+                        bool margins, LxSliceGeometry& geometry);

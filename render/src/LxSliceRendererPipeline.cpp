@@ -1,0 +1,407 @@
+// LxSliceRenderer: one render pass and the slice's statistics and histogram.
+#include "LxSliceRenderer.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <unistd.h>
+
+#include "LxChannelRaster.h"
+#include "LxException.h"
+#include "LxHistogram.h"
+#include "LxImageCache.h"
+#include "LxImageHandler.h"
+#include "LxImageRaster.h"
+#include "LxImageTools.h"
+#include "LxLog.h"
+#include "LxProject.h"
+#include "LxRasterStats.h"
+#include "LxRenderMath.h"
+#include "LxSliceGeometry.h"
+#include "LxStatistics.h"
+
+namespace
+{
+constexpr const char* kSource = "LxSliceRenderer";
+constexpr int kHistogramBins = 2048;
+/// Interpolation code of the image tools: cubic.
+constexpr int kCubic = 4;
+
+int ThreadId()
+{
+    return static_cast<int>(gettid());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// One pass
+
+bool LxSliceRenderer::UpdateRenderer()
+{
+    const unsigned long flags = TakePendingFlags();
+    const Inputs inputs = _TakeInputs();
+    bool result = false;
+    try
+    {
+        RunTranslatingErrors(
+            [&] {
+                if ((flags & UPDATE_RESET) != 0)
+                {
+                    Reset();
+                    result = true;
+                }
+                else
+                {
+                    result = UpdateSlice(flags, inputs);
+                }
+            },
+            L"Slice update failed", kSource);
+    }
+    catch (const LxException& error)
+    {
+        wxString text;
+        error.GetMessageW(text);
+        LxLog::Instance()->LogMessage(LxLogger::LOG_ERROR, 0, L"%s", text.wc_str());
+        result = false;
+    }
+    // A cancelled pass leaves its work to the next one.
+    if (IsCanceled())
+        RestorePendingFlags(flags);
+    if (LxRenderCallBack* callBack = GetCallBack())
+        callBack->OnUpdateFinished(result, flags);
+    LxLog::Instance()->Trace(3, L"Slice update ended. Thread %d", ThreadId());
+    return result;
+}
+
+bool LxSliceRenderer::UpdateSlice(unsigned long flags, const Inputs& inputs)
+{
+    CancellableLock update(UpdateLock(), *this);
+    if (!update.IsLocked())
+        return false;
+    if (inputs.window.cx <= 0 || inputs.window.cy <= 0)
+    {
+        // A minimised view: nothing to draw; the work waits for a window.
+        m_scaled.reset();
+        RestorePendingFlags(flags);
+        return true;
+    }
+    // A new slice or new data always goes the whole way, whatever else changed.
+    const bool lookUpOnly = (flags & (UPDATE_WINDOWING | UPDATE_OVERLAY)) != 0 &&
+                            (flags & (UPDATE_SLICE | UPDATE_DATA)) == 0 && m_scaled;
+    return lookUpOnly ? UpdateSliceLUT(flags, inputs) : UpdateSliceFull(flags, inputs);
+}
+
+bool LxSliceRenderer::UpdateSliceFull(unsigned long flags, const Inputs& inputs)
+{
+    PassCount pass(*this);
+    CancellableLock update(UpdateLock(), *this);
+    if (!update.IsLocked() || !inputs.project)
+        return false;
+    bool result = false;
+    {
+        BusyCount busy(*this);
+        result = _PrepareSourcePlane(flags, inputs) && !IsCanceled() && _ScaleVisibleRegion(inputs);
+    }
+    if (!result || IsCanceled())
+        return false;
+    return UpdateSliceLUT(flags, inputs);
+}
+
+bool LxSliceRenderer::_PrepareSourcePlane(unsigned long flags, const Inputs& inputs)
+{
+    const bool needed = flags == 0 || !m_source || !m_source->IsValid() ||
+                        (flags & (UPDATE_SLICE | UPDATE_DATA)) != 0;
+    if (needed)
+    {
+        m_source.reset();
+        if (IsCanceled() || !GetSliceRaster(inputs.location) || IsCanceled())
+            return false;
+        m_sliceTransform.SetIdentity();
+        m_sliceInverse.SetIdentity();
+        if (const LxMatrix<3>* transformation = inputs.location.GetTransformationMatrix())
+        {
+            if (!m_transformed)
+                m_transformed = LxImageCache::New();
+            m_sliceTransform = *transformation;
+            m_sliceInverse = LxDisplayMatrix::Inverse(m_sliceTransform);
+            LxImageTools::ApplyTransformations(m_read, m_sliceTransform, m_transformed);
+            m_source = m_transformed;
+        }
+        else
+        {
+            m_source = m_read;
+        }
+    }
+    const LxTuple4D<int>& extent = m_source->GetDimensionPX();
+    return m_source->IsValid() && extent.x >= 1 && extent.y >= 1;
+}
+
+bool LxSliceRenderer::_ScaleVisibleRegion(const Inputs& inputs)
+{
+    const LxTuple4D<int>& extent = m_source->GetDimensionPX();
+    LxSliceGeometry geometry;
+    if (!LxFitSliceGeometry(inputs.roi, LxTuple2D<int>(extent.x, extent.y),
+                            LxTuple2D<int>(inputs.window.cx, inputs.window.cy), inputs.margins, geometry) ||
+        IsCanceled())
+        return false;
+    LxROIT<double> clamped = geometry.clamped;
+    if (!LxImageTools::ScaleRoi(m_source, clamped, geometry.scaleX, geometry.scaleY, m_scaled, kCubic))
+        return false;
+    SetImageSize(LxSize(geometry.imageSize.x, geometry.imageSize.y));
+    _Publish(geometry, inputs);
+    return true;
+}
+
+void LxSliceRenderer::_Publish(const LxSliceGeometry& geometry, const Inputs& inputs)
+{
+    Output output;
+    output.slice = m_sliceTransform;
+    output.sliceInverse = m_sliceInverse;
+    output.sceneToDC = geometry.sceneToDC;
+    output.dcToScene = geometry.dcToScene;
+    output.wndToScene = geometry.wndToScene;
+    output.sceneToWnd = geometry.sceneToWnd;
+    output.roi = geometry.roi;
+    const LxTuple4D<int>& source = m_source->GetDimensionPX();
+    output.sceneSize = LxTuple2D<int>(source.x, source.y);
+    const LxTuple4D<int>& scaled = m_scaled->GetDimensionPX();
+    output.placement = LxRect(LxPoint(geometry.placement.left, geometry.placement.top), LxSize(scaled.x, scaled.y));
+    output.hasPlane = m_read != nullptr;
+    if (m_read)
+        output.plane = *m_read;
+    {
+        std::lock_guard lock(m_outputLock);
+        m_output = output;
+    }
+    // The fitted ROI becomes the requested one, unless the view set another meanwhile.
+    std::lock_guard lock(InputLock());
+    if (m_roi == inputs.roi)
+        m_roi = geometry.roi;
+}
+
+bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
+{
+    (void)flags;
+    PassCount pass(*this);
+    CancellableLock update(UpdateLock(), *this);
+    if (!update.IsLocked())
+        return false;
+    const boost::intrusive_ptr<const LxImageHandler> image = inputs.location.GetImage();
+    if (!inputs.project || !image || !m_scaled)
+        return false;
+    bool result = false;
+    if (!IsCanceled())
+    {
+        boost::intrusive_ptr<LxImageCache> working = LxImageCache::New();
+        working->CopyPropertiesFrom(*m_scaled);
+        if (working->Allocate() && m_scaled->CopyTo(working) && !IsCanceled())
+        {
+            _DefaultWindow(inputs, *image);
+            if (!ApplyLUT(working, &m_viewParams, image->GetPhotometric()))
+                LxLog::Instance()->Trace(3, L"LxSliceRenderer::UpdateSliceLUT: failed to apply LUT, thread %d",
+                                         ThreadId());
+            else if (!IsCanceled())
+                result = _DrawPicture(*working);
+        }
+    }
+    if (IsCanceled())
+    {
+        LxLog::Instance()->Trace(3, L"LxSliceRenderer::UpdateSliceLUT: update canceled, thread %d", ThreadId());
+        result = false;
+    }
+    return result;
+}
+
+void LxSliceRenderer::_DefaultWindow(const Inputs& inputs, const LxImageHandler& image)
+{
+    const int volume = inputs.location.GetVolumeIndex();
+    if (!(m_viewParams.GetWW() > 0.0) && image.IsVolume())
+    {
+        if (const ViewParams* params = inputs.project->GetVolumeViewParams(volume))
+            m_viewParams = *params;
+    }
+    if (m_viewParams.GetWW() > 0.0)
+        return;
+    LxRasterStats stats;
+    if (!image.GetStatistics(0, stats))
+        return;
+    m_viewParams.SetWL((stats.Min() + stats.Max()) / 2);
+    m_viewParams.SetWW(LxWindowWidthOfRange(stats.Min(), stats.Max()));
+    if (image.IsVolume())
+        inputs.project->SetVolumeViewParams(volume, &m_viewParams);
+}
+
+bool LxSliceRenderer::_DrawPicture(const LxImageCache& picture)
+{
+    const auto* first = static_cast<const unsigned char*>(picture.GetVoxelAddrPX(LxTuple4D<int>(0, 0, 0, 0), 0));
+    if (first == nullptr)
+        return false;
+    const LxRect placement = _GetOutput().placement;
+    const LxTuple4D<int>& extent = picture.GetDimensionPX();
+    // Only blue, green, red bytes of exactly the placed size are ever drawn.
+    const bool drawable = IsPicture(picture, placement.Width(), placement.Height());
+
+    CancellableLock dcLock(GetDCMutex(), *this);
+    if (!dcLock.IsLocked())
+        return false;
+    CreateBkg();
+    const LxSize image = GetImageSize();
+    if (!PrepareMemDC(image.cx, image.cy, placement))
+    {
+        LxLog::Instance()->Trace(3, L"LxSliceRenderer::UpdateSliceLUT: failed to create mem dc, thread %d", ThreadId());
+        return false;
+    }
+    if (!CreateBitmapHeader(extent.x, extent.y, m_header))
+    {
+        LxLog::Instance()->Trace(3, L"LxSliceRenderer::UpdateSliceLUT: failed to create bmp header, thread %d",
+                                 ThreadId());
+        return false;
+    }
+    if (!drawable || !DrawToMemDc(placement.left, placement.top, first, extent.x, extent.y, m_header))
+    {
+        LxLog::Instance()->Trace(3, L"LxSliceRenderer::UpdateSliceLUT: failed to draw to mem dc, thread %d",
+                                 ThreadId());
+        return false;
+    }
+    return true;
+}
+
+bool LxSliceRenderer::DrawToMemDc(LxMemDC* dc, int x, int y, const unsigned char* rgb, int width, int height,
+                                  const LxBuffer<unsigned char>& header) const
+{
+    if (!LxRenderer::DrawToMemDc(dc, x, y, rgb, width, height, header))
+        return false;
+    std::lock_guard lock(m_annotationLock);
+    if (m_annotations.empty() || !GetViewSettings().GetShowAnnotation())
+        return true;
+    // Annotations draw in window coordinates of the fitted ROI; the offset moves them into the picture.
+    LxTuple2D<double> offset;
+    {
+        std::lock_guard outputLock(m_outputLock);
+        offset = LxDisplayMatrix::Apply(m_output.sceneToDC, LxTuple2D<double>(m_output.roi.x, m_output.roi.y));
+    }
+    const int dx = static_cast<int>(std::floor(offset.x + 0.5));
+    const int dy = static_cast<int>(std::floor(offset.y + 0.5));
+    for (const boost::intrusive_ptr<LxAnnotation>& annotation : m_annotations)
+        if (annotation)
+            annotation->Draw(dc, *this, LX_ANN_WHOLE, dx, dy);
+    return true;
+}
+
+void LxSliceRenderer::Reset()
+{
+    {
+        CancellableLock update(UpdateLock(), *this);
+        if (update.IsLocked())
+            m_loaded.Reset();
+    }
+    LxRenderer::Reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The plane and its statistics
+
+bool LxSliceRenderer::GetSliceRaster(const LxSliceLoc& requested)
+{
+    const boost::intrusive_ptr<const LxImageHandler> image = requested.GetImage();
+    if (!image)
+        return false;
+    // The plane held serves the same slice of the same project, whatever its transformation.
+    if (m_read && m_loaded.IsValid() && m_loaded.GetProject() == requested.GetProject() &&
+        m_loaded.GetSliceType() == requested.GetSliceType() &&
+        m_loaded.GetTimeFrameIndex() == requested.GetTimeFrameIndex() &&
+        m_loaded.GetImageIndex() == requested.GetImageIndex() &&
+        m_loaded.GetImageSliceIndex() == requested.GetImageSliceIndex())
+        return true;
+
+    m_planeStatistics.reset();
+    m_sliceStatistics.reset();
+    const int slice = requested.GetImageSliceIndex();
+    const int frame = requested.GetTimeFrameIndex();
+    LxTuple4D<int> position(0, 0, slice, frame);
+    if (requested.GetSliceType() == XZ)
+        position = LxTuple4D<int>(0, slice, 0, frame);
+    else if (requested.GetSliceType() == YZ)
+        position = LxTuple4D<int>(slice, 0, 0, frame);
+
+    boost::intrusive_ptr<LxImageCache> plane;
+    boost::intrusive_ptr<const LxStatistics> statistics;
+    if (!image->ReadPlane(requested.GetSliceType(), position, plane, statistics, this, GetProgress(), true) || !plane)
+        return false;
+    m_read = plane;
+    m_loaded.SetLocation(requested);
+    if (!statistics)
+        statistics = MeasureChannels(m_read);
+    m_planeStatistics = statistics;
+
+    SetChannelRanges(*statistics, m_read->GetFormat().GetChannelCount());
+    return true;
+}
+
+bool LxSliceRenderer::GetStatistics(int channel, LxRasterStats& stats)
+{
+    std::unique_lock lock(UpdateLock(), std::try_to_lock);
+    return lock.owns_lock() && ComputeSliceStatistics() && m_sliceStatistics->GetStats(channel, stats);
+}
+
+bool LxSliceRenderer::GetHistogram(int channel, LxHistogram& histogram)
+{
+    std::unique_lock lock(UpdateLock(), std::try_to_lock);
+    return lock.owns_lock() && ComputeSliceHistogram() && m_sliceStatistics->GetHistogram(channel, histogram);
+}
+
+bool LxSliceRenderer::ComputeSliceStatistics()
+{
+    CancellableLock update(UpdateLock(), *this);
+    if (!update.IsLocked())
+        return false;
+    if (m_sliceStatistics)
+        return true;
+    if (!m_read)
+        return false;
+    m_sliceStatistics = MeasureChannels(m_read);
+    return true;
+}
+
+bool LxSliceRenderer::ComputeSliceHistogram()
+{
+    CancellableLock update(UpdateLock(), *this);
+    if (!update.IsLocked() || !ComputeSliceStatistics())
+        return false;
+    if (m_sliceStatistics->IsHistogramReady(0))
+        return true;
+    const LxImageFormat& format = m_read->GetFormat();
+    const double slope = LxUsableSlope(format.GetSlope());
+    const double intercept = format.GetIntercept();
+    const LxImageRaster raster = LxImageTools::CreateRasterObj(m_read);
+    for (int c = 0; c < format.GetChannelCount(); ++c)
+    {
+        LxRasterStats stats;
+        if (!m_sliceStatistics->GetStats(c, stats))
+            continue;
+        // Counts are binned over stored values, levels are in rescaled ones; both span one range.
+        double low = (stats.Min() - intercept) / slope;
+        double high = (stats.Max() - intercept) / slope;
+        double level = stats.Min();
+        double step = (stats.Max() - stats.Min()) / kHistogramBins;
+        if (format.GetDataType() == Lxuint8Type)
+        {
+            low = 0.0;
+            high = 255.0;
+            level = intercept;
+            step = 255.0 * slope / kHistogramBins;
+        }
+        std::vector<std::uint64_t> counts(kHistogramBins, 0);
+        raster.GetChannel(c).ComputeHistogram(low, high, kHistogramBins, counts.data());
+        std::vector<double> levels(kHistogramBins);
+        for (double& edge : levels)
+        {
+            edge = level;
+            level += step;
+        }
+        m_sliceStatistics->GetChannel(c)->SetHistogram(levels, counts);
+    }
+    return true;
+}

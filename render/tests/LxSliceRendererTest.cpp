@@ -1,0 +1,746 @@
+#include "LxSliceRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LxAnnDistance.h"
+#include "LxAnnotations.h"
+#include "LxHistogram.h"
+#include "LxImageProperties.h"
+#include "LxRasterStats.h"
+#include "LxRenderTestSupport.h"
+#include "LxStructTestSupport.h"
+#include "LxTestLog.h"
+#include "LxTestSeries.h"
+#include "LxTestVolumes.h"
+#include "LxTestWait.h"
+
+namespace
+{
+constexpr int kBlock = 4;
+constexpr int kBlocks = 4;
+constexpr int kPlane = kBlock * kBlocks;
+/// The window of the block tests: 1000 to 2500 spans the grey ramp.
+constexpr double kLevel = 1750;
+constexpr double kWidth = 1500;
+
+/// Block (k, j) of 4 × 4 pixels holds 1000 + 125·k + 500·j on slice 0 and
+/// 3000 more on slice 1: block (2, 1) is the window's centre, 1750.
+long BlockValue(int slice, int k, int j)
+{
+    return 1000 + 125L * k + 500L * j + 3000L * slice;
+}
+
+/// 255·(v − 1000)/1500, truncated and saturated: the grey of a value in the block window.
+int BlockGrey(long value)
+{
+    const double grey = 255.0 * double(value - 1000) / 1500.0;
+    return grey <= 0 ? 0 : grey >= 255 ? 255 : int(grey);
+}
+
+/// Blocks InitProgress until opened: a plane read of XZ or YZ waits there
+/// holding the update lock.
+class GateProgress : public ILxProgress
+{
+public:
+    ILxProgressId InitProgress(long, const wchar_t*, int) override
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        return 1;
+    }
+    void SetProgressTotal(ILxProgressId, long) override {}
+    void SetProgressCurrent(ILxProgressId, long) override {}
+    void SetProgressStop(ILxProgressId) override {}
+
+    bool WaitForReader()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_waiting > 0; });
+    }
+    void Open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_waiting = 0;
+    bool m_open = false;
+};
+
+std::unique_ptr<LxSliceRenderer> MakeRenderer(const boost::intrusive_ptr<LxProject>& project, const LxSliceLoc& loc,
+                                              LxSize window, bool margins)
+{
+    auto renderer = std::make_unique<LxSliceRenderer>();
+    renderer->SetProject(project);
+    renderer->SetWndSize(window);
+    renderer->SetMargins(margins);
+    renderer->SetSlice(loc);
+    return renderer;
+}
+
+/// What the view shows: the renderer's picture copied into a window-sized surface.
+LxMemDC Shown(LxSliceRenderer& renderer)
+{
+    const LxSize window = renderer.GetWndSize();
+    LxMemDC dc;
+    EXPECT_TRUE(dc.Create(window.cx, window.cy));
+    renderer.Draw(&dc);
+    return dc;
+}
+
+int Grey(const LxMemDC& dc, int x, int y)
+{
+    const LxColor c = dc.GetPixel(x, y);
+    EXPECT_EQ(c.r, c.g);
+    EXPECT_EQ(c.g, c.b);
+    return c.r;
+}
+
+int RedPixels(const LxMemDC& dc)
+{
+    int count = 0;
+    for (int y = 0; y < dc.GetHeight(); ++y)
+        for (int x = 0; x < dc.GetWidth(); ++x)
+            count += dc.GetPixel(x, y) == LxColor(255, 0, 0) ? 1 : 0;
+    return count;
+}
+
+void ExpectNear(const LxTuple2D<double>& a, const LxTuple2D<double>& b, double tolerance = 1e-6)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+}
+} // namespace
+
+class LxSliceRendererTest : public LxProjectTestBase
+{
+protected:
+    /// Two slices of 16 × 16 pixels in blocks.
+    static LxTestSeries Blocks()
+    {
+        LxTestSeries series;
+        series.slices = 2;
+        series.format.columns = kPlane;
+        series.format.rows = kPlane;
+        series.pixels = [](int frame, int x, int y, int) { return BlockValue(frame, x / kBlock, y / kBlock); };
+        return series;
+    }
+
+    ProjectPtr OpenSeries(const LxTestSeries& series, const std::string& name = "series")
+    {
+        return Open(LxWriteTestSeries(m_folder / name, series));
+    }
+
+    static LxSliceLoc Location(const ProjectPtr& project, int slice, EOrientation orientation = XY, int frame = 0)
+    {
+        LxSliceLoc loc;
+        EXPECT_TRUE(project->GetSliceLoc(project->GetImage(0), orientation, slice, frame, loc));
+        return loc;
+    }
+
+    /// A renderer on the project's slice in a 64 × 64 window without margins:
+    /// zoom 4, so window pixel (16k + 7, 16j + 7) shows block (k, j) unblurred.
+    std::unique_ptr<LxSliceRenderer> BlockRenderer(const ProjectPtr& project, int slice = 0)
+    {
+        auto renderer = MakeRenderer(project, Location(project, slice), LxSize(64, 64), false);
+        renderer->GetViewParams().SetWL(kLevel);
+        renderer->GetViewParams().SetWW(kWidth);
+        return renderer;
+    }
+
+    static void ExpectBlocks(LxSliceRenderer& renderer, int slice)
+    {
+        const LxMemDC shown = Shown(renderer);
+        for (int j = 0; j < kBlocks; ++j)
+            for (int k = 0; k < kBlocks; ++k)
+                EXPECT_EQ(Grey(shown, 16 * k + 7, 16 * j + 7), BlockGrey(BlockValue(slice, k, j)))
+                    << "block " << k << "," << j;
+    }
+};
+
+TEST_F(LxSliceRendererTest, PictureShowsTheWindowedSlice)
+{
+    const ProjectPtr project = OpenSeries(Blocks());
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project);
+    EXPECT_FALSE(renderer->IsValid());
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_SLICE));
+    ASSERT_TRUE(renderer->IsValid());
+
+    const LxMemDC shown = Shown(*renderer);
+    EXPECT_EQ(Grey(shown, 16 * 2 + 7, 16 * 1 + 7), 127); // the window's centre, 1750
+    EXPECT_EQ(Grey(shown, 7, 7), 0);                    // 1000, the window's bottom
+    EXPECT_EQ(Grey(shown, 16 * 3 + 7, 16 * 3 + 7), 255); // 2875, above the window
+    ExpectBlocks(*renderer, 0);
+    EXPECT_EQ(renderer->GetSceneSize(), LxTuple2D<int>(kPlane, kPlane));
+    EXPECT_EQ(renderer->GetSliceSize(), LxTuple2D<int>(kPlane, kPlane));
+
+    // The next picture of the same size is drawn into the same surface.
+    const unsigned char* pixels = renderer->GetDC().GetBits();
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_WINDOWING));
+    EXPECT_EQ(renderer->GetDC().GetBits(), pixels);
+    ExpectBlocks(*renderer, 0);
+}
+
+TEST_F(LxSliceRendererTest, MarginsShowTheBackgroundAroundThePlane)
+{
+    LxTestSeries series = Blocks();
+    series.format.columns = series.format.rows = 40; // 1.05 · 40 = 42: a pixel of margin each side
+    const ProjectPtr project = OpenSeries(series);
+    ASSERT_TRUE(project);
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(84, 84), true);
+    renderer->GetViewParams().SetWL(kLevel);
+    renderer->GetViewParams().SetWW(kWidth);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+
+    // The ROI is (−1, −1, 42, 42) at zoom 2: the plane starts 2 window pixels in.
+    const LxMemDC shown = Shown(*renderer);
+    EXPECT_EQ(shown.GetPixel(0, 0), LxRenderer::kBackground);
+    EXPECT_EQ(shown.GetPixel(83, 40), LxRenderer::kBackground);
+    EXPECT_EQ(Grey(shown, 4, 4), BlockGrey(BlockValue(0, 0, 0)));
+    // The picture holds one ROI more on each side, all of it background here.
+    std::lock_guard lock(renderer->GetDCMutex());
+    EXPECT_GE(renderer->GetDC().GetWidth(), 3 * 84);
+    EXPECT_EQ(renderer->GetDC().GetPixel(0, 0), LxRenderer::kBackground);
+}
+
+TEST_F(LxSliceRendererTest, AnnotationsAreDrawnWhenTheViewShowsThem)
+{
+    const ProjectPtr project = OpenSeries(Blocks());
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(RedPixels(Shown(*renderer)), 0);
+
+    LxTuple4D<double> a, b;
+    ASSERT_TRUE(renderer->SliceToWorld(LxTuple2D<double>(2, 8), a));
+    ASSERT_TRUE(renderer->SliceToWorld(LxTuple2D<double>(14, 8), b));
+    const boost::intrusive_ptr<LxAnnDistance> distance = LxAnnDistance::New();
+    distance->SetData(a, b);
+    LxAnnotations annotations;
+    annotations.push_back(distance);
+    renderer->SetAnnotations(annotations);
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_OVERLAY));
+    const LxMemDC shown = Shown(*renderer);
+    EXPECT_GT(RedPixels(shown), 0);
+    // The line runs along window row 32 (slice row 8 at zoom 4), two pixels wide.
+    const LxColor red(255, 0, 0);
+    EXPECT_TRUE(shown.GetPixel(20, 31) == red || shown.GetPixel(20, 32) == red || shown.GetPixel(20, 33) == red);
+
+    renderer->GetViewSettings().SetShowAnnotation(false);
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_OVERLAY));
+    EXPECT_EQ(RedPixels(Shown(*renderer)), 0);
+    renderer->GetViewSettings().SetShowAnnotation(true);
+    renderer->ClearAnnotations();
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_OVERLAY));
+    EXPECT_EQ(RedPixels(Shown(*renderer)), 0);
+}
+
+// Windowing alone reuses the scaled slice: the geometry of the last full
+// update stays, the new window shows. A window-size change redoes the scaling.
+TEST_F(LxSliceRendererTest, WindowingRedoesOnlyTheLookUp)
+{
+    const ProjectPtr project = OpenSeries(Blocks());
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project);
+    // No scaled slice yet: windowing goes the whole way.
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_WINDOWING));
+    ASSERT_TRUE(renderer->IsValid());
+    LxTuple2D<double> before;
+    renderer->SceneToWnd(LxTuple2D<double>(0, 0), before);
+    ExpectNear(before, LxTuple2D<double>(0, 0));
+
+    renderer->SetROI(LxROIT<double>(4, 4, 8, 8));
+    renderer->GetViewParams().SetWL(2000);
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_WINDOWING));
+    LxTuple2D<double> after;
+    renderer->SceneToWnd(LxTuple2D<double>(0, 0), after);
+    ExpectNear(after, before);
+    // Window 1250 to 2750: block (2, 1) holds 1750. The view shows the picture
+    // from the new ROI's corner on, 16 window pixels further, without a pass.
+    EXPECT_EQ(Grey(Shown(*renderer), 16 * 2 + 7 - 16, 16 * 1 + 7 - 16), 85);
+
+    // With the window size changed too, the look-up stage still runs alone.
+    renderer->SetWndSize(LxSize(32, 32));
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_WINDOWING));
+    renderer->SceneToWnd(LxTuple2D<double>(0, 0), after);
+    ExpectNear(after, before);
+
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_WND_SIZE));
+    renderer->SceneToWnd(LxTuple2D<double>(4, 4), after);
+    ExpectNear(after, LxTuple2D<double>(0, 0)); // the ROI's corner is the window's now
+}
+
+// A new slice is read even when windowing comes with it (a cancelled pass
+// puts UPDATE_SLICE back; the next one may carry the window).
+TEST_F(LxSliceRendererTest, NewSliceWithANewWindowIsReadAgain)
+{
+    const ProjectPtr project = OpenSeries(Blocks());
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    renderer->SetSlice(Location(project, 1));
+    renderer->GetViewParams().SetWL(kLevel + 3000);
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_WINDOWING));
+    ExpectBlocks(*renderer, 0); // slice 1 is 3000 higher: the same greys in the moved window
+    renderer->GetViewParams().SetWL(kLevel);
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_WINDOWING));
+    const LxMemDC shown = Shown(*renderer);
+    EXPECT_EQ(Grey(shown, 7, 7), 255); // 4000 is above 2500
+}
+
+// A pass cancelled while its plane read waits in a progress send leaves the new
+// slice to the next pass, even one that only asks for windowing.
+TEST_F(LxSliceRendererTest, CancelledPassLeavesItsSliceToTheNextPass)
+{
+    LxTestSeries series = Blocks();
+    series.sliceSpacing = 0.5;
+    const ProjectPtr project = OpenSeries(series);
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    ASSERT_EQ(renderer->GetSliceSize(), LxTuple2D<int>(kPlane, kPlane));
+
+    LxCountingWindow window;
+    LxSendingProgress progress(window);
+    renderer->SetProgress(&progress);
+    renderer->SetSlice(Location(project, 2, XZ));
+    LxRecordingCallBack callBack;
+    ASSERT_TRUE(renderer->Update(true, &callBack, 0));
+    ASSERT_TRUE(LxWaitUntil([&] { return progress.Sending() == 1; }));
+    renderer->CancelUpdating();
+    ASSERT_EQ(callBack.Count(), 1u);
+    EXPECT_FALSE(callBack.Calls()[0].success);
+    EXPECT_EQ(renderer->GetSliceSize(), LxTuple2D<int>(kPlane, kPlane));
+
+    renderer->SetProgress(nullptr);
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_WINDOWING));
+    EXPECT_EQ(renderer->GetSliceSize(), LxTuple2D<int>(kPlane, 2)); // the XZ plane of both slices
+}
+
+TEST_F(LxSliceRendererTest, SetSliceFlagsOnlyAnotherLocation)
+{
+    LxTestSeries series = Blocks();
+    series.slices = 1;
+    const auto paths = LxWriteTestVolume(m_folder / "frames", series, LxTestAxial(), {0.0, 100.0});
+    const ProjectPtr project = Open(paths);
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project);
+    LxRecordingCallBack callBack;
+    auto flagsOfNextPass = [&](unsigned long flags) {
+        const std::size_t before = callBack.Count();
+        EXPECT_TRUE(renderer->Update(true, &callBack, flags));
+        EXPECT_TRUE(LxWaitUntil([&] { return callBack.Count() == before + 1; }));
+        EXPECT_TRUE(callBack.Calls().back().success);
+        return callBack.Calls().back().flags;
+    };
+    EXPECT_EQ(flagsOfNextPass(0), UPDATE_SLICE | UPDATE_WND_SIZE);
+    renderer->SetSlice(Location(project, 0));
+    EXPECT_EQ(flagsOfNextPass(UPDATE_OVERLAY), UPDATE_OVERLAY);
+    renderer->SetSlice(Location(project, 0, XY, 1));
+    EXPECT_EQ(flagsOfNextPass(UPDATE_OVERLAY), UPDATE_SLICE | UPDATE_OVERLAY);
+}
+
+TEST_F(LxSliceRendererTest, ResetPassEmptiesThePictureAndTheNextReadsAgain)
+{
+    const ProjectPtr project = OpenSeries(Blocks());
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    ASSERT_TRUE(renderer->IsValid());
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_RESET | UPDATE_SLICE));
+    EXPECT_FALSE(renderer->IsValid());
+    {
+        std::lock_guard lock(renderer->GetDCMutex());
+        EXPECT_FALSE(renderer->GetDC().IsOk());
+    }
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_SLICE));
+    EXPECT_TRUE(renderer->IsValid());
+}
+
+// An image set without a window takes one from the image's statistics and keeps
+// it in the project: a flat slice of 0 gives centre 0 and width 1.
+TEST_F(LxSliceRendererTest, WindowComesFromTheStatisticsWhenUnset)
+{
+    LxTestSeries series = Blocks();
+    series.pixels = [](int, int, int, int) { return 0L; };
+    const ProjectPtr project = OpenSeries(series);
+    ASSERT_TRUE(project);
+    project->GetVolumeViewParams(0)->ResetWindowing();
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(64, 64), false);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(renderer->GetViewParams().GetWL(), 0.0);
+    EXPECT_EQ(renderer->GetViewParams().GetWW(), 1.0);
+    EXPECT_EQ(project->GetVolumeViewParams(0)->GetWL(), 0.0);
+    EXPECT_EQ(project->GetVolumeViewParams(0)->GetWW(), 1.0);
+
+    // A window set for the image set is taken as it is.
+    project->GetVolumeViewParams(0)->SetWL(10);
+    project->GetVolumeViewParams(0)->SetWW(20);
+    auto second = MakeRenderer(project, Location(project, 1), LxSize(64, 64), false);
+    ASSERT_TRUE(second->Update(false, nullptr, 0));
+    EXPECT_EQ(second->GetViewParams().GetWL(), 10.0);
+    EXPECT_EQ(second->GetViewParams().GetWW(), 20.0);
+}
+
+TEST_F(LxSliceRendererTest, PassesTraceTheirEndAndTheirFailures)
+{
+    LxCapturedLog log;
+    LxLog::Instance()->SetTraceLevel(3);
+    LxTestSeries series = Blocks();
+    series.format.bitsAllocated = 8;
+    series.format.isSigned = true;
+    series.pixels = [](int, int x, int, int) { return long(x) - 8; };
+    const ProjectPtr project = OpenSeries(series);
+    ASSERT_TRUE(project);
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(64, 64), false);
+    LxRecordingCallBack callBack;
+    ASSERT_TRUE(renderer->Update(true, &callBack, 0));
+    ASSERT_TRUE(LxWaitUntil([&] { return callBack.Count() == 1; }));
+    LxLog::Instance()->SetTraceLevel(1);
+
+    // A signed 8-bit plane cannot become a picture, and is never read as one.
+    EXPECT_FALSE(callBack.Calls()[0].success);
+    EXPECT_FALSE(renderer->IsValid());
+    EXPECT_EQ(log.Count(LxLogger::LOG_TRACE, L"LxSliceRenderer::UpdateSliceLUT: failed to apply LUT, thread "), 1);
+    EXPECT_TRUE(log.Any([](const LxCapturedLog::Line& line) {
+        return line.type == LxLogger::LOG_TRACE && line.level == 3 && line.text.StartsWith(L"Slice update ended. Thread ") &&
+               line.text.Mid(27).IsNumber();
+    }));
+    EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L""), 0);
+}
+
+TEST_F(LxSliceRendererTest, ExceptionInThePlaneReaderFailsThePassWithOneErrorLine)
+{
+    const ProjectPtr project = OpenSeries(Blocks());
+    ASSERT_TRUE(project);
+    LxFailingProgress progress;
+    auto renderer = MakeRenderer(project, Location(project, 1, XZ), LxSize(64, 64), false);
+    renderer->SetProgress(&progress);
+    LxCapturedLog log;
+    LxRecordingCallBack callBack;
+    ASSERT_TRUE(renderer->Update(true, &callBack, 0));
+    ASSERT_TRUE(LxWaitUntil([&] { return callBack.Count() == 1; }));
+    EXPECT_FALSE(callBack.Calls()[0].success);
+    EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L""), 1);
+    EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L"progress lost"), 1);
+    EXPECT_FALSE(renderer->IsValid());
+}
+
+// The histogram pane asks without waiting: false while a pass reads, the
+// slice's own statistics and histogram afterwards.
+TEST_F(LxSliceRendererTest, StatisticsAndHistogramWaitForNoPass)
+{
+    LxTestSeries series = Blocks();
+    series.sliceSpacing = 0.5; // square pixels on XZ: the plane is read as stored
+    const ProjectPtr project = OpenSeries(series);
+    ASSERT_TRUE(project);
+    GateProgress gate;
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(64, 64), false);
+    renderer->SetProgress(&gate);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    renderer->SetSlice(Location(project, 2, XZ));
+
+    LxRecordingCallBack callBack;
+    ASSERT_TRUE(renderer->Update(true, &callBack, 0));
+    ASSERT_TRUE(gate.WaitForReader());
+    LxRasterStats stats;
+    LxHistogram histogram;
+    EXPECT_FALSE(renderer->GetStatistics(0, stats));
+    EXPECT_FALSE(renderer->GetHistogram(0, histogram));
+    // World conversions refuse while the plane is read; the window ones answer.
+    LxTuple2D<double> slice;
+    EXPECT_FALSE(renderer->WorldToSlice(LxTuple4D<double>(0, 0, 0, 0), slice));
+    LxTuple2D<double> scene;
+    renderer->WndToScene(LxTuple2D<double>(8, 8), scene);
+    gate.Open();
+    ASSERT_TRUE(LxWaitUntil([&] { return callBack.Count() == 1; }));
+    ASSERT_TRUE(callBack.Calls()[0].success);
+
+    // Row 2 of both slices: blocks (k, 0) of slice 1 on top, then slice 0.
+    ASSERT_TRUE(renderer->GetStatistics(0, stats));
+    EXPECT_EQ(stats.Min(), double(BlockValue(0, 0, 0)));
+    EXPECT_EQ(stats.Max(), double(BlockValue(1, 3, 0)));
+    ASSERT_TRUE(renderer->GetHistogram(0, histogram));
+    ASSERT_EQ(histogram.GetLevelCount(), 2048);
+    EXPECT_EQ(histogram.GetLevel(0), stats.Min());
+    EXPECT_NEAR(histogram.GetLevel(2047), stats.Min() + 2047 * (stats.Max() - stats.Min()) / 2048, 1e-6);
+    std::uint64_t total = 0;
+    for (int i = 0; i < histogram.GetLevelCount(); ++i)
+        total += histogram.GetValue(i);
+    EXPECT_EQ(total, std::uint64_t(stats.Pixels()));
+}
+
+// 8-bit levels run over the stored range 0 to 255 that the counts are binned over.
+TEST_F(LxSliceRendererTest, EightBitHistogramLevelsSpanTheBinnedRange)
+{
+    LxTestSeries series = Blocks();
+    series.format.bitsAllocated = 8;
+    series.pixels = [](int, int x, int, int) { return 10L + 10 * x; };
+    const ProjectPtr project = OpenSeries(series);
+    ASSERT_TRUE(project);
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(64, 64), false);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    LxHistogram histogram;
+    ASSERT_TRUE(renderer->GetHistogram(0, histogram));
+    ASSERT_EQ(histogram.GetLevelCount(), 2048);
+    EXPECT_EQ(histogram.GetLevel(0), 0.0);
+    EXPECT_NEAR(histogram.GetLevel(1024), 127.5, 1e-9);
+    for (int v = 10; v <= 160; v += 10)
+    {
+        SCOPED_TRACE(v);
+        const int bin = int(v * 2048.0 / 255.0);
+        EXPECT_EQ(histogram.GetValue(bin), std::uint64_t(kPlane)); // one column of 16 pixels
+        EXPECT_LE(histogram.GetLevel(bin), v);
+        EXPECT_GT(histogram.GetLevel(bin) + 255.0 / 2048, v);
+    }
+}
+
+TEST_F(LxSliceRendererTest, MinimisedViewIsSkippedWithoutAnError)
+{
+    const ProjectPtr project = OpenSeries(Blocks());
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project);
+    renderer->SetWndSize(LxSize(0, 0));
+    LxCapturedLog log;
+    EXPECT_TRUE(renderer->Update(false, nullptr, UPDATE_SLICE));
+    EXPECT_FALSE(renderer->IsValid());
+    EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L""), 0);
+
+    renderer->SetWndSize(LxSize(64, 64));
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_WINDOWING));
+    ExpectBlocks(*renderer, 0);
+}
+
+TEST_F(LxSliceRendererTest, RotationsAndFlipsComposeAndCancelOut)
+{
+    LxTestSeries series = Blocks();
+    series.slices = 1;
+    series.format.columns = 200;
+    series.format.rows = 100;
+    const ProjectPtr project = OpenSeries(series);
+    ASSERT_TRUE(project);
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(100, 100), false);
+    // Without a plane nothing changes.
+    EXPECT_TRUE(renderer->RotateView(std::acos(0.0)));
+    EXPECT_FALSE(renderer->IsTransformNeeded());
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    renderer->FitToWnd();
+
+    const double quarter = std::acos(0.0);
+    EXPECT_TRUE(renderer->RotateView(quarter));
+    ASSERT_TRUE(renderer->IsTransformNeeded());
+    EXPECT_TRUE(renderer->GetROI().IsEmpty());
+    const LxMatrix<3> rotated = *renderer->GetSlice().GetTransformationMatrix();
+    // R(π/2) moved right by the plane's height: (x, y) → (100 − y, x).
+    EXPECT_NEAR(rotated(0, 0), 0, 1e-12);
+    EXPECT_NEAR(rotated(0, 1), -1, 1e-12);
+    EXPECT_NEAR(rotated(0, 2), 100, 1e-9);
+    EXPECT_NEAR(rotated(1, 0), 1, 1e-12);
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_SLICE));
+    EXPECT_EQ(renderer->GetSceneSize(), LxTuple2D<int>(100, 200));
+    EXPECT_EQ(renderer->GetSliceSize(), LxTuple2D<int>(200, 100));
+
+    EXPECT_TRUE(renderer->RotateView(-quarter));
+    EXPECT_FALSE(renderer->IsTransformNeeded());
+    EXPECT_TRUE(renderer->Flip(true));
+    EXPECT_TRUE(renderer->IsTransformNeeded());
+    EXPECT_TRUE(renderer->Flip(true));
+    EXPECT_FALSE(renderer->IsTransformNeeded());
+    EXPECT_TRUE(renderer->Flip(false));
+    EXPECT_TRUE(renderer->Flip(false));
+    EXPECT_FALSE(renderer->IsTransformNeeded());
+
+    // A ROI keeps its size and stays on the same point of the plane.
+    renderer->SetROI(LxROIT<double>(10, 20, 40, 30)); // centre (30, 35)
+    EXPECT_TRUE(renderer->RotateView(quarter));
+    const LxROIT<double> roi = renderer->GetROI();
+    EXPECT_NEAR(roi.width, 40, 1e-9);
+    EXPECT_NEAR(roi.height, 30, 1e-9);
+    EXPECT_NEAR(roi.x + roi.width / 2, 100 - 35, 1e-9);
+    EXPECT_NEAR(roi.y + roi.height / 2, 30, 1e-9);
+}
+
+// With a quarter turn and a flip in place, every conversion has its inverse,
+// and slice pixels lie where the image's geometry puts them.
+TEST_F(LxSliceRendererTest, ConversionsRoundTripWithARotation)
+{
+    LxTestSeries series = Blocks();
+    series.format.columns = 24;
+    const ProjectPtr project = OpenSeries(series);
+    ASSERT_TRUE(project);
+    auto renderer = MakeRenderer(project, Location(project, 1), LxSize(90, 70), true);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    ASSERT_TRUE(renderer->RotateView(std::acos(0.0)));
+    ASSERT_TRUE(renderer->Flip(false));
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_SLICE));
+
+    const LxImageProperties* image = project->GetImage(0)->GetImageProperties();
+    ASSERT_NE(image, nullptr);
+    const LxTuple2D<double> points[] = {{0, 0}, {45.5, 12.25}, {89, 69}, {-10, 80}};
+    for (const LxTuple2D<double>& wnd : points)
+    {
+        SCOPED_TRACE(wnd.x);
+        LxTuple2D<double> scene, back, slice;
+        renderer->WndToScene(wnd, scene);
+        renderer->SceneToWnd(scene, back);
+        ExpectNear(back, wnd);
+        renderer->WndToSlice(wnd, slice);
+        renderer->SliceToWnd(slice, back);
+        ExpectNear(back, wnd);
+
+        LxTuple4D<double> world;
+        ASSERT_TRUE(renderer->WndToWorld(wnd, world));
+        const LxTuple4D<double> expected = image->PXtoMM(LxTuple4D<double>(slice.x, slice.y, 1, 0));
+        EXPECT_NEAR(world.x, expected.x, 1e-9);
+        EXPECT_NEAR(world.y, expected.y, 1e-9);
+        EXPECT_NEAR(world.z, expected.z, 1e-9);
+        ASSERT_TRUE(renderer->WorldToWnd(world, back));
+        ExpectNear(back, wnd);
+        LxTuple2D<double> again;
+        ASSERT_TRUE(renderer->WorldToSlice(world, again));
+        ExpectNear(again, slice);
+
+        LxTuple2D<double> dc, fromDC;
+        renderer->SceneToDC(scene, dc);
+        renderer->DCToScene(dc, fromDC);
+        ExpectNear(fromDC, scene);
+    }
+    // Without an image location the world is out of reach.
+    renderer->SetSlice(LxSliceLoc());
+    LxTuple4D<double> world;
+    EXPECT_FALSE(renderer->WndToWorld(LxTuple2D<double>(1, 1), world));
+}
+
+// The view converts and pans on the UI thread while passes rebuild the
+// geometry on theirs: every conversion sees one whole set of matrices.
+TEST_F(LxSliceRendererTest, ConversionsDuringPassesSeeWholeGeometry)
+{
+    const ProjectPtr project = OpenSeries(Blocks());
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    LxRecordingCallBack callBack;
+    for (int pass = 0; pass < 20; ++pass)
+    {
+        renderer->SetWndSize(LxSize(64 + pass, 64 - pass));
+        renderer->SetROI(pass % 3 == 0 ? LxROIT<double>() : LxROIT<double>(pass, pass / 2.0, 8, 8));
+        renderer->SetSlice(Location(project, pass % 2));
+        ASSERT_TRUE(renderer->Update(true, &callBack, UPDATE_WND_SIZE));
+        for (int i = 0; i < 50; ++i)
+        {
+            const LxTuple2D<double> wnd(i, 2 * i);
+            LxTuple2D<double> scene, slice;
+            renderer->WndToScene(wnd, scene);
+            renderer->WndToSlice(wnd, slice);
+            EXPECT_TRUE(std::isfinite(scene.x) && std::isfinite(slice.y));
+            LxTuple4D<double> world;
+            if (renderer->WndToWorld(wnd, world))
+            {
+                EXPECT_TRUE(std::isfinite(world.x) && std::isfinite(world.y));
+            }
+            EXPECT_GE(renderer->GetSceneSize().x, 0);
+            const LxMemDC shown = Shown(*renderer);
+        }
+    }
+    renderer->CancelUpdating();
+    EXPECT_FALSE(renderer->IsUpdating());
+}
+
+// MONOCHROME1: the same stored values as MONOCHROME2 show the exact reverse
+// greys, at the file's window and at a full-range one; statistics, histograms
+// and windows stay in stored values and are identical.
+TEST_F(LxSliceRendererTest, MonochromeOneShowsTheReversedGreyOfTheSameValues)
+{
+    const ProjectPtr one = OpenSeries(LxTestMonochromeRamp("MONOCHROME1"), "m1");
+    const ProjectPtr two = OpenSeries(LxTestMonochromeRamp("MONOCHROME2"), "m2");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->GetImage(0)->GetPhotometric(), LxMonochrome1);
+    EXPECT_EQ(two->GetImage(0)->GetPhotometric(), LxMonochrome2);
+    for (const ProjectPtr& project : {one, two})
+    {
+        EXPECT_EQ(project->GetVolumeViewParams(0)->GetWL(), 2048.0);
+        EXPECT_EQ(project->GetVolumeViewParams(0)->GetWW(), 4096.0);
+    }
+
+    struct Window
+    {
+        const char* name;
+        double level;
+        double width;
+    };
+    const Window windows[] = {{"the file's window", 2048, 4096}, {"full range", 2040, 4080}};
+    for (const Window& w : windows)
+    {
+        SCOPED_TRACE(w.name);
+        std::vector<LxMemDC> shown;
+        for (const ProjectPtr& project : {one, two})
+        {
+            // A 256 × 4 window: the plane fills it at zoom 1.
+            auto renderer = MakeRenderer(project, Location(project, 0), LxSize(256, 4), false);
+            renderer->GetViewParams().SetWL(w.level);
+            renderer->GetViewParams().SetWW(w.width);
+            ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+            shown.push_back(Shown(*renderer));
+        }
+        EXPECT_EQ(Grey(shown[0], 0, 0), 255);
+        EXPECT_EQ(Grey(shown[1], 0, 0), 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 256; ++x)
+                ASSERT_EQ(Grey(shown[0], x, y), 255 - Grey(shown[1], x, y)) << x << "," << y;
+    }
+
+    std::vector<LxRasterStats> stats(2);
+    std::vector<LxHistogram> histograms(2), slices(2);
+    std::vector<LxRasterStats> sliceStats(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        const ProjectPtr& project = i == 0 ? one : two;
+        const auto image = project->GetImage(0);
+        ASSERT_TRUE(LxWaitUntil([&] { return image->IsHistogramReady(0); }));
+        ASSERT_TRUE(image->GetStatistics(0, stats[i]));
+        ASSERT_TRUE(image->GetHistogram(0, histograms[i]));
+        auto renderer = MakeRenderer(project, Location(project, 0), LxSize(256, 4), false);
+        ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+        ASSERT_TRUE(renderer->GetStatistics(0, sliceStats[i]));
+        ASSERT_TRUE(renderer->GetHistogram(0, slices[i]));
+    }
+    EXPECT_EQ(stats[0].Min(), 0.0);
+    EXPECT_EQ(stats[0].Max(), 4080.0);
+    auto expectSameStats = [](const LxRasterStats& a, const LxRasterStats& b) {
+        EXPECT_EQ(a.Min(), b.Min());
+        EXPECT_EQ(a.Max(), b.Max());
+        EXPECT_EQ(a.Sum(), b.Sum());
+        EXPECT_EQ(a.Pixels(), b.Pixels());
+    };
+    auto expectSameHistogram = [](const LxHistogram& a, const LxHistogram& b) {
+        ASSERT_EQ(a.GetLevelCount(), b.GetLevelCount());
+        for (int i = 0; i < a.GetLevelCount(); ++i)
+        {
+            ASSERT_EQ(a.GetLevel(i), b.GetLevel(i));
+            ASSERT_EQ(a.GetValue(i), b.GetValue(i));
+        }
+    };
+    expectSameStats(stats[0], stats[1]);
+    expectSameStats(sliceStats[0], sliceStats[1]);
+    expectSameHistogram(histograms[0], histograms[1]);
+    expectSameHistogram(slices[0], slices[1]);
+}

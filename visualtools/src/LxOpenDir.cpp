@@ -1,0 +1,152 @@
+#include "LxOpenDir.h"
+
+#include <algorithm>
+
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+
+#include "LxButton.h"
+#include "LxFileTools.h"
+#include "LxReporter.h"
+#include "LxSettingsStore.h"
+#include "LxShellTree.h"
+
+namespace
+{
+// The layout in dialog units: a client area of 257 × 198.
+const wxSize kClientSize(257, 198);
+const wxPoint kOkPos(134, 177);
+const wxPoint kCancelPos(200, 177);
+const wxSize kButtonSize(50, 14);
+const wxPoint kTreePos(7, 23);
+const wxSize kTreeSize(243, 149);
+const wxPoint kAddressPos(7, 7);
+const wxSize kAddressSize(243, -1);
+} // namespace
+
+LxOpenDir::LxOpenDir(wxWindow* parent) : LxDialog(parent, wxID_ANY, L"Open Directory")
+{
+    SetClientSize(ConvertDialogToPixels(kClientSize));
+    m_ok = new LxButton(this, wxID_OK, L"OK", ConvertDialogToPixels(kOkPos), ConvertDialogToPixels(kButtonSize));
+    m_ok->SetDefault();
+    m_cancel = new LxButton(this, wxID_CANCEL, L"Cancel", ConvertDialogToPixels(kCancelPos),
+                            ConvertDialogToPixels(kButtonSize));
+    auto* place = new wxStaticText(this, ID_TREE_PLACE, wxEmptyString, ConvertDialogToPixels(kTreePos),
+                                   ConvertDialogToPixels(kTreeSize));
+    place->Hide();
+    const wxSize addressSize(ConvertDialogToPixels(kAddressSize).x, -1);
+    m_address = new wxComboBox(this, ID_ADDRESS, wxEmptyString, ConvertDialogToPixels(kAddressPos), addressSize, 0,
+                               nullptr, wxCB_DROPDOWN | wxCB_SORT | wxTE_PROCESS_ENTER);
+
+    Bind(wxEVT_TREE_SEL_CHANGED, &LxOpenDir::_OnTreeSelChanged, this, ID_TREE);
+    Bind(wxEVT_COMBOBOX, &LxOpenDir::_OnAddressChosen, this, ID_ADDRESS);
+    Bind(wxEVT_TEXT_ENTER, &LxOpenDir::_OnAddressEnter, this, ID_ADDRESS);
+}
+
+const DlgResizeMap* LxOpenDir::GetDlgResizeMap() const
+{
+    static const DlgResizeMap map[] = {
+        {ID_ADDRESS, DLSZ_SIZE_X},
+        {wxID_OK, DLSZ_MOVE_X | DLSZ_MOVE_Y},
+        {wxID_CANCEL, DLSZ_MOVE_X | DLSZ_MOVE_Y},
+        {ID_TREE, DLSZ_SIZE_X | DLSZ_SIZE_Y},
+        {-1, 0},
+    };
+    return map;
+}
+
+void LxOpenDir::UpdateState(bool save, unsigned long flags, const wchar_t* section)
+{
+    const wxString name = LxSettingsStore::SectionName(section, L"LxOpenDir");
+    LxDialog::UpdateState(save, flags, name.wc_str());
+    LxSettingsStore store(name);
+    if (!save)
+    {
+        m_lastDir.clear();
+        m_lastDirs.clear();
+        store.Read(L"LastDir", m_lastDir);
+        store.Read(L"LastDirs", m_lastDirs);
+    }
+    else if ((flags & LX_STATE_SAVE_CHOICES) != 0)
+    {
+        store.Write(L"LastDir", m_lastDir);
+        store.Write(L"LastDirs", m_lastDirs);
+    }
+}
+
+bool LxOpenDir::OnInitDialog()
+{
+    LxDialog::OnInitDialog();
+    const wxRect place = FindWindow(ID_TREE_PLACE)->GetRect();
+    m_tree = new LxShellTree(this, ID_TREE, place.GetPosition(), place.GetSize());
+    m_tree->Expand(m_tree->GetRootFolderItem());
+    Resize_Init(false, true, wxCLIP_CHILDREN);
+    if (!m_lastDir.empty())
+        _SelectInTree(m_lastDir);
+    for (const wxString& folder : m_lastDirs)
+        if (!folder.empty() && LxFileTools::IsDirectory(folder) && m_address->FindString(folder, true) == wxNOT_FOUND)
+            m_address->Append(folder);
+    return true;
+}
+
+bool LxOpenDir::_SelectInTree(const wxString& path)
+{
+    const wxTreeItemId item = m_tree != nullptr ? m_tree->GetItemFromPath(path) : wxTreeItemId();
+    if (!item.IsOk())
+        return false;
+    m_tree->SelectItem(item);
+    m_tree->EnsureVisible(item);
+    return true;
+}
+
+void LxOpenDir::_OnTreeSelChanged(wxTreeEvent& event)
+{
+    const wxString path = m_tree != nullptr ? m_tree->GetItemPath(event.GetItem()) : wxString();
+    if (path.empty())
+        return;
+    // Paths differ by case on this file system: compared exactly.
+    int index = m_address->FindString(path, true);
+    if (index == wxNOT_FOUND)
+        index = m_address->Append(path);
+    m_address->SetSelection(index);
+}
+
+void LxOpenDir::_OnAddressChosen(wxCommandEvent&)
+{
+    _SelectInTree(m_address->GetStringSelection());
+}
+
+void LxOpenDir::_OnAddressEnter(wxCommandEvent&)
+{
+    // Return only navigates; the dialog stays open.
+    const wxString typed = m_address->GetValue();
+    if (!typed.empty())
+        _SelectInTree(typed);
+}
+
+void LxOpenDir::OnOK()
+{
+    m_folder = m_address->GetValue();
+    if (m_folder.empty())
+    {
+        LxReporter::Instance()->ReportError(L"Nothing is selected!");
+        return;
+    }
+    if (!LxFileTools::IsDirectory(m_folder))
+    {
+        LxReporter::Instance()->ReportError(L"Invalid selection!");
+        return;
+    }
+    _Remember(m_folder);
+    LxDialog::OnOK();
+}
+
+void LxOpenDir::_Remember(const wxString& folder)
+{
+    m_lastDir = folder;
+    // The newest first: the list keeps the folders used last, not the first ones ever chosen.
+    m_lastDirs.erase(std::remove(m_lastDirs.begin(), m_lastDirs.end(), folder), m_lastDirs.end());
+    m_lastDirs.insert(m_lastDirs.begin(), folder);
+    if (m_lastDirs.size() > MAX_LAST_DIRS)
+        m_lastDirs.resize(MAX_LAST_DIRS);
+}
