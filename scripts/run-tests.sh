@@ -30,7 +30,7 @@ headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 # (CTest labels) whose every test does (the renderers and their worker).
 tsan_suites=(
   LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
-  LxEventTest LxEventSenderTest LxBaseLibraryTest LxReporter LxFileLoggerTest LxProfiler
+  LxEventTest LxEventSenderTest LxBaseLibraryTest LxReporter LxLogTest LxFileLoggerTest LxProfiler
   LxScreenShotWindow
   LxMessages LxWindowHandle LxMemDC
   ViewSettings
