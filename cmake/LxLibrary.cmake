@@ -1,12 +1,21 @@
 #[[ lx_add_tests(<target> <label> [GUI] [WXAPP <class>] SOURCES ... LIBS ...)
     One GoogleTest executable per library, discovered into CTest at test time.
-    GUI tests get the label "gui" and run under Xvfb from .ci/run. WXAPP names
-    the application class of a GUI program (declared in <class>.h of a linked
-    library) when its windows need more than a plain wxApp. ]]
+    GUI tests get the label "gui" and run under Xvfb from scripts/run-tests.sh.
+    WXAPP names the application class of a GUI program (declared in <class>.h
+    of a linked library) when its windows need more than a plain wxApp. ]]
+# Tests reach their library's internals one way: private headers by name (the
+# library's src/ is on their include path), private members through
+# `friend class <Class>TestAccess;` in the class, defined in the test.
 function(lx_add_tests target label)
   cmake_parse_arguments(ARG "GUI" "WXAPP" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} LxTestCommon GTest::gtest Threads::Threads)
+  if(VELMORA_SANITIZE STREQUAL "thread")
+    # Timed mutexes lock through a call that ThreadSanitizer sees (see the file).
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/sanitizers/LxTestClockLock.cpp)
+    target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=pthread_mutex_clocklock")
+  endif()
   if(ARG_GUI)
     # One main for every window-test program: wx starts after test discovery.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/gui/LxTestGuiMain.cpp)

@@ -9,6 +9,7 @@ BUILD_PKGS=(
   libwxgtk3.2-dev libcairo2-dev libpango1.0-dev libglib2.0-dev
   libopencv-core-dev libopencv-imgproc-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  ccache # run-tests.sh builds three times (plain, AddressSanitizer, ThreadSanitizer)
 )
 TEST_PKGS=(
   dcmtk libopenjp2-tools libgdcm-tools

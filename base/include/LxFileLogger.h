@@ -43,6 +43,8 @@ protected:
     void ProcessFileSize();
 
 private:
+    friend class LxFileLoggerTestAccess;
+
     long m_maxSize = 0xA00000;
     bool m_deleteWhenFull = true;
     LxPath m_path;

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdarg>
+#include <mutex>
 #include <vector>
 
 #include <wx/string.h>
@@ -100,8 +101,14 @@ protected:
     LxLog() = default;
 
 private:
+    /// A copy of the sink list, taken under its lock.
+    std::vector<LxLogger*> Loggers() const;
     void _Log(LxLogger::Type type, int level, const wchar_t* format, ...);
 
+    // Sinks are added and removed while workers log: a message reaches each
+    // sink under the lock, so a removed sink is no longer called once
+    // RemoveLogger returns. Recursive: a sink may log.
+    mutable std::recursive_mutex m_loggersLock;
     std::vector<LxLogger*> m_loggers;
     std::atomic<int> m_traceLevel{1};
     std::atomic<long> m_indent{0};

@@ -73,17 +73,19 @@ void LxLog::Destroy()
         return;
     // A sink added twice is deleted once.
     std::vector<LxLogger*> owned;
+    std::unique_lock loggersLock(log->m_loggersLock);
     for (LxLogger* logger : log->m_loggers)
         if (logger->IsAutoDelete() && std::find(owned.begin(), owned.end(), logger) == owned.end())
             owned.push_back(logger);
     log->m_loggers.clear();
+    loggersLock.unlock();
     for (LxLogger* logger : owned)
         delete logger;
     delete log;
 }
 
 LxLog::LxLog(const LxLog& other)
-    : m_loggers(other.m_loggers), m_traceLevel(other.GetTraceLevel()), m_indent(other.m_indent.load()),
+    : m_loggers(other.Loggers()), m_traceLevel(other.GetTraceLevel()), m_indent(other.m_indent.load()),
       m_stopped(other.m_stopped.load())
 {
 }
@@ -92,7 +94,11 @@ LxLog& LxLog::operator=(const LxLog& other)
 {
     if (this != &other)
     {
-        m_loggers = other.m_loggers;
+        std::vector<LxLogger*> loggers = other.Loggers();
+        {
+            std::lock_guard lock(m_loggersLock);
+            m_loggers = std::move(loggers);
+        }
         m_traceLevel = other.GetTraceLevel();
         m_indent = other.m_indent.load();
         m_stopped = other.m_stopped.load();
@@ -102,14 +108,24 @@ LxLog& LxLog::operator=(const LxLog& other)
 
 void LxLog::AddLogger(LxLogger* logger)
 {
-    if (logger != nullptr)
-        m_loggers.push_back(logger);
+    if (logger == nullptr)
+        return;
+    std::lock_guard lock(m_loggersLock);
+    m_loggers.push_back(logger);
+}
+
+std::vector<LxLogger*> LxLog::Loggers() const
+{
+    std::lock_guard lock(m_loggersLock);
+    return m_loggers;
 }
 
 void LxLog::RemoveLogger(LxLogger* logger)
 {
-    if (logger != nullptr)
-        m_loggers.erase(std::remove(m_loggers.begin(), m_loggers.end(), logger), m_loggers.end());
+    if (logger == nullptr)
+        return;
+    std::lock_guard lock(m_loggersLock);
+    m_loggers.erase(std::remove(m_loggers.begin(), m_loggers.end(), logger), m_loggers.end());
 }
 
 int LxLog::IncIndent()
@@ -132,6 +148,7 @@ void LxLog::LogMessage(LxLogger::Type type, int level, const wchar_t* format, va
     if (m_stopped.load(std::memory_order_relaxed) || level > GetTraceLevel())
         return;
     const int indent = int(m_indent.load(std::memory_order_relaxed));
+    std::lock_guard lock(m_loggersLock);
     for (LxLogger* logger : m_loggers)
     {
         va_list copy;

@@ -17,15 +17,16 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
-// A file logger that may be asked where it writes.
-class TestFileLogger : public LxFileLogger
+class LxFileLoggerTestAccess
 {
 public:
-    using LxFileLogger::GetFilePath;
-    using LxFileLogger::Inited;
+    static bool Inited(const LxFileLogger& logger) { return logger.Inited(); }
+    static const LxPath& FilePath(const LxFileLogger& logger) { return logger.GetFilePath(); }
 };
+
+namespace
+{
+using Access = LxFileLoggerTestAccess;
 
 class LxFileLoggerTest : public ::testing::Test
 {
@@ -38,9 +39,9 @@ protected:
     void TearDown() override { LxLog::Destroy(); }
 
     // Adds a logger writing to dir/name (owned by the log).
-    TestFileLogger* AddLogger(const wxString& folder, const wxString& name)
+    LxFileLogger* AddLogger(const wxString& folder, const wxString& name)
     {
-        auto* logger = new TestFileLogger;
+        auto* logger = new LxFileLogger;
         logger->SetLog(folder, name);
         LxLog::Instance()->AddLogger(logger);
         return logger;
@@ -111,11 +112,11 @@ TEST_F(LxFileLoggerTest, NumbersKeepTheDecimalPointInACommaLocale)
 
 TEST_F(LxFileLoggerTest, DefaultsToTheExecutableName)
 {
-    TestFileLogger* logger = AddLogger(LxPathText(dir), L"");
-    EXPECT_FALSE(logger->Inited());
+    LxFileLogger* logger = AddLogger(LxPathText(dir), L"");
+    EXPECT_FALSE(Access::Inited(*logger));
     LxLog::Instance()->ReportError(L"x");
-    EXPECT_TRUE(logger->Inited());
-    EXPECT_EQ(logger->GetFilePath().GetPath(), LxPathText(dir / "LxBaseTests.qorlog"));
+    EXPECT_TRUE(Access::Inited(*logger));
+    EXPECT_EQ(Access::FilePath(*logger).GetPath(), LxPathText(dir / "LxBaseTests.qorlog"));
     EXPECT_EQ(LxReadLines(dir / "LxBaseTests.qorlog").size(), 1u);
 }
 
@@ -137,20 +138,20 @@ TEST_F(LxFileLoggerTest, CreatesMissingFolders)
 TEST_F(LxFileLoggerTest, FullFileMovesOnToNextName)
 {
     LxWriteFile(dir / "Velmora.qorlog", std::string(150, 'x'));
-    TestFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
+    LxFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
     logger->SetMaxSize(100, false);
     EXPECT_EQ(logger->GetMaxSize(), 100);
     LxLog::Instance()->ReportError(L"one");
     LxLog::Instance()->ReportError(L"two");
     EXPECT_EQ(LxReadFile(dir / "Velmora.qorlog"), std::string(150, 'x'));
     EXPECT_EQ(LxReadLines(dir / "Velmora1.qorlog").size(), 2u);
-    EXPECT_EQ(logger->GetFilePath().GetPath(), LxPathText(dir / "Velmora1.qorlog"));
+    EXPECT_EQ(Access::FilePath(*logger).GetPath(), LxPathText(dir / "Velmora1.qorlog"));
 }
 
 TEST_F(LxFileLoggerTest, FullFileIsDeletedWhenAsked)
 {
     LxWriteFile(dir / "Velmora.qorlog", std::string(150, 'x') + "\n");
-    TestFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
+    LxFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
     EXPECT_EQ(logger->GetMaxSize(), 0xA00000);
     logger->SetMaxSize(100, true);
     LxLog::Instance()->ReportError(L"fresh");
@@ -177,7 +178,7 @@ TEST_F(LxFileLoggerTest, KeepsFewLogFiles)
 
 TEST_F(LxFileLoggerTest, FailedLoggerDropsMessages)
 {
-    TestFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
+    LxFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
     logger->SetFailed(true);
     EXPECT_TRUE(logger->IsFailed());
     LxLog::Instance()->ReportError(L"lost");
@@ -209,7 +210,7 @@ TEST_F(LxFileLoggerTest, LinesFromManyThreadsStayWhole)
 TEST_F(LxFileLoggerTest, UnwritableFileLosesTheLineOnly)
 {
     fs::create_directory(dir / "Velmora.qorlog"); // a folder where the file should be
-    TestFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
+    LxFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
     LxLog::Instance()->ReportError(L"lost");
     EXPECT_FALSE(logger->IsFailed());
     fs::remove(dir / "Velmora.qorlog");

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../src/LxTempDir.h"
+#include "LxTempDir.h"
 #include "LxTestEnv.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"

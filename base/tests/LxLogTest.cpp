@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "../src/LxLogPrefix.h"
 #include "LxFormat.h"
+#include "LxLogPrefix.h"
 #include "LxTestLog.h"
 
 namespace
@@ -176,6 +179,50 @@ TEST_F(LxLogTest, CopyKeepsSinksAndLevels)
     const auto lines = sink.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].indent, 2);
+}
+
+// Workers log while sinks come and go (a view opening with its captured log
+// while a caching thread traces): the list of sinks is never read while it
+// changes, and a removed sink is never called again.
+TEST_F(LxLogTest, SinksComeAndGoWhileWorkersLog)
+{
+    LxLog* log = LxLog::Instance();
+    const LxCapturedLog steady;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&, i] {
+            while (!stop.load())
+                log->ReportWarning(L"worker %d", i);
+        });
+    int lateCalls = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        auto passing = std::make_unique<LxCapturedLog>();
+        std::this_thread::yield();
+        passing.reset();
+        // Sinks on the stack, removed in their destructors, as tests use them.
+        struct Gone : LxLogger
+        {
+            std::atomic<bool> removed{false};
+            int* late = nullptr;
+            void LogMessage(Type, int, int, const wchar_t*, va_list) override
+            {
+                if (removed.load())
+                    ++*late;
+            }
+            bool IsAutoDelete() const override { return false; }
+        } gone;
+        gone.late = &lateCalls;
+        log->AddLogger(&gone);
+        log->RemoveLogger(&gone);
+        gone.removed = true;
+    }
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(lateCalls, 0);
+    EXPECT_GT(steady.Count(LxLogger::LOG_WARNING, L"worker"), 0);
 }
 
 TEST_F(LxLogTest, LinePrefix)

@@ -21,6 +21,20 @@ std::string Text(unsigned code)
     EXPECT_EQ(n, std::string(buffer).size());
     return buffer;
 }
+
+// Undefined on purpose: the processor must fault, not the undefined-behaviour checks.
+[[gnu::no_sanitize("undefined")]] void ReadNull()
+{
+    volatile int* p = nullptr;
+    std::printf("%d", *p);
+}
+
+[[gnu::no_sanitize("undefined")]] void DivideByZero()
+{
+    volatile int zero = 0;
+    volatile int one = 1;
+    std::printf("%d", one / zero);
+}
 } // namespace
 
 TEST(LxFaultSignals, CodeTextTable)
@@ -152,19 +166,8 @@ TEST(LxFaultSignals, AThreadsFaultStackGivesBackThePreviousOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LxFaultSignalsDeathTest,
-    testing::Values(FaultCase{"NullRead", SIGSEGV,
-                              [] {
-                                  volatile int* p = nullptr;
-                                  std::printf("%d", *p);
-                              },
-                              "Error. Memory access violation"},
-                    FaultCase{"IntegerDivision", SIGFPE,
-                              [] {
-                                  volatile int zero = 0;
-                                  volatile int one = 1;
-                                  std::printf("%d", one / zero);
-                              },
-                              "Error. Integer dividing by zero"},
+    testing::Values(FaultCase{"NullRead", SIGSEGV, ReadNull, "Error. Memory access violation"},
+                    FaultCase{"IntegerDivision", SIGFPE, DivideByZero, "Error. Integer dividing by zero"},
                     FaultCase{"StackOverflow", SIGSEGV, [] { std::printf("%d", LxOverflowStack()); },
                               "Error. Memory access violation"},
                     FaultCase{"StackOverflowOnAThread", SIGSEGV,
