@@ -34,27 +34,6 @@ constexpr int kViewSide = 256;
 
 const LxColor kOlive(127, 127, 0);
 
-/// The document of the program as far as three-plane views need it: a drag
-/// in one view moves the others to the point, a slice change moves only their crosshairs.
-class ThreePlaneDocument : public LxTestDocument
-{
-public:
-    void SyncronizeMPRViews(LxView* source, const LxTuple4D<double>& position) override
-    {
-        LxTestDocument::SyncronizeMPRViews(source, position);
-        for (LxView* view : GetViews())
-            if (auto* other = dynamic_cast<LxSlice3DView*>(view); other != nullptr && view != source)
-                other->SetSlice(position, true, true);
-    }
-    void UpdateCrossHairPosition(LxView* source, const LxTuple4D<double>& position) override
-    {
-        LxTestDocument::UpdateCrossHairPosition(source, position);
-        for (LxView* view : GetViews())
-            if (auto* other = dynamic_cast<LxSlice3DView*>(view); other != nullptr && view != source)
-                other->UpdateCrossHairPosition(position);
-    }
-};
-
 /// Whole pixels as the view takes them: toward zero, a rounding error short of a whole number counting as it.
 int Trunc(double v)
 {
@@ -96,6 +75,7 @@ protected:
     void SetUp() override
     {
         LxProjectTestBase::SetUp();
+        m_document.EnableThreePlaneSync<LxSlice3DView>();
         LxTestSeries series;
         series.slices = kSlices;
         series.format.columns = kColumns;
@@ -251,7 +231,7 @@ protected:
     static LxTuple2D<double> SidePlane(double u, double z) { return LxTuple2D<double>(u, 2.0 * (kSlices - z)); }
 
     ProjectPtr m_project;
-    ThreePlaneDocument m_document;
+    LxTestDocument m_document;
     std::vector<LxTestFrame*> m_frames;
 };
 } // namespace
