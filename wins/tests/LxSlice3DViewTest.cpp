@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include <wx/app.h>
@@ -482,4 +483,23 @@ TEST_F(LxSlice3DViewTest, AfterADragTheDraggedViewsNextSliceKeepsTheDraggedCross
     EXPECT_EQ(views[2]->GetSlice().GetImageSliceIndex(), 9);
     EXPECT_EQ(Lines(views[1]).y, Wnd(views[1], 0, SidePlane(0, kStart[2] + 1).y).y);
     EXPECT_EQ(Lines(views[2]).y, Wnd(views[2], 0, SidePlane(0, kStart[2] + 1).y).y);
+}
+
+TEST_F(LxSlice3DViewTest, InAViewTurnedByAQuarterTheUprightLineFollowsTheSliceAxisAcrossTheScreen)
+{
+    const auto views = MakeViews();
+    ASSERT_TRUE(views[0]->RotateView(std::numbers::pi / 2, true, false));
+    const LxPoint lines = Lines(views[0]);
+    const int awayY = lines.y > kViewSide / 2 ? 20 : kViewSide - 20;
+    // Slice y runs across the turned screen: row 7 lies sideways of the crossing.
+    const LxPoint to = Wnd(views[0], kStart[0], 7.25);
+    ASSERT_GT(std::abs(to.x - lines.x), 20);
+    Drag(views[0], LxPoint(lines.x + 2, awayY), LxPoint(to.x, awayY));
+
+    const auto syncs = m_document.Calls(LxTestDocumentCall::SYNCRONIZE_MPR_VIEWS);
+    ASSERT_EQ(syncs.size(), 1u);
+    EXPECT_NEAR(syncs[0].position.x, World(kStart[0], 0, 0).x, 1e-6);
+    EXPECT_NEAR(syncs[0].position.y, World(0, 7.25, 0).y, 0.2);
+    EXPECT_TRUE(WaitShown(views[1], 7));
+    EXPECT_EQ(ShownAcross(views[2]), kStart[0]);
 }
