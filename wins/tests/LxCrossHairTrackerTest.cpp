@@ -23,6 +23,20 @@ public:
     int updates = 0;
 };
 
+/// A tracker on the fake view with the converter, crossing at the slice point.
+struct Rig
+{
+    Rig(const LxFakeConverter* converter, const LxTuple2D<double>& position)
+    {
+        tracker.SetView(&view);
+        tracker.SetConverter(converter);
+        tracker.SetPosition(position);
+    }
+
+    FakeView view;
+    LxCrossHairTracker tracker;
+};
+
 std::string Text(const LxRect& r)
 {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
@@ -74,14 +88,10 @@ TEST(LxCrossHairTracker, LinePointsAreWhereEachLineMeetsTheClientRectangle)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        FakeView view;
-        LxCrossHairTracker tracker;
-        tracker.SetView(&view);
-        tracker.SetConverter(c.converter);
-        tracker.SetPosition(c.position);
+        Rig rig(c.converter, c.position);
         LxPoint a;
         LxPoint b;
-        ASSERT_EQ(tracker.GetLinePoints(c.which, a, b), c.found);
+        ASSERT_EQ(rig.tracker.GetLinePoints(c.which, a, b), c.found);
         if (!c.found)
             continue;
         EXPECT_EQ(a, c.a) << a.x << "," << a.y;
@@ -123,10 +133,8 @@ TEST(LxCrossHairTracker, AHitLiesLessThanThreePixelsFromTheDrawnLine)
         {{30.45, 40.45}, {73, 103}, 0},
         {{30.45, 40.45}, {68, 98}, LxCrossHairTracker::kHitCenter},
     };
-    FakeView view;
-    LxCrossHairTracker tracker;
-    tracker.SetView(&view);
-    tracker.SetConverter(&kPlain);
+    Rig rig(&kPlain, LxTuple2D<double>(30, 40));
+    LxCrossHairTracker& tracker = rig.tracker;
     for (const Case& c : cases)
     {
         tracker.SetPosition(c.position);
@@ -162,11 +170,9 @@ TEST(LxCrossHairTracker, MovingALineChangesTheSliceAxisThatRunsAlongTheDragAndRe
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        FakeView view;
-        LxCrossHairTracker tracker;
-        tracker.SetView(&view);
-        tracker.SetConverter(c.converter);
-        tracker.SetPosition(LxTuple2D<double>(30, 40));
+        Rig rig(c.converter, LxTuple2D<double>(30, 40));
+        LxCrossHairTracker& tracker = rig.tracker;
+        const FakeView& view = rig.view;
 
         tracker.MoveLine(c.to, c.which); // not armed: nothing
         EXPECT_EQ(tracker.GetPosition(), LxTuple2D<double>(30, 40));
@@ -190,11 +196,8 @@ TEST(LxCrossHairTracker, MovingALineChangesTheSliceAxisThatRunsAlongTheDragAndRe
 
 TEST(LxCrossHairTracker, DrawsTwoDottedOliveLinesOverThePicture)
 {
-    FakeView view;
-    LxCrossHairTracker tracker;
-    tracker.SetView(&view);
-    tracker.SetConverter(&kPlain);
-    tracker.SetPosition(LxTuple2D<double>(30, 40)); // window (70, 100)
+    Rig rig(&kPlain, LxTuple2D<double>(30, 40)); // window (70, 100)
+    const LxCrossHairTracker& tracker = rig.tracker;
     const LxColor picture(20, 40, 60);
     LxMemDC dc;
     ASSERT_TRUE(dc.Create(200, 150));

@@ -146,6 +146,12 @@ protected:
         return LxPoint(Trunc(wnd.x), Trunc(wnd.y));
     }
 
+    /// A window point far from both lines of a view whose lines lie at `lines`.
+    static LxPoint Away(const LxPoint& lines)
+    {
+        return LxPoint(lines.x > kViewSide / 2 ? 20 : kViewSide - 20, lines.y > kViewSide / 2 ? 20 : kViewSide - 20);
+    }
+
     /// The window point of a slice point of the view, in whole pixels.
     static LxPoint Wnd(const LxSlice3DView* view, double sx, double sy)
     {
@@ -329,9 +335,7 @@ TEST_F(LxSlice3DViewTest, APressTwoPixelsBesideALineGrabsItAndThreePixelsDoNot)
     const auto views = MakeViews();
     LxSlice3DView* view = views[0];
     const LxPoint lines = Lines(view);
-    // Far from the other line.
-    const int awayY = lines.y > kViewSide / 2 ? 20 : kViewSide - 20;
-    const int awayX = lines.x > kViewSide / 2 ? 20 : kViewSide - 20;
+    const auto [awayX, awayY] = Away(lines);
     struct Case
     {
         LxPoint press;
@@ -376,8 +380,7 @@ TEST_F(LxSlice3DViewTest, TheCursorFollowsTheLinesUnderThePointerWhileNoToolIsCh
     const auto views = MakeViews();
     LxSlice3DView* view = views[0];
     const LxPoint lines = Lines(view);
-    const int awayY = lines.y > kViewSide / 2 ? 20 : kViewSide - 20;
-    const int awayX = lines.x > kViewSide / 2 ? 20 : kViewSide - 20;
+    const auto [awayX, awayY] = Away(lines);
     struct Case
     {
         LxPoint point;
@@ -490,7 +493,7 @@ TEST_F(LxSlice3DViewTest, InAViewTurnedByAQuarterTheUprightLineFollowsTheSliceAx
     const auto views = MakeViews();
     ASSERT_TRUE(views[0]->RotateView(std::numbers::pi / 2, true, false));
     const LxPoint lines = Lines(views[0]);
-    const int awayY = lines.y > kViewSide / 2 ? 20 : kViewSide - 20;
+    const int awayY = Away(lines).y;
     // Slice y runs across the turned screen: row 7 lies sideways of the crossing.
     const LxPoint to = Wnd(views[0], kStart[0], 7.25);
     ASSERT_GT(std::abs(to.x - lines.x), 20);
