@@ -506,3 +506,25 @@ TEST_F(LxSlice3DViewTest, InAViewTurnedByAQuarterTheUprightLineFollowsTheSliceAx
     EXPECT_TRUE(WaitShown(views[1], 7));
     EXPECT_EQ(ShownAcross(views[2]), kStart[0]);
 }
+
+TEST_F(LxSlice3DViewTest, ALostCaptureEndsTheDragWhereTheLinesWere)
+{
+    const auto views = MakeViews();
+    LxSlice3DView* view = views[0];
+    const LxPoint lines = Lines(view);
+    const LxPoint to(lines.x + 30, lines.y + 20);
+    Mouse(view, wxEVT_LEFT_DOWN, lines, true);
+    EXPECT_TRUE(view->HasCapture());
+    Mouse(view, wxEVT_MOTION, to, true);
+
+    wxMouseCaptureLostEvent lost(view->GetId());
+    lost.SetEventObject(view);
+    view->GetEventHandler()->ProcessEvent(lost);
+    EXPECT_EQ(Mode(view), OP_NONE);
+    EXPECT_FALSE(view->HasCapture());
+    ASSERT_EQ(m_document.Calls(LxTestDocumentCall::SYNCRONIZE_MPR_VIEWS).size(), 1u);
+    // Later moves with the button up move nothing.
+    Mouse(view, wxEVT_MOTION, LxPoint(lines.x - 30, lines.y - 20), false);
+    EXPECT_NEAR(Lines(view).x, to.x, 1);
+    EXPECT_NEAR(Lines(view).y, to.y, 1);
+}
