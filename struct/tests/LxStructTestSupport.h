@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -14,36 +15,47 @@
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 
-/// The plane z = planeZ seen at `scale` window pixels per millimetre with the
-/// world origin at window point `origin`; slice pixels are millimetres. With
-/// `fails` every conversion that can fail does.
+/// The plane z = planeZ seen at `scale` window pixels per millimetre, turned
+/// by `turn` radians (clockwise on screen) about the world origin, which lies
+/// at window point `origin`; slice pixels are millimetres. With `fails`
+/// every conversion that can fail does.
 class LxFakeConverter : public LxCoordinateConverter
 {
 public:
     double scale = 1.0;
     LxTuple2D<double> origin;
     double planeZ = 0.0;
+    double turn = 0.0;
     bool fails = false;
 
     bool WndToWorld(const LxTuple2D<double>& wnd, LxTuple4D<double>& world) const override
     {
-        world = LxTuple4D<double>((wnd.x - origin.x) / scale, (wnd.y - origin.y) / scale, planeZ, 0.0);
+        LxTuple2D<double> slice;
+        WndToSlice(wnd, slice);
+        world = LxTuple4D<double>(slice.x, slice.y, planeZ, 0.0);
         return !fails;
     }
     bool WorldToWnd(const LxTuple4D<double>& world, LxTuple2D<double>& wnd) const override
     {
-        wnd = LxTuple2D<double>(world.x * scale + origin.x, world.y * scale + origin.y);
+        SliceToWnd(LxTuple2D<double>(world.x, world.y), wnd);
         return !fails;
     }
     void WndToScene(const LxTuple2D<double>& wnd, LxTuple2D<double>& scene) const override { scene = wnd; }
     void SceneToWnd(const LxTuple2D<double>& scene, LxTuple2D<double>& wnd) const override { wnd = scene; }
     void WndToSlice(const LxTuple2D<double>& wnd, LxTuple2D<double>& slice) const override
     {
-        slice = LxTuple2D<double>((wnd.x - origin.x) / scale, (wnd.y - origin.y) / scale);
+        const double x = wnd.x - origin.x;
+        const double y = wnd.y - origin.y;
+        const double c = std::cos(turn);
+        const double s = std::sin(turn);
+        slice = LxTuple2D<double>((c * x + s * y) / scale, (c * y - s * x) / scale);
     }
     void SliceToWnd(const LxTuple2D<double>& slice, LxTuple2D<double>& wnd) const override
     {
-        wnd = LxTuple2D<double>(slice.x * scale + origin.x, slice.y * scale + origin.y);
+        const double c = std::cos(turn);
+        const double s = std::sin(turn);
+        wnd = LxTuple2D<double>((c * slice.x - s * slice.y) * scale + origin.x,
+                                (s * slice.x + c * slice.y) * scale + origin.y);
     }
     bool WorldToSlice(const LxTuple4D<double>& world, LxTuple2D<double>& slice) const override
     {

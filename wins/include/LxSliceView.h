@@ -27,6 +27,13 @@ constexpr int LX_ID_SHOW_NEW_FRAME = 20006;
 /// Sent to the main window: open a secondary image window for the active view.
 constexpr int LX_ID_NEW_IMAGE_WINDOW = 20007;
 
+/// Button and key state of a mouse message, as the view's mouse handlers pass it.
+constexpr unsigned LX_MK_LBUTTON = 0x0001;
+constexpr unsigned LX_MK_RBUTTON = 0x0002;
+constexpr unsigned LX_MK_SHIFT = 0x0004;
+constexpr unsigned LX_MK_CONTROL = 0x0008;
+constexpr unsigned LX_MK_MBUTTON = 0x0010;
+
 /// The 2-D image view: one slice of the document's project through an
 /// LxSliceRenderer, double-buffered in a memory surface of its own with a
 /// border (red while it is the active pane, blue otherwise), the attributes
@@ -153,6 +160,14 @@ protected:
     /// Paints the memory surface directly while nothing lies over it.
     void PaintClient(wxDC& dc) override;
 
+    /// The left button's press and release and the pointer's moves, with the
+    /// button and key state (LX_MK_*) and the client point; true when the
+    /// view's mouse operation took them: here, while a tool is chosen and
+    /// the view is not muted.
+    virtual bool ProcessLButonDown(unsigned flags, const LxPoint& point);
+    virtual bool ProcessLButonUp(unsigned flags, const LxPoint& point);
+    virtual bool ProcessMouseMove(unsigned flags, const LxPoint& point);
+
     /// The annotations of the shown slice, in project order.
     const LxAnnotations& SliceAnnotations() const { return m_sliceAnnotations; }
 
@@ -163,6 +178,9 @@ private:
 
     void OnSize(wxSizeEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
+    void OnLButtonDown(wxMouseEvent& event);
+    void OnLButtonUp(wxMouseEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
     void OnRightUp(wxMouseEvent& event);
     void OnFitToWindow(wxCommandEvent& event);
     void OnZoomIn(wxCommandEvent& event);

@@ -37,6 +37,13 @@ constexpr int kLargeFontHeight = 400;
 constexpr int kLetterInset = 5;
 constexpr int kLetterRoom = 50;
 
+unsigned MouseFlags(const wxMouseEvent& event)
+{
+    return (event.LeftIsDown() ? LX_MK_LBUTTON : 0u) | (event.RightIsDown() ? LX_MK_RBUTTON : 0u) |
+           (event.MiddleIsDown() ? LX_MK_MBUTTON : 0u) | (event.ShiftDown() ? LX_MK_SHIFT : 0u) |
+           (event.ControlDown() ? LX_MK_CONTROL : 0u);
+}
+
 LxTuple4D<double> Normalised(const LxTuple4D<double>& v)
 {
     const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.t * v.t);
@@ -100,6 +107,9 @@ LxSliceView::LxSliceView()
     SetRendererClass(&LxRenderView::MakeRenderer<LxSliceRenderer>);
     Bind(wxEVT_SIZE, &LxSliceView::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &LxSliceView::OnMouseWheel, this);
+    Bind(wxEVT_LEFT_DOWN, &LxSliceView::OnLButtonDown, this);
+    Bind(wxEVT_LEFT_UP, &LxSliceView::OnLButtonUp, this);
+    Bind(wxEVT_MOTION, &LxSliceView::OnMouseMove, this);
     Bind(wxEVT_RIGHT_UP, &LxSliceView::OnRightUp, this);
     // wxGTK raises the context menu event on the press; the menu opens on the release instead.
     Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
@@ -441,6 +451,42 @@ void LxSliceView::OnSize(wxSizeEvent& event)
     }
     UpdateMemDC();
     Refresh(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+bool LxSliceView::ProcessLButonDown(unsigned, const LxPoint&)
+{
+    return !m_mute && GetMode() != OP_NONE;
+}
+
+bool LxSliceView::ProcessLButonUp(unsigned, const LxPoint&)
+{
+    return !m_mute && GetMode() != OP_NONE;
+}
+
+bool LxSliceView::ProcessMouseMove(unsigned, const LxPoint&)
+{
+    return !m_mute && GetMode() != OP_NONE;
+}
+
+void LxSliceView::OnLButtonDown(wxMouseEvent& event)
+{
+    event.Skip();
+    ProcessLButonDown(MouseFlags(event), LxPoint(event.GetX(), event.GetY()));
+}
+
+void LxSliceView::OnLButtonUp(wxMouseEvent& event)
+{
+    event.Skip();
+    ProcessLButonUp(MouseFlags(event), LxPoint(event.GetX(), event.GetY()));
+}
+
+void LxSliceView::OnMouseMove(wxMouseEvent& event)
+{
+    event.Skip();
+    ProcessMouseMove(MouseFlags(event), LxPoint(event.GetX(), event.GetY()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <vector>
@@ -56,8 +57,8 @@ std::ostream& operator<<(std::ostream& out, const LxTestDocumentCall& call);
 
 /// A document for tests of the views and panes: it records every call of the
 /// eight operations (from any thread) and otherwise does what LxDocument
-/// does; it owns its view settings, and tests install a project or an
-/// overlay layout directly.
+/// does, and on request the three-plane synchronisation; it owns its view
+/// settings, and tests install a project or an overlay layout directly.
 class LxTestDocument : public LxDocument
 {
 public:
@@ -69,6 +70,26 @@ public:
     void UpdateWindowing(double width, double centre, bool update, bool sync) override;
     void SyncronizeMPRViews(LxView* source, const LxTuple4D<double>& position) override;
     void UpdateCrossHairPosition(LxView* source, const LxTuple4D<double>& position) override;
+
+    /// From now on the two three-plane operations also do what the program's
+    /// document does, over the views of class View (which has the program's
+    /// three-plane view's SetSlice and UpdateCrossHairPosition): every such
+    /// view but the source moves to the point, rendering in the background,
+    /// or moves only its crosshair to it.
+    template <class View>
+    void EnableThreePlaneSync()
+    {
+        m_threePlaneSync = [this](LxView* source, const LxTuple4D<double>& position, bool crosshairOnly) {
+            for (LxView* view : GetViews())
+                if (auto* other = dynamic_cast<View*>(view); other != nullptr && view != source)
+                {
+                    if (crosshairOnly)
+                        other->UpdateCrossHairPosition(position);
+                    else
+                        other->SetSlice(position, true, true);
+                }
+        };
+    }
 
     /// The project the document holds from now on (null closes it).
     void SetProject(boost::intrusive_ptr<LxProject> project) { m_project = std::move(project); }
@@ -85,6 +106,7 @@ private:
     void Record(const LxTestDocumentCall& call) const;
 
     ViewSettings m_viewSettings;
+    std::function<void(LxView* source, const LxTuple4D<double>& position, bool crosshairOnly)> m_threePlaneSync;
     mutable std::mutex m_mutex; // guards m_calls
     mutable std::vector<LxTestDocumentCall> m_calls;
 };

@@ -157,11 +157,15 @@ void LxTestDocument::UpdateWindowing(double width, double centre, bool update, b
 void LxTestDocument::SyncronizeMPRViews(LxView* source, const LxTuple4D<double>& position)
 {
     Record(LxTestDocumentCall::SyncronizeMPRViews(source, position));
+    if (m_threePlaneSync)
+        m_threePlaneSync(source, position, false);
 }
 
 void LxTestDocument::UpdateCrossHairPosition(LxView* source, const LxTuple4D<double>& position)
 {
     Record(LxTestDocumentCall::UpdateCrossHairPosition(source, position));
+    if (m_threePlaneSync)
+        m_threePlaneSync(source, position, true);
 }
 
 std::vector<LxTestDocumentCall> LxTestDocument::Calls() const
