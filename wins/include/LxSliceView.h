@@ -13,6 +13,7 @@ class LxImageOrientation;
 class LxRasterStats;
 class ViewParams;
 class wxCommandEvent;
+class wxMouseCaptureLostEvent;
 class wxMouseEvent;
 class wxSizeEvent;
 class wxUpdateUIEvent;
@@ -33,6 +34,11 @@ constexpr int LX_ID_NEW_IMAGE_WINDOW = 20007;
 /// the document's overlay layout chooses in its four corners and the
 /// patient-orientation letters at the middle of its edges. It zooms, fits,
 /// rotates and flips, and the mouse wheel steps through the slices.
+///
+/// The mouse runs the document's tool (ViewSettings' mode), or a gesture that
+/// a modifier key held at a press starts for that one drag: pan, zoom to a
+/// rectangle, smooth zoom, slice scrolling and window/level. A drag holds the
+/// mouse capture; a lost capture ends it as a release at the last point.
 ///
 /// The memory surface is rebuilt from the renderer's picture after each
 /// completed render, on Redraw and on a resize; a paint only copies it (with
@@ -118,10 +124,21 @@ public:
     static constexpr LxPen kPenActive{LxPenStyle::Solid, 2, LxColor(255, 0, 0)};
     static constexpr LxPen kPenInActive{LxPenStyle::Solid, 2, LxColor(0, 0, 255)};
     static constexpr LxColor kMetadataColor{255, 255, 0};
+    /// The frame a rectangle zoom draws over the picture while it is dragged: width and colour.
+    static constexpr int kDragFrameWidth = 3;
+    static constexpr LxColor kDragFrameColor{255, 255, 255};
     /// The location of a view without a renderer.
     static const LxSliceLoc m_locInvalidSlice;
 
 protected:
+    /// What a mouse message asks of an operation handler.
+    enum MouseOperation : int
+    {
+        MOUSE_DOWN = 0,
+        MOUSE_MOVE = 1,
+        MOUSE_UP = 2,
+    };
+
     LxSliceView();
 
     /// The picture, the corners and the border into `dc` (the background
@@ -146,7 +163,33 @@ protected:
     /// Shows the cursor of the current mode (the arrow when muted).
     virtual void UpdateCursor();
 
-    /// Draws what the mouse tools show over the picture; nothing yet.
+    /// The gesture that a press of `button` with the event's modifier keys
+    /// starts (the program options' bindings); OP_NONE when none.
+    OP_MODE CheckInstantOpMode(ViewSettings::MouseButton button, const wxMouseEvent& event) const;
+    /// The left button and the moves, at window point `point`; the event tells
+    /// the buttons and modifier keys held. True when a mode is in use.
+    virtual bool ProcessLButonDown(const wxMouseEvent& event, const LxPoint& point);
+    virtual bool ProcessLButonUp(const wxMouseEvent& event, const LxPoint& point);
+    virtual bool ProcessMouseMove(const wxMouseEvent& event, const LxPoint& point);
+    /// The navigation operations, driven by the anchor, previous and current
+    /// points; each returns true.
+    bool ProcessMousePan(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseZoomWnd(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseSmoothZoom(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseScrollSlices(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseWndLvl(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    /// Takes the mouse capture for a drag of `button` unless the view holds it.
+    void CaptureFor(ViewSettings::MouseButton button);
+    /// Gives the capture back when the view holds it.
+    void ReleaseCapture();
+    /// The press of the last button down, the last point handled and the one now.
+    const LxPoint& AnchorPoint() const { return m_anchor; }
+    const LxPoint& PreviousPoint() const { return m_previous; }
+    const LxPoint& CurrentPoint() const { return m_current; }
+    bool IsInProgress() const { return m_inProgress; }
+    void SetInProgress(bool inProgress) { m_inProgress = inProgress; }
+
+    /// Draws what the mouse tools show over the picture: the frame of a rectangle zoom.
     virtual void DrawOverlay(LxMemDC* dc);
     /// Something is drawn over the picture at the next paint.
     virtual bool HasOverlay() const;
@@ -161,9 +204,29 @@ private:
     static LxFrameWnd* MainFrame();
     void ShowContextMenu(const LxPoint& point);
 
+    /// A press: a gesture found for the button becomes the mode (`started`); the mode in use.
+    OP_MODE _StartInstantMode(ViewSettings::MouseButton button, const wxMouseEvent& event, bool& started);
+    /// After a release that ended an operation in `ended`: back to the tool before.
+    void _EndTemporaryMode(OP_MODE ended);
+    /// The right or middle button; only the gestures act on them.
+    bool _ProcessOtherButtonDown(ViewSettings::MouseButton button, const wxMouseEvent& event, const LxPoint& point);
+    bool _ProcessOtherButtonUp(ViewSettings::MouseButton button, const LxPoint& point);
+    /// The frame of a rectangle zoom (empty: none); repaints the old and the new frame.
+    void _SetDragFrame(const LxRect& frame);
+    /// The region of interest moved by the drag from the anchor to the current point.
+    void _PanTo();
+    /// The world point under a window point as the frame's status shows it.
+    LxTuple4D<double> _WorldUnder(const LxPoint& point) const;
+
     void OnSize(wxSizeEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
-    void OnRightUp(wxMouseEvent& event);
+    void OnMouseButton(wxMouseEvent& event);
+    void OnMouseMotion(wxMouseEvent& event);
+    void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnPan(wxCommandEvent& event);
+    void OnZoomRect(wxCommandEvent& event);
+    void OnUpdatePan(wxUpdateUIEvent& event);
+    void OnUpdateZoomRect(wxUpdateUIEvent& event);
     void OnFitToWindow(wxCommandEvent& event);
     void OnZoomIn(wxCommandEvent& event);
     void OnZoomOut(wxCommandEvent& event);
@@ -174,6 +237,16 @@ private:
     bool m_inProgress = false;
     int m_viewOrder = 0;
     bool m_suppressContextMenu = false;
+    LxPoint m_anchor;
+    LxPoint m_previous;
+    LxPoint m_current;
+    /// The button whose drag holds the capture; -1 while none does.
+    int m_captureButton = -1;
+    /// What a window/level drag moves in, found at its press.
+    double m_wlMinimum = 0.0;
+    double m_wlMaximum = 0.0;
+    double m_wlStep = 0.0;
+    LxRect m_dragFrame;
     LxAnnotations m_sliceAnnotations;
     LxMemDC m_memDC; // the picture with corners and border; no pixels until the first completed render
 };

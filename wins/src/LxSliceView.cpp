@@ -15,6 +15,7 @@
 #include "LxImageHandler.h"
 #include "LxImageOrientation.h"
 #include "LxImageProperties.h"
+#include "LxMouseModes.h"
 #include "LxPaintSurface.h"
 #include "LxProject.h"
 #include "LxTools.h"
@@ -29,6 +30,7 @@ namespace
 {
 constexpr double kZoomInFactor = 0.5;
 constexpr double kZoomOutFactor = 2.0;
+
 /// The margins the renderer keeps, in twips.
 constexpr int kMarginTwips = 300;
 /// From this client height on the corners use the large font.
@@ -100,19 +102,28 @@ LxSliceView::LxSliceView()
     SetRendererClass(&LxRenderView::MakeRenderer<LxSliceRenderer>);
     Bind(wxEVT_SIZE, &LxSliceView::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &LxSliceView::OnMouseWheel, this);
-    Bind(wxEVT_RIGHT_UP, &LxSliceView::OnRightUp, this);
+    for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN,
+                                   wxEVT_MIDDLE_UP})
+        Bind(type, &LxSliceView::OnMouseButton, this);
+    Bind(wxEVT_MOTION, &LxSliceView::OnMouseMotion, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &LxSliceView::OnMouseCaptureLost, this);
     // wxGTK raises the context menu event on the press; the menu opens on the release instead.
     Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
     Bind(wxEVT_MENU, &LxSliceView::OnFitToWindow, this, LX_ID_FIT_TO_WINDOW);
     Bind(wxEVT_MENU, &LxSliceView::OnZoomIn, this, LX_ID_ZOOM_IN);
     Bind(wxEVT_MENU, &LxSliceView::OnZoomOut, this, LX_ID_ZOOM_OUT);
     Bind(wxEVT_MENU, &LxSliceView::OnShowNewFrame, this, LX_ID_SHOW_NEW_FRAME);
+    Bind(wxEVT_MENU, &LxSliceView::OnPan, this, LX_ID_PAN);
+    Bind(wxEVT_MENU, &LxSliceView::OnZoomRect, this, LX_ID_ZOOM_RECT);
+    Bind(wxEVT_UPDATE_UI, &LxSliceView::OnUpdatePan, this, LX_ID_PAN);
+    Bind(wxEVT_UPDATE_UI, &LxSliceView::OnUpdateZoomRect, this, LX_ID_ZOOM_RECT);
     Bind(wxEVT_UPDATE_UI, &LxSliceView::OnUpdateViewCommand, this, LX_ID_FIT_TO_WINDOW, LX_ID_ZOOM_OUT);
 }
 
 LxSliceView::~LxSliceView()
 {
     StopRendering();
+    ReleaseCapture();
 }
 
 ViewSettings* LxSliceView::GetViewSettings()
@@ -481,12 +492,6 @@ void LxSliceView::OnShowNewFrame(wxCommandEvent&)
     main->GetEventHandler()->ProcessEvent(command);
 }
 
-void LxSliceView::OnRightUp(wxMouseEvent& event)
-{
-    event.Skip();
-    ShowContextMenu(LxPoint(event.GetX(), event.GetY()));
-}
-
 void LxSliceView::ShowContextMenu(const LxPoint& point)
 {
     const bool suppressed = m_suppressContextMenu;
@@ -562,13 +567,21 @@ void LxSliceView::OnDraw(LxMemDC* dc)
     DrawOverlay(dc);
 }
 
-void LxSliceView::DrawOverlay(LxMemDC*)
+void LxSliceView::DrawOverlay(LxMemDC* dc)
 {
+    if (m_dragFrame.IsRectEmpty())
+        return;
+    const LxRect& f = m_dragFrame;
+    const int w = std::min(kDragFrameWidth, std::min(f.Width(), f.Height()));
+    dc->FillSolidRect(LxRect(f.left, f.top, f.right, f.top + w), kDragFrameColor);
+    dc->FillSolidRect(LxRect(f.left, f.bottom - w, f.right, f.bottom), kDragFrameColor);
+    dc->FillSolidRect(LxRect(f.left, f.top, f.left + w, f.bottom), kDragFrameColor);
+    dc->FillSolidRect(LxRect(f.right - w, f.top, f.right, f.bottom), kDragFrameColor);
 }
 
 bool LxSliceView::HasOverlay() const
 {
-    return false;
+    return !m_dragFrame.IsRectEmpty();
 }
 
 void LxSliceView::PaintClient(wxDC& dc)

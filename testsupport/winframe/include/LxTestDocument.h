@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <vector>
@@ -74,6 +75,10 @@ public:
     void SetProject(boost::intrusive_ptr<LxProject> project) { m_project = std::move(project); }
     /// The overlay layout, for tests to fill.
     LxMetadataDisplay& MetadataConfig() { return m_metadataConfig; }
+    /// What UpdateWindowing does after recording the call, as the program's
+    /// document applies a window to its views; nothing by default.
+    using WindowingAction = std::function<void(double width, double centre, bool update, bool sync)>;
+    void SetWindowingAction(WindowingAction action) { m_windowingAction = std::move(action); }
 
     /// The calls so far, in order.
     std::vector<LxTestDocumentCall> Calls() const;
@@ -85,6 +90,7 @@ private:
     void Record(const LxTestDocumentCall& call) const;
 
     ViewSettings m_viewSettings;
+    WindowingAction m_windowingAction;
     mutable std::mutex m_mutex; // guards m_calls
     mutable std::vector<LxTestDocumentCall> m_calls;
 };
