@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "LxAnnotations.h"
 #include "LxGeometry.h"
 #include "LxMemDC.h"
@@ -27,6 +29,15 @@ constexpr int LX_ID_ZOOM_RECT = 20005;
 constexpr int LX_ID_SHOW_NEW_FRAME = 20006;
 /// Sent to the main window: open a secondary image window for the active view.
 constexpr int LX_ID_NEW_IMAGE_WINDOW = 20007;
+/// The measurement and annotation tools and the clearing commands.
+constexpr int LX_ID_MEASURE_DISTANCE = 20017;
+constexpr int LX_ID_MEASURE_ANGLE = 20018;
+constexpr int LX_ID_TEXT_ANN = 20019;
+constexpr int LX_ID_DEL_ANN = 20020;
+constexpr int LX_ID_MODIFY_ANN = 20021;
+constexpr int LX_ID_CLEAR_ANN = 20022;
+constexpr int LX_ID_ARROW_ANN = 20023;
+constexpr int LX_ID_CLEAR_ALL_ANN = 20024;
 
 /// The 2-D image view: one slice of the document's project through an
 /// LxSliceRenderer, double-buffered in a memory surface of its own with a
@@ -39,6 +50,10 @@ constexpr int LX_ID_NEW_IMAGE_WINDOW = 20007;
 /// a modifier key held at a press starts for that one drag: pan, zoom to a
 /// rectangle, smooth zoom, slice scrolling and window/level. A drag holds the
 /// mouse capture; a lost capture ends it as a release at the last point.
+/// The annotation tools place distances, angles, arrows and texts on the shown
+/// slice, move, edit and delete them; each change of the project's list runs
+/// inside an annotation event, at whose end every slice view redraws its own.
+/// Shapes being placed or moved are drawn over the picture at paint time.
 ///
 /// The memory surface is rebuilt from the renderer's picture after each
 /// completed render, on Redraw and on a resize; a paint only copies it (with
@@ -105,6 +120,9 @@ public:
     void OnDraw(LxMemDC* dc) override;
     void Redraw() override;
     void OnViewUpdated(bool success, unsigned long flags) override;
+
+    /// Redraws the annotations at the end of an annotation event.
+    void OnEnd(LxEvent* event) override;
 
     /// The corner texts of the renderer's slice from the document's layout. UI thread.
     bool CreateMetadataRepresentation();
@@ -178,6 +196,23 @@ protected:
     bool ProcessMouseSmoothZoom(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
     bool ProcessMouseScrollSlices(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
     bool ProcessMouseWndLvl(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseDistance(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseArrow(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseAngle(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseText(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseModifyAnn(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseDeleteAnn(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    /// The annotation of the shown slice under a window point, first in list
+    /// order, with its hit code through `code` when not null; null when none.
+    boost::intrusive_ptr<LxAnnotation> AnnFromPnt(const LxPoint& point, int* code);
+    /// The shapes while they are placed, in window points.
+    void DrawDistance(LxMemDC* dc, const LxPoint& p1, const LxPoint& p2) const;
+    void DrawArrow(LxMemDC* dc, const LxPoint& tip, const LxPoint& tail) const;
+    void DrawLine(LxMemDC* dc, const LxPoint& p1, const LxPoint& p2) const;
+    void DrawAngle(LxMemDC* dc, const LxPoint& p1, const LxPoint& vertex, const LxPoint& p3) const;
+    /// Ends whatever the mouse was doing and gives the capture back, so that
+    /// no grab stays behind a modal dialog.
+    void EndMouseOperation();
     /// Takes the mouse capture for a drag of `button` unless the view holds it.
     void CaptureFor(ViewSettings::MouseButton button);
     /// Gives the capture back when the view holds it.
@@ -215,6 +250,22 @@ private:
     void _SetDragFrame(const LxRect& frame);
     /// The region of interest moved by the drag from the anchor to the current point.
     void _PanTo();
+    /// Drops a half-placed distance, arrow or angle: its points, the capture and its picture.
+    void _CancelShape();
+    /// A half-placed shape belongs to the tool that started it; another mode drops it.
+    void _CheckShapeMode();
+    /// The shape being placed as the next paint draws it, and the area it covers.
+    void _DrawShape(LxMemDC* dc) const;
+    LxRect _ShapeArea() const;
+    /// Repaints the area of the last shape drawn and of the one to draw now.
+    void _RefreshShape();
+    /// The new annotation gets the shown slice's orientation and, on XY, its id; then it joins the project.
+    void _AddAnnotation(const boost::intrusive_ptr<LxAnnotation>& annotation);
+    /// The current point clamped into the image; false without an image.
+    LxPoint _ClampToImage(const LxPoint& point) const;
+    LxTuple4D<double> _World(const LxPoint& point) const;
+    /// Asks for the text of a text annotation; false on Cancel or an empty text.
+    bool _AskText(const wxString& initial, wxString& text);
     /// The world point under a window point as the frame's status shows it.
     LxTuple4D<double> _WorldUnder(const LxPoint& point) const;
 
@@ -227,6 +278,11 @@ private:
     void OnZoomRect(wxCommandEvent& event);
     void OnUpdatePan(wxUpdateUIEvent& event);
     void OnUpdateZoomRect(wxUpdateUIEvent& event);
+    void OnMouseDoubleClick(wxMouseEvent& event);
+    void OnAnnotationTool(wxCommandEvent& event);
+    void OnClearAnn(wxCommandEvent& event);
+    void OnClearAllAnn(wxCommandEvent& event);
+    void OnUpdateAnnotationCommand(wxUpdateUIEvent& event);
     void OnFitToWindow(wxCommandEvent& event);
     void OnZoomIn(wxCommandEvent& event);
     void OnZoomOut(wxCommandEvent& event);
@@ -247,6 +303,14 @@ private:
     double m_wlMaximum = 0.0;
     double m_wlStep = 0.0;
     LxRect m_dragFrame;
+    /// A distance, arrow or angle being placed: 0 idle, 1 first point, 2 (angle) two points.
+    int m_pointCount = 0;
+    OP_MODE m_shapeMode = OP_NONE;
+    std::vector<LxPoint> m_anglePoints;
+    LxRect m_shapeArea; // what the last shape drawn covers
+    /// The annotation the modify tool holds from its press to its release, and the part held.
+    boost::intrusive_ptr<LxAnnotation> m_grabbed;
+    int m_grabCode = 0;
     LxAnnotations m_sliceAnnotations;
     LxMemDC m_memDC; // the picture with corners and border; no pixels until the first completed render
 };

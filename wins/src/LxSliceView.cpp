@@ -117,6 +117,13 @@ LxSliceView::LxSliceView()
     Bind(wxEVT_MENU, &LxSliceView::OnZoomRect, this, LX_ID_ZOOM_RECT);
     Bind(wxEVT_UPDATE_UI, &LxSliceView::OnUpdatePan, this, LX_ID_PAN);
     Bind(wxEVT_UPDATE_UI, &LxSliceView::OnUpdateZoomRect, this, LX_ID_ZOOM_RECT);
+    Bind(wxEVT_LEFT_DCLICK, &LxSliceView::OnMouseDoubleClick, this);
+    for (const int id : {LX_ID_MEASURE_DISTANCE, LX_ID_MEASURE_ANGLE, LX_ID_TEXT_ANN, LX_ID_DEL_ANN, LX_ID_MODIFY_ANN,
+                         LX_ID_ARROW_ANN})
+        Bind(wxEVT_MENU, &LxSliceView::OnAnnotationTool, this, id);
+    Bind(wxEVT_MENU, &LxSliceView::OnClearAnn, this, LX_ID_CLEAR_ANN);
+    Bind(wxEVT_MENU, &LxSliceView::OnClearAllAnn, this, LX_ID_CLEAR_ALL_ANN);
+    Bind(wxEVT_UPDATE_UI, &LxSliceView::OnUpdateAnnotationCommand, this, LX_ID_MEASURE_DISTANCE, LX_ID_CLEAR_ALL_ANN);
     Bind(wxEVT_UPDATE_UI, &LxSliceView::OnUpdateViewCommand, this, LX_ID_FIT_TO_WINDOW, LX_ID_ZOOM_OUT);
 }
 
@@ -182,6 +189,7 @@ void LxSliceView::SetMode(OP_MODE mode)
 {
     if (ViewSettings* settings = GetViewSettings())
         settings->SetMode(mode);
+    _CheckShapeMode();
     UpdateCursor();
 }
 
@@ -569,6 +577,7 @@ void LxSliceView::OnDraw(LxMemDC* dc)
 
 void LxSliceView::DrawOverlay(LxMemDC* dc)
 {
+    _DrawShape(dc);
     if (m_dragFrame.IsRectEmpty())
         return;
     const LxRect& f = m_dragFrame;
@@ -581,7 +590,7 @@ void LxSliceView::DrawOverlay(LxMemDC* dc)
 
 bool LxSliceView::HasOverlay() const
 {
-    return !m_dragFrame.IsRectEmpty();
+    return !m_dragFrame.IsRectEmpty() || m_pointCount > 0 || m_grabbed;
 }
 
 void LxSliceView::PaintClient(wxDC& dc)

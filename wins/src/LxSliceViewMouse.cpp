@@ -139,6 +139,7 @@ bool LxSliceView::ProcessLButonDown(const wxMouseEvent& event, const LxPoint& po
     if (!m_mute)
     {
         bool started = false;
+        _CheckShapeMode();
         mode = _StartInstantMode(ViewSettings::MOUSE_LEFT, event, started);
         m_current = point;
         switch (mode)
@@ -160,6 +161,18 @@ bool LxSliceView::ProcessLButonDown(const wxMouseEvent& event, const LxPoint& po
         case OP_WINDOW_LEVEL:
         case OP_GESTURE_WINDOW_LEVEL:
             ProcessMouseWndLvl(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
+            break;
+        case OP_DISTANCE:
+            ProcessMouseDistance(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
+            break;
+        case OP_ANGLE:
+            ProcessMouseAngle(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
+            break;
+        case OP_ARROW:
+            ProcessMouseArrow(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
+            break;
+        case OP_MODIFY_ANN:
+            ProcessMouseModifyAnn(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
             break;
         default:
             break;
@@ -183,6 +196,7 @@ bool LxSliceView::ProcessMouseMove(const wxMouseEvent& event, const LxPoint& poi
             button = ViewSettings::MOUSE_RIGHT;
         else if (event.MiddleIsDown())
             button = ViewSettings::MOUSE_MIDDLE;
+        _CheckShapeMode();
         mode = GetMode();
         switch (mode)
         {
@@ -213,6 +227,18 @@ bool LxSliceView::ProcessMouseMove(const wxMouseEvent& event, const LxPoint& poi
         case OP_GESTURE_SCROLL:
             ProcessMouseScrollSlices(button, MOUSE_MOVE, mode);
             break;
+        case OP_DISTANCE:
+            ProcessMouseDistance(button, MOUSE_MOVE, mode);
+            break;
+        case OP_ANGLE:
+            ProcessMouseAngle(button, MOUSE_MOVE, mode);
+            break;
+        case OP_ARROW:
+            ProcessMouseArrow(button, MOUSE_MOVE, mode);
+            break;
+        case OP_MODIFY_ANN:
+            ProcessMouseModifyAnn(button, MOUSE_MOVE, mode);
+            break;
         default:
             break;
         }
@@ -228,6 +254,7 @@ bool LxSliceView::ProcessLButonUp(const wxMouseEvent&, const LxPoint& point)
     m_current = point;
     if (m_mute)
         return false;
+    _CheckShapeMode();
     const OP_MODE mode = GetMode();
     switch (mode)
     {
@@ -248,6 +275,24 @@ bool LxSliceView::ProcessLButonUp(const wxMouseEvent&, const LxPoint& point)
         break;
     case OP_GESTURE_SCROLL:
         ProcessMouseScrollSlices(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
+        break;
+    case OP_DISTANCE:
+        ProcessMouseDistance(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
+        break;
+    case OP_ARROW:
+        ProcessMouseArrow(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
+        break;
+    case OP_ANGLE:
+        ProcessMouseAngle(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
+        break;
+    case OP_TEXT:
+        ProcessMouseText(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
+        break;
+    case OP_MODIFY_ANN:
+        ProcessMouseModifyAnn(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
+        break;
+    case OP_DELETE_ANN:
+        ProcessMouseDeleteAnn(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
         break;
     default:
         break;
