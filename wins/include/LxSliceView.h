@@ -241,6 +241,8 @@ private:
 
     /// A press: a gesture found for the button becomes the mode (`started`); the mode in use.
     OP_MODE _StartInstantMode(ViewSettings::MouseButton button, const wxMouseEvent& event, bool& started);
+    /// The handler of the mode; false for modes without one.
+    bool _RunOperation(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
     /// After a release that ended an operation in `ended`: back to the tool before.
     void _EndTemporaryMode(OP_MODE ended);
     /// The right or middle button; only the gestures act on them.
@@ -261,7 +263,9 @@ private:
     void _RefreshShape();
     /// The new annotation gets the shown slice's orientation and, on XY, its id; then it joins the project.
     void _AddAnnotation(const boost::intrusive_ptr<LxAnnotation>& annotation);
-    /// The current point clamped into the image; false without an image.
+    /// The point lies in the client area and on the image.
+    bool _IsOnImage(const LxPoint& point) const;
+    /// The point clamped into the image; as it is without an image.
     LxPoint _ClampToImage(const LxPoint& point) const;
     LxTuple4D<double> _World(const LxPoint& point) const;
     /// Asks for the text of a text annotation; false on Cancel or an empty text.

@@ -206,18 +206,22 @@ void LxSliceView::_RefreshShape()
 // ---------------------------------------------------------------------------------------------
 // Tools
 
+bool LxSliceView::_IsOnImage(const LxPoint& point) const
+{
+    LxRect image;
+    return IsInClient(point) && GetImageRect(&image) && image.PtInRect(point);
+}
+
 bool LxSliceView::ProcessMouseDistance(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode)
 {
     if (!GetSlice().IsValid())
         return true;
-    LxRect image;
-    const bool hasImage = GetImageRect(&image);
     switch (operation)
     {
     case MOUSE_DOWN:
         if (m_pointCount != 1)
         {
-            if (IsInClient(m_current) && hasImage && image.PtInRect(m_current))
+            if (_IsOnImage(m_current))
             {
                 m_inProgress = true;
                 CaptureFor(button);
@@ -280,12 +284,10 @@ bool LxSliceView::ProcessMouseAngle(ViewSettings::MouseButton button, MouseOpera
 {
     if (!GetSlice().IsValid())
         return true;
-    LxRect image;
-    const bool hasImage = GetImageRect(&image);
     switch (operation)
     {
     case MOUSE_DOWN:
-        if (!IsInClient(m_current) || (m_pointCount == 0 && !(hasImage && image.PtInRect(m_current))))
+        if (!IsInClient(m_current) || (m_pointCount == 0 && !_IsOnImage(m_current)))
         {
             _CancelShape();
             Refresh(true);
@@ -334,9 +336,8 @@ bool LxSliceView::ProcessMouseText(ViewSettings::MouseButton, MouseOperation ope
 {
     if (operation != MOUSE_UP || !GetSlice().IsValid())
         return true;
-    LxRect image;
     wxString text;
-    if (GetProject() && GetImageRect(&image) && image.PtInRect(m_current))
+    if (GetProject() && _IsOnImage(m_current))
     {
         const LxPoint at = m_current;
         if (_AskText(wxString(), text))

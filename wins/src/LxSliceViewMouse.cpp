@@ -133,50 +133,50 @@ void LxSliceView::OnMouseCaptureLost(wxMouseCaptureLostEvent&)
     }
 }
 
+bool LxSliceView::_RunOperation(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode)
+{
+    switch (mode)
+    {
+    case OP_PAN:
+    case OP_GESTURE_PAN:
+        return ProcessMousePan(button, operation, mode);
+    case OP_ZOOM_RECT:
+    case OP_GESTURE_REGION_ZOOM:
+        return ProcessMouseZoomWnd(button, operation, mode);
+    case OP_GESTURE_SMOOTH_ZOOM:
+        return ProcessMouseSmoothZoom(button, operation, mode);
+    case OP_GESTURE_SCROLL:
+        return ProcessMouseScrollSlices(button, operation, mode);
+    case OP_WINDOW_LEVEL:
+    case OP_GESTURE_WINDOW_LEVEL:
+        return ProcessMouseWndLvl(button, operation, mode);
+    case OP_DISTANCE:
+        return ProcessMouseDistance(button, operation, mode);
+    case OP_ARROW:
+        return ProcessMouseArrow(button, operation, mode);
+    case OP_ANGLE:
+        return ProcessMouseAngle(button, operation, mode);
+    case OP_TEXT:
+        return ProcessMouseText(button, operation, mode);
+    case OP_MODIFY_ANN:
+        return ProcessMouseModifyAnn(button, operation, mode);
+    case OP_DELETE_ANN:
+        return ProcessMouseDeleteAnn(button, operation, mode);
+    default:
+        return false;
+    }
+}
+
 bool LxSliceView::ProcessLButonDown(const wxMouseEvent& event, const LxPoint& point)
 {
     OP_MODE mode = OP_NONE;
     if (!m_mute)
     {
-        bool started = false;
         _CheckShapeMode();
+        bool started = false;
         mode = _StartInstantMode(ViewSettings::MOUSE_LEFT, event, started);
         m_current = point;
-        switch (mode)
-        {
-        case OP_PAN:
-        case OP_GESTURE_PAN:
-            ProcessMousePan(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
-            break;
-        case OP_ZOOM_RECT:
-        case OP_GESTURE_REGION_ZOOM:
-            ProcessMouseZoomWnd(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
-            break;
-        case OP_GESTURE_SMOOTH_ZOOM:
-            ProcessMouseSmoothZoom(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
-            break;
-        case OP_GESTURE_SCROLL:
-            ProcessMouseScrollSlices(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
-            break;
-        case OP_WINDOW_LEVEL:
-        case OP_GESTURE_WINDOW_LEVEL:
-            ProcessMouseWndLvl(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
-            break;
-        case OP_DISTANCE:
-            ProcessMouseDistance(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
-            break;
-        case OP_ANGLE:
-            ProcessMouseAngle(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
-            break;
-        case OP_ARROW:
-            ProcessMouseArrow(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
-            break;
-        case OP_MODIFY_ANN:
-            ProcessMouseModifyAnn(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
-            break;
-        default:
-            break;
-        }
+        _RunOperation(ViewSettings::MOUSE_LEFT, MOUSE_DOWN, mode);
     }
     m_current = point;
     m_anchor = m_previous = point;
@@ -198,50 +198,10 @@ bool LxSliceView::ProcessMouseMove(const wxMouseEvent& event, const LxPoint& poi
             button = ViewSettings::MOUSE_MIDDLE;
         _CheckShapeMode();
         mode = GetMode();
-        switch (mode)
-        {
-        case OP_GESTURE_PAN:
-            ProcessMousePan(button, MOUSE_MOVE, mode);
-            break;
-        case OP_PAN:
-            if (event.LeftIsDown())
-                ProcessMousePan(ViewSettings::MOUSE_LEFT, MOUSE_MOVE, mode);
-            break;
-        case OP_ZOOM_RECT:
-            if (event.LeftIsDown())
-                ProcessMouseZoomWnd(ViewSettings::MOUSE_LEFT, MOUSE_MOVE, mode);
-            break;
-        case OP_WINDOW_LEVEL:
-            if (event.LeftIsDown())
-                ProcessMouseWndLvl(ViewSettings::MOUSE_LEFT, MOUSE_MOVE, mode);
-            break;
-        case OP_GESTURE_SMOOTH_ZOOM:
-            ProcessMouseSmoothZoom(button, MOUSE_MOVE, mode);
-            break;
-        case OP_GESTURE_REGION_ZOOM:
-            ProcessMouseZoomWnd(button, MOUSE_MOVE, mode);
-            break;
-        case OP_GESTURE_WINDOW_LEVEL:
-            ProcessMouseWndLvl(button, MOUSE_MOVE, mode);
-            break;
-        case OP_GESTURE_SCROLL:
-            ProcessMouseScrollSlices(button, MOUSE_MOVE, mode);
-            break;
-        case OP_DISTANCE:
-            ProcessMouseDistance(button, MOUSE_MOVE, mode);
-            break;
-        case OP_ANGLE:
-            ProcessMouseAngle(button, MOUSE_MOVE, mode);
-            break;
-        case OP_ARROW:
-            ProcessMouseArrow(button, MOUSE_MOVE, mode);
-            break;
-        case OP_MODIFY_ANN:
-            ProcessMouseModifyAnn(button, MOUSE_MOVE, mode);
-            break;
-        default:
-            break;
-        }
+        // These tools drag with the left button only; the annotation tools follow the pointer without one.
+        const bool leftDrag = mode == OP_PAN || mode == OP_ZOOM_RECT || mode == OP_WINDOW_LEVEL;
+        if (!leftDrag || event.LeftIsDown())
+            _RunOperation(button, MOUSE_MOVE, mode);
     }
     if (LxFrameWnd* frame = LxGetParentFrame())
         frame->OnViewMouseMove(_WorldUnder(point));
@@ -256,47 +216,7 @@ bool LxSliceView::ProcessLButonUp(const wxMouseEvent&, const LxPoint& point)
         return false;
     _CheckShapeMode();
     const OP_MODE mode = GetMode();
-    switch (mode)
-    {
-    case OP_PAN:
-    case OP_GESTURE_PAN:
-        ProcessMousePan(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
-        break;
-    case OP_ZOOM_RECT:
-    case OP_GESTURE_REGION_ZOOM:
-        ProcessMouseZoomWnd(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
-        break;
-    case OP_WINDOW_LEVEL:
-    case OP_GESTURE_WINDOW_LEVEL:
-        ProcessMouseWndLvl(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
-        break;
-    case OP_GESTURE_SMOOTH_ZOOM:
-        ProcessMouseSmoothZoom(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
-        break;
-    case OP_GESTURE_SCROLL:
-        ProcessMouseScrollSlices(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
-        break;
-    case OP_DISTANCE:
-        ProcessMouseDistance(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
-        break;
-    case OP_ARROW:
-        ProcessMouseArrow(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
-        break;
-    case OP_ANGLE:
-        ProcessMouseAngle(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
-        break;
-    case OP_TEXT:
-        ProcessMouseText(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
-        break;
-    case OP_MODIFY_ANN:
-        ProcessMouseModifyAnn(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
-        break;
-    case OP_DELETE_ANN:
-        ProcessMouseDeleteAnn(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
-        break;
-    default:
-        break;
-    }
+    _RunOperation(ViewSettings::MOUSE_LEFT, MOUSE_UP, mode);
     _EndTemporaryMode(mode);
     return GetMode() != OP_NONE;
 }
@@ -313,26 +233,9 @@ bool LxSliceView::_ProcessOtherButtonDown(ViewSettings::MouseButton button, cons
         // A right press that starts a gesture opens no context menu at its release.
         if (button == ViewSettings::MOUSE_RIGHT && started)
             m_suppressContextMenu = true;
-        switch (mode)
-        {
-        case OP_GESTURE_PAN:
-            ProcessMousePan(button, MOUSE_DOWN, mode);
-            break;
-        case OP_GESTURE_SMOOTH_ZOOM:
-            ProcessMouseSmoothZoom(button, MOUSE_DOWN, mode);
-            break;
-        case OP_GESTURE_REGION_ZOOM:
-            ProcessMouseZoomWnd(button, MOUSE_DOWN, mode);
-            break;
-        case OP_GESTURE_WINDOW_LEVEL:
-            ProcessMouseWndLvl(button, MOUSE_DOWN, mode);
-            break;
-        case OP_GESTURE_SCROLL:
-            ProcessMouseScrollSlices(button, MOUSE_DOWN, mode);
-            break;
-        default:
-            break;
-        }
+        // The tools answer the left button only.
+        if (mode > 1000)
+            _RunOperation(button, MOUSE_DOWN, mode);
     }
     m_anchor = m_previous = point;
     return mode != OP_NONE;
@@ -344,26 +247,8 @@ bool LxSliceView::_ProcessOtherButtonUp(ViewSettings::MouseButton button, const 
     if (m_mute)
         return false;
     const OP_MODE mode = GetMode();
-    switch (mode)
-    {
-    case OP_GESTURE_PAN:
-        ProcessMousePan(button, MOUSE_UP, mode);
-        break;
-    case OP_GESTURE_SMOOTH_ZOOM:
-        ProcessMouseSmoothZoom(button, MOUSE_UP, mode);
-        break;
-    case OP_GESTURE_SCROLL:
-        ProcessMouseScrollSlices(button, MOUSE_UP, mode);
-        break;
-    case OP_GESTURE_REGION_ZOOM:
-        ProcessMouseZoomWnd(button, MOUSE_UP, mode);
-        break;
-    case OP_GESTURE_WINDOW_LEVEL:
-        ProcessMouseWndLvl(button, MOUSE_UP, mode);
-        break;
-    default:
-        break;
-    }
+    if (mode > 1000)
+        _RunOperation(button, MOUSE_UP, mode);
     _EndTemporaryMode(mode);
     return GetMode() != OP_NONE;
 }

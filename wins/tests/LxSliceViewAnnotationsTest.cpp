@@ -136,20 +136,7 @@ protected:
     /// Three 256 × 256 slices of 0.5 mm pixels: a block at 40 HU on −1024 HU, in a 256 × 256 view.
     LxSliceView* View()
     {
-        LxTestSeries series;
-        series.slices = 3;
-        series.format.columns = kCtSide;
-        series.format.rows = kCtSide;
-        series.pixels = [](int, int x, int y, int) -> long {
-            return x >= kBlockMiddle && x < kBlockMiddle + kBlockSide && y >= kBlockMiddle &&
-                           y < kBlockMiddle + kBlockSide
-                       ? kBlockValue
-                       : 0;
-        };
-        series.edit = [](LxTestDicom& file, int) {
-            file.Set(DCM_RescaleIntercept, "-1024").Set(DCM_RescaleSlope, "1").Set(DCM_Modality, "CT");
-        };
-        m_files = LxWriteTestVolume(m_folder / "ct", series, LxTestAxial());
+        m_files = CtFiles(3, Block());
         m_project = Open(m_files);
         EXPECT_TRUE(m_project);
         if (!m_project)
@@ -163,8 +150,16 @@ protected:
         return view;
     }
 
+    /// The redraw of the annotations that the last change started is done: the image has its place again.
+    static void Settle(LxSliceView* view)
+    {
+        EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating() && view->IsSceneValid(); }));
+    }
+
+    /// A command once the last redraw is done, as a user's click on the ribbon comes.
     static void Command(LxSliceView* view, int id)
     {
+        Settle(view);
         wxCommandEvent command(wxEVT_MENU, id);
         view->GetEventHandler()->ProcessEvent(command);
     }
@@ -184,24 +179,6 @@ protected:
     }
     static void MoveTo(LxSliceView* view, const wxPoint& p) { Send(view, wxEVT_MOTION, p, false); }
 
-    static wxPoint Wnd(LxSliceView* view, double sliceX, double sliceY)
-    {
-        LxTuple2D<double> wnd;
-        view->SliceToWnd(LxTuple2D<double>(sliceX, sliceY), wnd);
-        return wxPoint(int(std::lround(wnd.x)), int(std::lround(wnd.y)));
-    }
-    static LxTuple4D<double> World(LxSliceView* view, const wxPoint& p)
-    {
-        LxTuple4D<double> world;
-        view->WndToWorld(LxTuple2D<double>(p.x, p.y), world);
-        return world;
-    }
-
-    /// The redraw of the annotations that the last change started is done: the image has its place again.
-    static void Settle(LxSliceView* view)
-    {
-        EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating() && view->IsSceneValid(); }));
-    }
 
     /// Places a two-point shape with the tool: a click, a move, a click.
     static void TwoClicks(LxSliceView* view, const wxPoint& a, const wxPoint& b)
@@ -352,7 +329,6 @@ TEST_F(LxSliceViewAnnotationsTest, AToolChangeDropsAHalfPlacedShapeAndTheNextToo
 
     // A tool chosen elsewhere (another view, the ribbon) drops it at the next mouse message.
     Command(view, LX_ID_ARROW_ANN);
-    Settle(view);
     Click(view, Wnd(view, 50, 50));
     ASSERT_TRUE(view->HasCapture());
     m_document.GetViewSettings().SetMode(OP_ANGLE);
@@ -471,7 +447,7 @@ TEST_F(LxSliceViewAnnotationsTest, TheModifyToolMovesByTheWorldDeltaAndADoubleCl
         ASSERT_TRUE(answer.Answered());
     }
     ASSERT_EQ(Annotations().size(), 2u);
-    ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); })); // drawn: its box is known
+    Settle(view); // drawn: its box is known
     Command(view, LX_ID_MODIFY_ANN);
     const wxPoint inside = at + wxPoint(3, 3);
     TextDialogAnswer answer(L"after", wxID_OK);
@@ -520,4 +496,26 @@ TEST_F(LxSliceViewAnnotationsTest, DeletingWhereTwoOverlapRemovesTheFirstAndTheP
     ASSERT_NE(arrow, nullptr);
     ExpectWorldNear(distance->GetPoint(0), World(view, a), 1e-4);
     EXPECT_EQ(distance->GetSlice(), m_project->GetSliceId(0, 0, 0));
+}
+
+TEST_F(LxSliceViewAnnotationsTest, AnAnnotationAcrossTheSlicesCarriesItsPlaneButNoSliceId)
+{
+    LxSliceView* view = View();
+    ASSERT_NE(view, nullptr);
+    for (const EOrientation plane : {XZ, YZ})
+    {
+        SCOPED_TRACE(plane);
+        LxSliceLoc location;
+        ASSERT_TRUE(m_project->GetSliceLoc(m_project->GetImage(0), plane, 120, 0, location));
+        Settle(view);
+        view->SetSlice(location, true, false);
+        ASSERT_TRUE(view->IsSceneValid());
+        Command(view, LX_ID_MEASURE_DISTANCE);
+        TwoClicks(view, Wnd(view, 50, 1), Wnd(view, 150, 1));
+        ASSERT_FALSE(Annotations().empty());
+        EXPECT_EQ(Annotations().back()->GetSliceOrientation(), plane);
+        EXPECT_TRUE(Annotations().back()->GetSlice().empty());
+        Command(view, LX_ID_MEASURE_DISTANCE); // the tool off again
+    }
+    EXPECT_EQ(Annotations().size(), 2u);
 }

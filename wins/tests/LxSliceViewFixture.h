@@ -1,5 +1,7 @@
 #pragma once
+#include <cmath>
 #include <string>
+#include <utility>
 
 #include <wx/gdicmn.h>
 
@@ -67,25 +69,55 @@ protected:
         return dc;
     }
 
-    /// A 256 × 256 CT slice: −1024 HU with a 64 × 64 block of 40 HU whose
-    /// first column and row are `block` (in the middle by default).
-    ProjectPtr CtSlice(bool orientation = true, LxPoint block = LxPoint(kBlockMiddle, kBlockMiddle))
+    /// The files of a CT series of 256 × 256 slices in "name": the stored values
+    /// `pixels` gives, at −1024 HU; one slice as a plain series, more laid out
+    /// axially; without `orientation` no Image Orientation (Patient).
+    Paths CtFiles(int slices, LxTestPixelFn pixels, const std::string& name = "ct", bool orientation = true)
     {
         LxTestSeries series;
-        series.slices = 1;
+        series.slices = slices;
         series.format.columns = kCtSide;
         series.format.rows = kCtSide;
-        series.pixels = [block](int, int x, int y, int) -> long {
-            const bool inBlock =
-                x >= block.x && x < block.x + kBlockSide && y >= block.y && y < block.y + kBlockSide;
-            return inBlock ? kBlockValue : 0;
-        };
+        series.pixels = std::move(pixels);
         series.edit = [orientation](LxTestDicom& file, int) {
             file.Set(DCM_RescaleIntercept, "-1024").Set(DCM_RescaleSlope, "1").Set(DCM_Modality, "CT");
             if (!orientation)
                 file.Remove(DCM_ImageOrientationPatient);
         };
-        return Open(LxWriteTestSeries(m_folder / "ct", series));
+        return slices > 1 ? LxWriteTestVolume(m_folder / name, series, LxTestAxial())
+                          : LxWriteTestSeries(m_folder / name, series);
+    }
+
+    /// The stored value of a 64 × 64 block of 40 HU whose first column and
+    /// row are `block`, and 0 (−1024 HU) around it.
+    static LxTestPixelFn Block(LxPoint block = LxPoint(kBlockMiddle, kBlockMiddle))
+    {
+        return [block](int, int x, int y, int) -> long {
+            const bool inBlock =
+                x >= block.x && x < block.x + kBlockSide && y >= block.y && y < block.y + kBlockSide;
+            return inBlock ? kBlockValue : 0;
+        };
+    }
+
+    /// A 256 × 256 CT slice: −1024 HU with a 64 × 64 block of 40 HU whose
+    /// first column and row are `block` (in the middle by default).
+    ProjectPtr CtSlice(bool orientation = true, LxPoint block = LxPoint(kBlockMiddle, kBlockMiddle))
+    {
+        return Open(CtFiles(1, Block(block), "ct", orientation));
+    }
+
+    /// The window point of a slice point, rounded, and the world point of a window point.
+    static wxPoint Wnd(LxSliceView* view, double sliceX, double sliceY)
+    {
+        LxTuple2D<double> wnd;
+        view->SliceToWnd(LxTuple2D<double>(sliceX, sliceY), wnd);
+        return wxPoint(int(std::lround(wnd.x)), int(std::lround(wnd.y)));
+    }
+    static LxTuple4D<double> World(LxSliceView* view, const wxPoint& p)
+    {
+        LxTuple4D<double> world;
+        view->WndToWorld(LxTuple2D<double>(p.x, p.y), world);
+        return world;
     }
 
     /// Three slices of 64 × 64 laid out by the geometry, all one value.

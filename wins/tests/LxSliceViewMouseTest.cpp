@@ -128,13 +128,6 @@ protected:
         view->Redraw();
     }
 
-    static wxPoint Wnd(LxSliceView* view, double sliceX, double sliceY)
-    {
-        LxTuple2D<double> wnd;
-        view->SliceToWnd(LxTuple2D<double>(sliceX, sliceY), wnd);
-        return wxPoint(int(std::lround(wnd.x)), int(std::lround(wnd.y)));
-    }
-
     static bool Idle(LxSliceView* view)
     {
         return LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); });
@@ -388,22 +381,12 @@ TEST_F(LxSliceViewMouseTest, TheScrollGestureMovesOneSlicePerMessageAndWrapsArou
 TEST_F(LxSliceViewMouseTest, WindowLevelMovesByTheChannelRangeAndStaysInsideIt)
 {
     // Stored 24 and 4024 at −1024 HU: channel 0 runs from −1000 to 3000; the block is 40 HU.
-    LxTestSeries series;
-    series.slices = 1;
-    series.format.columns = kCtSide;
-    series.format.rows = kCtSide;
-    series.pixels = [](int, int x, int y, int) -> long {
+    const LxTestPixelFn block = Block();
+    const ProjectPtr project = Open(CtFiles(1, [block](int frame, int x, int y, int sample) -> long {
         if (y == 0 && x < 2)
             return x == 0 ? 24 : 4024;
-        return x >= kBlockMiddle && x < kBlockMiddle + kBlockSide && y >= kBlockMiddle &&
-                       y < kBlockMiddle + kBlockSide
-                   ? kBlockValue
-                   : 24;
-    };
-    series.edit = [](LxTestDicom& file, int) {
-        file.Set(DCM_RescaleIntercept, "-1024").Set(DCM_RescaleSlope, "1").Set(DCM_Modality, "CT");
-    };
-    const ProjectPtr project = Open(LxWriteTestSeries(m_folder / "ct", series));
+        return block(frame, x, y, sample) == kBlockValue ? kBlockValue : 24;
+    }));
     ASSERT_TRUE(project);
     ASSERT_TRUE(LxPumpUntil([&] {
         LxRasterStats stats;
