@@ -224,7 +224,8 @@ protected:
     bool IsInProgress() const { return m_inProgress; }
     void SetInProgress(bool inProgress) { m_inProgress = inProgress; }
 
-    /// Draws what the mouse tools show over the picture: the frame of a rectangle zoom.
+    /// Draws what the mouse tools show over the picture: the frame of a
+    /// rectangle zoom, a shape being placed, an annotation being moved.
     virtual void DrawOverlay(LxMemDC* dc);
     /// Something is drawn over the picture at the next paint.
     virtual bool HasOverlay() const;
