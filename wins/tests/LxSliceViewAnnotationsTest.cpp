@@ -234,6 +234,24 @@ TEST_F(LxSliceViewAnnotationsTest, ADistanceOfAHundredSlicePixelsMeasuresFiftyMi
     EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating() && RedCount(Printed(view)) > 50; }));
 }
 
+TEST_F(LxSliceViewAnnotationsTest, AtOneWindowPixelPerSlicePixelAHundredPixelsAreFiftyMillimetresExactly)
+{
+    LxSliceView* view = View();
+    ASSERT_NE(view, nullptr);
+    const LxSize window = view->GetRenderer()->GetWndSize();
+    view->GetRenderer()->SetROI(LxROIT<double>(0, 0, window.cx, window.cy));
+    view->OnUpdate(nullptr, HINT_SYNCHRONOUS, nullptr);
+    const wxPoint a = Wnd(view, 60, 70);
+    const wxPoint b = Wnd(view, 160, 70);
+    ASSERT_EQ(b.x - a.x, 100);
+    Command(view, LX_ID_MEASURE_DISTANCE);
+    TwoClicks(view, a, b);
+    ASSERT_EQ(Annotations().size(), 1u);
+    const auto* distance = dynamic_cast<const LxAnnDistance*>(Annotations().front().get());
+    ASSERT_NE(distance, nullptr);
+    EXPECT_NEAR(distance->GetLength(), 50.0, 1e-9); // labelled "50.0 mm"
+}
+
 TEST_F(LxSliceViewAnnotationsTest, ASecondClickOutsideTheImageEndsAtItsBorderWhileAFirstOneStartsNothing)
 {
     LxSliceView* view = View();
