@@ -4,7 +4,10 @@
 // same 300 slices at the same size on the calling thread (BM_LxSliceRenderer_Slices,
 // and again inside the first one, whose counters give both rates of the same run
 // and what showing a slice adds to rendering it). BM_LxSliceView_Paint is one paint
-// of the view alone (the picture ready). Needs a display (xvfb-run).
+// of the view alone (the picture ready). BM_LxSliceView_PanStep is one step of a
+// Ctrl+left pan drag, from the injected move to the painted picture, beside the
+// 16.7 ms of a 60 Hz frame ("steps_per_frame": how many steps fit in one frame).
+// Needs a display (xvfb-run).
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -85,6 +88,17 @@ public:
         }
         return m_paints > before;
     }
+    /// Sends the view a mouse message at a window point with Ctrl and the left button held.
+    void Mouse(wxEventType type, const wxPoint& p)
+    {
+        wxMouseEvent event(type);
+        event.SetEventObject(m_view);
+        event.SetPosition(p);
+        event.SetControlDown(true);
+        event.SetLeftDown(type != wxEVT_LEFT_UP);
+        m_view->GetEventHandler()->ProcessEvent(event);
+    }
+    long Paints() const { return m_paints; }
     bool Paint()
     {
         const long before = m_paints;
@@ -206,11 +220,39 @@ void BM_LxSliceView_Paint(benchmark::State& state)
             return state.SkipWithError("no paint");
     state.SetItemsProcessed(state.iterations() * kView * kView);
 }
+/// Each iteration is one move of a pan drag, painted before the next; the drag
+/// goes back and forth by 16 pixels.
+void BM_LxSliceView_PanStep(benchmark::State& state)
+{
+    if (!TheScene().Project())
+        return state.SkipWithError("the series did not open");
+    ShownView& shown = *TheView();
+    if (!shown.Ok() || !shown.ShowSlice(0))
+        return state.SkipWithError("the view did not show its slice");
+    const wxPoint anchor(kView / 2, kView / 2);
+    shown.Mouse(wxEVT_LEFT_DOWN, anchor);
+    long step = 0;
+    const long paintsBefore = shown.Paints();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        ++step;
+        shown.Mouse(wxEVT_MOTION, anchor + wxPoint((step % 2) * 16, (step % 2) * 8));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool painted = shown.Paints() - paintsBefore >= step;
+    shown.Mouse(wxEVT_LEFT_UP, anchor);
+    if (!painted)
+        return state.SkipWithError("a step was not painted");
+    state.counters["steps_per_frame"] = (1.0 / 60.0) / (seconds / double(step));
+    state.SetItemsProcessed(state.iterations() * kView * kView);
+}
 } // namespace
 
 BENCHMARK(BM_LxSliceRenderer_Slices)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LxSliceView_PaintedSlices)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LxSliceView_Paint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LxSliceView_PanStep)->Unit(benchmark::kMicrosecond);
 
 namespace
 {

@@ -54,9 +54,9 @@ protected:
     /// Sends the crossing point, as a world point, to the document.
     void SyncronizeMPRViews();
 
-    bool ProcessLButonDown(unsigned flags, const LxPoint& point) override;
-    bool ProcessLButonUp(unsigned flags, const LxPoint& point) override;
-    bool ProcessMouseMove(unsigned flags, const LxPoint& point) override;
+    bool ProcessLButonDown(const wxMouseEvent& event, const LxPoint& point) override;
+    bool ProcessLButonUp(const wxMouseEvent& event, const LxPoint& point) override;
+    bool ProcessMouseMove(const wxMouseEvent& event, const LxPoint& point) override;
     bool HasOverlay() const override;
     /// During a drag the cursor of the dragged line stays.
     void UpdateCursor() override;

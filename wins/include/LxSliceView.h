@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "LxAnnotations.h"
 #include "LxGeometry.h"
 #include "LxMemDC.h"
@@ -13,6 +15,7 @@ class LxImageOrientation;
 class LxRasterStats;
 class ViewParams;
 class wxCommandEvent;
+class wxMouseCaptureLostEvent;
 class wxMouseEvent;
 class wxSizeEvent;
 class wxUpdateUIEvent;
@@ -26,13 +29,15 @@ constexpr int LX_ID_ZOOM_RECT = 20005;
 constexpr int LX_ID_SHOW_NEW_FRAME = 20006;
 /// Sent to the main window: open a secondary image window for the active view.
 constexpr int LX_ID_NEW_IMAGE_WINDOW = 20007;
-
-/// Button and key state of a mouse message, as the view's mouse handlers pass it.
-constexpr unsigned LX_MK_LBUTTON = 0x0001;
-constexpr unsigned LX_MK_RBUTTON = 0x0002;
-constexpr unsigned LX_MK_SHIFT = 0x0004;
-constexpr unsigned LX_MK_CONTROL = 0x0008;
-constexpr unsigned LX_MK_MBUTTON = 0x0010;
+/// The measurement and annotation tools and the clearing commands.
+constexpr int LX_ID_MEASURE_DISTANCE = 20017;
+constexpr int LX_ID_MEASURE_ANGLE = 20018;
+constexpr int LX_ID_TEXT_ANN = 20019;
+constexpr int LX_ID_DEL_ANN = 20020;
+constexpr int LX_ID_MODIFY_ANN = 20021;
+constexpr int LX_ID_CLEAR_ANN = 20022;
+constexpr int LX_ID_ARROW_ANN = 20023;
+constexpr int LX_ID_CLEAR_ALL_ANN = 20024;
 
 /// The 2-D image view: one slice of the document's project through an
 /// LxSliceRenderer, double-buffered in a memory surface of its own with a
@@ -40,6 +45,15 @@ constexpr unsigned LX_MK_MBUTTON = 0x0010;
 /// the document's overlay layout chooses in its four corners and the
 /// patient-orientation letters at the middle of its edges. It zooms, fits,
 /// rotates and flips, and the mouse wheel steps through the slices.
+///
+/// The mouse runs the document's tool (ViewSettings' mode), or a gesture that
+/// a modifier key held at a press starts for that one drag: pan, zoom to a
+/// rectangle, smooth zoom, slice scrolling and window/level. A drag holds the
+/// mouse capture; a lost capture ends it as a release at the last point.
+/// The annotation tools place distances, angles, arrows and texts on the shown
+/// slice, move, edit and delete them; each change of the project's list runs
+/// inside an annotation event, at whose end every slice view redraws its own.
+/// Shapes being placed or moved are drawn over the picture at paint time.
 ///
 /// The memory surface is rebuilt from the renderer's picture after each
 /// completed render, on Redraw and on a resize; a paint only copies it (with
@@ -107,6 +121,9 @@ public:
     void Redraw() override;
     void OnViewUpdated(bool success, unsigned long flags) override;
 
+    /// Redraws the annotations at the end of an annotation event.
+    void OnEnd(LxEvent* event) override;
+
     /// The corner texts of the renderer's slice from the document's layout. UI thread.
     bool CreateMetadataRepresentation();
     /// Rebuilds the annotations of the shown slice and hands them to the renderer.
@@ -125,10 +142,21 @@ public:
     static constexpr LxPen kPenActive{LxPenStyle::Solid, 2, LxColor(255, 0, 0)};
     static constexpr LxPen kPenInActive{LxPenStyle::Solid, 2, LxColor(0, 0, 255)};
     static constexpr LxColor kMetadataColor{255, 255, 0};
+    /// The frame a rectangle zoom draws over the picture while it is dragged: width and colour.
+    static constexpr int kDragFrameWidth = 3;
+    static constexpr LxColor kDragFrameColor{255, 255, 255};
     /// The location of a view without a renderer.
     static const LxSliceLoc m_locInvalidSlice;
 
 protected:
+    /// What a mouse message asks of an operation handler.
+    enum MouseOperation : int
+    {
+        MOUSE_DOWN = 0,
+        MOUSE_MOVE = 1,
+        MOUSE_UP = 2,
+    };
+
     LxSliceView();
 
     /// The picture, the corners and the border into `dc` (the background
@@ -153,20 +181,56 @@ protected:
     /// Shows the cursor of the current mode (the arrow when muted).
     virtual void UpdateCursor();
 
-    /// Draws what the mouse tools show over the picture; nothing yet.
+    /// The gesture that a press of `button` with the event's modifier keys
+    /// starts (the program options' bindings); OP_NONE when none.
+    OP_MODE CheckInstantOpMode(ViewSettings::MouseButton button, const wxMouseEvent& event) const;
+    /// The left button and the moves, at window point `point`; the event tells
+    /// the buttons and modifier keys held. True when a mode is in use.
+    virtual bool ProcessLButonDown(const wxMouseEvent& event, const LxPoint& point);
+    virtual bool ProcessLButonUp(const wxMouseEvent& event, const LxPoint& point);
+    virtual bool ProcessMouseMove(const wxMouseEvent& event, const LxPoint& point);
+    /// The navigation operations, driven by the anchor, previous and current
+    /// points; each returns true.
+    bool ProcessMousePan(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseZoomWnd(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseSmoothZoom(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseScrollSlices(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseWndLvl(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseDistance(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseArrow(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseAngle(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseText(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseModifyAnn(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    bool ProcessMouseDeleteAnn(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    /// The annotation of the shown slice under a window point, first in list
+    /// order, with its hit code through `code` when not null; null when none.
+    boost::intrusive_ptr<LxAnnotation> AnnFromPnt(const LxPoint& point, int* code);
+    /// The shapes while they are placed, in window points.
+    void DrawDistance(LxMemDC* dc, const LxPoint& p1, const LxPoint& p2) const;
+    void DrawArrow(LxMemDC* dc, const LxPoint& tip, const LxPoint& tail) const;
+    void DrawLine(LxMemDC* dc, const LxPoint& p1, const LxPoint& p2) const;
+    void DrawAngle(LxMemDC* dc, const LxPoint& p1, const LxPoint& vertex, const LxPoint& p3) const;
+    /// Ends whatever the mouse was doing and gives the capture back, so that
+    /// no grab stays behind a modal dialog.
+    void EndMouseOperation();
+    /// Takes the mouse capture for a drag of `button` unless the view holds it.
+    void CaptureFor(ViewSettings::MouseButton button);
+    /// Gives the capture back when the view holds it.
+    void ReleaseCapture();
+    /// The press of the last button down, the last point handled and the one now.
+    const LxPoint& AnchorPoint() const { return m_anchor; }
+    const LxPoint& PreviousPoint() const { return m_previous; }
+    const LxPoint& CurrentPoint() const { return m_current; }
+    bool IsInProgress() const { return m_inProgress; }
+    void SetInProgress(bool inProgress) { m_inProgress = inProgress; }
+
+    /// Draws what the mouse tools show over the picture: the frame of a
+    /// rectangle zoom, a shape being placed, an annotation being moved.
     virtual void DrawOverlay(LxMemDC* dc);
     /// Something is drawn over the picture at the next paint.
     virtual bool HasOverlay() const;
     /// Paints the memory surface directly while nothing lies over it.
     void PaintClient(wxDC& dc) override;
-
-    /// The left button's press and release and the pointer's moves, with the
-    /// button and key state (LX_MK_*) and the client point; true when the
-    /// view's mouse operation took them: here, while a tool is chosen and
-    /// the view is not muted.
-    virtual bool ProcessLButonDown(unsigned flags, const LxPoint& point);
-    virtual bool ProcessLButonUp(unsigned flags, const LxPoint& point);
-    virtual bool ProcessMouseMove(unsigned flags, const LxPoint& point);
 
     /// The annotations of the shown slice, in project order.
     const LxAnnotations& SliceAnnotations() const { return m_sliceAnnotations; }
@@ -176,12 +240,54 @@ private:
     static LxFrameWnd* MainFrame();
     void ShowContextMenu(const LxPoint& point);
 
+    /// A press: a gesture found for the button becomes the mode (`started`); the mode in use.
+    OP_MODE _StartInstantMode(ViewSettings::MouseButton button, const wxMouseEvent& event, bool& started);
+    /// The handler of the mode; false for modes without one.
+    bool _RunOperation(ViewSettings::MouseButton button, MouseOperation operation, OP_MODE mode);
+    /// After a release that ended an operation in `ended`: back to the tool before.
+    void _EndTemporaryMode(OP_MODE ended);
+    /// The right or middle button; only the gestures act on them.
+    bool _ProcessOtherButtonDown(ViewSettings::MouseButton button, const wxMouseEvent& event, const LxPoint& point);
+    bool _ProcessOtherButtonUp(ViewSettings::MouseButton button, const LxPoint& point);
+    /// The frame of a rectangle zoom (empty: none); repaints the old and the new frame.
+    void _SetDragFrame(const LxRect& frame);
+    /// The region of interest moved by the drag from the anchor to the current point.
+    void _PanTo();
+    /// Drops a half-placed distance, arrow or angle: its points, the capture and its picture.
+    void _CancelShape();
+    /// A half-placed shape belongs to the tool that started it; another mode drops it.
+    void _CheckShapeMode();
+    /// The shape being placed as the next paint draws it, and the area it covers.
+    void _DrawShape(LxMemDC* dc) const;
+    LxRect _ShapeArea() const;
+    /// Repaints the area of the last shape drawn and of the one to draw now.
+    void _RefreshShape();
+    /// The new annotation gets the shown slice's orientation and, on XY, its id; then it joins the project.
+    void _AddAnnotation(const boost::intrusive_ptr<LxAnnotation>& annotation);
+    /// The point lies in the client area and on the image.
+    bool _IsOnImage(const LxPoint& point) const;
+    /// The point clamped into the image; as it is without an image.
+    LxPoint _ClampToImage(const LxPoint& point) const;
+    LxTuple4D<double> _World(const LxPoint& point) const;
+    /// Asks for the text of a text annotation; false on Cancel or an empty text.
+    bool _AskText(const wxString& initial, wxString& text);
+    /// The world point under a window point as the frame's status shows it.
+    LxTuple4D<double> _WorldUnder(const LxPoint& point) const;
+
     void OnSize(wxSizeEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
-    void OnLButtonDown(wxMouseEvent& event);
-    void OnLButtonUp(wxMouseEvent& event);
-    void OnMouseMove(wxMouseEvent& event);
-    void OnRightUp(wxMouseEvent& event);
+    void OnMouseButton(wxMouseEvent& event);
+    void OnMouseMotion(wxMouseEvent& event);
+    void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnPan(wxCommandEvent& event);
+    void OnZoomRect(wxCommandEvent& event);
+    void OnUpdatePan(wxUpdateUIEvent& event);
+    void OnUpdateZoomRect(wxUpdateUIEvent& event);
+    void OnMouseDoubleClick(wxMouseEvent& event);
+    void OnAnnotationTool(wxCommandEvent& event);
+    void OnClearAnn(wxCommandEvent& event);
+    void OnClearAllAnn(wxCommandEvent& event);
+    void OnUpdateAnnotationCommand(wxUpdateUIEvent& event);
     void OnFitToWindow(wxCommandEvent& event);
     void OnZoomIn(wxCommandEvent& event);
     void OnZoomOut(wxCommandEvent& event);
@@ -192,6 +298,24 @@ private:
     bool m_inProgress = false;
     int m_viewOrder = 0;
     bool m_suppressContextMenu = false;
+    LxPoint m_anchor;
+    LxPoint m_previous;
+    LxPoint m_current;
+    /// The button whose drag holds the capture; -1 while none does.
+    int m_captureButton = -1;
+    /// What a window/level drag moves in, found at its press.
+    double m_wlMinimum = 0.0;
+    double m_wlMaximum = 0.0;
+    double m_wlStep = 0.0;
+    LxRect m_dragFrame;
+    /// A distance, arrow or angle being placed: 0 idle, 1 first point, 2 (angle) two points.
+    int m_pointCount = 0;
+    OP_MODE m_shapeMode = OP_NONE;
+    std::vector<LxPoint> m_anglePoints;
+    LxRect m_shapeArea; // what the last shape drawn covers
+    /// The annotation the modify tool holds from its press to its release, and the part held.
+    boost::intrusive_ptr<LxAnnotation> m_grabbed;
+    int m_grabCode = 0;
     LxAnnotations m_sliceAnnotations;
     LxMemDC m_memDC; // the picture with corners and border; no pixels until the first completed render
 };

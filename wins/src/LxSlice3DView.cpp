@@ -179,9 +179,9 @@ void LxSlice3DView::FollowPointer(const LxPoint& point)
         UpdateCursor();
 }
 
-bool LxSlice3DView::ProcessLButonDown(unsigned flags, const LxPoint& point)
+bool LxSlice3DView::ProcessLButonDown(const wxMouseEvent& event, const LxPoint& point)
 {
-    if (LxSliceView::ProcessLButonDown(flags, point))
+    if (LxSliceView::ProcessLButonDown(event, point))
         return true;
     if (IsMute() || !GetShowCrosshair())
         return false;
@@ -199,12 +199,12 @@ bool LxSlice3DView::ProcessLButonDown(unsigned flags, const LxPoint& point)
     return true;
 }
 
-bool LxSlice3DView::ProcessMouseMove(unsigned flags, const LxPoint& point)
+bool LxSlice3DView::ProcessMouseMove(const wxMouseEvent& event, const LxPoint& point)
 {
     const OP_MODE mode = GetMode();
     if (!IsCrossHairMode(mode))
     {
-        const bool result = LxSliceView::ProcessMouseMove(flags, point);
+        const bool result = LxSliceView::ProcessMouseMove(event, point);
         FollowPointer(point);
         return result;
     }
@@ -216,10 +216,10 @@ bool LxSlice3DView::ProcessMouseMove(unsigned flags, const LxPoint& point)
     return false;
 }
 
-bool LxSlice3DView::ProcessLButonUp(unsigned flags, const LxPoint& point)
+bool LxSlice3DView::ProcessLButonUp(const wxMouseEvent& event, const LxPoint& point)
 {
     if (!IsCrossHairMode(GetMode()))
-        return LxSliceView::ProcessLButonUp(flags, point);
+        return LxSliceView::ProcessLButonUp(event, point);
     EndDrag();
     return true;
 }

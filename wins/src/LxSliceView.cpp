@@ -15,6 +15,7 @@
 #include "LxImageHandler.h"
 #include "LxImageOrientation.h"
 #include "LxImageProperties.h"
+#include "LxMouseModes.h"
 #include "LxPaintSurface.h"
 #include "LxProject.h"
 #include "LxTools.h"
@@ -29,6 +30,7 @@ namespace
 {
 constexpr double kZoomInFactor = 0.5;
 constexpr double kZoomOutFactor = 2.0;
+
 /// The margins the renderer keeps, in twips.
 constexpr int kMarginTwips = 300;
 /// From this client height on the corners use the large font.
@@ -36,13 +38,6 @@ constexpr int kLargeFontHeight = 400;
 /// The orientation letters keep this far from the edges and need more room than kLetterRoom inside.
 constexpr int kLetterInset = 5;
 constexpr int kLetterRoom = 50;
-
-unsigned MouseFlags(const wxMouseEvent& event)
-{
-    return (event.LeftIsDown() ? LX_MK_LBUTTON : 0u) | (event.RightIsDown() ? LX_MK_RBUTTON : 0u) |
-           (event.MiddleIsDown() ? LX_MK_MBUTTON : 0u) | (event.ShiftDown() ? LX_MK_SHIFT : 0u) |
-           (event.ControlDown() ? LX_MK_CONTROL : 0u);
-}
 
 LxTuple4D<double> Normalised(const LxTuple4D<double>& v)
 {
@@ -107,22 +102,35 @@ LxSliceView::LxSliceView()
     SetRendererClass(&LxRenderView::MakeRenderer<LxSliceRenderer>);
     Bind(wxEVT_SIZE, &LxSliceView::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &LxSliceView::OnMouseWheel, this);
-    Bind(wxEVT_LEFT_DOWN, &LxSliceView::OnLButtonDown, this);
-    Bind(wxEVT_LEFT_UP, &LxSliceView::OnLButtonUp, this);
-    Bind(wxEVT_MOTION, &LxSliceView::OnMouseMove, this);
-    Bind(wxEVT_RIGHT_UP, &LxSliceView::OnRightUp, this);
+    for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN,
+                                   wxEVT_MIDDLE_UP})
+        Bind(type, &LxSliceView::OnMouseButton, this);
+    Bind(wxEVT_MOTION, &LxSliceView::OnMouseMotion, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &LxSliceView::OnMouseCaptureLost, this);
     // wxGTK raises the context menu event on the press; the menu opens on the release instead.
     Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
     Bind(wxEVT_MENU, &LxSliceView::OnFitToWindow, this, LX_ID_FIT_TO_WINDOW);
     Bind(wxEVT_MENU, &LxSliceView::OnZoomIn, this, LX_ID_ZOOM_IN);
     Bind(wxEVT_MENU, &LxSliceView::OnZoomOut, this, LX_ID_ZOOM_OUT);
     Bind(wxEVT_MENU, &LxSliceView::OnShowNewFrame, this, LX_ID_SHOW_NEW_FRAME);
+    Bind(wxEVT_MENU, &LxSliceView::OnPan, this, LX_ID_PAN);
+    Bind(wxEVT_MENU, &LxSliceView::OnZoomRect, this, LX_ID_ZOOM_RECT);
+    Bind(wxEVT_UPDATE_UI, &LxSliceView::OnUpdatePan, this, LX_ID_PAN);
+    Bind(wxEVT_UPDATE_UI, &LxSliceView::OnUpdateZoomRect, this, LX_ID_ZOOM_RECT);
+    Bind(wxEVT_LEFT_DCLICK, &LxSliceView::OnMouseDoubleClick, this);
+    for (const int id : {LX_ID_MEASURE_DISTANCE, LX_ID_MEASURE_ANGLE, LX_ID_TEXT_ANN, LX_ID_DEL_ANN, LX_ID_MODIFY_ANN,
+                         LX_ID_ARROW_ANN})
+        Bind(wxEVT_MENU, &LxSliceView::OnAnnotationTool, this, id);
+    Bind(wxEVT_MENU, &LxSliceView::OnClearAnn, this, LX_ID_CLEAR_ANN);
+    Bind(wxEVT_MENU, &LxSliceView::OnClearAllAnn, this, LX_ID_CLEAR_ALL_ANN);
+    Bind(wxEVT_UPDATE_UI, &LxSliceView::OnUpdateAnnotationCommand, this, LX_ID_MEASURE_DISTANCE, LX_ID_CLEAR_ALL_ANN);
     Bind(wxEVT_UPDATE_UI, &LxSliceView::OnUpdateViewCommand, this, LX_ID_FIT_TO_WINDOW, LX_ID_ZOOM_OUT);
 }
 
 LxSliceView::~LxSliceView()
 {
     StopRendering();
+    ReleaseCapture();
 }
 
 ViewSettings* LxSliceView::GetViewSettings()
@@ -181,6 +189,7 @@ void LxSliceView::SetMode(OP_MODE mode)
 {
     if (ViewSettings* settings = GetViewSettings())
         settings->SetMode(mode);
+    _CheckShapeMode();
     UpdateCursor();
 }
 
@@ -454,42 +463,6 @@ void LxSliceView::OnSize(wxSizeEvent& event)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Mouse
-
-bool LxSliceView::ProcessLButonDown(unsigned, const LxPoint&)
-{
-    return !m_mute && GetMode() != OP_NONE;
-}
-
-bool LxSliceView::ProcessLButonUp(unsigned, const LxPoint&)
-{
-    return !m_mute && GetMode() != OP_NONE;
-}
-
-bool LxSliceView::ProcessMouseMove(unsigned, const LxPoint&)
-{
-    return !m_mute && GetMode() != OP_NONE;
-}
-
-void LxSliceView::OnLButtonDown(wxMouseEvent& event)
-{
-    event.Skip();
-    ProcessLButonDown(MouseFlags(event), LxPoint(event.GetX(), event.GetY()));
-}
-
-void LxSliceView::OnLButtonUp(wxMouseEvent& event)
-{
-    event.Skip();
-    ProcessLButonUp(MouseFlags(event), LxPoint(event.GetX(), event.GetY()));
-}
-
-void LxSliceView::OnMouseMove(wxMouseEvent& event)
-{
-    event.Skip();
-    ProcessMouseMove(MouseFlags(event), LxPoint(event.GetX(), event.GetY()));
-}
-
-// ---------------------------------------------------------------------------------------------
 // Commands
 
 void LxSliceView::OnFitToWindow(wxCommandEvent&)
@@ -525,12 +498,6 @@ void LxSliceView::OnShowNewFrame(wxCommandEvent&)
     wxCommandEvent command(wxEVT_MENU, LX_ID_NEW_IMAGE_WINDOW);
     command.SetEventObject(this);
     main->GetEventHandler()->ProcessEvent(command);
-}
-
-void LxSliceView::OnRightUp(wxMouseEvent& event)
-{
-    event.Skip();
-    ShowContextMenu(LxPoint(event.GetX(), event.GetY()));
 }
 
 void LxSliceView::ShowContextMenu(const LxPoint& point)
@@ -608,13 +575,22 @@ void LxSliceView::OnDraw(LxMemDC* dc)
     DrawOverlay(dc);
 }
 
-void LxSliceView::DrawOverlay(LxMemDC*)
+void LxSliceView::DrawOverlay(LxMemDC* dc)
 {
+    _DrawShape(dc);
+    if (m_dragFrame.IsRectEmpty())
+        return;
+    const LxRect& f = m_dragFrame;
+    const int w = std::min(kDragFrameWidth, std::min(f.Width(), f.Height()));
+    dc->FillSolidRect(LxRect(f.left, f.top, f.right, f.top + w), kDragFrameColor);
+    dc->FillSolidRect(LxRect(f.left, f.bottom - w, f.right, f.bottom), kDragFrameColor);
+    dc->FillSolidRect(LxRect(f.left, f.top, f.left + w, f.bottom), kDragFrameColor);
+    dc->FillSolidRect(LxRect(f.right - w, f.top, f.right, f.bottom), kDragFrameColor);
 }
 
 bool LxSliceView::HasOverlay() const
 {
-    return false;
+    return !m_dragFrame.IsRectEmpty() || m_pointCount > 0 || m_grabbed;
 }
 
 void LxSliceView::PaintClient(wxDC& dc)

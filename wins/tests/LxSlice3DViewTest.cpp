@@ -405,7 +405,6 @@ TEST_F(LxSlice3DViewTest, TheCursorFollowsTheLinesUnderThePointerWhileNoToolIsCh
     EXPECT_TRUE(view->GetCursor().IsSameAs(LxCursor(LX_CURSOR_DISTANCE)));
     Mouse(view, wxEVT_LEFT_DOWN, lines, true);
     EXPECT_EQ(Mode(view), OP_DISTANCE);
-    EXPECT_FALSE(view->HasCapture());
     Mouse(view, wxEVT_MOTION, LxPoint(lines.x + 30, lines.y + 30), true);
     Mouse(view, wxEVT_LEFT_UP, LxPoint(lines.x + 30, lines.y + 30), false);
     EXPECT_EQ(Lines(view), lines);

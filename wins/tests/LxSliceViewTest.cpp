@@ -14,9 +14,7 @@
 
 #include "ILxProgress.h"
 #include "LxImageOrientation.h"
-#include "LxStructTestSupport.h"
-#include "LxTestDocument.h"
-#include "LxTestFrame.h"
+#include "LxSliceViewFixture.h"
 #include "LxTestPump.h"
 #include "LxTestSeries.h"
 #include "LxTestVolumes.h"
@@ -25,13 +23,6 @@
 
 namespace
 {
-constexpr int kCtSide = 256;
-/// Stored values of the CT fixture: 0 is −1024 HU, the block holds 1064, 40 HU.
-constexpr int kBlockValue = 1064;
-constexpr int kBlockSide = 64;
-/// The block's first column and row: in the middle unless a test moves it.
-constexpr int kBlockMiddle = 96;
-
 bool IsYellow(LxColor c)
 {
     return c.r >= 200 && c.g >= 200 && c.b <= 80;
@@ -132,79 +123,8 @@ private:
     std::atomic<bool> m_entered{false};
 };
 
-class LxSliceViewTest : public LxProjectTestBase
+class LxSliceViewTest : public LxSliceViewFixture
 {
-protected:
-    void TearDown() override
-    {
-        LxTestFrame::DestroyAll();
-        m_document.SetProject(nullptr);
-        LxProjectTestBase::TearDown();
-    }
-
-    /// A slice view made from its class, filling a frame of `size` client
-    /// pixels, showing the project of the document, initialised, its renderer idle.
-    LxSliceView* MakeView(const ProjectPtr& project, const wxSize& size)
-    {
-        LxView* made = LxTestFrame::MakeView(wxCLASSINFO(LxSliceView), m_document, project, size);
-        auto* view = dynamic_cast<LxSliceView*>(made);
-        EXPECT_NE(view, nullptr);
-        m_frame = static_cast<LxTestFrame*>(view->GetParent());
-        // The initial update's pass ends first: a pass running later would
-        // draw again while a test reads the picture.
-        EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
-        return view;
-    }
-
-    /// The location of image item `item`.
-    static LxSliceLoc ItemLoc(const ProjectPtr& project, int item)
-    {
-        LxSliceLoc location;
-        EXPECT_TRUE(project->GetImageItemLoc(item, location));
-        return location;
-    }
-
-    static LxMemDC Printed(LxSliceView* view)
-    {
-        LxMemDC dc;
-        EXPECT_TRUE(LxPrintWindow(view, dc));
-        return dc;
-    }
-
-    /// A 256 × 256 CT slice: −1024 HU with a 64 × 64 block of 40 HU whose
-    /// first column and row are `block` (in the middle by default).
-    ProjectPtr CtSlice(bool orientation = true, LxPoint block = LxPoint(kBlockMiddle, kBlockMiddle))
-    {
-        LxTestSeries series;
-        series.slices = 1;
-        series.format.columns = kCtSide;
-        series.format.rows = kCtSide;
-        series.pixels = [block](int, int x, int y, int) -> long {
-            const bool inBlock =
-                x >= block.x && x < block.x + kBlockSide && y >= block.y && y < block.y + kBlockSide;
-            return inBlock ? kBlockValue : 0;
-        };
-        series.edit = [orientation](LxTestDicom& file, int) {
-            file.Set(DCM_RescaleIntercept, "-1024").Set(DCM_RescaleSlope, "1").Set(DCM_Modality, "CT");
-            if (!orientation)
-                file.Remove(DCM_ImageOrientationPatient);
-        };
-        return Open(LxWriteTestSeries(m_folder / "ct", series));
-    }
-
-    /// Three slices of 64 × 64 laid out by the geometry, all one value.
-    ProjectPtr Volume(const LxTestGeometry& geometry, const std::string& name, int side = 64)
-    {
-        LxTestSeries series;
-        series.slices = 3;
-        series.format.columns = side;
-        series.format.rows = side;
-        series.pixels = [](int, int, int, int) -> long { return 100; };
-        return Open(LxWriteTestVolume(m_folder / name, series, geometry));
-    }
-
-    LxTestDocument m_document;
-    LxTestFrame* m_frame = nullptr;
 };
 } // namespace
 

@@ -95,6 +95,10 @@ public:
     void SetProject(boost::intrusive_ptr<LxProject> project) { m_project = std::move(project); }
     /// The overlay layout, for tests to fill.
     LxMetadataDisplay& MetadataConfig() { return m_metadataConfig; }
+    /// What UpdateWindowing does after recording the call, as the program's
+    /// document applies a window to its views; nothing by default.
+    using WindowingAction = std::function<void(double width, double centre, bool update, bool sync)>;
+    void SetWindowingAction(WindowingAction action) { m_windowingAction = std::move(action); }
 
     /// The calls so far, in order.
     std::vector<LxTestDocumentCall> Calls() const;
@@ -107,6 +111,7 @@ private:
 
     ViewSettings m_viewSettings;
     std::function<void(LxView* source, const LxTuple4D<double>& position, bool crosshairOnly)> m_threePlaneSync;
+    WindowingAction m_windowingAction;
     mutable std::mutex m_mutex; // guards m_calls
     mutable std::vector<LxTestDocumentCall> m_calls;
 };

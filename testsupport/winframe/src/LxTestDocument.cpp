@@ -152,6 +152,8 @@ ViewSettings& LxTestDocument::GetViewSettings()
 void LxTestDocument::UpdateWindowing(double width, double centre, bool update, bool sync)
 {
     Record(LxTestDocumentCall::UpdateWindowing(width, centre, update, sync));
+    if (m_windowingAction)
+        m_windowingAction(width, centre, update, sync);
 }
 
 void LxTestDocument::SyncronizeMPRViews(LxView* source, const LxTuple4D<double>& position)
