@@ -244,7 +244,9 @@ LxSlideFile::Created LxSlideFile::Create(wxString& path, std::uint64_t size)
         return Created::CannotCreate;
 
     m_path = path;
+    m_fsPath = FsPath(path);
     m_folder = wxString::FromUTF8(folder);
+    m_fsFolder = folder;
     m_device = created.st_dev;
     m_inode = created.st_ino;
     m_created = true;
@@ -265,7 +267,7 @@ int LxSlideFile::Open(int flags) const
         errno = ENOENT;
         return -1;
     }
-    const int fd = open(FsPath(m_path).c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = open(m_fsPath.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return -1;
     struct stat opened{};
@@ -305,12 +307,14 @@ void LxSlideFile::Remove()
         return;
     // Only the file created here: another may have taken the name after it went.
     struct stat named{};
-    if (lstat(FsPath(m_path).c_str(), &named) == 0 && named.st_dev == m_device && named.st_ino == m_inode)
-        unlink(FsPath(m_path).c_str());
-    LiveFiles::Instance().Release(FsPath(m_folder), LockByte(m_inode));
+    if (lstat(m_fsPath.c_str(), &named) == 0 && named.st_dev == m_device && named.st_ino == m_inode)
+        unlink(m_fsPath.c_str());
+    LiveFiles::Instance().Release(m_fsFolder, LockByte(m_inode));
     m_created = false;
     m_path.clear();
+    m_fsPath.clear();
     m_folder.clear();
+    m_fsFolder.clear();
 }
 
 void LxSlideFile::CleanFolder(const wxString& folder)

@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 
 #include <wx/string.h>
 
@@ -54,6 +55,10 @@ private:
 
     wxString m_path;
     wxString m_folder;
+    // The same names in the file system's bytes, made once: converting a wxString
+    // caches the result inside it, which threads reading the file at once would race on.
+    std::string m_fsPath;
+    std::string m_fsFolder;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     bool m_created = false;
