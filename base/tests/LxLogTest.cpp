@@ -11,6 +11,7 @@
 #include "LxFormat.h"
 #include "LxLogPrefix.h"
 #include "LxTestLog.h"
+#include "LxTestWait.h"
 
 namespace
 {
@@ -195,6 +196,13 @@ TEST_F(LxLogTest, SinksComeAndGoWhileWorkersLog)
             while (!stop.load())
                 log->ReportWarning(L"worker %d", i);
         });
+    // Every worker is logging before the sinks come and go.
+    EXPECT_TRUE(LxWaitUntil([&] {
+        for (int i = 0; i < 4; ++i)
+            if (steady.Count(LxLogger::LOG_WARNING, LxFormat(L"worker %d", i)) == 0)
+                return false;
+        return true;
+    }));
     int lateCalls = 0;
     for (int round = 0; round < 200; ++round)
     {

@@ -415,16 +415,19 @@ TEST_F(LxSliceRendererTest, PassesTraceTheirEndAndTheirFailures)
     LxRecordingCallBack callBack;
     ASSERT_TRUE(renderer->Update(true, &callBack, 0));
     ASSERT_TRUE(LxWaitUntil([&] { return callBack.Count() == 1; }));
+    // The pass traces its end after the callback: wait for the line before tracing stops.
+    EXPECT_TRUE(LxWaitUntil([&] {
+        return log.Any([](const LxCapturedLog::Line& line) {
+            return line.type == LxLogger::LOG_TRACE && line.level == 3 &&
+                   line.text.StartsWith(L"Slice update ended. Thread ") && line.text.Mid(27).IsNumber();
+        });
+    }));
     LxLog::Instance()->SetTraceLevel(1);
 
     // A signed 8-bit plane cannot become a picture, and is never read as one.
     EXPECT_FALSE(callBack.Calls()[0].success);
     EXPECT_FALSE(renderer->IsValid());
     EXPECT_EQ(log.Count(LxLogger::LOG_TRACE, L"LxSliceRenderer::UpdateSliceLUT: failed to apply LUT, thread "), 1);
-    EXPECT_TRUE(log.Any([](const LxCapturedLog::Line& line) {
-        return line.type == LxLogger::LOG_TRACE && line.level == 3 && line.text.StartsWith(L"Slice update ended. Thread ") &&
-               line.text.Mid(27).IsNumber();
-    }));
     EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L""), 0);
 }
 
