@@ -1,13 +1,16 @@
-#[[ lx_add_tests(<target> <label> [GUI] [WXAPP <class>] SOURCES ... LIBS ...)
+#[[ lx_add_tests(<target> <label> [GUI] [WXAPP <class>] [ALONE <regex>] SOURCES ... LIBS ...)
     One GoogleTest executable per library, discovered into CTest at test time.
     GUI tests get the label "gui" and run under Xvfb from scripts/run-tests.sh.
     WXAPP names the application class of a GUI program (declared in <class>.h
-    of a linked library) when its windows need more than a plain wxApp. ]]
+    of a linked library) when its windows need more than a plain wxApp.
+    ALONE: the GUI tests whose names match run with no other test beside them,
+    for checks of the keyboard focus, which any window shown on the same
+    display at that moment can take. ]]
 # Tests reach their library's internals one way: private headers by name (the
 # library's src/ is on their include path), private members through
 # `friend class <Class>TestAccess;` in the class, defined in the test.
 function(lx_add_tests target label)
-  cmake_parse_arguments(ARG "GUI" "WXAPP" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "WXAPP;ALONE" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} LxTestCommon GTest::gtest Threads::Threads)
@@ -39,6 +42,9 @@ function(lx_add_tests target label)
     # set both labels once the tests are known.
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
     file(WRITE "${script}" "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+    if(ARG_ALONE)
+      file(APPEND "${script}" "foreach(test IN LISTS ${target}_TESTS)\n  if(test MATCHES \"${ARG_ALONE}\")\n    set_tests_properties(\${test} PROPERTIES RUN_SERIAL TRUE)\n  endif()\nendforeach()\n")
+    endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
   endif()
 endfunction()
