@@ -34,8 +34,8 @@ enum class Length
     Double,   // L
 };
 
-/// One conversion of the format: %[flags][width][.precision][length]conversion.
-struct Spec
+/// One directive of the format: %[flags][width][.precision][length]conversion.
+struct Directive
 {
     std::wstring flags;
     bool widthArg = false;
@@ -131,43 +131,43 @@ Length ParseLength(const wchar_t*& q, bool& narrow, bool& wide)
 
 /// Reads a conversion after its '%'; false, with `p` unmoved, when the format
 /// ends inside it.
-bool ParseSpec(const wchar_t*& p, Spec& spec)
+bool ParseDirective(const wchar_t*& p, Directive& directive)
 {
     const wchar_t* q = p;
     while (IsFlag(*q))
-        spec.flags += *q++;
+        directive.flags += *q++;
     if (*q == L'*')
     {
-        spec.widthArg = true;
+        directive.widthArg = true;
         ++q;
     }
     else if (*q >= L'0' && *q <= L'9')
-        spec.width = ReadNumber(q);
+        directive.width = ReadNumber(q);
     if (*q == L'.')
     {
         ++q;
         if (*q == L'*')
         {
-            spec.precisionArg = true;
+            directive.precisionArg = true;
             ++q;
         }
         else
-            spec.precision = ReadNumber(q);
+            directive.precision = ReadNumber(q);
     }
     bool narrow = false;
     bool wide = false;
-    spec.length = ParseLength(q, narrow, wide);
+    directive.length = ParseLength(q, narrow, wide);
     if (*q == 0)
         return false;
-    spec.conversion = *q++;
+    directive.conversion = *q++;
     // %s and %c are wide in a wide format; %S and %C are the other width.
-    if (spec.conversion == L'S' || spec.conversion == L'C')
+    if (directive.conversion == L'S' || directive.conversion == L'C')
     {
-        spec.narrowText = !wide;
-        spec.conversion = spec.conversion == L'S' ? L's' : L'c';
+        directive.narrowText = !wide;
+        directive.conversion = directive.conversion == L'S' ? L's' : L'c';
     }
     else
-        spec.narrowText = narrow;
+        directive.narrowText = narrow;
     p = q;
     return true;
 }
@@ -207,12 +207,13 @@ wchar_t WidenCharacter(char byte)
 
 /// Text with the precision (at most that many characters) and the width
 /// (padded with blanks, on the right for '-').
-void AppendText(std::wstring& out, const Spec& spec, const wchar_t* text, std::size_t length)
+void AppendText(std::wstring& out, const Directive& directive, const wchar_t* text, std::size_t length)
 {
-    if (spec.precision >= 0 && std::size_t(spec.precision) < length)
-        length = std::size_t(spec.precision);
-    const std::size_t padding = spec.width > 0 && std::size_t(spec.width) > length ? spec.width - length : 0;
-    const bool left = spec.flags.find(L'-') != std::wstring::npos;
+    if (directive.precision >= 0 && std::size_t(directive.precision) < length)
+        length = std::size_t(directive.precision);
+    const std::size_t padding =
+        directive.width > 0 && std::size_t(directive.width) > length ? directive.width - length : 0;
+    const bool left = directive.flags.find(L'-') != std::wstring::npos;
     if (!left)
         out.append(padding, L' ');
     out.append(text, length);
@@ -222,24 +223,24 @@ void AppendText(std::wstring& out, const Spec& spec, const wchar_t* text, std::s
 
 /// The conversion as the C library's wide printf takes it with a value of
 /// the given length modifier.
-std::wstring NumberFormat(const Spec& spec, const wchar_t* length)
+std::wstring NumberFormat(const Directive& directive, const wchar_t* length)
 {
-    std::wstring format = L"%" + spec.flags;
-    if (spec.width >= 0)
-        format += std::to_wstring(spec.width);
-    if (spec.precision >= 0)
-        format += L"." + std::to_wstring(spec.precision);
-    return format + length + spec.conversion;
+    std::wstring format = L"%" + directive.flags;
+    if (directive.width >= 0)
+        format += std::to_wstring(directive.width);
+    if (directive.precision >= 0)
+        format += L"." + std::to_wstring(directive.precision);
+    return format + length + directive.conversion;
 }
 
 /// One number through the C library, in the "C" locale.
 template <class T>
-void AppendNumber(std::wstring& out, const Spec& spec, const wchar_t* length, T value)
+void AppendNumber(std::wstring& out, const Directive& directive, const wchar_t* length, T value)
 {
-    const std::wstring format = NumberFormat(spec, length);
+    const std::wstring format = NumberFormat(directive, length);
     // Room for the longest double in %f besides the width and the precision.
-    std::size_t size = 512 + std::size_t(spec.width > 0 ? spec.width : 0) +
-                       std::size_t(spec.precision > 0 ? spec.precision : 0);
+    std::size_t size = 512 + std::size_t(directive.width > 0 ? directive.width : 0) +
+                       std::size_t(directive.precision > 0 ? directive.precision : 0);
     const std::size_t most = size * 16;
     std::vector<wchar_t> buffer;
     const locale_t callers = uselocale(ClassicLocale());
@@ -260,10 +261,10 @@ void AppendNumber(std::wstring& out, const Spec& spec, const wchar_t* length, T 
     uselocale(callers);
 }
 
-void AppendSigned(std::wstring& out, const Spec& spec, va_list& args)
+void AppendSigned(std::wstring& out, const Directive& directive, va_list& args)
 {
     long long value = 0;
-    switch (spec.length)
+    switch (directive.length)
     {
     case Length::Char:
         value = static_cast<signed char>(va_arg(args, int));
@@ -290,13 +291,13 @@ void AppendSigned(std::wstring& out, const Spec& spec, va_list& args)
         value = va_arg(args, int);
         break;
     }
-    AppendNumber(out, spec, L"ll", value);
+    AppendNumber(out, directive, L"ll", value);
 }
 
-void AppendUnsigned(std::wstring& out, const Spec& spec, va_list& args)
+void AppendUnsigned(std::wstring& out, const Directive& directive, va_list& args)
 {
     unsigned long long value = 0;
-    switch (spec.length)
+    switch (directive.length)
     {
     case Length::Char:
         value = static_cast<unsigned char>(va_arg(args, unsigned));
@@ -323,28 +324,28 @@ void AppendUnsigned(std::wstring& out, const Spec& spec, va_list& args)
         value = va_arg(args, unsigned);
         break;
     }
-    AppendNumber(out, spec, L"ll", value);
+    AppendNumber(out, directive, L"ll", value);
 }
 
-void AppendCharacter(std::wstring& out, const Spec& spec, va_list& args)
+void AppendCharacter(std::wstring& out, const Directive& directive, va_list& args)
 {
-    if (spec.narrowText)
+    if (directive.narrowText)
     {
         const wchar_t c = WidenCharacter(static_cast<char>(va_arg(args, int)));
-        AppendText(out, spec, &c, 1);
+        AppendText(out, directive, &c, 1);
         return;
     }
     const wchar_t c = static_cast<wchar_t>(va_arg(args, wint_t));
-    AppendText(out, spec, &c, 1);
+    AppendText(out, directive, &c, 1);
 }
 
-void AppendString(std::wstring& out, const Spec& spec, va_list& args)
+void AppendString(std::wstring& out, const Directive& directive, va_list& args)
 {
-    if (spec.narrowText)
+    if (directive.narrowText)
     {
         const char* text = va_arg(args, const char*);
-        const std::wstring wide = text != nullptr ? Widen(text, spec.precision) : std::wstring(L"(null)");
-        AppendText(out, spec, wide.data(), wide.size());
+        const std::wstring wide = text != nullptr ? Widen(text, directive.precision) : std::wstring(L"(null)");
+        AppendText(out, directive, wide.data(), wide.size());
         return;
     }
     const wchar_t* text = va_arg(args, const wchar_t*);
@@ -352,39 +353,39 @@ void AppendString(std::wstring& out, const Spec& spec, va_list& args)
         text = L"(null)";
     std::size_t length = 0;
     // With a precision the text need not end within reach.
-    while ((spec.precision < 0 || length < std::size_t(spec.precision)) && text[length] != 0)
+    while ((directive.precision < 0 || length < std::size_t(directive.precision)) && text[length] != 0)
         ++length;
-    AppendText(out, spec, text, length);
+    AppendText(out, directive, text, length);
 }
 
 /// One conversion with its arguments; false for a conversion it does not know.
-bool AppendConversion(std::wstring& out, Spec& spec, va_list& args)
+bool AppendConversion(std::wstring& out, Directive& directive, va_list& args)
 {
-    if (spec.widthArg)
+    if (directive.widthArg)
     {
         const int width = va_arg(args, int);
         if (width < 0)
-            spec.flags += L'-';
-        spec.width = width < -kMaxField || width > kMaxField ? kMaxField : (width < 0 ? -width : width);
+            directive.flags += L'-';
+        directive.width = width < -kMaxField || width > kMaxField ? kMaxField : (width < 0 ? -width : width);
     }
-    if (spec.precisionArg)
+    if (directive.precisionArg)
     {
         const int precision = va_arg(args, int);
-        spec.precision = precision < 0 ? -1 : std::min(precision, kMaxField);
+        directive.precision = precision < 0 ? -1 : std::min(precision, kMaxField);
     }
-    if (spec.conversion == L'c')
-        spec.precision = -1;
-    switch (spec.conversion)
+    if (directive.conversion == L'c')
+        directive.precision = -1;
+    switch (directive.conversion)
     {
     case L'd':
     case L'i':
-        AppendSigned(out, spec, args);
+        AppendSigned(out, directive, args);
         return true;
     case L'u':
     case L'o':
     case L'x':
     case L'X':
-        AppendUnsigned(out, spec, args);
+        AppendUnsigned(out, directive, args);
         return true;
     case L'e':
     case L'E':
@@ -394,19 +395,19 @@ bool AppendConversion(std::wstring& out, Spec& spec, va_list& args)
     case L'G':
     case L'a':
     case L'A':
-        if (spec.length == Length::Double)
-            AppendNumber(out, spec, L"L", va_arg(args, long double));
+        if (directive.length == Length::Double)
+            AppendNumber(out, directive, L"L", va_arg(args, long double));
         else
-            AppendNumber(out, spec, L"", va_arg(args, double));
+            AppendNumber(out, directive, L"", va_arg(args, double));
         return true;
     case L'c':
-        AppendCharacter(out, spec, args);
+        AppendCharacter(out, directive, args);
         return true;
     case L's':
-        AppendString(out, spec, args);
+        AppendString(out, directive, args);
         return true;
     case L'p':
-        AppendNumber(out, spec, L"", va_arg(args, void*));
+        AppendNumber(out, directive, L"", va_arg(args, void*));
         return true;
     case L'n':
         // Writing through an argument is refused, as on Windows; nothing is printed.
@@ -439,13 +440,13 @@ wxString LxFormatV(const wchar_t* format, va_list args)
             out += *p++;
             continue;
         }
-        Spec spec;
-        if (!ParseSpec(p, spec))
+        Directive directive;
+        if (!ParseDirective(p, directive))
         {
             out += start; // a format that ends inside a conversion keeps it as text
             break;
         }
-        if (!AppendConversion(out, spec, copy))
+        if (!AppendConversion(out, directive, copy))
             out.append(start, std::size_t(p - start));
     }
     va_end(copy);
