@@ -1,8 +1,9 @@
 #pragma once
 
 /// Starts and stops what LxData needs process-wide: the attribute table,
-/// DCMTK's own messages sent into the log, the data dictionary check and
-/// DCMTK's decoders. The library calls them
+/// DCMTK's own messages sent into the log, the data dictionary check,
+/// DCMTK's decoders, and the allocator keeping the memory that decodes free
+/// for the next decode. The library calls them
 /// itself when it is loaded and unloaded; tests call them directly. Calling
 /// either twice in a row does nothing the second time. Loader or UI thread,
 /// while no other thread reads DICOM files.

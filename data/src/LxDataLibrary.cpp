@@ -2,6 +2,10 @@
 
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "DCMTKUtils.h"
 #include "DcmtkIncludes.h"
 #include "Jp2Codec.h"
@@ -22,6 +26,24 @@ struct LibraryLifetime
     LibraryLifetime() { LxDataInitialize(); }
     ~LibraryLifetime() { LxDataTerminate(); }
 } g_lifetime;
+
+// Slices are decoded on several threads at once into buffers of a few hundred
+// kilobytes to tens of megabytes. With glibc's adaptive limits, freeing such a
+// buffer often gives its pages back to the kernel (munmap, or a trim of the
+// thread's arena), and the next decode faults them in again while every core
+// running the viewer has its address translations flushed: a reader's slice then
+// took three times as long while the series was being cached. Memory freed by a
+// decode stays in the process for the next one instead.
+constexpr int kLargestPooledBlock = 32 << 20; // glibc's own ceiling for this limit on 64-bit
+constexpr int kFreeMemoryKept = 64 << 20;
+
+void KeepDecodeMemory()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, kLargestPooledBlock);
+    mallopt(M_TRIM_THRESHOLD, kFreeMemoryKept);
+#endif
+}
 } // namespace
 
 void LxDataInitialize()
@@ -29,6 +51,7 @@ void LxDataInitialize()
     std::lock_guard<std::mutex> lock(g_stateMutex);
     if (g_initialized)
         return;
+    KeepDecodeMemory();
     DCMTKUtils::Initialize();
     LxDcmtkLogInstall();
     LxDataCheckDictionary();

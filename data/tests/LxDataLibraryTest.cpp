@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include <sys/resource.h>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -41,3 +46,36 @@ TEST(LxDataLibrary, AMissingDictionaryIsLogged)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their allocators keep their own rules
+TEST(LxDataLibrary, MemoryADecodeFreesServesTheNextOneWithoutPageFaults)
+{
+    // Like a worker decoding slice after slice: a compressed frame and a decoded
+    // slice allocated, filled and freed, again and again on one thread.
+    constexpr std::size_t kSizes[] = {3u << 20, 5u << 20};
+    constexpr long kPages = long((3u << 20) + (5u << 20)) / 4096;
+    long laterFaults = -1;
+    std::thread worker([&] {
+        const auto faults = [] {
+            rusage usage{};
+            getrusage(RUSAGE_THREAD, &usage);
+            return usage.ru_minflt;
+        };
+        long afterFirst = 0;
+        for (int round = 0; round < 3; ++round)
+        {
+            std::unique_ptr<char[]> blocks[2];
+            for (int i = 0; i < 2; ++i)
+            {
+                blocks[i].reset(new char[kSizes[i]]);
+                std::memset(blocks[i].get(), round + 1, kSizes[i]);
+            }
+            if (round == 0)
+                afterFirst = faults();
+        }
+        laterFaults = faults() - afterFirst;
+    });
+    worker.join();
+    EXPECT_LT(laterFaults, kPages / 20) << "of " << kPages << " pages";
+}
+#endif
