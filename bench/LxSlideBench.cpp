@@ -11,6 +11,10 @@
 // and on the same files in the same run:
 //   (c) the floor: DCMTK (and for JPEG 2000, DCMTK for the fragments and OpenJPEG
 //       with the codec's thread budget) loading and decoding the files one after another,
+//   (c1) the same on one thread (for JPEG 2000, OpenJPEG without threads; DCMTK's decoders
+//       have none, so for the other series (c1) is (c)),
+//   (p) the libraries alone on as many threads as the pool has workers, each thread
+//       loading and decoding every n-th file as in (c1): what the machine gives in parallel,
 //   the headers of all files alone, and one file loaded and decoded,
 //   (d) DCMTK's and OpenJPEG's command-line decoders over the whole folder;
 // and for the uncompressed series, what any slice cache costs at least: the pixel
@@ -208,7 +212,7 @@ bool LoadHeader(const fs::path& file)
 }
 
 /// DCMTK loads and decodes the file; for JPEG 2000 only the fragment is read, for OpenJPEG.
-bool LoadAndDecode(const fs::path& file, bool jpeg2000, std::vector<std::int32_t>& scratch)
+bool LoadAndDecode(const fs::path& file, bool jpeg2000, std::vector<std::int32_t>& scratch, bool oneThread = false)
 {
     DcmFileFormat format;
     if (format.loadFile(file.c_str()).bad())
@@ -270,7 +274,7 @@ bool LoadAndDecode(const fs::path& file, bool jpeg2000, std::vector<std::int32_t
     opj_set_default_decoder_parameters(&parameters);
     opj_setup_decoder(codec, &parameters);
     // The budget the project's codec gives one decode of an image this size.
-    const unsigned threads = Jp2ThreadBudget::Total();
+    const unsigned threads = oneThread ? 1 : Jp2ThreadBudget::Total();
     if (threads >= 2)
         opj_codec_set_threads(codec, int(threads));
     opj_image_t* image = nullptr;
@@ -287,6 +291,23 @@ bool LoadAndDecode(const fs::path& file, bool jpeg2000, std::vector<std::int32_t
     opj_destroy_codec(codec);
     opj_stream_destroy(stream);
     return ok;
+}
+
+/// The files loaded and decoded on `threads` threads at once, one OpenJPEG thread each; false on any failure.
+bool LoadAndDecodeInParallel(const std::vector<fs::path>& files, bool jpeg2000, unsigned threads)
+{
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> running;
+    for (unsigned k = 0; k < threads; ++k)
+        running.emplace_back([&, k] {
+            std::vector<std::int32_t> scratch;
+            for (std::size_t i = k; i < files.size() && ok.load(); i += threads)
+                if (!LoadAndDecode(files[i], jpeg2000, scratch, true))
+                    ok.store(false);
+        });
+    for (std::thread& thread : running)
+        thread.join();
+    return ok.load();
 }
 
 /// The last `bytes` bytes of every file (an uncompressed slice's pixels) read and written
@@ -545,9 +566,11 @@ int main(int argc, char** argv)
                 "load average before: %s\n\n",
                 kSlices, kSize, kSize, pixelMegabytes, runs, std::thread::hardware_concurrency(), workers,
                 Jp2ThreadBudget::Total(), LoadAverage().c_str());
-    std::printf("%-18s %8s %9s %9s %6s %9s %9s | %9s %9s %8s | %9s | %6s %6s %6s | %8s %6s | %8s %6s", "",
-                "opened", "(a)slice0", "(b)cached", "cores", "(b1)1wkr", "histogram", "(c)floor", "headers",
-                "one file", "(d)tools", "b/c", "b1/c", "a/lim", "slice250", "/one", "peak MB", "/pix");
+    std::printf("%-18s %8s %9s %9s %6s %9s %9s | %9s %9s %9s %9s %8s | %9s | %6s %6s %6s %6s %6s | %8s %6s |"
+                " %8s %6s",
+                "", "opened", "(a)slice0", "(b)cached", "cores", "(b1)1wkr", "histogram", "(c)floor", "(c1)1thr",
+                "(p)par", "headers", "one file", "(d)tools", "b/c", "b/c1", "b/p", "b1/c", "a/lim", "slice250", "/one",
+                "peak MB", "/pix");
     for (unsigned extra : extraPools)
         std::printf(" %7s%-2u", "(b)wkr", extra);
     std::printf("\n");
@@ -567,7 +590,7 @@ int main(int argc, char** argv)
         std::vector<std::int32_t> scratch;
 
         // Runs of the opens and of the floor alternate, so that a busy machine weighs on all.
-        std::vector<double> opened, a, b, b1, h, peak, cores, floors, headerTimes, reader;
+        std::vector<double> opened, a, b, b1, h, peak, cores, floors, oneThreadFloors, parallel, headerTimes, reader;
         std::vector<std::vector<double>> extra(extraPools.size());
         for (int r = 0; r < runs; ++r)
         {
@@ -594,6 +617,13 @@ int main(int argc, char** argv)
                         return false;
                 return true;
             }));
+            oneThreadFloors.push_back(!jpeg2000 ? floors.back() : TimeMedian(1, [&] {
+                for (const auto& file : files)
+                    if (!LoadAndDecode(file, jpeg2000, scratch, true))
+                        return false;
+                return true;
+            }));
+            parallel.push_back(TimeMedian(1, [&] { return LoadAndDecodeInParallel(files, jpeg2000, workers); }));
             headerTimes.push_back(TimeMedian(1, [&] {
                 for (const auto& file : files)
                     if (!LoadHeader(file))
@@ -602,6 +632,8 @@ int main(int argc, char** argv)
             }));
         }
         const double floor = Median(floors);
+        const double oneThreadFloor = Median(oneThreadFloors);
+        const double parallelFloor = Median(parallel);
         const double headers = Median(headerTimes);
         std::vector<double> one;
         for (int r = 0; r < std::max(9, runs); ++r)
@@ -617,12 +649,12 @@ int main(int argc, char** argv)
             return ReadAndWriteSlices(files, std::size_t(kSize) * kSize * 2, copyBuffer);
         });
         const double limit = headers + 1.2 * oneFile;
-        std::printf("%-18s %8.1f %9.1f %9.1f %6.2f %9.1f %9.1f | %9.1f %9.1f %8.2f | %9.1f | %6.3f %6.3f %6.3f |"
-                    " %8.2f %6.2f | %8.1f %6.2f",
+        std::printf("%-18s %8.1f %9.1f %9.1f %6.2f %9.1f %9.1f | %9.1f %9.1f %9.1f %9.1f %8.2f | %9.1f |"
+                    " %6.3f %6.3f %6.3f %6.3f %6.3f | %8.2f %6.2f | %8.1f %6.2f",
                     format.name, Median(opened), Median(a), Median(b), Median(cores), Median(b1), Median(h), floor,
-                    headers, oneFile,
-                    tools, Median(b) / floor, Median(b1) / floor, Median(a) / limit, Median(reader),
-                    Median(reader) / oneFile, Median(peak), Median(peak) / pixelMegabytes);
+                    oneThreadFloor, parallelFloor, headers, oneFile, tools, Median(b) / floor,
+                    Median(b) / oneThreadFloor, Median(b) / parallelFloor, Median(b1) / floor, Median(a) / limit,
+                    Median(reader), Median(reader) / oneFile, Median(peak), Median(peak) / pixelMegabytes);
         for (const auto& times : extra)
             std::printf(" %9.1f", Median(times));
         std::printf("\n");
@@ -634,6 +666,8 @@ int main(int argc, char** argv)
     std::printf("\nload average after: %s\n"
                 "b/c: time to cache every slice with the pool over the one-thread floor (targets with 8 hardware\n"
                 "  threads: 0.3 or less for RLE and JPEG lossless, 0.4 for JPEG 2000, 1.2 for uncompressed);\n"
+                "b/c1: the same over the floor on one thread (differs from b/c for JPEG 2000 only);\n"
+                "b/p: the same over the libraries alone decoding on as many threads as the pool has workers;\n"
                 "b1/c: the same with one worker;\n"
                 "cores: processor time of the process during (b) over (b), the cores the open got;\n"
                 "a/lim: time to slice 0 over the headers of all files plus 1.2 x one file (target 1 or less);\n"
