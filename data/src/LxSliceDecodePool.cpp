@@ -160,10 +160,19 @@ void LxSliceDecodePool::LeaveReader()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (--m_readers > 0 || m_waiting == 0)
+        if (--m_readers > 0)
+            return;
+        m_readersGone.notify_all();
+        if (m_waiting == 0)
             return;
     }
     m_work.notify_all();
+}
+
+bool LxSliceDecodePool::WaitForReaders(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_readersGone.wait_for(lock, limit, [this] { return m_readers == 0; });
 }
 
 void LxSliceDecodePool::Attach()

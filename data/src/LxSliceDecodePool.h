@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +98,8 @@ public:
     /// workers' number and the reader's slice gets a core of its own.
     void EnterReader();
     void LeaveReader();
+    /// Waits until no reader decodes, at most `limit`; false when one still does.
+    bool WaitForReaders(std::chrono::milliseconds limit);
 
     /// The decodes of one caching thread. Open, queue and take back from that thread only;
     /// Stop from any thread.
@@ -154,6 +157,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_work; // a job came, a buffer came back, or the workers must end
+    std::condition_variable m_readersGone;
     std::deque<Job> m_first;
     std::deque<Job> m_queue;
     unsigned m_decoded = 0; // decoded slices not given back yet

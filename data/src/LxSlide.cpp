@@ -28,6 +28,8 @@ constexpr int kMaxWaitSteps = 51;
 constexpr auto kCancelPoll = std::chrono::milliseconds(20);
 /// Slices of one slide queued or decoded ahead of its writes, per worker of the pool.
 constexpr int kAheadPerWorker = 2;
+/// How long a starting caching thread lets the decodes of readers go first.
+constexpr auto kReaderGrace = std::chrono::milliseconds(50);
 const wchar_t* const kCacheFileName = L"qorcache.qorbin";
 
 std::uint64_t Address(const void* p)
@@ -662,6 +664,11 @@ void LxSlide::_CacheAhead(const Geometry& geometry)
     const int count = geometry.Slices();
     LxSliceDecodePool& pool = LxSliceDecodePool::Instance();
     int next = 0;
+    // A thread just made often starts on the core of the thread that made it and
+    // holds it for a whole time slice: a reader decoding there finishes first.
+    pool.WaitForReaders(kReaderGrace);
+    if (m_bulkCancel.load())
+        return;
     // The first slice is decoded here (or by the reader that took it first)
     // before the pool takes the cores, unless many images are opening at once.
     if (pool.EnterDirect())

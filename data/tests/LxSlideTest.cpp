@@ -1086,6 +1086,28 @@ TEST_F(LxSlideTest, ReaderGetsItsSliceWhileThePoolIsBusy)
         EXPECT_EQ(instance->ReadCount(z, 0), 1) << z;
 }
 
+TEST_F(LxSlideTest, StartingCachingThreadLetsADecodingReaderGoFirstForAWhile)
+{
+    // A new thread often starts on the core of the thread that made it, and a
+    // reader decoding there would wait a whole time slice for it.
+    LxSliceDecodePool& pool = LxSliceDecodePool::Instance();
+    pool.SetWorkerCount(2);
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 4, 1), Lxuint16Type);
+    pool.EnterReader(); // a reader of another image, decoding
+    auto slide = Open(instance, false);
+    EXPECT_FALSE(LxWaitUntil([&] { return instance->ReadCount(0, 0) > 0; }, 20));
+    pool.LeaveReader();
+    EXPECT_TRUE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }));
+
+    // A reader that goes on and on holds the caching back only so long.
+    auto other = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 4, 1), Lxuint16Type);
+    pool.EnterReader();
+    auto second = Open(other, false);
+    const bool cached = LxWaitUntil([&] { return second->IsHistogramReady(0); });
+    pool.LeaveReader();
+    EXPECT_TRUE(cached);
+}
+
 TEST_F(LxSlideTest, CancelDuringABusyPoolDropsWhatWaitsAndLeavesNoHalfSliceNorThread)
 {
     const int Z = 60;
