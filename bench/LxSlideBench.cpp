@@ -611,18 +611,16 @@ int main(int argc, char** argv)
                 extra[i].push_back(OpenSeries(files, watch).cached);
             }
             pool.SetWorkerCount(0);
-            floors.push_back(TimeMedian(1, [&] {
-                for (const auto& file : files)
-                    if (!LoadAndDecode(file, jpeg2000, scratch))
-                        return false;
-                return true;
-            }));
-            oneThreadFloors.push_back(!jpeg2000 ? floors.back() : TimeMedian(1, [&] {
-                for (const auto& file : files)
-                    if (!LoadAndDecode(file, jpeg2000, scratch, true))
-                        return false;
-                return true;
-            }));
+            const auto floorOn = [&](bool oneThread) {
+                return TimeMedian(1, [&] {
+                    for (const auto& file : files)
+                        if (!LoadAndDecode(file, jpeg2000, scratch, oneThread))
+                            return false;
+                    return true;
+                });
+            };
+            floors.push_back(floorOn(false));
+            oneThreadFloors.push_back(jpeg2000 ? floorOn(true) : floors.back());
             parallel.push_back(TimeMedian(1, [&] { return LoadAndDecodeInParallel(files, jpeg2000, workers); }));
             headerTimes.push_back(TimeMedian(1, [&] {
                 for (const auto& file : files)

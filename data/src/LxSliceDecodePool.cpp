@@ -169,10 +169,10 @@ void LxSliceDecodePool::LeaveReader()
     m_work.notify_all();
 }
 
-bool LxSliceDecodePool::WaitForReaders(std::chrono::milliseconds limit)
+void LxSliceDecodePool::WaitForReaders(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_mutex);
-    return m_readersGone.wait_for(lock, limit, [this] { return m_readers == 0; });
+    m_readersGone.wait_for(lock, limit, [this] { return m_readers == 0; });
 }
 
 void LxSliceDecodePool::Attach()

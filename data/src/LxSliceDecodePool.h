@@ -98,8 +98,8 @@ public:
     /// workers' number and the reader's slice gets a core of its own.
     void EnterReader();
     void LeaveReader();
-    /// Waits until no reader decodes, at most `limit`; false when one still does.
-    bool WaitForReaders(std::chrono::milliseconds limit);
+    /// Waits until no reader decodes, at most `limit`.
+    void WaitForReaders(std::chrono::milliseconds limit);
 
     /// The decodes of one caching thread. Open, queue and take back from that thread only;
     /// Stop from any thread.

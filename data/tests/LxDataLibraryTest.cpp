@@ -53,7 +53,7 @@ TEST(LxDataLibrary, MemoryADecodeFreesServesTheNextOneWithoutPageFaults)
     // Like a worker decoding slice after slice: a compressed frame and a decoded
     // slice allocated, filled and freed, again and again on one thread.
     constexpr std::size_t kSizes[] = {3u << 20, 5u << 20};
-    constexpr long kPages = long((3u << 20) + (5u << 20)) / 4096;
+    constexpr long kPages = long(kSizes[0] + kSizes[1]) / 4096;
     long laterFaults = -1;
     std::thread worker([&] {
         const auto faults = [] {

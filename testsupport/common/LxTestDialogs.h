@@ -1,11 +1,35 @@
 #pragma once
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/utils.h>
 #include <wx/window.h>
+
+/// Calls `attempt` from the event loop that runs next (a modal one too), and
+/// again every 5 ms until it answers true; `attempt` keeps its own time limit.
+/// UI thread only.
+inline void LxRepeatInLoop(wxEvtHandler& handler, std::function<bool()> attempt)
+{
+    struct Repeat
+    {
+        wxEvtHandler& handler;
+        std::function<bool()> attempt;
+
+        static void Next(const std::shared_ptr<Repeat>& self)
+        {
+            if (!self->attempt())
+                self->handler.CallAfter([self] {
+                    wxMilliSleep(5);
+                    Next(self);
+                });
+        }
+    };
+    const auto repeat = std::make_shared<Repeat>(Repeat{handler, std::move(attempt)});
+    handler.CallAfter([repeat] { Repeat::Next(repeat); });
+}
 
 /// Shows the dialog modally and runs `act` inside its modal loop once
 /// `ready` holds (or after 10 s, so a broken build cannot hang); the result
@@ -13,16 +37,12 @@
 inline int LxRunModal(wxDialog& dialog, const std::function<bool()>& ready, const std::function<void()>& act)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::function<void()> poll = [&] {
-        if (ready() || std::chrono::steady_clock::now() > end)
-            act();
-        else
-            dialog.CallAfter([&] {
-                wxMilliSleep(5);
-                poll();
-            });
-    };
-    dialog.CallAfter(poll);
+    LxRepeatInLoop(dialog, [&] {
+        if (!ready() && std::chrono::steady_clock::now() <= end)
+            return false;
+        act();
+        return true;
+    });
     return dialog.ShowModal();
 }
 

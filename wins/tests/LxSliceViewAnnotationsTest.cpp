@@ -74,15 +74,16 @@ class TextDialogAnswer
 public:
     TextDialogAnswer(wxString text, int button) : m_text(std::move(text)), m_button(button)
     {
-        m_end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        wxTheApp->CallAfter([this] { Poll(); });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        LxRepeatInLoop(*wxTheApp, [this, end] { return Poll() || std::chrono::steady_clock::now() >= end; });
     }
     bool Answered() const { return m_answered; }
     const wxString& Shown() const { return m_shown; }
     bool CaptureWasFree() const { return m_captureFree; }
 
 private:
-    void Poll()
+    /// Answers the dialog when it is up.
+    bool Poll()
     {
         for (wxWindow* window : wxTopLevelWindows)
             if (auto* dialog = dynamic_cast<DlgTextAnn*>(window); dialog != nullptr && dialog->IsModal())
@@ -92,18 +93,13 @@ private:
                 dialog->GetEdit()->SetValue(m_text);
                 LxClick(dialog->FindWindow(m_button));
                 m_answered = true;
-                return;
+                return true;
             }
-        if (std::chrono::steady_clock::now() < m_end)
-            wxTheApp->CallAfter([this] {
-                wxMilliSleep(5);
-                Poll();
-            });
+        return false;
     }
 
     wxString m_text;
     int m_button;
-    std::chrono::steady_clock::time_point m_end;
     bool m_answered = false;
     bool m_captureFree = false;
     wxString m_shown;
