@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -196,4 +197,6 @@ private:
     std::vector<unsigned char> m_emptySlice;
     std::mutex m_emptySliceLock;
     bool m_bitsReported = false;
+    /// A palette of another entry size than 8 or 16 bits was reported; read from any reader.
+    std::atomic<bool> m_paletteBitsReported{false};
 };

@@ -189,6 +189,8 @@ struct PaletteTable
 {
     long firstMapped = 0;
     int bitsPerEntry = 16;
+    /// As the descriptor gives it; only 8 and 16 are valid, and any other is read as 16.
+    long declaredBits = 16;
     std::vector<uint16_t> entries;
 };
 
@@ -206,7 +208,8 @@ bool ReadPaletteTable(LxDICOMFile& file, const DcmTagKey& descriptorTag, const D
         return false;
     const size_t entries = (count & 0xFFFF) == 0 ? 65536 : static_cast<size_t>(count & 0xFFFF);
     table.firstMapped = pixelRepresentation == 1 ? static_cast<int16_t>(first & 0xFFFF) : (first & 0xFFFF);
-    table.bitsPerEntry = bits == 16 ? 16 : 8;
+    table.declaredBits = bits;
+    table.bitsPerEntry = bits == 8 ? 8 : 16;
 
     // Words (OW) in the machine's order, or bytes.
     unsigned char* bytes = nullptr;
@@ -904,9 +907,16 @@ bool LxDICOMDriverInstance::_ConvertPalette(OpenedFileRec& record, const unsigne
                                       DCM_BluePaletteColorLookupTableData};
     PaletteTable tables[3];
     for (int channel = 0; channel < 3; ++channel)
+    {
         if (!ReadPaletteTable(*record.file, descriptors[channel], data[channel], m_pixelRepresentation,
                               tables[channel]))
             return false;
+        const long bits = tables[channel].declaredBits;
+        if (bits != 8 && bits != 16 && !m_paletteBitsReported.exchange(true))
+            LxLog::Instance()->ReportWarning(
+                L"The palette of \"%s\" has %ld bits per entry, where only 8 and 16 are valid: read as 16",
+                record.path.wc_str(), bits);
+    }
 
     const LxTuple4D<int>& extent = m_properties.GetDimensionPX();
     const size_t count = size_t(extent.x) * size_t(extent.y);

@@ -675,6 +675,35 @@ TEST(LxDICOMDriverInstance, PaletteTablesOfEveryShape)
     }
 }
 
+// Bits per entry other than 8 and 16 (48 here) are read as 16, with one warning
+// naming the file however often the image is read.
+TEST(LxDICOMDriverInstance, PaletteEntriesOfAnotherSizeAreReadAsSixteenBitsWithOneWarning)
+{
+    LxTestFolder folder(LxTestName());
+    LxTestPixelFormat format;
+    format.bitsAllocated = 8;
+    format.columns = 3;
+    format.rows = 1;
+    LxTestDicom dicom = Positioned(format, [](int, int x, int, int) { return long(x); });
+    LxTestPalette palette;
+    palette.entries = 3;
+    palette.bitsPerEntry = 48;
+    palette.tables[0] = {0xFF00, 0x0000, 0x0000};
+    palette.tables[1] = {0x0000, 0xFF00, 0x0000};
+    palette.tables[2] = {0x0000, 0x0000, 0xFF00};
+    LxTestSetPalette(dicom, palette);
+    LxCapturedLog log;
+    InstancePtr instance = Single(folder, dicom, {}, "palette48");
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        // Read as 8-bit entries, the bytes of the words would be taken for entries.
+        EXPECT_EQ(Slice<uint8_t>(*instance, 0, 0), (std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255}));
+    }
+    EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"48 bits per entry"), 1);
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, Text(folder / "palette48")));
+}
+
 TEST(LxDICOMDriverInstance, PaletteWithoutTablesCannotBeRead)
 {
     LxTestFolder folder(LxTestName());
