@@ -799,11 +799,27 @@ const unsigned char* LxDICOMDriverInstance::_GetStoredSlice(OpenedFileRec& recor
         return nullptr;
     LxDICOMFile& file = *record.file;
     const unsigned char* data = file.GetPixelData();
-    if (data == nullptr)
-        return nullptr;
-    if (PixelDataLength(file) < size_t(Frames(record)) * frameBytes)
+    if (data == nullptr || !_HoldsFrame(record, frame, PixelDataLength(file), frameBytes))
         return nullptr;
     return data + size_t(frame) * frameBytes;
+}
+
+bool LxDICOMDriverInstance::_HoldsFrame(OpenedFileRec& record, int frame, size_t length, size_t frameBytes)
+{
+    const size_t frames = size_t(Frames(record));
+    const size_t whole = std::min(frames, length / frameBytes);
+    if (whole < frames && !record.shortfallReported)
+    {
+        record.shortfallReported = true;
+        const wxString shown = whole == 0 ? wxString(L"the image cannot be shown")
+                                          : LxFormat(L"only its first %d of %d frames can be shown", int(whole),
+                                                     int(frames));
+        LxLog::Instance()->ReportWarning(L"The Pixel Data of \"%s\" holds %llu bytes where its header declares "
+                                         L"%llu: %s",
+                                         record.path.wc_str(), static_cast<unsigned long long>(length),
+                                         static_cast<unsigned long long>(frames * frameBytes), shown.wc_str());
+    }
+    return size_t(frame) < whole;
 }
 
 bool LxDICOMDriverInstance::_ReadStoredSliceDirectly(OpenedFileRec& record, int z, void* buffer)
@@ -815,7 +831,7 @@ bool LxDICOMDriverInstance::_ReadStoredSliceDirectly(OpenedFileRec& record, int 
     const size_t frameBytes = _StoredFrameBytes();
     const int frame = _StoredFrameIndex(record, z);
     if (frameBytes == 0 || frameBytes != _OutputSliceBytes() || frame < 0 ||
-        PixelDataLength(*record.file) < size_t(Frames(record)) * frameBytes)
+        !_HoldsFrame(record, frame, PixelDataLength(*record.file), frameBytes))
         return false;
     return record.file->ReadPixelBytes(std::uint64_t(frame) * frameBytes, frameBytes, buffer);
 }
