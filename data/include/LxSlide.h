@@ -232,7 +232,7 @@ private:
     std::atomic<std::uint64_t> m_sliceSize{0}; // set by Init and InitCache, before any reader
     CacheThread m_thread;
     std::atomic<bool> m_bulkCancel{false};
-    std::atomic<bool> m_sidePlaneGapsReported{false};
+    std::atomic<bool> m_sidePlaneGapsReported{false}; // a side plane with unreadable slices was logged
     std::function<void()> m_stopDecodes; // under m_mutex: stops the caching thread's pool decodes
     boost::intrusive_ptr<LxStatistics> m_statistics;
 };
