@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,21 +45,26 @@ public:
         /// Set once the file's pixel memory was handed out by GetSliceDataPtr:
         /// from then on it stays until Close. Guarded by the file's lock.
         bool pixelDataShared = false;
+        /// The file's pixel data was found shorter than its frames and the log
+        /// says so. Guarded by the file's lock.
+        bool shortfallReported = false;
     };
 
     bool Close() override;
     /// The start of slice (z, t) in its file's decoded pixel data, for images
     /// whose stored pixels are the slice as described (monochrome and RGB);
-    /// null otherwise, and when the data is missing or shorter than the file's
-    /// frames. A slice inside the extent whose file is missing (a hole in a
-    /// series of several time frames) is an empty slice of zeros. The memory
-    /// stays valid until Close.
+    /// null otherwise, and when the data is missing or does not hold the whole
+    /// frame (pixel data shorter than the file's frames is logged once). A
+    /// slice inside the extent whose file is missing (a hole in a series of
+    /// several time frames) is an empty slice of zeros. The memory stays valid
+    /// until Close.
     unsigned char* GetSliceDataPtr(int z, int t) override;
     /// Slice (z, t) as described by GetProperties: palette colour and YCbCr
     /// become RGB; zeros for a slice inside the extent whose file is missing.
     /// False when `size` is smaller than the slice, when the slice lies
     /// outside the extent, and when its pixel data cannot be decoded, has
-    /// another layout or is shorter than the file's frames.
+    /// another layout or does not hold the whole frame; the frames that short
+    /// pixel data does hold are read.
     bool ReadSlice(int z, int t, void* buffer, int size) override;
     /// The position of file record `item`.
     bool GetImageItemOrigin(int item, LxTuple4D<double>& position) const override;
@@ -174,6 +180,9 @@ private:
     int _StoredFrameIndex(OpenedFileRec& record, int z);
     bool _ReadStoredSliceDirectly(OpenedFileRec& record, int z, void* buffer);
     const unsigned char* _GetStoredSlice(OpenedFileRec& record, int z);
+    /// Whether pixel data of `length` bytes holds the whole of `frame`; pixel
+    /// data shorter than the file's frames is logged once per file.
+    bool _HoldsFrame(OpenedFileRec& record, int frame, size_t length, size_t frameBytes);
     bool _ConvertSlice(OpenedFileRec& record, const unsigned char* source, unsigned char* target);
     bool _ConvertPalette(OpenedFileRec& record, const unsigned char* source, unsigned char* target);
 
@@ -196,4 +205,6 @@ private:
     std::vector<unsigned char> m_emptySlice;
     std::mutex m_emptySliceLock;
     bool m_bitsReported = false;
+    /// A palette of another entry size than 8 or 16 bits was reported; read from any reader.
+    std::atomic<bool> m_paletteBitsReported{false};
 };

@@ -84,10 +84,13 @@ public:
     /// One plane at `position` (x, y, z, t) into `target`: XY gets one slice
     /// (S bytes); XZ and YZ get C planes (planar images; one interleaved plane
     /// otherwise) whose row k comes from slice Z − 1 − k. Positions outside
-    /// the extent fail. On success `statistics` receives the statistics set
-    /// (possibly null). `canceller` and `progress` may be null; the canceller
-    /// is polled after each side-plane row and while the read waits for a
-    /// slice that another thread is caching, and a cancelled read fails.
+    /// the extent fail. The rows of slices that cannot be read are zeros: code
+    /// 1 with a message when some are, code 2 when none can be read (the first
+    /// such plane of the slide also logs a warning). On success `statistics`
+    /// receives the statistics set (possibly null). `canceller` and `progress`
+    /// may be null; the canceller is polled after each side-plane row and while
+    /// the read waits for a slice that another thread is caching, and a
+    /// cancelled read fails.
     LxCode ReadPlane(EOrientation orientation, const LxTuple4D<int>& position, void* target,
                      boost::intrusive_ptr<const LxStatistics>& statistics, ILxOperationCanceller* canceller,
                      ILxProgress* progress);
@@ -215,6 +218,10 @@ private:
     void _CopyRows(EOrientation orientation, const Geometry& geometry, const LxTuple4D<int>& position,
                    const unsigned char* slice, unsigned char* target, int k, ILxOperationCanceller* canceller,
                    bool& cancelled) const;
+    /// Zeros row k of every side-plane channel of `target`.
+    void _ClearRows(EOrientation orientation, const Geometry& geometry, unsigned char* target, int k) const;
+    /// The result of a side plane whose slices `unreadable` (of frame t) gave no rows.
+    LxCode _SidePlaneResult(const Geometry& geometry, int t, const std::vector<int>& unreadable);
 
     std::unique_ptr<LxSlideFile> m_file; // created exactly while the cache is valid
     boost::intrusive_ptr<LxDriverInstance> m_instance;
@@ -225,6 +232,7 @@ private:
     std::atomic<std::uint64_t> m_sliceSize{0}; // set by Init and InitCache, before any reader
     CacheThread m_thread;
     std::atomic<bool> m_bulkCancel{false};
+    std::atomic<bool> m_sidePlaneGapsReported{false}; // a side plane with unreadable slices was logged
     std::function<void()> m_stopDecodes; // under m_mutex: stops the caching thread's pool decodes
     boost::intrusive_ptr<LxStatistics> m_statistics;
 };

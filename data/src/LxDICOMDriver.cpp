@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include <dcmtk/dcmdata/dccodec.h>
+
 #include "DcmtkIncludes.h"
 #include "ILxProgress.h"
 #include "LxDICOMFile.h"
@@ -28,6 +30,17 @@ std::string FileKey(const wxString& path)
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(native, error);
     return error ? native.lexically_normal().string() : canonical.string();
+}
+
+/// The name of the compressed transfer syntax of the file's pixel data when no
+/// registered decoder reads it (JPEG-LS); empty when the pixel data can be read.
+wxString UndecodableSyntax(LxDICOMFile& file)
+{
+    const auto syntax = static_cast<E_TransferSyntax>(file.GetPixelDataRepresentation());
+    const DcmXfer xfer(syntax);
+    if (!xfer.isEncapsulated() || DcmCodecList::canChangeCoding(syntax, EXS_LittleEndianExplicit))
+        return wxString();
+    return wxString::FromUTF8(xfer.getXferName());
 }
 
 /// Files of a folder opened together before they are grouped, so that progress moves.
@@ -146,15 +159,28 @@ bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::u
         LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no Series Instance UID", path.wc_str());
         return false;
     }
-    const auto group = groups.find(uid);
-    if (group != groups.end())
-    {
-        group->second.push_back(std::move(file));
-        return true;
-    }
-    if (onlyExisting)
+    const auto group = groups.series.find(uid);
+    if (group == groups.series.end() && onlyExisting)
         return false;
-    groups[uid].push_back(std::move(file));
+    const wxString undecodable = UndecodableSyntax(*file);
+    if (!undecodable.empty())
+    {
+        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no decoder for its pixel data (%s)", path.wc_str(),
+                                         undecodable.wc_str());
+        return false;
+    }
+    wxString image;
+    if (file->GetString(DCM_SOPInstanceUID, image, LxDICOMFile::FORMAT_RAW) && !image.empty())
+    {
+        const auto added = groups.images.emplace(image, path);
+        if (!added.second)
+        {
+            LxLog::Instance()->ReportWarning(L"Skipped \"%s\": the same image (SOP Instance UID %s) as \"%s\"",
+                                             path.wc_str(), image.wc_str(), added.first->second.wc_str());
+            return false;
+        }
+    }
+    groups.series[uid].push_back(std::move(file));
     return true;
 }
 
@@ -242,14 +268,14 @@ int LxDICOMDriver::_AssignFilesToInstances(std::vector<boost::intrusive_ptr<LxDr
     if (progress != nullptr)
     {
         long total = 0;
-        for (const auto& group : groups)
+        for (const auto& group : groups.series)
             total += static_cast<long>(group.second.size());
         // The total is the number of files, which the position counts.
         id = progress->InitProgress(total, LxFormat(L"Sorting %d files", static_cast<int>(total)).wc_str(), -1);
     }
     int created = 0;
     long handled = 0;
-    for (auto& group : groups)
+    for (auto& group : groups.series)
     {
         std::vector<boost::intrusive_ptr<LxDICOMDriverInstance>> local;
         for (std::unique_ptr<LxDICOMFile>& file : group.second)

@@ -38,10 +38,19 @@ protected:
     }
 
 private:
-    /// Series Instance UID (ordered case-sensitively) to its opened files, in the order added.
-    using Groups = std::map<wxString, std::vector<std::unique_ptr<LxDICOMFile>>>;
+    /// The files of one opening, grouped.
+    struct Groups
+    {
+        /// Series Instance UID (ordered case-sensitively) to its opened files, in the order added.
+        std::map<wxString, std::vector<std::unique_ptr<LxDICOMFile>>> series;
+        /// SOP Instance UID of every file added to the path of that file: a copy
+        /// of an image is the same image, and becomes no second slice.
+        std::map<wxString, wxString> images;
+    };
 
-    /// Adds the file opened from `path` (null when it could not be opened) to its series.
+    /// Adds the file opened from `path` (null when it could not be opened) to its
+    /// series; a file that no decoder can read, or an image already added, is
+    /// skipped with a log line.
     bool _AddFileToGroup(Groups& groups, const wxString& path, std::unique_ptr<LxDICOMFile> file,
                          bool onlyExisting);
     int _OpenEachReconstructed(std::vector<wxString>& paths,

@@ -189,6 +189,8 @@ struct PaletteTable
 {
     long firstMapped = 0;
     int bitsPerEntry = 16;
+    /// As the descriptor gives it; only 8 and 16 are valid, and any other is read as 16.
+    long declaredBits = 16;
     std::vector<uint16_t> entries;
 };
 
@@ -206,7 +208,8 @@ bool ReadPaletteTable(LxDICOMFile& file, const DcmTagKey& descriptorTag, const D
         return false;
     const size_t entries = (count & 0xFFFF) == 0 ? 65536 : static_cast<size_t>(count & 0xFFFF);
     table.firstMapped = pixelRepresentation == 1 ? static_cast<int16_t>(first & 0xFFFF) : (first & 0xFFFF);
-    table.bitsPerEntry = bits == 16 ? 16 : 8;
+    table.declaredBits = bits;
+    table.bitsPerEntry = bits == 8 ? 8 : 16;
 
     // Words (OW) in the machine's order, or bytes.
     unsigned char* bytes = nullptr;
@@ -796,11 +799,27 @@ const unsigned char* LxDICOMDriverInstance::_GetStoredSlice(OpenedFileRec& recor
         return nullptr;
     LxDICOMFile& file = *record.file;
     const unsigned char* data = file.GetPixelData();
-    if (data == nullptr)
-        return nullptr;
-    if (PixelDataLength(file) < size_t(Frames(record)) * frameBytes)
+    if (data == nullptr || !_HoldsFrame(record, frame, PixelDataLength(file), frameBytes))
         return nullptr;
     return data + size_t(frame) * frameBytes;
+}
+
+bool LxDICOMDriverInstance::_HoldsFrame(OpenedFileRec& record, int frame, size_t length, size_t frameBytes)
+{
+    const size_t frames = size_t(Frames(record));
+    const size_t whole = std::min(frames, length / frameBytes);
+    if (whole < frames && !record.shortfallReported)
+    {
+        record.shortfallReported = true;
+        const wxString shown = whole == 0 ? wxString(L"the image cannot be shown")
+                                          : LxFormat(L"only its first %d of %d frames can be shown", int(whole),
+                                                     int(frames));
+        LxLog::Instance()->ReportWarning(L"The Pixel Data of \"%s\" holds %llu bytes where its header declares "
+                                         L"%llu: %s",
+                                         record.path.wc_str(), static_cast<unsigned long long>(length),
+                                         static_cast<unsigned long long>(frames * frameBytes), shown.wc_str());
+    }
+    return size_t(frame) < whole;
 }
 
 bool LxDICOMDriverInstance::_ReadStoredSliceDirectly(OpenedFileRec& record, int z, void* buffer)
@@ -812,7 +831,7 @@ bool LxDICOMDriverInstance::_ReadStoredSliceDirectly(OpenedFileRec& record, int 
     const size_t frameBytes = _StoredFrameBytes();
     const int frame = _StoredFrameIndex(record, z);
     if (frameBytes == 0 || frameBytes != _OutputSliceBytes() || frame < 0 ||
-        PixelDataLength(*record.file) < size_t(Frames(record)) * frameBytes)
+        !_HoldsFrame(record, frame, PixelDataLength(*record.file), frameBytes))
         return false;
     return record.file->ReadPixelBytes(std::uint64_t(frame) * frameBytes, frameBytes, buffer);
 }
@@ -904,9 +923,16 @@ bool LxDICOMDriverInstance::_ConvertPalette(OpenedFileRec& record, const unsigne
                                       DCM_BluePaletteColorLookupTableData};
     PaletteTable tables[3];
     for (int channel = 0; channel < 3; ++channel)
+    {
         if (!ReadPaletteTable(*record.file, descriptors[channel], data[channel], m_pixelRepresentation,
                               tables[channel]))
             return false;
+        const long bits = tables[channel].declaredBits;
+        if (bits != 8 && bits != 16 && !m_paletteBitsReported.exchange(true))
+            LxLog::Instance()->ReportWarning(
+                L"The palette of \"%s\" has %ld bits per entry, where only 8 and 16 are valid: read as 16",
+                record.path.wc_str(), bits);
+    }
 
     const LxTuple4D<int>& extent = m_properties.GetDimensionPX();
     const size_t count = size_t(extent.x) * size_t(extent.y);

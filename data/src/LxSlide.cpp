@@ -772,6 +772,37 @@ void LxSlide::_CopyRows(EOrientation orientation, const Geometry& geometry, cons
     }
 }
 
+void LxSlide::_ClearRows(EOrientation orientation, const Geometry& geometry, unsigned char* target, int k) const
+{
+    const std::uint64_t voxel = geometry.VoxelSize();
+    const std::uint64_t width = std::uint64_t(orientation == XZ ? geometry.x : geometry.y);
+    const std::uint64_t Z = std::uint64_t(geometry.z);
+    for (int p = 0; p < geometry.Planes(); ++p)
+        std::memset(target + (std::uint64_t(p) * Z + std::uint64_t(k)) * width * voxel, 0, width * voxel);
+}
+
+LxCode LxSlide::_SidePlaneResult(const Geometry& geometry, int t, const std::vector<int>& unreadable)
+{
+    LxCode result;
+    if (unreadable.empty())
+        return result;
+    if (int(unreadable.size()) == geometry.z)
+    {
+        result.Set(2, L"None of the %d slices can be read", geometry.z);
+        return result;
+    }
+    result.Set(1, L"%d of %d slices cannot be read: their rows are black", int(unreadable.size()), geometry.z);
+    // Every pass over the plane finds the same slices: once per image is enough.
+    if (!m_sidePlaneGapsReported.exchange(true))
+    {
+        const boost::intrusive_ptr<LxDriverInstance> instance = _GetInstance();
+        const wxString file = instance ? instance->GetSliceURI(unreadable.back(), t) : wxString();
+        LxLog::Instance()->ReportWarning(L"%s in the XZ and YZ planes; the first is slice %d (\"%s\")",
+                                         result.GetMessageText(), unreadable.back(), file.wc_str());
+    }
+    return result;
+}
+
 LxCode LxSlide::ReadPlane(EOrientation orientation, const LxTuple4D<int>& position, void* target,
                           boost::intrusive_ptr<const LxStatistics>& statistics, ILxOperationCanceller* canceller,
                           ILxProgress* progress)
@@ -808,6 +839,7 @@ LxCode LxSlide::ReadPlane(EOrientation orientation, const LxTuple4D<int>& positi
                 id = progress->InitProgress(geometry.z, orientation == XZ ? L"Reading plane XZ" : L"Reading plane YZ",
                                             -1);
             bool cancelled = false;
+            std::vector<int> unreadable; // slices whose rows are black
             int k = 0;
             for (int z = geometry.z - 1; z >= 0 && !cancelled; --z, ++k)
             {
@@ -819,14 +851,24 @@ LxCode LxSlide::ReadPlane(EOrientation orientation, const LxTuple4D<int>& positi
                 if (cancelled)
                     break;
                 if (request.kept || ReadSlice(z, position.t, scratch.get()).GetCode() <= 1)
+                {
                     _CopyRows(orientation, geometry, position, scratch.get(), static_cast<unsigned char*>(target), k,
                               canceller, cancelled);
+                }
+                else
+                {
+                    _ClearRows(orientation, geometry, static_cast<unsigned char*>(target), k);
+                    unreadable.push_back(z);
+                }
                 if (progress != nullptr && k % 10 == 0)
                     progress->SetProgressCurrent(id, k);
             }
             if (progress != nullptr)
                 progress->SetProgressStop(id);
-            result.Set(cancelled ? 2 : 0, nullptr);
+            if (cancelled)
+                result.Set(2, nullptr);
+            else
+                result = _SidePlaneResult(geometry, position.t, unreadable);
         }
     }
     if (result.GetCode() <= 1)

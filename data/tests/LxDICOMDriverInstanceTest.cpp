@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -675,6 +676,35 @@ TEST(LxDICOMDriverInstance, PaletteTablesOfEveryShape)
     }
 }
 
+// Bits per entry other than 8 and 16 (48 here) are read as 16, with one warning
+// naming the file however often the image is read.
+TEST(LxDICOMDriverInstance, PaletteEntriesOfAnotherSizeAreReadAsSixteenBitsWithOneWarning)
+{
+    LxTestFolder folder(LxTestName());
+    LxTestPixelFormat format;
+    format.bitsAllocated = 8;
+    format.columns = 3;
+    format.rows = 1;
+    LxTestDicom dicom = Positioned(format, [](int, int x, int, int) { return long(x); });
+    LxTestPalette palette;
+    palette.entries = 3;
+    palette.bitsPerEntry = 48;
+    palette.tables[0] = {0xFF00, 0x0000, 0x0000};
+    palette.tables[1] = {0x0000, 0xFF00, 0x0000};
+    palette.tables[2] = {0x0000, 0x0000, 0xFF00};
+    LxTestSetPalette(dicom, palette);
+    LxCapturedLog log;
+    InstancePtr instance = Single(folder, dicom, {}, "palette48");
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        // Read as 8-bit entries, the bytes of the words would be taken for entries.
+        EXPECT_EQ(Slice<uint8_t>(*instance, 0, 0), (std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255}));
+    }
+    EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"48 bits per entry"), 1);
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, Text(folder / "palette48")));
+}
+
 TEST(LxDICOMDriverInstance, PaletteWithoutTablesCannotBeRead)
 {
     LxTestFolder folder(LxTestName());
@@ -781,20 +811,27 @@ TEST(LxDICOMDriverInstance, CompressedYbrFullComesBackAsRgb)
                     << "pixel " << x << ", " << y << ", channel " << s;
 }
 
-TEST(LxDICOMDriverInstance, ShortPixelDataFailsTheSlice)
+// Pixel data shorter than its header declares gives the whole frames it holds,
+// fails the others, and is logged once, naming the file.
+TEST(LxDICOMDriverInstance, ShortPixelDataGivesItsWholeFramesAndIsLoggedOnce)
 {
+    const auto keep = [](size_t bytes) { return [bytes](LxTestDicom& dicom) { LxTestTruncatePixelData(dicom, bytes); }; };
     struct Case
     {
         const char* name;
         int frames;
         int bitsAllocated;
-        size_t keptBytes;
+        std::function<void(LxTestDicom&)> damage;
+        int columns; // as the damaged header declares
+        int wholeFrames;
     };
     const std::vector<Case> cases{
-        {"16-bit, half a slice", 1, 16, 12},
-        {"16-bit, one byte less", 1, 16, 22},
-        {"8-bit", 1, 8, 10},
-        {"two of three frames", 3, 16, 48},
+        {"16-bit, half a slice", 1, 16, keep(12), 4, 0},
+        {"16-bit, one byte less", 1, 16, keep(22), 4, 0},
+        {"8-bit", 1, 8, keep(10), 4, 0},
+        {"two of three frames", 3, 16, keep(48), 4, 2},
+        {"two and a half of three frames", 3, 16, keep(60), 4, 2},
+        {"a Columns of 5 for 4", 1, 16, [](LxTestDicom& dicom) { dicom.SetUint16(DCM_Columns, 5); }, 5, 0},
     };
     LxTestFolder folder(LxTestName());
     for (const Case& c : cases)
@@ -804,17 +841,34 @@ TEST(LxDICOMDriverInstance, ShortPixelDataFailsTheSlice)
         format.frames = c.frames;
         format.bitsAllocated = c.bitsAllocated;
         LxTestDicom dicom = Positioned(format, [](int, int, int, int) { return 7L; });
-        LxTestTruncatePixelData(dicom, c.keptBytes);
+        c.damage(dicom);
+        LxCapturedLog log;
         InstancePtr instance = Single(folder, dicom, {}, c.name);
-        EXPECT_EQ(instance->GetProperties()->GetDimensionPX(), LxTuple4D<int>(4, 3, c.frames, 1));
-        for (int z = 0; z < c.frames; ++z)
-        {
-            bool ok = true;
-            const std::vector<uint16_t> slice = Slice<uint16_t>(*instance, z, 0, &ok);
-            EXPECT_FALSE(ok) << "slice " << z;
-            EXPECT_EQ(instance->GetSliceDataPtr(z, 0), nullptr) << "slice " << z;
-        }
-        EXPECT_FALSE(instance->IsDataAvailable());
+        EXPECT_EQ(instance->GetProperties()->GetDimensionPX(), LxTuple4D<int>(c.columns, 3, c.frames, 1));
+        for (int round = 0; round < 2; ++round)
+            for (int z = 0; z < c.frames; ++z)
+            {
+                SCOPED_TRACE(testing::Message() << "slice " << z << ", round " << round);
+                const bool whole = z < c.wholeFrames;
+                bool ok = !whole;
+                if (c.bitsAllocated == 16)
+                {
+                    const std::vector<uint16_t> slice = Slice<uint16_t>(*instance, z, 0, &ok);
+                    if (whole)
+                    {
+                        EXPECT_EQ(slice, std::vector<uint16_t>(slice.size(), 7));
+                    }
+                }
+                else
+                {
+                    Slice<uint8_t>(*instance, z, 0, &ok);
+                }
+                EXPECT_EQ(ok, whole);
+                EXPECT_EQ(instance->GetSliceDataPtr(z, 0) != nullptr, whole);
+            }
+        EXPECT_EQ(instance->IsDataAvailable(), c.wholeFrames > 0);
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"where its header declares"), 1);
+        EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, Text(folder / c.name)));
     }
 }
 

@@ -120,24 +120,96 @@ TEST_F(LxDataMasterTest, RelatedModeOpensTheWholeSeriesOfTheFolderOnly)
         EXPECT_EQ(handlers[0]->GetSliceURI(z, 0), LxPathText(firstFiles[std::size_t(z)]));
 }
 
-TEST_F(LxDataMasterTest, SameFileTwiceGivesTwoRecordsInFileModeOnly)
+// A copy of an image (one SOP Instance UID) is the same image: a one-slice
+// series stays one slice, and the log names the copy that was skipped.
+TEST_F(LxDataMasterTest, CopiesOfOneImageBecomeOneSliceAndTheSkippedCopyIsNamed)
 {
     LxTestSeries series;
-    series.slices = 3;
+    series.slices = 1;
     const auto files = LxWriteTestSeries(m_folder.Path(), series);
+    const auto copy = m_folder / "copy";
+    std::filesystem::copy_file(files[0], copy);
+    struct Case
     {
-        auto paths = Texts({files[0], files[0]});
-        auto handlers = Open(paths, LxOpenFiles);
+        const char* name;
+        LxOpenMode mode;
+        std::vector<wxString> paths;
+        wxString skipped; // the path the log names
+    };
+    const std::vector<Case> cases = {
+        {"a copy under another name", LxOpenFiles, Texts({files[0], copy}), LxPathText(copy)},
+        {"the copy first", LxOpenFiles, Texts({copy, files[0]}), LxPathText(files[0])},
+        {"one path twice", LxOpenFiles, Texts({files[0], files[0]}), LxPathText(files[0])},
+        {"the copy in the folder", LxOpenRelated, Texts({files[0]}), LxPathText(copy)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxCapturedLog log;
+        std::vector<wxString> paths = c.paths;
+        auto handlers = Open(paths, c.mode);
         ASSERT_EQ(handlers.size(), 1u);
-        EXPECT_EQ(Extent(*handlers[0]).z, 2);
+        EXPECT_EQ(Extent(*handlers[0]), LxTuple4D<int>(4, 3, 1, 1));
+        EXPECT_EQ(handlers[0]->GetImageItemCount(), 1);
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"the same image"), 1);
+        EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, L"Skipped \"" + c.skipped + L"\""));
+        if (c.mode == LxOpenFiles)
+        {
+            EXPECT_EQ(paths, std::vector<wxString>{c.skipped});
+        }
     }
     {
         // A spelling of its own does not add the folder's file a second time.
+        std::filesystem::remove(copy);
+        LxCapturedLog log;
         std::vector<wxString> paths{LxPathText(m_folder.Path() / "." / files[0].filename())};
         auto handlers = Open(paths, LxOpenRelated);
         ASSERT_EQ(handlers.size(), 1u);
-        EXPECT_EQ(Extent(*handlers[0]).z, 3);
+        EXPECT_EQ(Extent(*handlers[0]).z, 1);
+        EXPECT_FALSE(log.Contains(L"the same image"));
     }
+}
+
+// Pixel data that no registered decoder reads (JPEG-LS) is refused at open,
+// naming the file, in either mode; the rest of its series opens.
+TEST_F(LxDataMasterTest, PixelDataWithoutADecoderIsRefusedAtOpenNamingTheFile)
+{
+    LxTestSeries series;
+    series.slices = 2;
+    series.seriesUid = LxTestNewUid();
+    const auto files = LxWriteTestSeries(m_folder.Path(), series);
+    LxTestDicom jpegLs;
+    jpegLs.Set(DCM_SeriesInstanceUID, series.seriesUid)
+        .Set(DCM_ImagePositionPatient, "0\\0\\10")
+        .Set(DCM_ImageOrientationPatient, "1\\0\\0\\0\\1\\0")
+        .Set(DCM_PixelSpacing, "0.5\\0.5")
+        .SetPixels({});
+    LxTestSetEncapsulatedPixels(jpegLs, EXS_JPEGLSLossless, {0xFF, 0xD8, 0xFF, 0xF7});
+    const auto refused = m_folder / "jpegls";
+    LxTestSaveOptions options;
+    options.syntax = EXS_JPEGLSLossless;
+    jpegLs.Save(refused, options);
+
+    for (LxOpenMode mode : {LxOpenFiles, LxOpenRelated})
+    {
+        SCOPED_TRACE(mode);
+        LxCapturedLog log;
+        auto paths = mode == LxOpenFiles ? Texts({files[0], refused, files[1]}) : Texts({files[0]});
+        auto handlers = Open(paths, mode);
+        ASSERT_EQ(handlers.size(), 1u);
+        EXPECT_EQ(Extent(*handlers[0]).z, 2);
+        EXPECT_TRUE(log.Any([&](const LxCapturedLog::Line& line) {
+            return line.type == LxLogger::LOG_WARNING && line.text.Contains(LxPathText(refused)) &&
+                   line.text.Contains(L"no decoder") && line.text.Contains(L"JPEG-LS");
+        }));
+        if (mode == LxOpenFiles)
+        {
+            EXPECT_EQ(paths, Texts({refused}));
+        }
+    }
+    // Alone it opens nothing.
+    auto paths = Texts({refused});
+    EXPECT_TRUE(Open(paths, LxOpenFiles).empty());
 }
 
 TEST_F(LxDataMasterTest, BadFilesAreSkippedWithALogLineAndNothingElseIsLost)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,6 +280,60 @@ TEST_F(LxSlideTest, SidePlanesRunFromTheLastSliceDown)
                     EXPECT_EQ(yz[at], LxFakeDriverInstance::Value(x, j, z, t, ch)) << "YZ row " << k << " y " << j;
                 }
             }
+    }
+}
+
+// The rows of slices that cannot be read are black, never what the buffer held
+// before: the plane says so (code 1, one warning per image), and a plane of
+// which no slice can be read fails.
+TEST_F(LxSlideTest, SidePlaneRowsOfUnreadableSlicesAreBlackAndSaidSo)
+{
+    const int X = 5, Y = 4, Z = 4;
+    struct Case
+    {
+        const char* name;
+        std::set<std::pair<int, int>> failing;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"two of four slices", {{1, 0}, {2, 0}}, 1},
+        {"every slice", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxCapturedLog log;
+        auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(X, Y, Z, 1), Lxuint16Type, 2);
+        instance->failing = c.failing;
+        // Without a readable slice there is no histogram to wait for.
+        auto slide = Open(instance, false);
+        for (EOrientation orientation : {XZ, YZ, XZ})
+        {
+            SCOPED_TRACE(orientation);
+            const int width = orientation == XZ ? X : Y;
+            std::vector<std::uint16_t> plane(std::size_t(width) * Z * 2, 0xABCD);
+            boost::intrusive_ptr<const LxStatistics> statistics;
+            const LxCode result =
+                slide->ReadPlane(orientation, LxTuple4D<int>(3, 2, 0, 0), plane.data(), statistics, nullptr, nullptr);
+            EXPECT_EQ(result.GetCode(), c.code);
+            ASSERT_NE(result.GetMessageText(), nullptr);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int k = 0; k < Z; ++k)
+                {
+                    const int z = Z - 1 - k;
+                    const bool failed = c.failing.count({z, 0}) > 0;
+                    for (int i = 0; i < width; ++i)
+                    {
+                        const long expected =
+                            failed ? 0
+                                   : orientation == XZ ? LxFakeDriverInstance::Value(i, 2, z, 0, channel)
+                                                       : LxFakeDriverInstance::Value(3, i, z, 0, channel);
+                        ASSERT_EQ(plane[(std::size_t(channel) * Z + std::size_t(k)) * width + std::size_t(i)], expected)
+                            << "channel " << channel << ", row " << k << ", at " << i;
+                    }
+                }
+        }
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"cannot be read"), c.code == 1 ? 1 : 0);
     }
 }
 

@@ -162,10 +162,12 @@ bool LxRenderer::ApplyLUT16(boost::intrusive_ptr<LxImageCache>& cache, const Vie
 
     const LxImageRaster input = LxImageTools::CreateRasterObj(cache);
     const LxImageRaster target = LxImageTools::CreateRasterObj(output);
-    const LxChannelRaster source = input.GetChannel(0);
+    // A colour image keeps its colours: each channel through its own look-up.
+    const bool colour = cache->GetFormat().GetChannelCount() == 3;
     std::vector<double> values(static_cast<std::size_t>(keys));
     for (int c = 0; c < 3; ++c)
     {
+        const LxChannelRaster source = input.GetChannel(colour ? c : 0);
         // The look-up lands a hair below a whole value at the end of a segment and
         // the conversion truncates: the window's top would lose its last level.
         const auto* scheme = static_cast<const double*>(position.GetChannelValues(unsigned(c)));

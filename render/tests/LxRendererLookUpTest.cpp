@@ -112,6 +112,37 @@ TEST(LxRendererLookUp, ColourPicturesAreBlueGreenRed)
     EXPECT_EQ(Bytes(*rgb), (std::vector<std::uint8_t>{30, 20, 10, 60, 50, 40}));
 }
 
+// A 16-bit colour plane (RGB after the plane reader made it planar) takes each
+// channel through the window by itself: red, green and blue stay apart.
+TEST(LxRendererLookUp, SixteenBitColourKeepsEachChannel)
+{
+    LookUpRenderer renderer;
+    renderer.SetChannelRange(0, 65535);
+    // Red, green, blue, and (65535, 32768, 0).
+    const long red[] = {65535, 0, 0, 65535};
+    const long green[] = {0, 65535, 0, 32768};
+    const long blue[] = {0, 0, 65535, 0};
+    for (LxTypesEnum type : {Lxuint16Type, Lxint16Type})
+    {
+        SCOPED_TRACE(type);
+        const long shift = type == Lxint16Type ? 32768 : 0;
+        CachePtr rgb = MakeCache(type, LxTuple4D<int>(4, 1, 1, 1), 3, LxPlanarChannels);
+        if (type == Lxint16Type)
+            Fill<std::int16_t>(*rgb, [&](int x, int, int, int, int c) {
+                return (c == 0 ? red : c == 1 ? green : blue)[x] - shift;
+            });
+        else
+            Fill<std::uint16_t>(*rgb, [&](int x, int, int, int, int c) {
+                return (c == 0 ? red : c == 1 ? green : blue)[x];
+            });
+        const ViewParams params = Params(32767.5 - shift, 65535);
+        ASSERT_TRUE(renderer.ApplyLUT(rgb, &params, LxRGB));
+        ExpectBgrPicture(*rgb, 4);
+        // Blue, green, red bytes; 32768 is 127.5 of 255, truncated.
+        EXPECT_EQ(Bytes(*rgb), (std::vector<std::uint8_t>{0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 127, 255}));
+    }
+}
+
 // Eight-bit data takes the scheme over the whole stored range, not the window.
 TEST(LxRendererLookUp, EightBitGreyTakesTheSchemeOverItsWholeRange)
 {

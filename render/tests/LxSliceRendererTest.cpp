@@ -747,3 +747,18 @@ TEST_F(LxSliceRendererTest, MonochromeOneShowsTheReversedGreyOfTheSameValues)
     expectSameHistogram(histograms[0], histograms[1]);
     expectSameHistogram(slices[0], slices[1]);
 }
+
+// A 16-bit RGB image shows its red, green and blue bars, not a grey of its red.
+TEST_F(LxSliceRendererTest, SixteenBitColourImageShowsItsColours)
+{
+    const ProjectPtr project = OpenSeries(LxTestColourBars16(), "rgb");
+    ASSERT_TRUE(project);
+    // The 16 × 12 plane fills the window at zoom 1, with the window the image set starts with.
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(16, 12), false);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    const LxMemDC shown = Shown(*renderer);
+    const LxColor bars[] = {LxColor(255, 0, 0), LxColor(0, 255, 0), LxColor(0, 0, 255)};
+    for (int bar = 0; bar < 3; ++bar)
+        for (int x = 0; x < 16; x += 5)
+            EXPECT_EQ(shown.GetPixel(x, 4 * bar + 1), bars[bar]) << "bar " << bar << ", x " << x;
+}

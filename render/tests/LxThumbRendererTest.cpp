@@ -463,6 +463,21 @@ TEST_F(LxThumbRendererTest, MonochromeOneThumbnailIsReversed)
             ASSERT_EQ(Grey(shown[0], x, y), 255 - Grey(shown[1], x, y)) << x << "," << y;
 }
 
+// The thumbnail of a 16-bit RGB image shows its red, green and blue bars.
+TEST_F(LxThumbRendererTest, SixteenBitColourThumbnailShowsItsColours)
+{
+    const ProjectPtr project = Open(LxWriteTestSeries(m_folder / "rgb", LxTestColourBars16()));
+    ASSERT_TRUE(project);
+    // 160 pixels for the 16 × 12 image: a thumbnail of 160 × 120, each bar 40 rows.
+    auto renderer = MakeRenderer(project, LxSize(180, 160));
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_DATA));
+    const LxMemDC shown = Shown(*renderer, 0);
+    const LxColor bars[] = {LxColor(255, 0, 0), LxColor(0, 255, 0), LxColor(0, 0, 255)};
+    for (int bar = 0; bar < 3; ++bar)
+        for (int x = kMargin + 10; x < kMargin + 160; x += 50)
+            EXPECT_EQ(shown.GetPixel(x, kSpacing + 40 * bar + 20), bars[bar]) << "bar " << bar << ", x " << x;
+}
+
 TEST_F(LxThumbRendererTest, ResetEmptiesTheStrip)
 {
     auto renderer = StripOf(Small(2));

@@ -35,6 +35,10 @@ struct LxTestSeries
 /// white) or "MONOCHROME2" (black), for the same stored values.
 LxTestSeries LxTestMonochromeRamp(const std::string& photometric);
 
+/// A secondary capture of one slice in 16-bit RGB (interleaved), 16 × 12 pixels:
+/// rows 0 to 3 red (65535, 0, 0), rows 4 to 7 green, rows 8 to 11 blue.
+LxTestSeries LxTestColourBars16();
+
 /// Writes the series into `folder`; the paths in slice order.
 std::vector<std::filesystem::path> LxWriteTestSeries(const std::filesystem::path& folder, const LxTestSeries& series,
                                                      const LxTestSaveOptions& options = {});

@@ -55,7 +55,7 @@ struct LxTestPalette
     int firstMapped = 0;
     int bitsPerEntry = 16;
     /// Red, green and blue entries; with 8 bits per entry they are packed two to a
-    /// word, entry 2k in the low byte.
+    /// word, entry 2k in the low byte; any other size writes one entry a word.
     std::array<std::vector<uint16_t>, 3> tables;
 };
 

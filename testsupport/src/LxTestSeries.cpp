@@ -20,6 +20,19 @@ LxTestSeries LxTestMonochromeRamp(const std::string& photometric)
     return series;
 }
 
+LxTestSeries LxTestColourBars16()
+{
+    LxTestSeries series;
+    series.slices = 1;
+    series.format.columns = 16;
+    series.format.rows = 12;
+    series.format.samplesPerPixel = 3;
+    series.format.bitsAllocated = 16;
+    series.pixels = [](int, int, int y, int sample) { return y / 4 == sample ? 65535L : 0L; };
+    series.edit = [](LxTestDicom& file, int) { file.Set(DCM_Modality, "OT"); };
+    return series;
+}
+
 std::vector<std::filesystem::path> LxWriteTestSeries(const std::filesystem::path& folder, const LxTestSeries& series,
                                                      const LxTestSaveOptions& options)
 {

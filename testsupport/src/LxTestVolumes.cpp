@@ -106,15 +106,15 @@ void LxTestSetPalette(LxTestDicom& file, const LxTestPalette& palette)
         Check(dataset.putAndInsertUint16Array(descriptors[channel], descriptor, 3), "cannot set a palette descriptor");
         const std::vector<uint16_t>& entries = palette.tables[static_cast<size_t>(channel)];
         std::vector<Uint16> words;
-        if (palette.bitsPerEntry == 16)
-        {
-            words.assign(entries.begin(), entries.end());
-        }
-        else
+        if (palette.bitsPerEntry == 8)
         {
             for (size_t i = 0; i < entries.size(); i += 2)
                 words.push_back(static_cast<Uint16>((entries[i] & 0xFF) |
                                                     (i + 1 < entries.size() ? (entries[i + 1] & 0xFF) << 8 : 0)));
+        }
+        else
+        {
+            words.assign(entries.begin(), entries.end());
         }
         auto* element = new DcmOtherByteOtherWord(DcmTag(data[channel], EVR_OW));
         Check(element->putUint16Array(words.data(), static_cast<unsigned long>(words.size())),
