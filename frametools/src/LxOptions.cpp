@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include <sys/stat.h>
 #include <tinyxml.h>
 
 #include "LxFileTools.h"
+#include "LxLog.h"
 #include "LxNumbers.h"
+#include "LxXmlFile.h"
 
 namespace
 {
@@ -24,22 +25,6 @@ bool IntAttribute(const TiXmlElement& element, const char* name, int& value)
 {
     const char* text = element.Attribute(name);
     return text != nullptr && LxTextToNumber(text, value);
-}
-
-bool ReadDocument(const wxString& path, TiXmlDocument& doc)
-{
-    // Only a regular file: a folder gives TinyXML a bogus length to allocate,
-    // and a pipe or device would block or never end.
-    const std::string fsPath = Utf8(path);
-    struct stat st;
-    if (stat(fsPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    FILE* file = std::fopen(fsPath.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    const bool ok = doc.LoadFile(file, TIXML_ENCODING_UTF8);
-    std::fclose(file);
-    return ok;
 }
 
 bool WriteDocument(const wxString& path, const TiXmlDocument& doc)
@@ -122,8 +107,13 @@ bool LxOptions::Load()
     if (m_filePath.empty() || !LxFileTools::FileExists(m_filePath))
         return false;
     TiXmlDocument doc;
-    if (!ReadDocument(m_filePath, doc))
+    wxString why;
+    if (LxReadXmlFile(m_filePath, doc, &why) != LxXmlRead::Ok)
+    {
+        LxLog::Instance()->ReportWarning(L"Cannot read the options file %s (%s): the options stay as they were",
+                                         m_filePath.wc_str(), why.wc_str());
         return false;
+    }
     // The root's name is not checked.
     const TiXmlElement* root = doc.FirstChildElement();
     if (root == nullptr)

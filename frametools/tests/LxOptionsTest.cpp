@@ -11,6 +11,7 @@
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestLocale.h"
+#include "LxTestLog.h"
 
 namespace fs = std::filesystem;
 
@@ -264,18 +265,23 @@ TEST_F(LxOptionsTest, UnreadableFilesChangeNothing)
     {
         const char* name;
         std::optional<std::string> bytes; // none: no file at all
+        bool logged = true;               // a load error naming the file
     };
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<Options>";
     const std::vector<Case> cases = {
-        {"missing file", std::nullopt},
+        {"missing file", std::nullopt, false},
         {"empty file", ""},
         {"plain text", "not xml at all\n"},
-        {"declaration only", "<?xml version=\"1.0\" ?>\n"},
+        {"declaration only", "<?xml version=\"1.0\" ?>\n", false},
         {"unclosed root",
          "<Options><MouseOperations><Operation operation=\"1001\" button=\"2\" key=\"18\" /></MouseOperations>"},
         {"broken element after good ones",
          "<Options><MouseOperations><Operation operation=\"1001\" button=\"2\" key=\"18\" /></MouseOperations>"
          "<TempDir path=\"/tmp\" </Options>"},
         {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0<Options/>", 20)},
+        {"nested a hundred thousand deep", deep},
     };
     const std::string defaults = DefaultState();
     for (const Case& c : cases)
@@ -284,9 +290,12 @@ TEST_F(LxOptionsTest, UnreadableFilesChangeNothing)
         fs::remove(m_file);
         if (c.bytes)
             LxWriteFile(m_file, *c.bytes);
+        const LxCapturedLog log;
         LxOptions& options = *Fresh();
         EXPECT_FALSE(options.Load());
         EXPECT_EQ(State(options), defaults);
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"Cannot read the options file " + LxPathText(m_file)),
+                  c.logged ? 1 : 0);
     }
 }
 
@@ -368,7 +377,8 @@ TEST_F(LxOptionsTest, TempDirFromTheFileMustBeAnExistingFolder)
     const fs::path file = m_dir / "plain.txt";
     LxWriteFile(file, "x");
     // Named by the Latin-1 byte of 'é': a file holding "caf\xE9" is not UTF-8
-    // (the whole file is refused) and must not reach this folder.
+    // (its stray byte is read as Latin-1, "café", which names another folder)
+    // and must not reach this folder.
     fs::create_directories(m_dir / "caf\xE9");
 
     struct Case
@@ -384,7 +394,7 @@ TEST_F(LxOptionsTest, TempDirFromTheFileMustBeAnExistingFolder)
         {"character reference", "<TempDir path=\"" + (m_dir / "cache &#xFC;").string() + "\" />", LxPathText(folder)},
         {"missing folder", "<TempDir path=\"" + (m_dir / "missing").string() + "\" />", {}},
         {"a file", "<TempDir path=\"" + file.string() + "\" />", {}},
-        {"not UTF-8", "<TempDir path=\"" + (m_dir / "caf\xE9").string() + "\" />", {}, false},
+        {"not UTF-8", "<TempDir path=\"" + (m_dir / "caf\xE9").string() + "\" />", {}},
         {"empty path", "<TempDir path=\"\" />", {}},
         {"no path", "<TempDir folder=\"" + folder.string() + "\" />", {}},
     };

@@ -24,12 +24,16 @@ public:
     int SetDateTime(int year, int month, int day, int hour, int minute, int second);
     int SetDate(int year, int month, int day) { return SetDateTime(year, month, day, 0, 0, 0); }
 
+    /// Whether `days` falls on a date of years 100 to 9999, the dates this
+    /// type has parts for (false for nan and infinities).
+    static bool HoldsDays(double days);
+
     bool IsValid() const { return m_status == valid; }
     DateTimeStatus GetStatus() const { return m_status; }
     void SetStatus(DateTimeStatus status) { m_status = status; }
     double GetDays() const { return m_dt; }
 
-    /// The parts; -1 when the value is not valid.
+    /// The parts; -1 when the value is not valid or out of HoldsDays.
     int GetYear() const;
     int GetMonth() const;
     int GetDay() const;

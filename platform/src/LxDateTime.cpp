@@ -33,6 +33,10 @@ void CivilFromDays(long long z, int& y, int& m, int& d)
 
 // 1899-12-30 is day 0 of the stored scale.
 constexpr long long kEpochShift = -25569; // DaysFromCivil(1899, 12, 30)
+// 0100-01-01 and the day after 9999-12-31 on that scale; before the epoch
+// the time of day counts away from zero, so a day ends one below its number.
+constexpr double kFirstDay = -657434.0;
+constexpr double kDayAfterLast = 2958466.0;
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -60,9 +64,15 @@ int LxDateTime::SetDateTime(int year, int month, int day, int hour, int minute, 
     return 0;
 }
 
+bool LxDateTime::HoldsDays(double days)
+{
+    return days > kFirstDay - 1.0 && days < kDayAfterLast;
+}
+
 bool LxDateTime::Split(Parts& p) const
 {
-    if (m_status != valid || !std::isfinite(m_dt))
+    // Out of range the conversion to whole days would overflow.
+    if (m_status != valid || !HoldsDays(m_dt))
         return false;
     const double whole = std::trunc(m_dt);
     double fraction = std::fabs(m_dt - whole);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(LxDateTime, KnownDaysOfTheScale)
 {
     struct Case
@@ -38,4 +40,36 @@ TEST(LxDateTime, InvalidPartsGiveInvalidValue)
     EXPECT_EQ(t.SetDateTime(2001, 1, 1, 24, 0, 0), 1);
     EXPECT_FALSE(LxDateTime().IsValid());
     EXPECT_TRUE(LxDateTime::GetCurrentTime().IsValid());
+}
+
+// Days read from a file may be anything: a value beyond the years 100 to 9999
+// has no parts (converting it to whole days would overflow).
+TEST(LxDateTime, DaysOutOfTheYearsHaveNoParts)
+{
+    struct Case
+    {
+        double days;
+        int year; // -1: no parts
+        int month, day, hour;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {-657434.0, 100, 1, 1, 0},   {-657434.5, 100, 1, 1, 12},  {2958465.5, 9999, 12, 31, 12},
+        {-657435.0, -1, -1, -1, -1}, {2958466.0, -1, -1, -1, -1}, {1e300, -1, -1, -1, -1},
+        {-1e300, -1, -1, -1, -1},    {nan, -1, -1, -1, -1},       {inf, -1, -1, -1, -1},
+        {-inf, -1, -1, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.days);
+        const LxDateTime t(c.days);
+        EXPECT_EQ(LxDateTime::HoldsDays(c.days), c.year != -1);
+        EXPECT_EQ(t.GetYear(), c.year);
+        EXPECT_EQ(t.GetMonth(), c.month);
+        EXPECT_EQ(t.GetDay(), c.day);
+        EXPECT_EQ(t.GetHour(), c.hour);
+    }
+    EXPECT_EQ(LxDateTime(100, 1, 1, 0, 0, 0).GetDays(), -657434.0);
+    EXPECT_EQ(LxDateTime(9999, 12, 31, 0, 0, 0).GetDays(), 2958465.0);
 }

@@ -16,6 +16,7 @@
 
 class ILxProgress;
 class LxSliceLoc;
+class TiXmlDocument;
 class TiXmlElement;
 
 /// The content of one open document: the images opened together (one image
@@ -42,11 +43,14 @@ public:
     bool LoadProject(std::vector<wxString>& paths, LxOpenMode mode, const wchar_t* folder, ILxProgress* progress);
     /// Builds items and image sets from the handlers, then reads the
     /// annotations of the project file in `folder`, named after the first
-    /// image's Series Instance UID. True when there is at least one item.
+    /// image's Series Instance UID. A project file that cannot be read is
+    /// logged; a damaged one is renamed aside (LxKeepFileAside), so that no
+    /// save overwrites it. True when there is at least one item.
     bool LoadProject(const Handlers& handlers, const wchar_t* folder);
     /// Writes the annotations into the project file, keeping everything else
     /// an existing file holds. False when there is no project file (see
-    /// LoadProject) or it cannot be written.
+    /// LoadProject), it cannot be written, or an existing one cannot be read
+    /// nor renamed aside (it is left as it is).
     bool SaveProject();
 
     /// Drops the images, items and image sets; annotations and the project file path stay.
@@ -138,6 +142,10 @@ private:
     void _AddItems(int image, const LxImageHandler& handler);
     void _SetProjectFilePath(const wchar_t* folder);
     void _ReadProjectFile();
+    /// Reads the project file. True when it was read, or when a new document
+    /// may take its place (it was empty, or damaged and is renamed aside);
+    /// every failure is logged.
+    bool _ReadProjectDocument(TiXmlDocument& doc) const;
     void _SetInitialWindow(int volume);
 
     Handlers m_images;

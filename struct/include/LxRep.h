@@ -46,10 +46,15 @@ public:
 
     /// Writes the tree to `path` through a temporary file in the same folder
     /// that replaces the file only once it is completely written, so a
-    /// failure leaves the former file as it was.
+    /// failure leaves the former file as it was. A link is written through
+    /// to its target; the file keeps its mode. Characters that XML cannot
+    /// hold are written as U+FFFD.
     LxCode Save(const wchar_t* path) const;
     /// Adds the nodes of the file to the tree (nothing is merged). A file
-    /// that cannot be read or parsed changes nothing.
+    /// that cannot be read or parsed changes nothing (code 2): only a regular
+    /// file is read, and one that does not parse or nests too deep is
+    /// renamed aside (LxKeepFileAside) so that the next save does not
+    /// overwrite it. Numbers out of range are logged and read as absent.
     LxCode Load(const wchar_t* path);
     /// Adds the "Patient" children of `root` with their studies and series;
     /// elements that yield no node are skipped with their subtree. Code 0.

@@ -15,8 +15,10 @@
 /// followed, so a recursive scan never loops.
 ///
 /// Each run is one EV_DIRECTORY_SCAN event (parameter: the thread object),
-/// and each new series one EV_SERIES_ADDED event, which begins with
-/// parameter 0 and ends with the series node (the index keeps it alive).
+/// and each new series, once filed, one EV_SERIES_ADDED event, which begins
+/// with parameter 0 and ends with the series node (the index keeps it
+/// alive). A file that cannot be filed (gone since it was read) is logged
+/// and gets neither event nor link.
 /// Both reach the receivers on the UI thread; the worker waits for them.
 ///
 /// Settings are made before Start, or from the end notification of the
@@ -62,6 +64,8 @@ protected:
     void ScanRepository();
 
 private:
+    friend class LxScanThreadTestAccess;
+
     void RunOnce();
     /// Ends the scan's last event (true) or the run (false), atomically with Start.
     void SetFinishing(bool finishing);

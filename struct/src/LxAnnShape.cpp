@@ -5,9 +5,10 @@
 #include <tinyxml.h>
 
 #include "LxCoordinateConverter.h"
+#include "LxLog.h"
 #include "LxSliceLoc.h"
 #include "LxTools.h"
-#include "LxXmlFile.h"
+#include "LxXmlText.h"
 
 namespace
 {
@@ -98,6 +99,14 @@ bool LxAnnShape::FromXML(const TiXmlElement* element)
         const char* text = element->Attribute(m_attributes[n]);
         if (text == nullptr || !AnnPointFromString(LxXmlText(text), m_points[n]))
             return false;
+        const LxTuple4D<double>& point = m_points[n];
+        if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z) || !std::isfinite(point.t))
+        {
+            LxLog::Instance()->ReportWarning(L"Annotation on slice \"%s\" skipped: its point %s=\"%s\" is not finite",
+                                             GetSlice().wc_str(), LxXmlText(m_attributes[n]).wc_str(),
+                                             LxXmlText(text).wc_str());
+            return false;
+        }
     }
     return true;
 }

@@ -7,9 +7,10 @@
 #include <tinyxml.h>
 
 #include "LxCoordinateConverter.h"
+#include "LxLog.h"
 #include "LxNumbers.h"
 #include "LxTools.h"
-#include "LxXmlFile.h"
+#include "LxXmlText.h"
 
 namespace
 {
@@ -83,9 +84,15 @@ bool LxAnnotation::FromXML(const TiXmlElement* element)
     const char* slice = element->Attribute("slice");
     if (slice == nullptr)
         return false;
-    m_slice = LxXmlText(slice);
     int orientation = XY;
     LxXmlIntAttribute(*element, "slice_type", orientation);
+    if (orientation != XY && orientation != XZ && orientation != YZ)
+    {
+        LxLog::Instance()->ReportWarning(L"Annotation on slice \"%s\" skipped: slice_type %d is no plane",
+                                         LxXmlText(slice).wc_str(), orientation);
+        return false;
+    }
+    m_slice = LxXmlText(slice);
     m_orientation = static_cast<EOrientation>(orientation);
     return true;
 }

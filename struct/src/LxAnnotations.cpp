@@ -6,7 +6,7 @@
 #include "LxAnnArrow.h"
 #include "LxAnnDistance.h"
 #include "LxTextAnn.h"
-#include "LxXmlFile.h"
+#include "LxXmlText.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "LxNumbers.h"
 #include "LxSliceLoc.h"
 #include "LxTools.h"
-#include "LxXmlFile.h"
+#include "LxXmlText.h"
 #include "ViewParams.h"
 
 namespace

@@ -236,11 +236,31 @@ void LxProject::_SetProjectFilePath(const wchar_t* folder)
 void LxProject::_ReadProjectFile()
 {
     TiXmlDocument doc;
-    if (m_projectFilePath.empty() || !LxReadXmlFile(m_projectFilePath, doc))
+    if (m_projectFilePath.empty() || !LxFileTools::FileExists(m_projectFilePath) || !_ReadProjectDocument(doc))
         return;
     const TiXmlElement* root = doc.RootElement();
     if (root != nullptr)
         LoadAnnotations(root->FirstChildElement(kAnnotationsName));
+}
+
+bool LxProject::_ReadProjectDocument(TiXmlDocument& doc) const
+{
+    wxString why;
+    const LxXmlRead read = LxReadXmlFile(m_projectFilePath, doc, &why);
+    if (read == LxXmlRead::Ok || read == LxXmlRead::Empty)
+        return true;
+    // The next save would write the current annotations over what it holds.
+    const wxString kept = LxXmlIsDamaged(read) ? LxKeepFileAside(m_projectFilePath) : wxString();
+    if (!kept.empty())
+    {
+        LxLog::Instance()->ReportWarning(L"The project file %s cannot be read (%s): its annotations are not loaded; "
+                                         L"the file is kept as %s",
+                                         m_projectFilePath.wc_str(), why.wc_str(), kept.wc_str());
+        return true;
+    }
+    LxLog::Instance()->ReportError(L"The project file %s cannot be read (%s): its annotations are not loaded",
+                                   m_projectFilePath.wc_str(), why.wc_str());
+    return false;
 }
 
 bool LxProject::LoadAnnotations(const TiXmlElement* element)
@@ -261,12 +281,16 @@ bool LxProject::SaveProject()
     if (m_projectFilePath.empty())
         return false;
     TiXmlDocument doc;
-    TiXmlElement* root = nullptr;
-    if (LxFileTools::FileExists(m_projectFilePath) && LxReadXmlFile(m_projectFilePath, doc))
-        root = doc.RootElement();
+    if (LxFileTools::FileExists(m_projectFilePath) && !_ReadProjectDocument(doc))
+    {
+        LxLog::Instance()->ReportError(L"The project file %s is left as it is: the annotations are not saved",
+                                       m_projectFilePath.wc_str());
+        return false;
+    }
+    TiXmlElement* root = doc.RootElement();
     if (root == nullptr)
     {
-        // No file, or one that does not parse: a new document.
+        // No file, an empty one, or a damaged one now kept aside: a new document.
         doc.Clear();
         doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
         root = new TiXmlElement(kRootName);

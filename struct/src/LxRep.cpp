@@ -1,7 +1,6 @@
 #include "LxRep.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -10,11 +9,11 @@
 #include <tinyxml.h>
 
 #include "LxDICOMFile.h"
-#include "LxFileReplace.h"
 #include "LxFileTools.h"
 #include "LxLog.h"
 #include "LxRepFields.h"
 #include "LxTools.h"
+#include "LxXmlFile.h"
 
 namespace
 {
@@ -23,17 +22,36 @@ boost::intrusive_ptr<LxRep> g_instance; // released when the library unloads
 
 constexpr int kFailed = 2;
 
+// Why the file at `path` gave no document, in the index's own words.
+LxCode LoadFailure(LxXmlRead read, const wchar_t* path, const wxString& why)
+{
+    LxCode code;
+    if (read == LxXmlRead::CannotOpen && why.empty())
+        code.Set(kFailed, L"Cannot load patient index: Cannot open file %s", path);
+    else if (read == LxXmlRead::CannotOpen || read == LxXmlRead::NotRegularFile || read == LxXmlRead::TooDeep)
+        code.Set(kFailed, L"Cannot load patient index from file %s:\nError: %s", path, why.wc_str());
+    else
+        code.Set(kFailed, L"Cannot load patient index from file %s:\nError: cannot load XML document", path);
+    return code;
+}
+
+void KeepDamagedFile(const wchar_t* path, const wxString& why)
+{
+    const wxString kept = LxKeepFileAside(path);
+    if (!kept.empty())
+        LxLog::Instance()->ReportWarning(L"The patient index %s cannot be read (%s): the file is kept as %s", path,
+                                         why.wc_str(), kept.wc_str());
+    else
+        LxLog::Instance()->ReportError(L"The patient index %s cannot be read (%s) nor renamed aside", path,
+                                       why.wc_str());
+}
+
 // "Error code=<n> (<text>)." for an errno value.
 wxString SystemErrorText(int error)
 {
     errno = error;
     return LxTools::GetLastSystemErrorMessage();
 }
-
-struct FileCloser
-{
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 } // namespace
 
 LxRep* LxRep::Instance()
@@ -210,9 +228,7 @@ LxCode LxRep::Save(const wchar_t* path) const
         return code;
     }
     document.LinkEndChild(root);
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    if (const int error = LxReplaceFile(wxString(path).utf8_string(), printer.Str()); error != 0)
+    if (const int error = LxWriteXmlFile(path, document); error != 0)
         code.Set(kFailed, L"Cannot save patient index to file %s:\nError: %s", path, SystemErrorText(error).wc_str());
     return code;
 }
@@ -225,21 +241,14 @@ LxCode LxRep::Load(const wchar_t* path)
         code.Set(kFailed, L"Cannot load patient index: Invalid file name");
         return code;
     }
-    const std::unique_ptr<FILE, FileCloser> file(std::fopen(wxString(path).utf8_string().c_str(), "rb"));
-    if (file == nullptr)
-    {
-        const wxString error = LxTools::GetLastSystemErrorMessage();
-        if (error.empty())
-            code.Set(kFailed, L"Cannot load patient index: Cannot open file %s", path);
-        else
-            code.Set(kFailed, L"Cannot load patient index from file %s:\nError: %s", path, error.wc_str());
-        return code;
-    }
     TiXmlDocument document;
-    if (!document.LoadFile(file.get(), TIXML_ENCODING_UTF8))
+    wxString why;
+    if (const LxXmlRead read = LxReadXmlFile(path, document, &why); read != LxXmlRead::Ok)
     {
-        code.Set(kFailed, L"Cannot load patient index from file %s:\nError: cannot load XML document", path);
-        return code;
+        // The index is saved again at exit: what a damaged file holds must not go with it.
+        if (LxXmlIsDamaged(read))
+            KeepDamagedFile(path, why);
+        return LoadFailure(read, path, why);
     }
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr)

@@ -7,7 +7,9 @@
 #include <tinyxml.h>
 
 #include "LxDICOMFile.h"
+#include "LxLog.h"
 #include "LxNumbers.h"
+#include "LxXmlText.h"
 
 LxCode LxRepNoFile()
 {
@@ -21,17 +23,19 @@ wxString LxRepDicomText(LxDICOMFile& file, const DcmTagKey& tag, const wchar_t* 
     wxString text;
     if (!file.GetString(tag, text, LxDICOMFile::FORMAT_RAW) || text.empty())
         return fallback;
-    return text;
+    return LxXmlSafeText(text);
 }
 
 void LxRepReadDicom(LxDICOMFile& file, const DcmTagKey& tag, wxString& field)
 {
-    file.GetString(tag, field, LxDICOMFile::FORMAT_RAW);
+    wxString text;
+    if (file.GetString(tag, text, LxDICOMFile::FORMAT_RAW))
+        field = LxXmlSafeText(text);
 }
 
 void LxRepSetAttribute(TiXmlElement& element, const char* name, const wxString& text)
 {
-    element.SetAttribute(name, text.utf8_string().c_str());
+    element.SetAttribute(name, LxXmlUtf8(LxXmlSafeText(text)).c_str());
 }
 
 bool LxRepGetAttribute(const TiXmlElement& element, const char* name, wxString& text)
@@ -39,7 +43,7 @@ bool LxRepGetAttribute(const TiXmlElement& element, const char* name, wxString& 
     const char* value = element.Attribute(name);
     if (value == nullptr)
         return false;
-    text = wxString::FromUTF8(value);
+    text = LxXmlSafeText(LxXmlText(value));
     return true;
 }
 
@@ -52,7 +56,18 @@ void LxRepSetDays(TiXmlElement& element, const char* name, const LxDateTime& tim
 LxDateTime LxRepGetDays(const TiXmlElement& element, const char* name)
 {
     double days = 0.0;
-    if (const char* text = element.Attribute(name))
-        LxTextToNumber(text, days);
+    const char* text = element.Attribute(name);
+    if (text != nullptr && !(LxTextToNumber(text, days) && LxDateTime::HoldsDays(days)))
+    {
+        LxRepReportValue(element, name, text, L"is no date from year 100 to 9999");
+        days = 0.0;
+    }
     return LxDateTime(days);
+}
+
+void LxRepReportValue(const TiXmlElement& element, const char* name, const char* text, const wchar_t* why)
+{
+    LxLog::Instance()->ReportWarning(L"Patient index: %s=\"%s\" of a \"%s\" element %s; read as absent",
+                                     LxXmlText(name).wc_str(), LxXmlSafeText(LxXmlText(text)).wc_str(),
+                                     LxXmlText(element.Value()).wc_str(), why);
 }

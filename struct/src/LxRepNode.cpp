@@ -5,6 +5,8 @@
 
 #include <tinyxml.h>
 
+#include "LxXmlText.h"
+
 LxRepNode::~LxRepNode()
 {
     std::lock_guard lock(m_lock);
@@ -81,7 +83,7 @@ bool LxRepNode::AddChldText(TiXmlElement* parent, const char* name, const wxStri
     if (parent == nullptr || name == nullptr || text.empty())
         return false;
     auto* element = new TiXmlElement(name);
-    element->LinkEndChild(new TiXmlText(text.utf8_string().c_str()));
+    element->LinkEndChild(new TiXmlText(LxXmlUtf8(LxXmlSafeText(text)).c_str()));
     parent->LinkEndChild(element);
     return true;
 }
@@ -98,7 +100,7 @@ bool LxRepNode::GetChldText(const TiXmlElement* parent, const char* name, wxStri
     {
         if (const TiXmlText* textNode = node->ToText())
         {
-            text = wxString::FromUTF8(textNode->Value());
+            text = LxXmlSafeText(LxXmlText(textNode->Value()));
             found = true;
         }
     }

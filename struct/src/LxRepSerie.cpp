@@ -44,9 +44,14 @@ boost::intrusive_ptr<LxRepSerie> LxRepSerie::FromXML(const TiXmlElement* element
     if (GetChldText(element, "comments", text))
         serie->SetComments(text);
     serie->SetAcquisitionTime(LxRepGetDays(*element, "aqtime"));
+    // -1 is written for a series whose count was never given.
     int images = 0;
-    if (const char* count = element->Attribute("images"))
-        LxTextToNumber(count, images);
+    const char* count = element->Attribute("images");
+    if (count != nullptr && !(LxTextToNumber(count, images) && images >= -1))
+    {
+        LxRepReportValue(*element, "images", count, L"is no image count");
+        images = 0;
+    }
     serie->SetImageCount(images);
     return serie;
 }

@@ -12,6 +12,7 @@
 #include "LxFileTools.h"
 #include "LxLog.h"
 #include "LxRep.h"
+#include "LxXmlText.h"
 
 namespace
 {
@@ -186,7 +187,8 @@ void LxScanThread::ScanEntry(const wxString& entry)
             LogSkipped(L"Not a DICOM file", path);
             return;
         }
-        uid = file->GetSeriesUID();
+        // As the index files it.
+        uid = LxXmlSafeText(file->GetSeriesUID());
     }
     if (uid.empty() || m_seen.count(uid) != 0)
         return;
@@ -198,12 +200,22 @@ void LxScanThread::AddNewSeries(const wxString& path, const wxString& uid, bool 
     LxLog* log = LxLog::Instance();
     if (!m_silent)
         log->LogMessage(LxLogger::LOG_INFO, 1, L"New series found %s", path.wc_str());
-    // Declared before the event, so the node outlives the end notification.
-    boost::intrusive_ptr<LxRepSerie> serie;
-    LxEvent event(LxEvent::EV_SERIES_ADDED, nullptr, 0, false);
+    // The file is read again there, and may have gone since: only a filed
+    // series is announced, linked and counted as seen (another of its files may yet file it).
     LxCode code;
-    serie = LxRep::Instance()->AddSeries(path.wc_str(), -1, &code);
-    event.SetParam(reinterpret_cast<std::uintptr_t>(serie.get()));
+    const boost::intrusive_ptr<LxRepSerie> serie = LxRep::Instance()->AddSeries(path.wc_str(), -1, &code);
+    if (serie == nullptr)
+    {
+        const wchar_t* why = code.GetMessageText() != nullptr ? code.GetMessageText() : L"";
+        log->LogMessage(m_silent ? LxLogger::LOG_INFO : LxLogger::LOG_WARNING, 1, L"Series of %s not filed: %s",
+                        path.wc_str(), why);
+        return;
+    }
+    {
+        // Begins and ends here, so that its end carries the node, which the index keeps alive.
+        LxEvent event(LxEvent::EV_SERIES_ADDED, nullptr, 0, false);
+        event.SetParam(reinterpret_cast<std::uintptr_t>(serie.get()));
+    }
     if (!m_silent && code.GetCode() < kFailed && code.GetMessageText() != nullptr)
         log->ReportWarning(L"%s", code.GetMessageText());
     m_seen.insert(uid);

@@ -4,7 +4,7 @@
 
 #include "LxAnnPaint.h"
 #include "LxCoordinateConverter.h"
-#include "LxXmlFile.h"
+#include "LxXmlText.h"
 
 namespace
 {

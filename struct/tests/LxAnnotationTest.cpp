@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -13,6 +14,7 @@
 #include "LxAnnotations.h"
 #include "LxStructTestSupport.h"
 #include "LxTestLocale.h"
+#include "LxTestLog.h"
 #include "LxTextAnn.h"
 
 namespace
@@ -216,6 +218,42 @@ TEST(LxAnnotation, ListReadsTheGoodElementsAndSkipsTheRest)
     EXPECT_EQ(list.front()->GetType(), LxAnnotation::ANN_ARROW);
     EXPECT_TRUE(list.FromXML(nullptr));
     EXPECT_FALSE(LxAnnDistance::New()->FromXML(nullptr));
+}
+
+// A damaged project file's numbers: a plane that is none, points that are
+// no finite numbers. Each such annotation is skipped with a line saying why.
+TEST(LxAnnotation, AnnotationWithNumbersOutOfRangeIsSkippedWithALogLine)
+{
+    const std::string p = "1,2,3,0";
+    struct Case
+    {
+        std::string attributes;
+        const wchar_t* line; // empty: read
+    };
+    const std::vector<Case> cases{
+        {"type=\"2\" slice_type=\"99\" first=\"" + p + "\" second=\"" + p + "\"", L"slice_type 99 is no plane"},
+        {"type=\"2\" slice_type=\"0\" first=\"" + p + "\" second=\"" + p + "\"", L"slice_type 0 is no plane"},
+        {"type=\"4\" slice_type=\"-2\" first=\"" + p + "\" second=\"" + p + "\"", L"slice_type -2 is no plane"},
+        {"type=\"2\" first=\"nan,2,3,0\" second=\"" + p + "\"", L"its point first=\"nan,2,3,0\" is not finite"},
+        {"type=\"3\" first=\"" + p + "\" second=\"" + p + "\" third=\"1,inf,3,0\"",
+         L"its point third=\"1,inf,3,0\" is not finite"},
+        {"type=\"4\" first=\"" + p + "\" second=\"1,2,-1e999,0\"", L"its point second=\"1,2,-1e999,0\" is not finite"},
+        {"type=\"2\" slice_type=\"2\" first=\"1e300,2,3,0\" second=\"" + p + "\"", L""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        const LxCapturedLog log;
+        const LxAnnotations read = Read("<Annotations><Annotation slice=\"5.5\" " + c.attributes +
+                                        "/><Annotation type=\"2\" slice=\"6.6\" first=\"" + p + "\" second=\"" + p +
+                                        "\"/></Annotations>");
+        const bool skipped = *c.line != L'\0';
+        ASSERT_EQ(read.size(), skipped ? 1u : 2u);
+        EXPECT_EQ(read.back()->GetSlice(), L"6.6");
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"Annotation on slice \"5.5\" skipped: "), skipped ? 1 : 0);
+        if (skipped)
+            EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, c.line), 1);
+    }
 }
 
 // "]]>" inside a text would end the CDATA section early and corrupt the whole file.

@@ -491,7 +491,8 @@ TEST_F(LxProjectTest, SavingKeepsWhatElseTheFileHolds)
 }
 
 // A file whose root has no "Annotations" element gets one, so the annotations are not
-// dropped; a file that does not parse is read as empty and replaced by a new document.
+// dropped; a file that does not parse is read as empty and replaced by a new document
+// (kept aside, see below).
 TEST_F(LxProjectTest, SavingOverAFileWithoutAnnotationsOrThatDoesNotParse)
 {
     struct Case
@@ -526,6 +527,79 @@ TEST_F(LxProjectTest, SavingOverAFileWithoutAnnotationsOrThatDoesNotParse)
         ASSERT_TRUE(again);
         EXPECT_EQ(again->GetAnnotations().size(), 1u);
     }
+}
+
+// A project file that no longer parses (cut short) was read as no annotations
+// without a word, and the next save wrote the new ones over the five it held;
+// one nested deeper than the parser's stack ended the process.
+TEST_F(LxProjectTest, ProjectFileThatCannotBeReadIsKeptAsideBeforeTheNextSave)
+{
+    const Paths files = LxWriteTestSeries(m_folder / "dicom", Volume(2));
+    std::filesystem::path file;
+    {
+        const ProjectPtr project = Open(files);
+        ASSERT_TRUE(project);
+        for (int i = 0; i < 5; ++i)
+            project->GetAnnotations().push_back(Distance(i, 0, 10, 0, L"1.2"));
+        ASSERT_TRUE(project->SaveProject());
+        file = ProjectFile(project);
+    }
+    const std::string saved = LxReadFile(file);
+    std::string deep = "<Project>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<Annotations>";
+    std::filesystem::path aside = file;
+    aside += ".damaged";
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"cut by 40 bytes", saved.substr(0, saved.size() - 40)},
+                          {"nested a hundred thousand deep", deep}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(aside);
+        LxWriteFile(file, c.bytes);
+        {
+            const LxCapturedLog log;
+            const ProjectPtr project = Open(files);
+            ASSERT_TRUE(project);
+            EXPECT_TRUE(project->GetAnnotations().empty());
+            EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"The project file " + LxPathText(file) + L" cannot be read ("),
+                      1);
+            EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"the file is kept as " + LxPathText(aside)), 1);
+            EXPECT_EQ(LxReadFile(aside), c.bytes);
+            project->GetAnnotations().push_back(Distance(0, 0, 10, 0, L"1.2"));
+            ASSERT_TRUE(project->SaveProject());
+        }
+        EXPECT_EQ(LxReadFile(aside), c.bytes);
+        const ProjectPtr again = Open(files);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->GetAnnotations().size(), 1u);
+    }
+}
+
+// A save replaced a linked project file with a file of its own, private mode.
+TEST_F(LxProjectTest, SavingWritesThroughALinkAndKeepsTheMode)
+{
+    const Paths files = LxWriteTestSeries(m_folder / "dicom", Volume(2));
+    const ProjectPtr project = Open(files);
+    ASSERT_TRUE(project);
+    const std::filesystem::path target = m_folder / "elsewhere.qors";
+    LxWriteFile(target, "<Project><Annotations/></Project>");
+    std::filesystem::permissions(target, std::filesystem::perms(0644));
+    std::filesystem::create_symlink(target, ProjectFile(project));
+
+    project->GetAnnotations().push_back(Distance(0, 0, 10, 0, L"1.2"));
+    ASSERT_TRUE(project->SaveProject());
+    EXPECT_TRUE(std::filesystem::is_symlink(ProjectFile(project)));
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0644));
+    const ProjectPtr again = Open(files);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetAnnotations().size(), 1u);
 }
 
 TEST_F(LxProjectTest, SaveThatCannotWriteSaysSo)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -457,6 +458,220 @@ TEST_F(LxRepTest, FailedSaveLeavesTheFormerFileWhole)
         EXPECT_EQ(code.GetCode(), 2);
         EXPECT_EQ(wxString(code.GetMessageText()), L"Cannot save patient index: Invalid file name");
     }
+}
+
+// The index is saved again at exit: a file that cannot be read must not be
+// overwritten with what little was read of it.
+TEST_F(LxRepTest, DamagedIndexIsKeptAsideBeforeTheNextSave)
+{
+    const fs::path file = m_folder / "Patients.xml";
+    const fs::path aside = m_folder / "Patients.xml.damaged";
+    Add(*m_rep, WriteFullFile(m_folder / "full"), 3);
+    ASSERT_EQ(m_rep->Save(Path(file).wc_str()).GetCode(), 0);
+    const std::string saved = LxReadFile(file);
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<Patient>";
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const wchar_t* error;
+    };
+    const std::vector<Case> cases{
+        {"cut by 40 bytes", saved.substr(0, saved.size() - 40), L"cannot load XML document"},
+        {"nested a hundred thousand deep", "<Patients>" + deep, L"elements nested deeper than 256 levels"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove(aside);
+        LxWriteFile(file, c.bytes);
+        const LxCapturedLog log;
+        const RepPtr loaded = LxRep::New();
+        const LxCode code = loaded->Load(Path(file).wc_str());
+        EXPECT_EQ(code.GetCode(), 2);
+        EXPECT_EQ(wxString(code.GetMessageText()),
+                  L"Cannot load patient index from file " + Path(file) + L":\nError: " + c.error);
+        EXPECT_EQ(loaded->GetChildCount(), 0);
+        EXPECT_EQ(LxReadFile(aside), c.bytes);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"The patient index " + Path(file) + L" cannot be read"), 1);
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"the file is kept as " + Path(aside)), 1);
+
+        ASSERT_EQ(loaded->Save(Path(file).wc_str()).GetCode(), 0);
+        EXPECT_EQ(LxReadFile(aside), c.bytes);
+    }
+}
+
+// A folder gave the parser a length to allocate that no memory holds; a pipe
+// with no writer blocked the load for good.
+TEST_F(LxRepTest, OnlyARegularFileIsLoaded)
+{
+    Add(*m_rep, WriteFullFile(m_folder / "full"), 3);
+    const fs::path good = m_folder / "good.xml";
+    ASSERT_EQ(m_rep->Save(Path(good).wc_str()).GetCode(), 0);
+    const std::string before = Xml(*m_rep);
+    fs::create_directory(m_folder / "folder");
+    fs::create_directory(m_folder / "folder" / "Patients.xml");
+    fs::create_directory(m_folder / "pipe");
+    ASSERT_EQ(mkfifo((m_folder / "pipe" / "Patients.xml").c_str(), 0600), 0);
+    for (const char* kind : {"folder", "pipe"})
+    {
+        SCOPED_TRACE(kind);
+        const fs::path path = m_folder / kind / "Patients.xml";
+        const LxCode code = m_rep->Load(Path(path).wc_str());
+        EXPECT_EQ(code.GetCode(), 2);
+        EXPECT_EQ(wxString(code.GetMessageText()),
+                  L"Cannot load patient index from file " + Path(path) + L":\nError: not a regular file");
+        EXPECT_EQ(Xml(*m_rep), before);
+        const bool folder = std::string(kind) == "folder";
+        EXPECT_EQ(fs::status(path).type(), folder ? fs::file_type::directory : fs::file_type::fifo);
+    }
+    // A link to a file is that file.
+    fs::create_symlink(good, m_folder / "link.xml");
+    const RepPtr linked = LxRep::New();
+    ASSERT_EQ(linked->Load(Path(m_folder / "link.xml").wc_str()).GetCode(), 0);
+    EXPECT_EQ(Xml(*linked), before);
+}
+
+// Another writer's index in Latin-1 under a UTF-8 declaration: its names
+// are read as Latin-1 and written back in UTF-8, never blank.
+TEST_F(LxRepTest, IndexThatIsNotUtf8IsReadAsLatin1)
+{
+    const fs::path file = m_folder / "Patients.xml";
+    LxWriteFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                      "<Patients><Patient name=\"Ren\xE9" "e M\xFCller\" id=\"P\xE9\">"
+                      "<Study uid=\"1.2\"><description>T\xEAte</description>"
+                      "<Series uid=\"1.2.3\" path=\"/data/s\xE9rie\" name=\"Cr\xE2ne\"/></Study>"
+                      "</Patient></Patients>\n");
+    ASSERT_EQ(m_rep->Load(Path(file).wc_str()).GetCode(), 0);
+    const auto patient = Patient(*m_rep, 0);
+    ASSERT_NE(patient, nullptr);
+    EXPECT_EQ(patient->GetName(), wxString(L"Ren\u00E9e M\u00FCller"));
+    EXPECT_EQ(patient->GetID(), wxString(L"P\u00E9"));
+    const auto study = Study(*patient, 0);
+    EXPECT_EQ(study->GetDescription(), wxString(L"T\u00EAte"));
+    const auto serie = Serie(*study, 0);
+    EXPECT_EQ(serie->GetName(), wxString(L"Cr\u00E2ne"));
+    EXPECT_EQ(serie->GetPath(), wxString(L"/data/s\u00E9rie"));
+
+    ASSERT_EQ(m_rep->Save(Path(file).wc_str()).GetCode(), 0);
+    const std::string saved = LxReadFile(file);
+    EXPECT_NE(saved.find("name=\"Ren\xC3\xA9" "e M\xC3\xBCller\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<description>T\xC3\xAAte</description>"), std::string::npos) << saved;
+}
+
+// Days beyond the years 100 to 9999 (nan, inf, 1e300) broke the date
+// conversion; counts below -1 (none given) mean nothing.
+TEST_F(LxRepTest, NumbersOutOfRangeAreLoggedAndReadAsAbsent)
+{
+    struct Case
+    {
+        const char* attribute;
+        const char* value;
+        double expected; // days, or the image count
+        bool logged;
+    };
+    const std::vector<Case> cases{
+        {"birthday", "12.5", 12.5, false},   {"birthday", "nan", 0, true},      {"birthday", "inf", 0, true},
+        {"birthday", "-inf", 0, true},       {"birthday", "1e300", 0, true},    {"birthday", "-1e300", 0, true},
+        {"birthday", "2958466", 0, true},    {"birthday", "1e999", 0, true},    {"birthday", "soon", 0, true},
+        {"aqtime", "45306.25", 45306.25, false}, {"aqtime", "nan", 0, true},    {"aqtime", "-7e20", 0, true},
+        {"images", "7", 7, false},           {"images", "-1", -1, false},       {"images", "-5", 0, true},
+        {"images", "99999999999", 0, true},  {"images", "1.5", 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.attribute) + "=" + c.value);
+        const std::string value = std::string(" ") + c.attribute + "=\"" + c.value + "\"";
+        const std::string patient = std::string(c.attribute) == "birthday" ? value : "";
+        const std::string serie = std::string(c.attribute) == "birthday" ? "" : value;
+        TiXmlDocument document;
+        document.Parse(("<Patients><Patient name=\"P\"" + patient + "><Study uid=\"1\"><Series uid=\"2\" path=\"/p\"" +
+                        serie + "/></Study></Patient></Patients>")
+                           .c_str(),
+                       nullptr, TIXML_ENCODING_UTF8);
+        ASSERT_FALSE(document.Error());
+        const LxCapturedLog log;
+        const RepPtr rep = LxRep::New();
+        EXPECT_EQ(rep->FromXML(document.RootElement()).GetCode(), 0);
+        const auto loaded = Serie(*Study(*Patient(*rep, 0), 0), 0);
+        ASSERT_NE(loaded, nullptr);
+        if (std::string(c.attribute) == "birthday")
+            EXPECT_EQ(Patient(*rep, 0)->GetBirthday(), LxDateTime(c.expected));
+        else if (std::string(c.attribute) == "aqtime")
+            EXPECT_EQ(loaded->GetAcquisitionTime(), LxDateTime(c.expected));
+        else
+            EXPECT_EQ(loaded->GetImageCount(), int(c.expected));
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, wxString::Format(L"Patient index: %s=\"%s\"", c.attribute, c.value)),
+                  c.logged ? 1 : 0);
+    }
+}
+
+// XML 1.0 allows no control character but tab and line ends, not even as a
+// character reference: one such name made the whole index unreadable to
+// other parsers. They become U+FFFD as the index reads them, so that the
+// index still finds its own series.
+TEST_F(LxRepTest, ControlCharactersNeverReachTheFile)
+{
+    const fs::path dicom = m_folder / "esc";
+    LxTestDicom file;
+    file.Set(DCM_PatientName, "Yamada^Tarou=\x1b$B;3ED\x1b(B")
+        .Set(DCM_StudyDescription, "Head\x01")
+        .Set(DCM_StudyInstanceUID, "1.2\x02")
+        .Set(DCM_SeriesInstanceUID, "1.2.3\x7f\x1b")
+        .SetPixels({});
+    file.Save(dicom);
+    boost::intrusive_ptr<LxRepSerie> serie;
+    Add(*m_rep, dicom, 1, &serie);
+    ASSERT_NE(serie, nullptr);
+    EXPECT_EQ(Patient(*m_rep, 0)->GetName(), wxString(L"Yamada^Tarou=\uFFFD$B;3ED\uFFFD(B"));
+    EXPECT_EQ(Study(*Patient(*m_rep, 0), 0)->GetUID(), wxString(L"1.2\uFFFD"));
+    EXPECT_EQ(serie->GetUID(), wxString(L"1.2.3\x7f\uFFFD"));
+    EXPECT_EQ(serie->GetName(), wxString(L"Head\uFFFD"));
+    // Set from elsewhere, they are replaced as they are written.
+    serie->SetComments(L"a\tb\x1b" L"c");
+
+    const fs::path saved = m_folder / "Patients.xml";
+    ASSERT_EQ(m_rep->Save(Path(saved).wc_str()).GetCode(), 0);
+    const std::string bytes = LxReadFile(saved);
+    EXPECT_TRUE(std::none_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0 && c < 0x20 && c != '\n'; }))
+        << bytes;
+    for (size_t at = bytes.find("&#x"); at != std::string::npos; at = bytes.find("&#x", at + 1))
+        EXPECT_TRUE(bytes.compare(at, 6, "&#x09;") == 0 || bytes.compare(at, 6, "&#x0A;") == 0 ||
+                    bytes.compare(at, 6, "&#x0D;") == 0)
+            << bytes.substr(at, 6);
+    EXPECT_NE(bytes.find("<comments>a&#x09;b\xEF\xBF\xBD" "c</comments>"), std::string::npos) << bytes;
+
+    // Read back, the file's series is the one the index holds.
+    const RepPtr loaded = LxRep::New();
+    ASSERT_EQ(loaded->Load(Path(saved).wc_str()).GetCode(), 0);
+    EXPECT_EQ(Outline(*loaded), Outline(*m_rep));
+    boost::intrusive_ptr<LxRepSerie> again;
+    Add(*loaded, dicom, 2, &again);
+    EXPECT_EQ(loaded->GetChildCount(), 1);
+    EXPECT_EQ(again, Serie(*Study(*Patient(*loaded, 0), 0), 0));
+}
+
+// A save replaced a linked index with a file of its own, private mode.
+TEST_F(LxRepTest, SaveWritesThroughALinkAndKeepsTheMode)
+{
+    Add(*m_rep, WriteFullFile(m_folder / "full"), 3);
+    const fs::path target = m_folder / "shared" / "index.xml";
+    fs::create_directory(target.parent_path());
+    LxWriteFile(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    const fs::path link = m_folder / "Patients.xml";
+    fs::create_symlink(target, link);
+
+    ASSERT_EQ(m_rep->Save(Path(link).wc_str()).GetCode(), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
+    const RepPtr loaded = LxRep::New();
+    ASSERT_EQ(loaded->Load(Path(target).wc_str()).GetCode(), 0);
+    EXPECT_EQ(Xml(*loaded), Xml(*m_rep));
 }
 
 TEST_F(LxRepTest, RemovedNodesLeaveTheTreeAndForgetTheirParent)

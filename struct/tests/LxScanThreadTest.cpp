@@ -16,6 +16,18 @@
 #include "LxTestWait.h"
 #include "LxThreadPool.h"
 
+// Reaches the step that files a series the scan has read, as a file that
+// vanishes just then meets it.
+class LxScanThreadTestAccess
+{
+public:
+    static void AddNewSeries(LxScanThread& scan, const std::filesystem::path& path, const std::string& uid)
+    {
+        scan.AddNewSeries(LxPathText(path), wxString::FromUTF8(uid), false);
+    }
+    static void ScanDir(LxScanThread& scan, const std::filesystem::path& folder) { scan.ScanDir(LxPathText(folder)); }
+};
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -435,4 +447,28 @@ TEST_F(LxScanThreadTest, AutoDeletingScanEndsOnItsOwn)
     }));
     EXPECT_EQ(m_log.Taken(), ScanEvents(1));
     EXPECT_EQ(IndexedSeries(), std::vector<std::string>{"1.1"});
+}
+
+TEST_F(LxScanThreadTest, FileGoneBeforeItIsFiledIsLoggedAndNeitherAnnouncedNorLinked)
+{
+    const auto files = WriteSeries(m_scanned, "1.1", 2);
+    LxScanThread scan;
+    Prepare(scan, m_scanned, false);
+    fs::remove(files[0]);
+
+    LxCapturedLog log;
+    LxScanThreadTestAccess::AddNewSeries(scan, files[0], "1.1");
+    EXPECT_TRUE(IndexedSeries().empty());
+    EXPECT_TRUE(m_log.Taken().empty());
+    EXPECT_TRUE(Links(m_recent).empty());
+    EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"Series of " + LxPathText(files[0]) +
+                                                   L" not filed: Cannot open file " + LxPathText(files[0])),
+              1);
+
+    // The series is not taken as seen: its other file files it.
+    LxScanThreadTestAccess::ScanDir(scan, m_scanned);
+    EXPECT_EQ(IndexedSeries(), std::vector<std::string>{"1.1"});
+    EXPECT_EQ(std::exchange(m_params, {}), (std::vector<std::string>{"0", "1.1"}));
+    ASSERT_EQ(Links(m_recent), std::vector<std::string>{"1.1.lnk"});
+    EXPECT_EQ(fs::read_symlink(m_recent / "1.1.lnk"), files[1]);
 }
