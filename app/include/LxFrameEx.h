@@ -26,10 +26,10 @@ class wxSizeEvent;
 /// Pane ids: kGridPaneId + 100 · row + column, and kExtraPaneId for the strip
 /// or the large three-plane view. wx takes window ids below 32767 only, so a
 /// pane's window id is its pane id less kPaneWindowIdOffset; find panes with
-/// GetPane. Grid panes are numbered (SetViewOrder) in
-/// creation order, row by row. Every pane is added to the frame's document,
-/// extra pane first: the document must keep itself when its views go, since
-/// a switch of layouts destroys them.
+/// GetPane. Grid panes are numbered (SetViewOrder) in creation order, row by
+/// row. Every pane is added to the frame's document, extra pane first: the
+/// document must keep itself when its views go, since a switch of layouts
+/// destroys them. Panes have no window border (the slice views draw their own).
 ///
 /// While panes are destroyed or built (a re-layout) the frame has no active
 /// pane and ignores its panes' activation and state notices. UI thread only.
@@ -42,6 +42,8 @@ public:
     static constexpr int kGridPaneId = 59658;
     static constexpr int kExtraPaneId = 59648;
     static constexpr int kPaneWindowIdOffset = 50000;
+    /// The pane id of the grid pane in a row and column (both from 0).
+    static constexpr int GridPaneId(int row, int column) { return kGridPaneId + 100 * row + column; }
     /// One cell of layout 9 each way, and the width of the thumbnail strip.
     static constexpr int kCellTwips = 3000;
     static constexpr int kStripTwips = 2000;

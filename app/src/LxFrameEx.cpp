@@ -69,7 +69,7 @@ void PlaceGrid(int rows, int columns, const LxRect& area, std::vector<LxFrameEx:
             const int top = area.top + r * height;
             const int right = c == columns - 1 ? area.right : left + width;
             const int bottom = r == rows - 1 ? area.bottom : top + height;
-            places.push_back({LxFrameEx::kGridPaneId + 100 * r + c, LxRect(left, top, right, bottom)});
+            places.push_back({LxFrameEx::GridPaneId(r, c), LxRect(left, top, right, bottom)});
         }
 }
 } // namespace
@@ -230,7 +230,7 @@ LxView* LxFrameEx::CreatePane(const wxClassInfo* viewClass, int paneId)
 bool LxFrameEx::BuildLayout(int layout)
 {
     LayoutSpec spec;
-    if (!GetLayoutSpec(layout, spec))
+    if (m_centrePanel == nullptr || !GetLayoutSpec(layout, spec))
         return false;
     const ReLayout reLayout(*this);
     bool built = true;
@@ -249,7 +249,7 @@ bool LxFrameEx::BuildLayout(int layout)
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
         {
-            LxView* pane = CreatePane(spec.gridClass, kGridPaneId + 100 * r + c);
+            LxView* pane = CreatePane(spec.gridClass, GridPaneId(r, c));
             if (pane == nullptr)
             {
                 built = false;
@@ -264,6 +264,7 @@ bool LxFrameEx::BuildLayout(int layout)
         }
     m_rows = rows;
     m_columns = columns;
+    // The large three-plane pane counts with the grid, the strip does not.
     m_paneCount = rows * columns + (spec.extraClass == wxCLASSINFO(LxSlice3DView) ? 1 : 0);
     if (built)
     {
@@ -279,7 +280,7 @@ bool LxFrameEx::SetLayout(int layout)
     const ReLayout reLayout(*this);
     LayoutSpec spec;
     // An id outside the table would leave the frame without panes.
-    if (layout == m_layout || !GetLayoutSpec(layout, spec))
+    if (layout == m_layout || m_centrePanel == nullptr || !GetLayoutSpec(layout, spec))
         return true;
     if (!_SwitchStrip(layout))
     {
