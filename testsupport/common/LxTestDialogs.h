@@ -59,10 +59,8 @@ inline void LxClick(wxWindow* button)
     button->GetEventHandler()->ProcessEvent(click);
 }
 
-/// The message box that the code under test shows next, for wxTEST_DIALOG:
-/// its text is checked and it is answered with `answer` (wxYES, wxNO, wxOK,
-/// wxCANCEL) as if the user had pressed that button. No window may hold the
-/// mouse capture behind it (the user could not reach the box). UI thread.
+/// For wxTEST_DIALOG: the next message box shows `text` and is answered with `answer` (wxYES, wxNO, wxOK, ...).
+/// No window may hold the mouse capture behind it: the user could not reach the box. UI thread.
 class LxExpectMessageBox : public wxExpectModal<wxMessageDialog>
 {
 public:

@@ -4,10 +4,8 @@
 #include "LxTestEvents.h"
 #include "LxWindowHandle.h"
 
-/// Makes a window relay the begin and end events that workers send to it to
-/// the event sender (LxRelayEventMessage), as the program's main frame does.
-/// The window needs a handle in the message layer (LxWindowHandle) and must be
-/// the main window (LxSetMainWindow) for workers to reach it. UI thread.
+/// Makes a window with a message-layer handle relay the events that workers send it, as the main frame does.
+/// Workers reach it once it is the main window (LxSetMainWindow). UI thread.
 inline void LxBindEventRelay(wxEvtHandler& window)
 {
     const auto relay = [](LxMessageEvent& message) {

@@ -11,9 +11,7 @@
 #include "LxEventSender.h"
 #include "LxMessages.h"
 
-/// Hands a worker's begin or end event (a "WM_LX_SEND_BEGIN_EVENT" or
-/// "WM_LX_SEND_END_EVENT" message) to the event sender, as the program's main
-/// frame does; other messages are ignored. UI thread.
+/// Hands a worker's begin or end event message to the event sender, as the main frame does (UI thread).
 inline LxLRESULT LxRelayEventMessage(unsigned message, LxLPARAM lParam)
 {
     auto* event = reinterpret_cast<LxEvent*>(lParam);
@@ -24,9 +22,7 @@ inline LxLRESULT LxRelayEventMessage(unsigned message, LxLPARAM lParam)
     return 0;
 }
 
-/// A main window without a window, for tests with no display: registered in
-/// the message layer as the main window for its lifetime, it relays the
-/// events that workers send to it. Made and destroyed on the UI thread.
+/// The message layer's main window for tests without a display: relays workers' events while it lives (UI thread).
 class LxTestMainWindow : public LxMessageTarget
 {
 public:
@@ -63,7 +59,7 @@ inline std::ostream& operator<<(std::ostream& out, const LxSeen& seen)
                << (seen.onUiThread ? "" : " (off the UI thread)");
 }
 
-/// The notifications receivers saw, in order; written from any thread.
+/// The notifications that receivers saw, in order; written from any thread.
 class LxSeenLog
 {
 public:
@@ -89,12 +85,11 @@ private:
     std::vector<LxSeen> m_seen;
 };
 
-/// A receiver that writes each begin and end into a log under its name,
-/// noting whether it ran on `uiThread`; the optional hooks run after that.
-/// Registered with the event sender for its lifetime.
+/// A receiver, registered while it lives, that logs each begin and end under its name; then its hooks run.
 class LxRecordingReceiver : public LxEventReceiver
 {
 public:
+    /// `uiThread` counts as the UI thread in the log; the constructing thread by default.
     LxRecordingReceiver(LxSeenLog& log, std::string name, std::thread::id uiThread = std::this_thread::get_id()) :
         m_log(log), m_name(std::move(name)), m_uiThread(uiThread)
     {

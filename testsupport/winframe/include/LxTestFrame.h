@@ -44,11 +44,9 @@ public:
     int ViewStateChanges() const { return m_stateChanges; }
     void ClearRecords();
 
-    /// Makes the frame the application's top window (wxApp::SetTopWindow,
-    /// where the views and LxClientUtils::GetActivePane find the main frame)
-    /// and the message layer's main window (LxSetMainWindow), relaying the
-    /// begin and end events that workers send to it to the event sender, as
-    /// the program's main frame does. Both end when the frame is destroyed.
+    /// Makes the frame the main window as the program's main frame is, until it goes: the
+    /// top window (where views and LxClientUtils find the main frame) and the message
+    /// layer's main window, relaying the begin and end events that workers send it.
     void SetAsMainWindow();
 
     /// Destroys every top-level window and waits until they are deleted.
