@@ -164,7 +164,13 @@ std::vector<LxFrameEx::PanePlace> LxFrameEx::PlacePanes(int layout, int rows, in
 
 LxFrameEx::LxFrameEx() = default;
 
-LxFrameEx::~LxFrameEx() = default;
+LxFrameEx::~LxFrameEx()
+{
+    // The panel outlives this part of the frame: its size no longer places panes.
+    m_clientReady = false;
+    if (m_centrePanel != nullptr)
+        m_centrePanel->Unbind(wxEVT_SIZE, &LxFrameEx::OnCentrePanelSize, this);
+}
 
 bool LxFrameEx::Create(wxWindow* parent, wxWindowID id, const wxString& title, LxDocument* document,
                        const wxPoint& pos, const wxSize& size, long style)
