@@ -61,6 +61,10 @@ bool LxPostMessage(LxHWND window, unsigned message, LxWPARAM wParam, LxLPARAM lP
 /// worker blocked in a send would otherwise never end). Handlers may pump
 /// again.
 void LxPumpSentMessages();
+/// Whether a send or notification from another thread waits for a window of
+/// the calling thread (what LxPumpSentMessages would handle now), as
+/// GetQueueStatus(QS_SENDMESSAGE) tells on Windows. Any thread.
+bool LxHasSentMessages();
 
 /// The application's main window, to which workers send their begin/end
 /// events; 0 when there is none. Any thread.

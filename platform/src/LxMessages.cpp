@@ -348,6 +348,15 @@ void LxPumpSentMessages()
     }
 }
 
+bool LxHasSentMessages()
+{
+    Layer& layer = TheLayer();
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard lock(layer.mutex);
+    return std::any_of(layer.sent.begin(), layer.sent.end(),
+                       [self](const std::shared_ptr<SentMessage>& sent) { return sent->thread == self; });
+}
+
 void LxSetMainWindow(LxHWND window)
 {
     Layer& layer = TheLayer();

@@ -17,6 +17,7 @@
 #include <wx/init.h>
 #include <wx/utils.h>
 #include "LxTestPump.h"
+#include "LxTestWait.h"
 
 namespace
 {
@@ -276,23 +277,21 @@ TEST(LxMessages, ASendPendingWhenItsWindowGoesReturnsZero)
 {
     auto window = std::make_unique<RecordingWindow>();
     const LxHWND handle = window->Handle();
-    std::atomic<bool> sending{false};
     std::atomic<bool> finished{false};
     LxLRESULT result = -1;
     std::thread worker([&] {
-        sending = true;
         result = LxSendMessage(handle, kTestMessage, 5, 6);
         finished = true;
     });
-    // Not pumping: the send stays queued (or, when the window goes first, is refused).
-    while (!sending.load())
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Not pumping: the send stays queued until the window goes.
+    EXPECT_FALSE(LxHasSentMessages());
+    ASSERT_TRUE(LxWaitUntil([] { return LxHasSentMessages(); }));
+    EXPECT_FALSE(finished);
     window.reset();
     worker.join();
     EXPECT_TRUE(finished);
     EXPECT_EQ(result, 0);
-    LxPumpSentMessages(); // nothing left for the window that is gone
+    EXPECT_FALSE(LxHasSentMessages()); // nothing left for the window that is gone
 }
 
 TEST(LxMessages, ThePumpHandlesOnlyTheCallingThreadsWindows)

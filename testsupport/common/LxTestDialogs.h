@@ -2,9 +2,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 
+#include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -53,3 +58,22 @@ inline void LxClick(wxWindow* button)
     click.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(click);
 }
+
+/// For wxTEST_DIALOG: the next message box shows `text` and is answered with `answer` (wxYES, wxNO, wxOK, ...).
+/// No window may hold the mouse capture behind it: the user could not reach the box. UI thread.
+class LxExpectMessageBox : public wxExpectModal<wxMessageDialog>
+{
+public:
+    LxExpectMessageBox(wxString text, int answer) : wxExpectModal<wxMessageDialog>(answer), m_text(std::move(text)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage(), m_text);
+        EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
+    wxString m_text;
+};

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,8 +16,11 @@
 
 #include "LxEvent.h"
 #include "LxEventSender.h"
-#include "LxWorkingThread.h"
+#include "LxTestEvents.h"
+#include "LxTestFrame.h"
 #include "LxTestPump.h"
+#include "LxTestWait.h"
+#include "LxWorkingThread.h"
 
 namespace
 {
@@ -41,27 +43,12 @@ std::ostream& operator<<(std::ostream& out, const ProgressCall& c)
                << (c.onUiThread ? "" : " (off the UI thread)");
 }
 
-/// A frame as the program's frames are: it overrides the progress handlers
-/// (recording them; each init gets a new id from 100 up) and hands worker
-/// events to the event sender as the main frame does.
+/// A frame as the program's frames are: it overrides the progress handlers,
+/// recording them; each init gets a new id from 100 up.
 class RecordingFrame : public LxFrameWnd
 {
 public:
-    RecordingFrame()
-    {
-        Create(nullptr, wxID_ANY, "LxFrameWnd");
-        Bind(
-            LX_EVT_MESSAGE,
-            [](LxMessageEvent& event) { LxEventSender::Instance()->SendBegin(reinterpret_cast<LxEvent*>(event.GetLParam())); },
-            static_cast<int>(WM_LX_SEND_BEGIN_EVENT));
-        Bind(
-            LX_EVT_MESSAGE,
-            [](LxMessageEvent& event) {
-                if (auto* e = reinterpret_cast<LxEvent*>(event.GetLParam()))
-                    LxEventSender::Instance()->SendEnd(e);
-            },
-            static_cast<int>(WM_LX_SEND_END_EVENT));
-    }
+    RecordingFrame() { Create(nullptr, wxID_ANY, "LxFrameWnd"); }
 
     std::vector<ProgressCall> Calls()
     {
@@ -236,19 +223,15 @@ TEST_F(LxFrameWndTest, CallsFromAWorkerToADestroyedFrameReturnAtOnce)
 {
     RecordingFrame* frame = NewFrame();
     // One init is pending when the frame goes; the next calls come after.
-    std::atomic<bool> sending{false};
     ILxProgressId pending = 99;
     ILxProgressId after = 99;
     std::thread worker([&] {
-        sending = true;
         pending = frame->InitProgress(10, L"Sorting", 0);
         after = frame->InitProgress(10, L"Sorting", 0);
         frame->SetProgressCurrent(1, 5);
         frame->SetProgressStop(1);
     });
-    while (!sending.load())
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // usually queued by now; 0 either way
+    EXPECT_TRUE(LxWaitUntil([] { return LxHasSentMessages(); })); // the init is queued, nobody pumps
     const LxHWND handle = frame->GetSafeHwnd();
     frame->Destroy(); // no pumping meanwhile
     worker.join();
@@ -308,31 +291,30 @@ TEST_F(LxFrameWndTest, APlainFrameIsMadeByItsClassAndDoesNothing)
 
 TEST_F(LxFrameWndTest, AsMainWindowItCarriesAWorkersEventsToTheReceivers)
 {
-    struct Receiver : LxEventReceiver
-    {
-        std::vector<std::pair<int, bool>> seen; // type, on the UI thread (UI thread only)
-        void OnBegin(LxEvent* event) override { seen.emplace_back(event->GetType(), wxThread::IsMain()); }
-        void OnEnd(LxEvent* event) override { seen.emplace_back(-event->GetType(), wxThread::IsMain()); }
-    } receiver;
-    RecordingFrame* frame = NewFrame();
-    LxSetMainWindow(frame->GetSafeHwnd());
+    LxSeenLog log;
+    LxRecordingReceiver receiver(log, "pane");
+    auto* frame = new LxTestFrame(wxSize(64, 64));
+    m_frames.push_back(frame);
+    frame->SetAsMainWindow();
+    EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
+    EXPECT_EQ(LxGetMainWindow(), frame->GetSafeHwnd());
     std::size_t seenAfterBegin = 0;
     std::atomic<bool> finished{false};
     std::thread worker([&] {
         {
             LxEvent scan(LxEvent::EV_DIRECTORY_SCAN, nullptr, 0, false);
-            seenAfterBegin = receiver.seen.size(); // the UI thread is done with it while this waits
+            seenAfterBegin = log.Size(); // the UI thread is done with it while this waits
         }
         finished = true;
     });
     ASSERT_TRUE(LxPumpUntil([&] { return finished.load(); }));
     worker.join();
     EXPECT_EQ(seenAfterBegin, 1u);
-    EXPECT_EQ(receiver.seen,
-              (std::vector<std::pair<int, bool>>{{LxEvent::EV_DIRECTORY_SCAN, true}, {-LxEvent::EV_DIRECTORY_SCAN, true}}));
+    EXPECT_EQ(log.Taken(), (std::vector<LxSeen>{{"pane", true, LxEvent::EV_DIRECTORY_SCAN, true},
+                                                {"pane", false, LxEvent::EV_DIRECTORY_SCAN, true}}));
 
     frame->Destroy(); // no main window any more: a worker's event reaches nobody and does not wait
     EXPECT_EQ(LxGetMainWindow(), 0u);
     std::thread([] { LxEvent scan(LxEvent::EV_DIRECTORY_SCAN, nullptr, 0, false); }).join();
-    EXPECT_EQ(receiver.seen.size(), 2u);
+    EXPECT_EQ(log.Size(), 0u);
 }

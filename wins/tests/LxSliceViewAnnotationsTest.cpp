@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
@@ -28,6 +26,8 @@
 
 namespace
 {
+const wxString kClearAllQuestion = wxS("Do you want to remove all annotations from all frames?");
+
 /// The ends of annotation events, in order: type and parameter.
 class EventLog : public LxEventReceiver
 {
@@ -103,21 +103,6 @@ private:
     bool m_answered = false;
     bool m_captureFree = false;
     wxString m_shown;
-};
-
-/// The clear-all question: its text checked, then answered.
-class ExpectQuestion : public wxExpectModal<wxMessageDialog>
-{
-public:
-    explicit ExpectQuestion(int answer) : wxExpectModal<wxMessageDialog>(answer) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        EXPECT_EQ(dialog->GetMessage(), wxS("Do you want to remove all annotations from all frames?"));
-        EXPECT_EQ(wxWindow::GetCapture(), nullptr);
-        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
-    }
 };
 
 class LxSliceViewAnnotationsTest : public LxSliceViewFixture
@@ -375,12 +360,12 @@ TEST_F(LxSliceViewAnnotationsTest, ClearingTheSliceKeepsOtherSlicesAnnotationsAn
 
     m_events->ends.clear();
     {
-        wxTEST_DIALOG(Command(view, LX_ID_CLEAR_ALL_ANN), ExpectQuestion(wxNO));
+        wxTEST_DIALOG(Command(view, LX_ID_CLEAR_ALL_ANN), LxExpectMessageBox(kClearAllQuestion, wxNO));
     }
     EXPECT_EQ(Annotations().size(), 1u);
     EXPECT_TRUE(m_events->ends.empty());
     {
-        wxTEST_DIALOG(Command(view, LX_ID_CLEAR_ALL_ANN), ExpectQuestion(wxYES));
+        wxTEST_DIALOG(Command(view, LX_ID_CLEAR_ALL_ANN), LxExpectMessageBox(kClearAllQuestion, wxYES));
     }
     EXPECT_TRUE(Annotations().empty());
     EXPECT_EQ(m_events->ends, (std::vector<std::pair<int, std::uintptr_t>>{{12, 0}}));

@@ -14,8 +14,8 @@ class wxClassInfo;
 /// A frame for tests of the views, doing what the program's frames do with
 /// their views and recording it: the activated view becomes the active pane,
 /// and popup menus, mouse positions and view state changes are recorded
-/// (no menu is shown). A top-level window of `size` client pixels, shown.
-/// UI thread only.
+/// (no menu is shown). A top-level window of `size` client pixels, shown;
+/// on request the application's main window (SetAsMainWindow). UI thread only.
 class LxTestFrame : public LxFrameWnd
 {
 public:
@@ -44,6 +44,11 @@ public:
     int ViewStateChanges() const { return m_stateChanges; }
     void ClearRecords();
 
+    /// Makes the frame the main window as the program's main frame is, until it goes: the
+    /// top window (where views and LxClientUtils find the main frame) and the message
+    /// layer's main window, relaying the begin and end events that workers send it.
+    void SetAsMainWindow();
+
     /// Destroys every top-level window and waits until they are deleted.
     static void DestroyAll();
     /// A new frame of `size` client pixels filled by a view made from
@@ -59,4 +64,5 @@ private:
     std::vector<LxTuple4D<double>> m_positions;
     std::vector<LxView*> m_activations;
     int m_stateChanges = 0;
+    bool m_relaying = false;
 };

@@ -1,9 +1,12 @@
 #include "LxTestFrame.h"
 
+#include <utility>
+
 #include <wx/app.h>
 #include <wx/menu.h>
 
 #include "LxTestDocument.h"
+#include "LxTestEventRelay.h"
 #include "LxTestPump.h"
 #include "LxView.h"
 
@@ -46,6 +49,14 @@ void LxTestFrame::ClearRecords()
     m_positions.clear();
     m_activations.clear();
     m_stateChanges = 0;
+}
+
+void LxTestFrame::SetAsMainWindow()
+{
+    wxTheApp->SetTopWindow(this);
+    LxSetMainWindow(GetSafeHwnd());
+    if (!std::exchange(m_relaying, true))
+        LxBindEventRelay(*this);
 }
 
 void LxTestFrame::DestroyAll()
