@@ -197,8 +197,9 @@ private:
     void OnScroll(wxScrollWinEvent& event);
     void OnLeftDown(wxMouseEvent& event);
 
-    /// Draws the client area: the background and the visible part of the strip.
-    void _Compose(LxMemDC& dc, const wxSize& client) const;
+    /// Draws the client area (the size of `dc`): the background and the
+    /// visible part of the strip.
+    void _Compose(LxMemDC& dc) const;
     /// Shows or hides the scroll bar for the strip; the offset follows.
     void _UpdateScrollBar(int clientHeight);
 

@@ -1,6 +1,7 @@
 #include "LxImageListCtrl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <wx/dcclient.h>
 
@@ -24,22 +25,15 @@ constexpr int kLinesPerPage = 20;
 LxImageListCtrl::ScrollCode CodeOf(wxEventType type)
 {
     using Code = LxImageListCtrl::ScrollCode;
-    if (type == wxEVT_SCROLLWIN_LINEUP)
-        return Code::LineUp;
-    if (type == wxEVT_SCROLLWIN_LINEDOWN)
-        return Code::LineDown;
-    if (type == wxEVT_SCROLLWIN_PAGEUP)
-        return Code::PageUp;
-    if (type == wxEVT_SCROLLWIN_PAGEDOWN)
-        return Code::PageDown;
-    if (type == wxEVT_SCROLLWIN_THUMBRELEASE)
-        return Code::ThumbPosition;
-    if (type == wxEVT_SCROLLWIN_THUMBTRACK)
-        return Code::ThumbTrack;
-    if (type == wxEVT_SCROLLWIN_TOP)
-        return Code::Top;
-    if (type == wxEVT_SCROLLWIN_BOTTOM)
-        return Code::Bottom;
+    const std::pair<wxEventType, Code> codes[] = {
+        {wxEVT_SCROLLWIN_LINEUP, Code::LineUp},          {wxEVT_SCROLLWIN_LINEDOWN, Code::LineDown},
+        {wxEVT_SCROLLWIN_PAGEUP, Code::PageUp},          {wxEVT_SCROLLWIN_PAGEDOWN, Code::PageDown},
+        {wxEVT_SCROLLWIN_THUMBRELEASE, Code::ThumbPosition}, {wxEVT_SCROLLWIN_THUMBTRACK, Code::ThumbTrack},
+        {wxEVT_SCROLLWIN_TOP, Code::Top},                {wxEVT_SCROLLWIN_BOTTOM, Code::Bottom},
+    };
+    for (const auto& [eventType, code] : codes)
+        if (eventType == type)
+            return code;
     return Code::EndScroll;
 }
 } // namespace
@@ -330,30 +324,23 @@ int LxImageListCtrl::GetHorzOffset() const
     return std::max(0, GetClientSize().x - m_stripSize.cx) / 2;
 }
 
-void LxImageListCtrl::_Compose(LxMemDC& dc, const wxSize& client) const
+void LxImageListCtrl::_Compose(LxMemDC& dc) const
 {
-    dc.FillSolidRect(LxRect(0, 0, client.x, client.y), kBackground);
+    dc.FillSolidRect(LxRect(0, 0, dc.GetWidth(), dc.GetHeight()), kBackground);
     if (m_strip)
-        dc.BitBlt(GetHorzOffset(), 0, m_stripSize.cx, client.y, *m_strip, 0, m_scrollOffset);
+        dc.BitBlt(GetHorzOffset(), 0, m_stripSize.cx, dc.GetHeight(), *m_strip, 0, m_scrollOffset);
 }
 
 bool LxImageListCtrl::PrintClient(LxMemDC& dc)
 {
-    _Compose(dc, wxSize(dc.GetWidth(), dc.GetHeight()));
+    _Compose(dc);
     return true;
 }
 
 void LxImageListCtrl::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    const wxSize client = GetClientSize();
-    if (client.x < 1 || client.y < 1)
-        return;
-    if ((!m_paintDC.IsOk() || m_paintDC.GetWidth() != client.x || m_paintDC.GetHeight() != client.y) &&
-        !m_paintDC.Create(client.x, client.y))
-        return;
-    _Compose(m_paintDC, client);
-    LxPaintSurface(dc, 0, 0, client.x, client.y, m_paintDC, 0, 0);
+    LxPaintClientArea(*this, dc, m_paintDC, [this](LxMemDC& surface) { _Compose(surface); });
 }
 
 void LxImageListCtrl::OnLeftDown(wxMouseEvent& event)

@@ -22,85 +22,79 @@
 
 namespace
 {
-/// Where the thumbnails of a gated worker wait while the gate is closed.
+/// Where the thumbnails of a gated worker wait while the gate is closed,
+/// and where its thread waits once its loop has ended while that is held.
 /// Shared with the test, so it outlives the worker.
 class Gate
 {
 public:
-    /// Called by the worker: waits while the gate is closed and `canceled` is false.
+    /// Called by the worker before each thumbnail.
     template <class Canceled>
     void Pass(Canceled canceled)
     {
         std::unique_lock lock(m_mutex);
         ++m_waiting;
         m_changed.notify_all();
-        while (!m_open && !canceled())
-            m_changed.wait_for(lock, std::chrono::milliseconds(5));
+        _WaitUnless(lock, m_open, canceled);
         --m_waiting;
     }
-    void Close()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = false;
-    }
-    void Open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-    /// A thumbnail waits at the closed gate.
-    bool WaitForThumbnail()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_waiting > 0; });
-    }
-
-    /// Called by the worker once its loop has ended: while held, its thread
-    /// waits there (unless `canceled`), still running.
+    /// Called by the worker once its loop has ended; its thread still runs.
     template <class Canceled>
     void End(Canceled canceled)
     {
         std::unique_lock lock(m_mutex);
-        if (!m_holdEnd)
-            return;
         m_atEnd = true;
         m_changed.notify_all();
-        while (m_holdEnd && !canceled())
-            m_changed.wait_for(lock, std::chrono::milliseconds(5));
+        _WaitUnless(lock, m_endOpen, canceled);
         m_atEnd = false;
     }
-    void HoldAtEnd()
+
+    void Close() { _Set(m_open, false); }
+    void Open() { _Set(m_open, true); }
+    void HoldAtEnd() { _Set(m_endOpen, false); }
+    void ReleaseEnd() { _Set(m_endOpen, true); }
+
+    /// A thumbnail waits at the closed gate.
+    bool WaitForThumbnail()
     {
-        std::lock_guard lock(m_mutex);
-        m_holdEnd = true;
-    }
-    void ReleaseEnd()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_holdEnd = false;
-        }
-        m_changed.notify_all();
+        return _WaitFor([this] { return m_waiting > 0; });
     }
     /// The worker's thread waits at its end.
     bool WaitAtEnd()
     {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_atEnd; });
+        return _WaitFor([this] { return m_atEnd; });
     }
 
     /// Thumbnails rendered to the end.
     std::atomic<int> rendered{0};
 
 private:
+    template <class Canceled>
+    void _WaitUnless(std::unique_lock<std::mutex>& lock, const bool& open, Canceled canceled)
+    {
+        while (!open && !canceled())
+            m_changed.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    void _Set(bool& flag, bool value)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            flag = value;
+        }
+        m_changed.notify_all();
+    }
+    template <class Pred>
+    bool _WaitFor(Pred pred)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), pred);
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_waiting = 0;
     bool m_open = true;
-    bool m_holdEnd = false;
+    bool m_endOpen = true;
     bool m_atEnd = false;
 };
 
@@ -202,6 +196,14 @@ protected:
         list->SetReceiver(&m_receiver);
         LxPumpUntil([list, client] { return list->GetClientSize() == client; });
         return list;
+    }
+
+    /// Loads the project with the gate closed: its first thumbnail waits there.
+    void LoadAtClosedGate(GatedList* list, const ProjectPtr& project) const
+    {
+        m_gate->Close();
+        list->OnProjectLoaded(project.get());
+        ASSERT_TRUE(m_gate->WaitForThumbnail());
     }
 
     /// Waits, without handling its notices, until the worker has ended.
@@ -375,9 +377,7 @@ TEST_F(LxVolumeListCtrl, TwoProjectsLoadedBackToBackShowOnlyTheSecond)
     const ProjectPtr second = OpenSets({{"SECOND", "", 2}}, "second");
 
     // The first pass is still rendering when the second project comes.
-    m_gate->Close();
-    list->OnProjectLoaded(first.get());
-    ASSERT_TRUE(m_gate->WaitForThumbnail());
+    LoadAtClosedGate(list, first);
     list->OnProjectLoaded(second.get());
     m_gate->Open();
     ASSERT_TRUE(LxPumpUntil([list] { return list->GetItemCount() > 0; }));
@@ -432,9 +432,7 @@ TEST_F(LxVolumeListCtrl, AProjectClosedDuringAPassShowsNothing)
 {
     GatedList* list = MakeList();
     const ProjectPtr project = OpenSets({{"ONE", "", 2}, {"TWO", "", 2}}, "closed");
-    m_gate->Close();
-    list->OnProjectLoaded(project.get());
-    ASSERT_TRUE(m_gate->WaitForThumbnail());
+    LoadAtClosedGate(list, project);
     list->OnProjectClosed(project.get());
     EXPECT_FALSE(list->GetProject());
     m_gate->Open();
@@ -447,9 +445,7 @@ TEST_F(LxVolumeListCtrl, AListDestroyedDuringAPassGetsNoResult)
 {
     GatedList* list = MakeList();
     const ProjectPtr project = OpenSets({{"ONE", "", 2}, {"TWO", "", 2}}, "destroyed");
-    m_gate->Close();
-    list->OnProjectLoaded(project.get());
-    ASSERT_TRUE(m_gate->WaitForThumbnail());
+    LoadAtClosedGate(list, project);
     const LxHWND handle = list->GetMessageHandle();
     list->Destroy();
     // The destructor cancelled the pass and waited for it: the thumbnail at
