@@ -34,8 +34,9 @@ void LxVolumeListCtrl::Worker::Request(boost::intrusive_ptr<LxProject> project, 
         std::lock_guard lock(m_lock);
         m_request = std::move(project);
         m_requestGeneration = generation;
+        // A running loop takes the request; a null one only replaces the last.
         if (m_looping || !render)
-            return; // the running loop takes it
+            return;
         m_looping = true;
     }
     // A thread that found no request has decided to end: it touches nothing
