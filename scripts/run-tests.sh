@@ -39,6 +39,7 @@ tsan_suites=(
   LxSlideTest LxImageHandlerTest LxDataMasterTest
   LxRepTest LxScanThreadTest LxSerieParserTest LxProjectTest
   LxDocumentTest LxFrameWndTest LxFrameEx
+  LxVolumeListCtrl
 )
 tsan_labels=(render)
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"

@@ -84,8 +84,9 @@ constexpr unsigned LX_DT_TOP = 0x0;
 constexpr unsigned LX_DT_LEFT = 0x0;
 constexpr unsigned LX_DT_CENTER = 0x1;
 constexpr unsigned LX_DT_RIGHT = 0x2;
-constexpr unsigned LX_DT_VCENTER = 0x4;  ///< single line only
-constexpr unsigned LX_DT_BOTTOM = 0x8;   ///< single line only
+constexpr unsigned LX_DT_VCENTER = 0x4;    ///< single line only
+constexpr unsigned LX_DT_BOTTOM = 0x8;     ///< single line only
+constexpr unsigned LX_DT_WORDBREAK = 0x10; ///< multi-line only
 constexpr unsigned LX_DT_SINGLELINE = 0x20;
 constexpr unsigned LX_DT_CALCRECT = 0x400;
 
@@ -176,8 +177,10 @@ public:
     /// by the font's escapement. Line breaks are not followed.
     void TextOut(int x, int y, const wxString& text);
     /// Text in a rectangle, clipped to it. Without LX_DT_SINGLELINE each line
-    /// break starts a new line. With LX_DT_CALCRECT nothing is drawn: right
-    /// and bottom of `rect` become left + text width and top + text height.
+    /// break starts a new line, and with LX_DT_WORDBREAK a line wider than
+    /// the rectangle is broken between words (inside a word that is wider on
+    /// its own). With LX_DT_CALCRECT nothing is drawn: right and bottom of
+    /// `rect` become left + text width (of the widest line) and top + text height.
     /// Answers the text height (with LX_DT_VCENTER or LX_DT_BOTTOM, the
     /// distance from the top to the bottom of the text); 0 for empty text.
     /// The text is taken as it stands ('&' marks no mnemonic) and is not

@@ -572,11 +572,20 @@ int LxMemDC::DrawText(const wxString& text, LxRect& rect, unsigned format)
         return 0;
     }
     PangoLayout* layout = d.Layout(text, singleLine);
+    if (!singleLine && (format & LX_DT_WORDBREAK) != 0 && rect.Width() > 0)
+    {
+        pango_layout_set_width(layout, rect.Width() * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
     if (format & LX_DT_CENTER)
         pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
     else if (format & LX_DT_RIGHT)
         pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
-    const LxSize size = Impl::Extent(layout);
+    // A layout of fixed width aligns its lines inside that width: its text
+    // starts logical.x to the right of the layout's origin.
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    const LxSize size(logical.width, logical.height);
     if (format & LX_DT_CALCRECT)
     {
         rect.right = rect.left + size.cx;
@@ -600,7 +609,7 @@ int LxMemDC::DrawText(const wxString& text, LxRect& rect, unsigned format)
         cairo_new_path(d.cr);
         cairo_rectangle(d.cr, rect.left, rect.top, rect.Width(), rect.Height());
         cairo_clip(d.cr);
-        d.ShowLayout(layout, x, y, 0);
+        d.ShowLayout(layout, x - logical.x, y, 0);
         cairo_restore(d.cr);
     }
     g_object_unref(layout);

@@ -418,6 +418,60 @@ TEST(LxMemDC, DrawTextMeasuresAlignsAndClips)
     EXPECT_GT(CountInk(dc, narrow).inside, 0);
 }
 
+TEST(LxMemDC, WordBreakWrapsLinesInsideTheRectangleWidth)
+{
+    LxMemDC dc;
+    ASSERT_TRUE(dc.Create(200, 100));
+    dc.SelectFont(Arial(-12));
+    const LxSize pair = dc.GetTextExtent(L"alpha beta");
+    const LxSize last = dc.GetTextExtent(L"gamma");
+    const LxSize whole = dc.GetTextExtent(L"alpha beta gamma");
+    const LxSize word = dc.GetTextExtent(L"abcdefghijklmnop");
+    struct Case
+    {
+        const char* name;
+        const wchar_t* text;
+        int width;
+        unsigned format;
+        LxSize measured;
+    };
+    const std::vector<Case> cases{
+        {"fits on one line", L"alpha beta gamma", whole.cx + 5, LX_DT_WORDBREAK, whole},
+        {"broken between words", L"alpha beta gamma", pair.cx + 2, LX_DT_WORDBREAK,
+         LxSize(pair.cx, pair.cy + last.cy)},
+        {"centred lines are measured alike", L"alpha beta gamma", pair.cx + 2, LX_DT_WORDBREAK | LX_DT_CENTER,
+         LxSize(pair.cx, pair.cy + last.cy)},
+        {"not broken without the flag", L"alpha beta gamma", pair.cx + 2, 0, whole},
+        {"not broken on a single line", L"alpha beta gamma", pair.cx + 2, LX_DT_WORDBREAK | LX_DT_SINGLELINE, whole},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxRect calc(3, 4, 3 + c.width, 4);
+        const int height = dc.DrawText(c.text, calc, c.format | LX_DT_CALCRECT);
+        EXPECT_EQ(calc, LxRect(LxPoint(3, 4), c.measured));
+        EXPECT_EQ(height, c.measured.cy);
+    }
+
+    // A word wider than the rectangle is broken inside.
+    LxRect narrow(0, 0, word.cx / 2, 0);
+    dc.DrawText(L"abcdefghijklmnop", narrow, LX_DT_WORDBREAK | LX_DT_CALCRECT);
+    EXPECT_LE(narrow.Width(), word.cx / 2);
+    EXPECT_GE(narrow.Height(), 2 * word.cy);
+
+    // Drawn centred: the second line sits in the middle of the rectangle.
+    dc.SetBkMode(LxBkMode::Transparent);
+    dc.SetTextColor(kWhite);
+    const int width = pair.cx + 40;
+    LxRect box(0, 0, width, 100);
+    dc.DrawText(L"alpha beta gamma", box, LX_DT_WORDBREAK | LX_DT_CENTER);
+    // Within a pixel: pango may centre on a half pixel.
+    const LxRect second((width - last.cx) / 2 - 1, pair.cy, (width + last.cx) / 2 + 1, pair.cy + last.cy);
+    EXPECT_EQ(CountInk(dc, LxRect(0, pair.cy, 200, 100)).inside, CountInk(dc, second).inside);
+    EXPECT_GT(CountInk(dc, second).inside, 0);
+    EXPECT_EQ(CountInk(dc, LxRect(0, 0, width, pair.cy + last.cy)).outside, 0);
+}
+
 TEST(LxMemDC, CopiesPixelsBetweenSurfaces)
 {
     LxMemDC src;

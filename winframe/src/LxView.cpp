@@ -83,14 +83,7 @@ bool LxView::PrintClient(LxMemDC& dc)
 
 void LxView::PaintClient(wxDC& dc)
 {
-    const wxSize size = GetClientSize();
-    if (size.x < 1 || size.y < 1)
-        return;
-    if ((!m_paintDC.IsOk() || m_paintDC.GetWidth() != size.x || m_paintDC.GetHeight() != size.y) &&
-        !m_paintDC.Create(size.x, size.y))
-        return;
-    OnDraw(&m_paintDC);
-    LxPaintSurface(dc, 0, 0, size.x, size.y, m_paintDC, 0, 0);
+    LxPaintClientArea(*this, dc, m_paintDC, [this](LxMemDC& surface) { OnDraw(&surface); });
 }
 
 void LxView::OnPaint(wxPaintEvent&)

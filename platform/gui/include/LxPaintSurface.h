@@ -1,9 +1,19 @@
 #pragma once
+#include <functional>
+
 class LxMemDC;
 class wxDC;
+class wxWindow;
 
 /// Paints width × height pixels of a finished surface from (srcX, srcY) at
 /// (x, y) of a window's device context; parts outside the surface paint
 /// black. UI thread only; the caller keeps other threads off the surface
 /// meanwhile (the renderer's DC lock).
 void LxPaintSurface(wxDC& target, int x, int y, int width, int height, const LxMemDC& source, int srcX, int srcY);
+
+/// Paints the window's whole client area in one call: `draw` draws it on
+/// `surface`, which is kept at the client's size from paint to paint, and
+/// the surface goes to `target`. Nothing for an empty client area or when
+/// the surface cannot be made. UI thread only.
+void LxPaintClientArea(const wxWindow& window, wxDC& target, LxMemDC& surface,
+                       const std::function<void(LxMemDC&)>& draw);

@@ -4,6 +4,7 @@
 #include <wx/dc.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
+#include <wx/window.h>
 
 #include "LxMemDC.h"
 #include "LxSurfaceBitmap.h"
@@ -93,4 +94,17 @@ void LxPaintSurface(wxDC& target, int x, int y, int width, int height, const LxM
     const wxBitmap bitmap = LxSurfaceToBitmap(source, srcX, srcY, width, height);
     if (bitmap.IsOk())
         target.DrawBitmap(bitmap, x, y, false);
+}
+
+void LxPaintClientArea(const wxWindow& window, wxDC& target, LxMemDC& surface,
+                       const std::function<void(LxMemDC&)>& draw)
+{
+    const wxSize size = window.GetClientSize();
+    if (size.x < 1 || size.y < 1)
+        return;
+    if ((!surface.IsOk() || surface.GetWidth() != size.x || surface.GetHeight() != size.y) &&
+        !surface.Create(size.x, size.y))
+        return;
+    draw(surface);
+    LxPaintSurface(target, 0, 0, size.x, size.y, surface, 0, 0);
 }

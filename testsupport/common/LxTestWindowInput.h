@@ -1,0 +1,23 @@
+#pragma once
+#include <wx/event.h>
+#include <wx/window.h>
+
+/// A press of the left button at (x, y) of the window's client area, as wx
+/// delivers it to the window. UI thread only.
+inline void LxPress(wxWindow* window, int x, int y)
+{
+    wxMouseEvent event(wxEVT_LEFT_DOWN);
+    event.SetPosition(wxPoint(x, y));
+    event.SetEventObject(window);
+    event.m_leftDown = true;
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+/// A move of the window's vertical scroll bar (wxEVT_SCROLLWIN_*), as wx
+/// delivers it to the window. UI thread only.
+inline void LxScrollWin(wxWindow* window, wxEventType type, int position = 0)
+{
+    wxScrollWinEvent event(type, position, wxVERTICAL);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
