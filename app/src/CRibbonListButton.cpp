@@ -71,9 +71,13 @@ public:
         return surface.SetDIBitsToDevice(0, 0, size.x, size.y, bgr.data(), size.x * 3, 24) == size.y;
     }
 
-protected:
-    void OnDismiss() override
+    /// Every way of closing comes here: a choice, the user clicking elsewhere, Escape.
+    void Dismiss() override
     {
+        wxPopupTransientWindow::Dismiss();
+        if (m_closing)
+            return;
+        m_closing = true;
         // Not from inside the handler that closed it.
         CallAfter([this] { Destroy(); });
     }
@@ -105,6 +109,7 @@ private:
     CRibbonListButton* m_owner;
     wxSize m_entry;
     int m_hot = -1;
+    bool m_closing = false;
 };
 
 unsigned char ToByte(double value)
