@@ -507,8 +507,10 @@ TEST(LxExportThread, AnnotationsEditedDuringAnExportAreNotShared)
         LxAnnotations& annotations = project->GetAnnotations();
         for (const boost::intrusive_ptr<LxAnnotation>& annotation : annotations)
             annotation->Move(LxTuple4D<double>(0.01, 0, 0, 0), LX_ANN_WHOLE);
-        annotations.push_back(Distance(*project, edit % 24, (edit % 24) * series.sliceSpacing, 2, 2, 5, 5));
-        annotations.pop_front();
+        if (edit % 2 == 0)
+            annotations.push_back(Distance(*project, edit % 24, (edit % 24) * series.sliceSpacing, 2, 2, 5, 5));
+        else
+            annotations.pop_back();
     }
     ASSERT_TRUE(thread.Wait(kRunLimitMs));
     EXPECT_EQ(Names(scene.Out()).size(), 24u);
