@@ -1,10 +1,8 @@
 #include "LxExportThread.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,53 +124,21 @@ std::set<std::string> Names(const fs::path& folder)
     return names;
 }
 
-/// Starts the export of the document's project into `out` and waits for its end.
-void Export(LxExportThread& thread, LxTestDocument& document, const fs::path& out, ILxProgress* progress = nullptr)
+/// Starts the export of the document's project into `out`.
+bool StartExport(LxExportThread& thread, LxTestDocument& document, const fs::path& out, ILxProgress* progress = nullptr)
 {
     thread.SetDocument(&document);
     thread.SetFolder(LxPathText(out));
     thread.SetProgress(progress);
-    ASSERT_TRUE(thread.Start());
-    ASSERT_TRUE(thread.Wait(kRunLimitMs));
+    return thread.Start();
 }
 
-/// A progress display that holds the export after its first item until the
-/// test opens the gate, so the test acts between two items.
-class GatedProgress : public ILxProgress
+/// Exports the document's project into `out` and waits for the end.
+void Export(LxExportThread& thread, LxTestDocument& document, const fs::path& out, ILxProgress* progress = nullptr)
 {
-public:
-    ILxProgressId InitProgress(long, const wchar_t*, int) override { return 1; }
-    void SetProgressTotal(ILxProgressId, long) override {}
-    void SetProgressCurrent(ILxProgressId, long current) override
-    {
-        if (current != 0)
-            return;
-        std::unique_lock lock(m_mutex);
-        m_held = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    void SetProgressStop(ILxProgressId) override {}
-
-    /// Waits until the export is held after its first item.
-    bool WaitHeld()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_held; });
-    }
-    void Open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_held = false;
-    bool m_open = false;
-};
+    ASSERT_TRUE(StartExport(thread, document, out, progress));
+    ASSERT_TRUE(thread.Wait(kRunLimitMs));
+}
 
 /// Red as the measurement pen draws it over a grey image.
 bool IsRed(const LxColor& c)
@@ -427,12 +393,9 @@ TEST(LxExportThread, CancelStopsBeforeTheNextItem)
     document.SetProject(scene.Open(files));
     ASSERT_TRUE(document.GetProject());
     LxCapturedLog log;
-    GatedProgress gate;
+    LxGatedProgress gate(0); // held after the first item
     LxExportThread thread;
-    thread.SetDocument(&document);
-    thread.SetFolder(LxPathText(scene.Out()));
-    thread.SetProgress(&gate);
-    ASSERT_TRUE(thread.Start());
+    ASSERT_TRUE(StartExport(thread, document, scene.Out(), &gate));
     ASSERT_TRUE(gate.WaitHeld());
     thread.Cancel(0);
     gate.Open();
@@ -463,12 +426,9 @@ TEST(LxExportThread, AnnotationsAreTakenAtTheStart)
     // Slice 1 lies at z = 2.5 mm; pixels are 0.5 mm: the line runs from pixel (4, 4) to (28, 28).
     const auto distance = Distance(*project, 1, series.sliceSpacing, 2, 2, 14, 14);
     project->GetAnnotations().push_back(distance);
-    GatedProgress gate;
+    LxGatedProgress gate(0); // held after the first item
     LxExportThread thread;
-    thread.SetDocument(&document);
-    thread.SetFolder(LxPathText(scene.Out()));
-    thread.SetProgress(&gate);
-    ASSERT_TRUE(thread.Start());
+    ASSERT_TRUE(StartExport(thread, document, scene.Out(), &gate));
     ASSERT_TRUE(gate.WaitHeld());
     distance->Move(LxTuple4D<double>(1000, 1000, 0, 0), LX_ANN_WHOLE);
     project->GetAnnotations().clear();
@@ -499,9 +459,7 @@ TEST(LxExportThread, AnnotationsEditedDuringAnExportAreNotShared)
         project->GetAnnotations().push_back(Distance(*project, item, item * series.sliceSpacing, 1, 1, 6, 6));
     LxCapturedLog log;
     LxExportThread thread;
-    thread.SetDocument(&document);
-    thread.SetFolder(LxPathText(scene.Out()));
-    ASSERT_TRUE(thread.Start());
+    ASSERT_TRUE(StartExport(thread, document, scene.Out()));
     for (int edit = 0; edit < 100000 && thread.IsRunning(); ++edit)
     {
         LxAnnotations& annotations = project->GetAnnotations();
