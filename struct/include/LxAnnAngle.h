@@ -11,6 +11,7 @@ public:
     void SetData(const LxTuple4D<double>& first, const LxTuple4D<double>& vertex, const LxTuple4D<double>& third);
 
     void Draw(LxMemDC* dc, const LxCoordinateConverter& conv, int part, int dx, int dy) const override;
+    boost::intrusive_ptr<LxAnnotation> Clone() const override;
 
     /// The first leg while the angle is being placed, with handle circles at both ends.
     static void DrawLine(LxMemDC* dc, const LxPoint& p1, const LxPoint& p2);

@@ -10,6 +10,7 @@ public:
     void SetData(const LxTuple4D<double>& tip, const LxTuple4D<double>& tail);
 
     void Draw(LxMemDC* dc, const LxCoordinateConverter& conv, int part, int dx, int dy) const override;
+    boost::intrusive_ptr<LxAnnotation> Clone() const override;
 
     /// The line, a filled head at the tip and a handle circle at the tail.
     static void DrawArrow(LxMemDC* dc, const LxPoint& tip, const LxPoint& tail);

@@ -12,6 +12,7 @@ public:
     double GetLength() const;
 
     void Draw(LxMemDC* dc, const LxCoordinateConverter& conv, int part, int dx, int dy) const override;
+    boost::intrusive_ptr<LxAnnotation> Clone() const override;
 
     /// The line from p1 to p2 with handle circles at both ends and the label
     /// along it: in a gap in the middle when the line is long enough, else

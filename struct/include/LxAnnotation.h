@@ -80,6 +80,10 @@ public:
 
     virtual boost::intrusive_ptr<LxObject> CreateAnother() const = 0;
     virtual const wchar_t* GetNameOfClass() const = 0;
+    /// A new annotation of the same kind with the same slice, orientation,
+    /// points and text, sharing nothing with this one: a copy that another
+    /// thread may read while the UI thread edits the original.
+    virtual boost::intrusive_ptr<LxAnnotation> Clone() const = 0;
 
 protected:
     explicit LxAnnotation(Type type) : m_type(type) {}

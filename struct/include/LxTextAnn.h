@@ -16,6 +16,7 @@ public:
 
     /// Measures the text box (kept for QualifyPnt), then draws the text.
     void Draw(LxMemDC* dc, const LxCoordinateConverter& conv, int part, int dx, int dy) const override;
+    boost::intrusive_ptr<LxAnnotation> Clone() const override;
     /// LX_ANN_WHOLE inside the measured box (right and bottom edges excluded), else 0.
     int QualifyPnt(const LxPoint& wnd, const LxCoordinateConverter& conv) const override;
     /// Only LX_ANN_WHOLE moves the anchor.
@@ -31,6 +32,7 @@ public:
 
 private:
     LxTextAnn();
+    LxTextAnn(const LxTextAnn& other);
     ~LxTextAnn() override = default;
 
     wxString m_text;

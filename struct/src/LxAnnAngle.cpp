@@ -6,6 +6,11 @@
 // The legs run from the vertex to the first point and from the third point to the vertex.
 LxAnnAngle::LxAnnAngle() : LxAnnShape(ANN_ANGLE, {"first", "second", "third"}, {{1, 0}, {2, 1}}) {}
 
+boost::intrusive_ptr<LxAnnotation> LxAnnAngle::Clone() const
+{
+    return new LxAnnAngle(*this);
+}
+
 void LxAnnAngle::SetData(const LxTuple4D<double>& first, const LxTuple4D<double>& vertex,
                          const LxTuple4D<double>& third)
 {

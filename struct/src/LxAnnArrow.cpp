@@ -5,6 +5,11 @@
 
 LxAnnArrow::LxAnnArrow() : LxAnnShape(ANN_ARROW, {"first", "second"}, {{0, 1}}) {}
 
+boost::intrusive_ptr<LxAnnotation> LxAnnArrow::Clone() const
+{
+    return new LxAnnArrow(*this);
+}
+
 void LxAnnArrow::SetData(const LxTuple4D<double>& tip, const LxTuple4D<double>& tail)
 {
     SetPoint(0, tip);

@@ -7,6 +7,11 @@
 
 LxAnnDistance::LxAnnDistance() : LxAnnShape(ANN_DISTANCE, {"first", "second"}, {{0, 1}}) {}
 
+boost::intrusive_ptr<LxAnnotation> LxAnnDistance::Clone() const
+{
+    return new LxAnnDistance(*this);
+}
+
 void LxAnnDistance::SetData(const LxTuple4D<double>& first, const LxTuple4D<double>& second)
 {
     SetPoint(0, first);

@@ -53,6 +53,16 @@ bool CollectText(const TiXmlElement& element, std::string& text)
 
 LxTextAnn::LxTextAnn() : LxAnnShape(ANN_TEXT, {"loc"}, {}) {}
 
+LxTextAnn::LxTextAnn(const LxTextAnn& other)
+    : LxAnnShape(other), m_text(other.m_text), m_width(other.m_width.load()), m_height(other.m_height.load())
+{
+}
+
+boost::intrusive_ptr<LxAnnotation> LxTextAnn::Clone() const
+{
+    return new LxTextAnn(*this);
+}
+
 void LxTextAnn::SetData(const LxTuple4D<double>& anchor, const wxString& text)
 {
     SetPoint(0, anchor);

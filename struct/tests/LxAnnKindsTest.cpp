@@ -350,6 +350,43 @@ TEST(LxAnnKinds, MoveShiftsTheNamedPointsOrTheWholeShape)
     }
 }
 
+// A clone carries everything the file keeps and stays as it was while the original moves.
+TEST(LxAnnKinds, CloneIsAnUnsharedCopyOfEveryKind)
+{
+    auto distance = LxAnnDistance::New();
+    distance->SetData(W(1, 2), W(3, 4));
+    auto arrow = LxAnnArrow::New();
+    arrow->SetData(W(5, 6), W(7, 8));
+    auto angle = LxAnnAngle::New();
+    angle->SetData(W(1, 0), W(0, 0), W(0, 1));
+    auto text = LxTextAnn::New();
+    text->SetData(W(9, 9), L"Lesion\nleft");
+    const boost::intrusive_ptr<LxAnnShape> originals[] = {distance, arrow, angle, text};
+    for (const boost::intrusive_ptr<LxAnnShape>& original : originals)
+    {
+        SCOPED_TRACE(wxString(original->GetNameOfClass()).utf8_string());
+        original->SetSlice(L"1.2.3.4");
+        original->SetSliceOrientation(YZ);
+        std::vector<LxTuple4D<double>> points;
+        for (int n = 0; n < original->GetPointCount(); ++n)
+            points.push_back(original->GetPoint(n));
+        const auto clone = boost::dynamic_pointer_cast<LxAnnShape>(original->Clone());
+        ASSERT_TRUE(clone);
+        EXPECT_NE(clone.get(), original.get());
+        EXPECT_STREQ(clone->GetNameOfClass(), original->GetNameOfClass());
+        original->Move(LxTuple4D<double>(10, 10, 10, 0), LX_ANN_WHOLE);
+        original->SetSlice(L"9.9");
+        original->SetSliceOrientation(XY);
+        EXPECT_EQ(clone->GetType(), original->GetType());
+        EXPECT_EQ(clone->GetSlice(), L"1.2.3.4");
+        EXPECT_EQ(clone->GetSliceOrientation(), YZ);
+        ASSERT_EQ(clone->GetPointCount(), int(points.size()));
+        for (int n = 0; n < clone->GetPointCount(); ++n)
+            EXPECT_EQ(clone->GetPoint(n), points[std::size_t(n)]) << "point " << n;
+    }
+    EXPECT_EQ(boost::dynamic_pointer_cast<LxTextAnn>(text->Clone())->GetText(), L"Lesion\nleft");
+}
+
 TEST(LxAnnKinds, SharedPenAndFontAreTheMeasurementOnes)
 {
     EXPECT_TRUE(LxAnnotation::Initialize());

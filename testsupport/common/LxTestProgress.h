@@ -1,4 +1,7 @@
 #pragma once
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include <wx/string.h>
@@ -30,4 +33,59 @@ public:
     void SetProgressStop(ILxProgressId id) override { calls.push_back(LxFormat(L"stop %d", int(id))); }
 
     std::vector<wxString> calls;
+};
+
+/// Holds the reporting thread in one progress call until the test opens the
+/// gate, so that the test acts at a known point of a worker's run: at
+/// InitProgress, or at SetProgressCurrent of one chosen value. Any thread.
+class LxGatedProgress : public ILxProgress
+{
+public:
+    /// Holds at SetProgressCurrent(current); a negative value holds at InitProgress.
+    explicit LxGatedProgress(long current = -1) : m_current(current) {}
+
+    ILxProgressId InitProgress(long, const wchar_t*, int) override
+    {
+        if (m_current < 0)
+            Hold();
+        return 1;
+    }
+    void SetProgressTotal(ILxProgressId, long) override {}
+    void SetProgressCurrent(ILxProgressId, long current) override
+    {
+        if (current == m_current)
+            Hold();
+    }
+    void SetProgressStop(ILxProgressId) override {}
+
+    /// Waits until a thread is held; false after `seconds`.
+    bool WaitHeld(int seconds = 60)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_held > 0; });
+    }
+    /// Lets every held thread go on, and every later one pass.
+    void Open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void Hold()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_held;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+    const long m_current;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_held = 0;
+    bool m_open = false;
 };

@@ -1,0 +1,92 @@
+#pragma once
+#include <set>
+
+#include <boost/intrusive_ptr.hpp>
+#include <wx/string.h>
+
+#include "LxAnnotations.h"
+#include "LxWorkingThread.h"
+
+class ILxProgress;
+class LxDocument;
+class LxProject;
+class LxSliceRenderer;
+
+/// Writes every image item of a document's project as a Windows bitmap into
+/// one folder, on its own worker thread: each item rendered off-screen at the
+/// image's own size with its image set's window and colour scheme, its
+/// annotations and, while the document shows them, the metadata corners.
+/// Progress ("Export", one step per item) goes to the frame's progress
+/// interface. The end is told through the log: "Image export is done!", a
+/// cancellation, or an error naming how many images were not written (each
+/// of them logged with its path).
+///
+/// Threads: the document's thread (the UI thread) sets the inputs and calls
+/// Start, which takes the project and a deep copy of its annotations there,
+/// so the worker never reads the list or the annotation objects that the UI
+/// edits. The worker reads the document's overlay layout (fixed once the
+/// document has started) and view settings (which lock themselves). Cancel
+/// stops the export before the next item. Owned by the document, not
+/// auto-deleting; the destructor cancels it and waits for its end.
+class LxExportThread : public LxWorkingThread
+{
+public:
+    LxExportThread() = default;
+    ~LxExportThread() override;
+
+    /// The inputs of the next Start. UI thread; a running export keeps the
+    /// inputs it started with.
+    void SetDocument(LxDocument* document) { m_document = document; }
+    LxDocument* GetDocument() const { return m_document; }
+    void SetFolder(const wxString& folder) { m_folder = folder; }
+    const wxString& GetFolder() const { return m_folder; }
+    /// Not owned; null reports no progress.
+    void SetProgress(ILxProgress* progress) { m_progress = progress; }
+
+    /// Takes the document's project and a copy of its annotations, then
+    /// starts the worker. UI thread. False, and nothing taken, while an
+    /// export runs or when no thread could be made.
+    bool Start();
+
+    /// Where the bitmap of the image file `itemPath` goes: `folder` with the
+    /// file's name without its extension, ".bmp" appended unless that name
+    /// already ends in ".bmp" (any case). A name already in `taken` gets the
+    /// first free number before its extension (a.bmp, a_2.bmp, a_3.bmp ...),
+    /// so frames of one file and files of one name keep their own bitmaps;
+    /// the result is added to `taken`. Empty when the name is empty.
+    static wxString MakeOutputPath(const wxString& folder, const wxString& itemPath, std::set<wxString>& taken);
+
+protected:
+    void Run() override;
+
+private:
+    /// What one run works from, taken on the UI thread by Start.
+    struct Job
+    {
+        LxDocument* document = nullptr;
+        boost::intrusive_ptr<LxProject> project;
+        LxAnnotations annotations; // clones, the worker's alone
+        wxString folder;
+        ILxProgress* progress = nullptr;
+    };
+    enum class Outcome
+    {
+        Written,
+        Failed,
+    };
+
+    /// Renders, captures and writes one item; failures are logged.
+    Outcome _ExportItem(LxSliceRenderer& renderer, int item, std::set<wxString>& taken);
+    /// The run's annotations made on the item's slice, in list order.
+    LxAnnotations _AnnotationsOf(int item) const;
+    /// The end of a run: done, cancelled, or how many of `count` failed.
+    static void _ReportEnd(int failed, int count, bool cancelled);
+
+    // Inputs of the next Start (UI thread).
+    LxDocument* m_document = nullptr;
+    wxString m_folder;
+    ILxProgress* m_progress = nullptr;
+
+    // Written by Start while no run is going, then read only by the run.
+    Job m_job;
+};

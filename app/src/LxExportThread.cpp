@@ -1,0 +1,198 @@
+#include "LxExportThread.h"
+
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+#include "ILxProgress.h"
+#include "LxBuffer.h"
+#include "LxDocument.h"
+#include "LxFileTools.h"
+#include "LxImageHandler.h"
+#include "LxImageProperties.h"
+#include "LxLog.h"
+#include "LxMetadataView.h"
+#include "LxPath.h"
+#include "LxProject.h"
+#include "LxScreenShot.h"
+#include "LxSliceLoc.h"
+#include "LxSliceRenderer.h"
+#include "LxSliceView.h"
+#include "ViewParams.h"
+#include "ViewSettings.h"
+
+namespace
+{
+constexpr const wchar_t* kProgressText = L"Export";
+constexpr const wchar_t* kBitmapExtension = L"bmp";
+
+int RoundHalfUp(double value)
+{
+    return static_cast<int>(std::floor(value + 0.5));
+}
+} // namespace
+
+LxExportThread::~LxExportThread()
+{
+    // Run uses this object to its end.
+    Cancel(LX_INFINITE);
+}
+
+bool LxExportThread::Start()
+{
+    if (IsRunning())
+        return LxWorkingThread::Start(); // refused; the running export keeps its job
+    Job job;
+    job.document = m_document;
+    job.folder = m_folder;
+    job.progress = m_progress;
+    if (m_document != nullptr)
+        job.project = m_document->GetProject();
+    if (job.project)
+        for (const boost::intrusive_ptr<LxAnnotation>& annotation : job.project->GetAnnotations())
+            if (annotation)
+                job.annotations.push_back(annotation->Clone());
+    m_job = std::move(job);
+    return LxWorkingThread::Start();
+}
+
+wxString LxExportThread::MakeOutputPath(const wxString& folder, const wxString& itemPath, std::set<wxString>& taken)
+{
+    const wxString name = LxPath(itemPath).GetFileName();
+    if (name.empty())
+        return wxString();
+    wxString stem = name;
+    wxString extension = wxString(L".") + kBitmapExtension;
+    if (LxPath(name).GetExt().CmpNoCase(kBitmapExtension) == 0)
+    {
+        stem = LxPath(name).GetFileName();
+        extension = name.Mid(stem.length());
+    }
+    wxString path = LxFileTools::CombinePath(folder, stem + extension);
+    for (int number = 2; taken.count(path) != 0; ++number)
+        path = LxFileTools::CombinePath(folder, stem + wxString::Format(L"_%d", number) + extension);
+    taken.insert(path);
+    return path;
+}
+
+void LxExportThread::Run()
+{
+    const Job& job = m_job;
+    if (job.document == nullptr || !job.project)
+        return;
+    const int count = job.project->GetImageItemCount();
+    if (count <= 0)
+        return;
+    ILxProgressId progress = 0;
+    if (job.progress != nullptr)
+        progress = job.progress->InitProgress(count, kProgressText, -1);
+
+    LxSliceRenderer renderer;
+    renderer.SetProject(job.project);
+    // The picture is the image alone, pixel for pixel: no margin around it.
+    renderer.SetMargins(false);
+    std::set<wxString> taken;
+    int failed = 0;
+    int item = 0;
+    for (; item < count && !IsCanceled(); ++item)
+    {
+        if (_ExportItem(renderer, item, taken) == Outcome::Failed)
+            ++failed;
+        if (job.progress != nullptr)
+            job.progress->SetProgressCurrent(progress, item);
+    }
+    if (job.progress != nullptr)
+        job.progress->SetProgressStop(progress);
+    _ReportEnd(failed, count, item < count);
+}
+
+LxExportThread::Outcome LxExportThread::_ExportItem(LxSliceRenderer& renderer, int item, std::set<wxString>& taken)
+{
+    const Job& job = m_job;
+    LxProject& project = *job.project;
+    LxLog* log = LxLog::Instance();
+    const wxString source = project.GetImageItemPath(item);
+    LxSliceLoc location;
+    const ViewParams* params =
+        project.GetImageItemLoc(item, location) ? project.GetVolumeViewParams(location.GetVolumeIndex()) : nullptr;
+    const boost::intrusive_ptr<const LxImageHandler> image = project.GetImageByItemIndex(item, nullptr, nullptr);
+    const LxImageProperties* properties = image ? image->GetImageProperties() : nullptr;
+    if (params == nullptr || properties == nullptr || source.empty())
+    {
+        log->ReportWarning(L"Image export: image %d has no file, image or window; it is skipped.", item + 1);
+        return Outcome::Failed;
+    }
+    const wxString output = MakeOutputPath(job.folder, source, taken);
+    if (output.empty())
+    {
+        log->ReportWarning(L"Image export: \"%s\" gives no file name; it is skipped.", source.wc_str());
+        return Outcome::Failed;
+    }
+
+    const LxTuple4D<int>& extent = properties->GetDimensionPX();
+    renderer.SetAnnotations(_AnnotationsOf(item));
+    renderer.SetViewSettings(job.document->GetViewSettings());
+    renderer.GetViewParams() = *params;
+    renderer.SetWndSize(LxSize(extent.x, extent.y));
+    renderer.SetSlice(location);
+    renderer.FitToWnd();
+    if (!renderer.Update(false, nullptr, UPDATE_SLICE))
+    {
+        log->ReportError(L"Image export: \"%s\" could not be rendered.", source.wc_str());
+        return Outcome::Failed;
+    }
+    // The corners show the window the picture was drawn with.
+    const bool showMetadata = job.document->GetViewSettings().GetShowMetadata();
+    LxMetadataView corners;
+    if (showMetadata)
+        job.document->GetMetadataConfig().CreateRepresentation(location, renderer.GetViewParams(), corners);
+
+    LxTuple2D<double> first;
+    LxTuple2D<double> last;
+    renderer.SceneToDC(LxTuple2D<double>(0, 0), first);
+    renderer.SceneToDC(LxTuple2D<double>(extent.x - 1, extent.y - 1), last);
+    const int width = RoundHalfUp(last.x - first.x + 1);
+    const int height = RoundHalfUp(last.y - first.y + 1);
+    LxBitmapInfo info;
+    LxBuffer<unsigned char> pixels;
+    bool captured = false;
+    {
+        std::lock_guard lock(renderer.GetDCMutex());
+        if (showMetadata)
+            LxSliceView::DrawMetadata(&renderer.GetDC(), corners, &properties->GetOrientation(), width, height);
+        captured = LxScreenShot::MakeScreenShot(&renderer.GetDC(), RoundHalfUp(first.x), RoundHalfUp(first.y), width,
+                                                height, info, pixels);
+    }
+    if (!captured)
+    {
+        log->ReportError(L"Image export: the picture of \"%s\" could not be taken.", source.wc_str());
+        return Outcome::Failed;
+    }
+    if (!LxScreenShot::SaveBitmap(info, pixels, output))
+    {
+        log->ReportError(L"Image export: \"%s\" could not be written.", output.wc_str());
+        return Outcome::Failed;
+    }
+    return Outcome::Written;
+}
+
+LxAnnotations LxExportThread::_AnnotationsOf(int item) const
+{
+    const wxString slice = m_job.project->GetImageItemId(item);
+    LxAnnotations annotations;
+    for (const boost::intrusive_ptr<LxAnnotation>& annotation : m_job.annotations)
+        if (annotation->GetSlice() == slice)
+            annotations.push_back(annotation);
+    return annotations;
+}
+
+void LxExportThread::_ReportEnd(int failed, int count, bool cancelled)
+{
+    LxLog* log = LxLog::Instance();
+    if (failed > 0)
+        log->ReportError(L"Image export: %d of %d images could not be exported.", failed, count);
+    if (cancelled)
+        log->ReportUserMessage(L"Image export was cancelled.");
+    else if (failed == 0)
+        log->ReportUserMessage(L"Image export is done!");
+}
