@@ -1,5 +1,6 @@
 #include "CLynmarApp.h"
 
+#include <csignal>
 #include <exception>
 
 #include <glib-unix.h>

@@ -1,5 +1,7 @@
 #include "LxShellFrame.h"
 
+#include <iterator>
+
 #include <wx/accel.h>
 #include <wx/app.h>
 

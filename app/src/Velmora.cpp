@@ -1,5 +1,8 @@
 // The program: its application object takes the arguments as the system
 // gives them (bytes), before wx reads or changes them.
+#include <utility>
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/init.h>
 
