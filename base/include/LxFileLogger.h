@@ -33,6 +33,11 @@ public:
     void LogMessage(Type type, int level, int indent, const wchar_t* format, va_list args) override;
     bool IsAutoDelete() const override { return true; }
 
+    /// The file the lines go to: the path the first message settled, or, before
+    /// any message, the one settled now (so the folder exists afterwards). It
+    /// moves on to "Velmora1.qorlog", … when a full file is kept. Any thread.
+    wxString GetLogPath();
+
 protected:
     /// The file's path is known.
     bool Inited() const { return !m_path.IsEmpty(); }

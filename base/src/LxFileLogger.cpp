@@ -55,6 +55,14 @@ void LxFileLogger::LogMessage(Type type, int, int indent, const wchar_t* format,
     close(fd);
 }
 
+wxString LxFileLogger::GetLogPath()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!Inited())
+        Init();
+    return m_path.GetPath();
+}
+
 void LxFileLogger::Init()
 {
     wxString folder = m_folder;

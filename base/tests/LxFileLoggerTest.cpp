@@ -146,6 +146,16 @@ TEST_F(LxFileLoggerTest, FullFileMovesOnToNextName)
     EXPECT_EQ(LxReadFile(dir / "Velmora.qorlog"), std::string(150, 'x'));
     EXPECT_EQ(LxReadLines(dir / "Velmora1.qorlog").size(), 2u);
     EXPECT_EQ(Access::FilePath(*logger).GetPath(), LxPathText(dir / "Velmora1.qorlog"));
+    EXPECT_EQ(logger->GetLogPath(), LxPathText(dir / "Velmora1.qorlog"));
+}
+
+TEST_F(LxFileLoggerTest, LogPathIsSettledBeforeTheFirstLine)
+{
+    LxFileLogger* logger = AddLogger(LxPathText(dir / "logs"), L"Velmora");
+    EXPECT_EQ(logger->GetLogPath(), LxPathText(dir / "logs" / "Velmora.qorlog"));
+    EXPECT_TRUE(fs::is_directory(dir / "logs"));
+    LxLog::Instance()->ReportError(L"first");
+    EXPECT_EQ(LxReadLines(dir / "logs" / "Velmora.qorlog").size(), 1u);
 }
 
 TEST_F(LxFileLoggerTest, FullFileIsDeletedWhenAsked)

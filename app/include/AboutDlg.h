@@ -1,0 +1,24 @@
+#pragma once
+#include "LxDialog.h"
+
+class LxButton;
+class wxHyperlinkCtrl;
+
+/// The About box: the program's name and version, a link to its web site,
+/// and the notice that it is not certified as a medical device. Laid out in
+/// dialog units, 169 × 122; it keeps no state of its own. UI thread.
+class AboutDlg : public LxDialog
+{
+public:
+    /// The link control.
+    static constexpr int ID_LINK = 1000;
+
+    explicit AboutDlg(wxWindow* parent = nullptr);
+
+    LxButton* GetOkButton() const { return m_ok; }
+    wxHyperlinkCtrl* GetLink() const { return m_link; }
+
+private:
+    LxButton* m_ok = nullptr;
+    wxHyperlinkCtrl* m_link = nullptr;
+};

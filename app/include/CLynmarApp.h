@@ -1,0 +1,87 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "LxApp.h"
+
+class LxDocTemplate;
+class LxFrameEx;
+class wxCommandEvent;
+
+/// The output console's refresh message, registered when the program starts.
+extern const unsigned WM_OUTPUTWND_REFRESH;
+
+/// The program's application object. Start-up prepares the process (fault
+/// handlers, the message box of error reports, SIGTERM, SIGINT and SIGHUP,
+/// the per-user folders, the options, stale slice caches, the log, the event
+/// sender), registers the main document template and makes the first
+/// document with the main window from the command line's arguments.
+/// Shutdown saves the patient index and the options, destroys the
+/// process-wide services and deletes the slice caches, in that order. One
+/// instance, wx's application object; UI thread.
+class CLynmarApp : public LxApp
+{
+public:
+    /// New document (Ctrl+N).
+    static constexpr int ID_FILE_NEW = 57600;
+
+    CLynmarApp();
+    ~CLynmarApp() override;
+
+    /// InitInstance; a start-up that fails is undone by ExitInstance.
+    bool OnInit() override;
+    /// Deletes the windows that wait for deletion, then ExitInstance.
+    int OnExit() override;
+
+    /// Start-up; false when the program cannot go on (no main window).
+    /// An exception in the log's block is reported and start-up goes on.
+    bool InitInstance();
+    /// Shutdown; an exception is reported and ends it early. The exit code, 0.
+    int ExitInstance();
+
+    /// Command 57600: with a document in the active frame, that document
+    /// starts anew and keeps its project; otherwise a document and the main
+    /// window are made from the main template, and the path arguments are
+    /// handed to the document (a folder first: that folder alone; else every
+    /// argument as a file) and emptied.
+    void OnFileNew();
+
+    /// The program's arguments, verbatim, until the first document takes them;
+    /// `notUtf8` are the ones left out, logged once the log exists.
+    void SetPathArguments(std::vector<wxString> arguments, std::vector<wxString> notUtf8 = {});
+    const std::vector<wxString>& GetPathArguments() const { return m_pathArguments; }
+    /// The help book, beside the program.
+    const wxString& GetHelpFilePath() const { return m_helpFile; }
+
+    /// The application object when it is the program's; else null.
+    static CLynmarApp* Get();
+
+protected:
+    /// The log's block of start-up: trace level 4, the file logger in the
+    /// options' temporary folder ("Velmora.qorlog") with "Application
+    /// started", the fault handlers writing into that file, the event sender
+    /// on this thread, the annotations' drawing resources.
+    virtual void _InitLogAndEvents();
+    /// Runs the block. An exception is reported (a cancellation is not):
+    /// LxException as it is, the others as LxException with source "Lynmar"
+    /// and line −1. False when one was thrown.
+    static bool _Guarded(const std::function<void()>& block);
+
+private:
+    void _MakeFolders();
+    void _LoadOptions();
+    void _LogArgumentsLeftOut();
+    void _SavePatientIndex();
+    /// The frame whose document a new-file command renews: the active
+    /// window's, else the main window; null when neither is a frame with a document.
+    LxFrameEx* _GetActiveFrame() const;
+    void _OnFileNewCommand(wxCommandEvent& event);
+
+    std::unique_ptr<LxDocTemplate> m_mainTemplate;
+    std::vector<wxString> m_pathArguments;
+    std::vector<wxString> m_notUtf8;
+    wxString m_helpFile;
+};

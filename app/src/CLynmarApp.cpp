@@ -1,0 +1,298 @@
+#include "CLynmarApp.h"
+
+#include <csignal>
+#include <exception>
+
+#include <glib-unix.h>
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+
+#include "LxAnnotation.h"
+#include "LxCode.h"
+#include "LxComError.h"
+#include "LxDocTemplate.h"
+#include "LxEventSender.h"
+#include "LxException.h"
+#include "LxFaultSignals.h"
+#include "LxFileLogger.h"
+#include "LxFileTools.h"
+#include "LxLog.h"
+#include "LxMessages.h"
+#include "LxOptions.h"
+#include "LxPlatformException.h"
+#include "LxProfiler.h"
+#include "LxRep.h"
+#include "LxReporter.h"
+#include "LxShellDocument.h"
+#include "LxShellFrame.h"
+#include "LxSlide.h"
+#include "LxThreadPool.h"
+
+const unsigned WM_OUTPUTWND_REFRESH = LxRegisterWindowMessage(L"WM_OUTPUTWND_REFRESH");
+
+namespace
+{
+constexpr int kFailed = 2;
+/// What the platform's exceptions may give of their text.
+constexpr std::size_t kMaxErrorMessage = 255;
+constexpr const char* kSource = "Lynmar";
+
+void ShowErrorBox(const wxString& text)
+{
+    wxMessageBox(text, L"Velmora", wxOK | wxICON_EXCLAMATION);
+}
+
+/// A termination signal ends the program as closing the main window does,
+/// without questions: modal dialogs end first, so the main loop runs again.
+gboolean OnTerminationSignal(gpointer)
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+    wxWindow* main = wxTheApp->GetTopWindow();
+    if (main != nullptr && !main->IsBeingDeleted())
+        main->Close(true);
+    else
+        wxTheApp->ExitMainLoop();
+    return G_SOURCE_CONTINUE;
+}
+
+/// glib turns the signals into calls on the UI thread's loop; a signal that
+/// comes before the loop runs waits for it.
+void InstallTerminationSignals()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(signal, &OnTerminationSignal, nullptr);
+    installed = true;
+}
+
+wxString CommonDataFile(const LxApp& app, const wchar_t* name)
+{
+    return LxFileTools::CombinePath(app.GetAppDataSubDir(L"Common Data"), name);
+}
+} // namespace
+
+CLynmarApp::CLynmarApp()
+{
+    Bind(wxEVT_MENU, &CLynmarApp::_OnFileNewCommand, this, ID_FILE_NEW);
+}
+
+CLynmarApp::~CLynmarApp() = default;
+
+CLynmarApp* CLynmarApp::Get()
+{
+    return dynamic_cast<CLynmarApp*>(wxApp::GetInstance());
+}
+
+void CLynmarApp::SetPathArguments(std::vector<wxString> arguments, std::vector<wxString> notUtf8)
+{
+    m_pathArguments = std::move(arguments);
+    m_notUtf8 = std::move(notUtf8);
+}
+
+bool CLynmarApp::OnInit()
+{
+    if (InitInstance())
+        return true;
+    ExitInstance();
+    return false;
+}
+
+int CLynmarApp::OnExit()
+{
+    // The closed main window still waits for deletion: its views go before the services they use.
+    DeletePendingObjects();
+    ExitInstance();
+    return LxApp::OnExit();
+}
+
+bool CLynmarApp::InitInstance()
+{
+    // Until the log file exists, a fault is written to stderr.
+    LxInstallFaultHandlers(nullptr);
+    LxReporter::SetMessageBox(&ShowErrorBox);
+    InstallTerminationSignals();
+    _MakeFolders();
+    _LoadOptions();
+    // After the options: a configured temporary folder is the one cleaned.
+    LxSlide::CleanCache();
+    m_helpFile = LxFileTools::CombinePath(GetProgramDir(), L"Velmora.chm");
+
+    _Guarded([this] { _InitLogAndEvents(); });
+
+    if (!LxFileTools::FileExists(m_helpFile))
+        LxLog::Instance()->LogMessage(LxLogger::LOG_INFO, 1, L"No help: the help file %s is missing",
+                                      m_helpFile.wc_str());
+    m_mainTemplate = std::make_unique<LxDocTemplate>([] { return new LxShellDocument; },
+                                                     [](LxDocument* document) -> LxFrameWnd* {
+                                                         auto* frame = new LxShellFrame;
+                                                         if (frame->Create(document))
+                                                             return frame;
+                                                         frame->Destroy();
+                                                         return nullptr;
+                                                     });
+    _LogArgumentsLeftOut();
+    OnFileNew();
+    auto* main = dynamic_cast<LxFrameEx*>(GetTopWindow());
+    if (main == nullptr)
+        return false;
+    main->Show();
+    main->Update();
+    return true;
+}
+
+void CLynmarApp::_MakeFolders()
+{
+    // MakeDir also makes the per-user data folder; a failure shows later, where a file is needed.
+    LxFileTools::MakeDir(GetAppDataSubDir(L"Recent Series"));
+    LxFileTools::MakeDir(GetAppDataSubDir(L"Common Data"));
+}
+
+void CLynmarApp::_LoadOptions()
+{
+    LxOptions* options = LxOptions::Instance();
+    options->SetFilePath(CommonDataFile(*this, L"VelmoraOptions.xml"));
+    options->Load();
+}
+
+void CLynmarApp::_InitLogAndEvents()
+{
+    LxLog* log = LxLog::Instance();
+    log->SetTraceLevel(4);
+    auto* logger = new LxFileLogger;
+    logger->SetLog(LxOptions::Instance()->GetTempDir(), L"Velmora");
+    log->AddLogger(logger);
+    log->Trace(1, L"Application started");
+    LxInstallFaultHandlers(logger->GetLogPath().utf8_string().c_str());
+    LxEventSender::Instance();
+    LxAnnotation::Initialize();
+}
+
+void CLynmarApp::_LogArgumentsLeftOut()
+{
+    for (const wxString& argument : m_notUtf8)
+        LxLog::Instance()->ReportWarning(L"The argument %s is left out: its name is not UTF-8", argument.wc_str());
+    m_notUtf8.clear();
+}
+
+bool CLynmarApp::_Guarded(const std::function<void()>& block)
+{
+    try
+    {
+        try
+        {
+            block();
+        }
+        catch (const LxComError& error)
+        {
+            LxException::RaiseError(error, nullptr, kSource, -1);
+        }
+        catch (const std::exception& error)
+        {
+            LxException::RaiseError(error, nullptr, kSource, -1);
+        }
+        catch (const LxPlatformException& error)
+        {
+            LxException::RaiseError(error.GetErrorMessage().Left(kMaxErrorMessage).wc_str(), nullptr, kSource, -1);
+        }
+    }
+    catch (const LxException& error)
+    {
+        if (error.GetType() != LXEX_CANCELED)
+            error.ReportError();
+        return false;
+    }
+    return true;
+}
+
+LxFrameEx* CLynmarApp::_GetActiveFrame() const
+{
+    for (wxWindow* window : {wxGetActiveWindow(), GetTopWindow()})
+    {
+        auto* frame = dynamic_cast<LxFrameEx*>(window != nullptr ? wxGetTopLevelParent(window) : nullptr);
+        if (frame != nullptr && !frame->IsBeingDeleted() && frame->GetDocument() != nullptr)
+            return frame;
+    }
+    return nullptr;
+}
+
+void CLynmarApp::_OnFileNewCommand(wxCommandEvent&)
+{
+    OnFileNew();
+}
+
+void CLynmarApp::OnFileNew()
+{
+    if (LxFrameEx* frame = _GetActiveFrame())
+    {
+        // Documents are never stored, so nothing asks to save first.
+        frame->GetDocument()->OnNewDocument();
+        return;
+    }
+    if (!m_mainTemplate)
+        return;
+    LxDocument* document = m_mainTemplate->CreateNewDocument();
+    if (document == nullptr)
+        return;
+    // The frame takes the document over, also when it cannot be made.
+    LxFrameWnd* frame = m_mainTemplate->CreateNewFrame(document);
+    if (frame == nullptr)
+        return;
+    if (!document->OnNewDocument())
+    {
+        frame->Destroy();
+        return;
+    }
+    m_mainTemplate->InitialUpdateFrame(frame, document, true);
+
+    if (m_pathArguments.empty())
+        return;
+    LxFrameEx* active = _GetActiveFrame();
+    auto* opener = active != nullptr ? dynamic_cast<LxShellDocument*>(active->GetDocument()) : nullptr;
+    if (opener != nullptr)
+    {
+        const LxCommandLine opening = LxCommandLine::Classify(
+            m_pathArguments, [](const wxString& path) { return LxFileTools::IsDirectory(path); });
+        if (opening.kind == LxCommandLine::OPEN_DIRECTORY)
+            opener->OpenDirectory(opening.paths.front());
+        else
+            opener->OpenFiles(opening.paths);
+    }
+    m_pathArguments.clear();
+}
+
+int CLynmarApp::ExitInstance()
+{
+    _Guarded([this] {
+        _SavePatientIndex();
+        LxOptions::Instance()->Save();
+        LxEventSender::Destroy();
+        LxLog::Instance()->LogMessage(LxLogger::LOG_DEBUG, 1, L"Application exited");
+        // While the options still name the configured temporary folder.
+        LxSlide::CleanCache();
+        LxLog::Destroy();
+        LxRep::Destroy();
+        LxOptions::Destroy();
+        LxReporter::Destroy();
+        LxThreadPool::Destroy();
+        m_mainTemplate.reset();
+        LxProfiler::Report();
+    });
+    return 0;
+}
+
+void CLynmarApp::_SavePatientIndex()
+{
+    const wxString path = CommonDataFile(*this, L"Patients.xml");
+    const LxCode saved = LxRep::Instance()->Save(path.wc_str());
+    if (saved.GetCode() < kFailed)
+        return;
+    if (saved.GetMessageText() != nullptr)
+        LxLog::Instance()->ReportError(L"%s", saved.GetMessageText());
+    else
+        LxLog::Instance()->ReportError(L"Cannot save patient index to file %s", path.wc_str());
+}

@@ -1,0 +1,91 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/weakref.h>
+
+#include "CLynmarTestApp.h"
+#include "LxFaultSignals.h"
+#include "LxShellDocument.h"
+#include "LxShellFrame.h"
+#include "LxTestEnv.h"
+#include "LxTestFolder.h"
+#include "LxTestProgram.h"
+#include "LxTestPump.h"
+
+/// Tests of the program's application object in this process: the test's
+/// scratch user (HOME, XDG folders, TMPDIR) while it runs; Start runs the
+/// program's start-up, and the end of the test closes the main window and
+/// runs its shutdown.
+class CLynmarAppTestBase : public ::testing::Test
+{
+protected:
+    CLynmarAppTestBase()
+    {
+        for (const auto& [name, value] : user.Variables())
+            environment.push_back(std::make_unique<LxScopedEnv>(name.c_str(), value.c_str()));
+    }
+
+    void TearDown() override
+    {
+        CloseMainWindow();
+        if (started)
+            Exit();
+        LxRemoveFaultHandlers();
+    }
+
+    static CLynmarTestApp& App() { return static_cast<CLynmarTestApp&>(*wxTheApp); }
+
+    /// The program's start-up; true when it went through.
+    bool Start()
+    {
+        started = App().InitInstance();
+        return started;
+    }
+    void Exit()
+    {
+        App().ExitInstance();
+        started = false;
+    }
+
+    static LxShellFrame* MainWindow() { return dynamic_cast<LxShellFrame*>(wxTheApp->GetTopWindow()); }
+    static LxShellDocument* MainDocument()
+    {
+        LxShellFrame* main = MainWindow();
+        return main != nullptr ? dynamic_cast<LxShellDocument*>(main->GetDocument()) : nullptr;
+    }
+
+    /// Closes the main window as a termination signal does, and waits until it is deleted.
+    static void CloseMainWindow()
+    {
+        const wxWeakRef<wxWindow> main(MainWindow());
+        if (main)
+            main->Close(true);
+        LxPumpUntil([&main] {
+            wxTheApp->ProcessIdle(); // deletes the destroyed window
+            return !main;
+        });
+    }
+
+    /// Queues a command to the window as the menus and keys do, and waits
+    /// until it has been handled, or the window has gone meanwhile.
+    static void PostCommand(wxWindow* window, int id)
+    {
+        wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, id));
+        bool handled = false;
+        // The window handles its queued events in order.
+        window->CallAfter([&handled] { handled = true; });
+        const wxWeakRef<wxWindow> target(window);
+        LxPumpUntil([&handled, &target] {
+            wxTheApp->ProcessIdle(); // deletes a window destroyed meanwhile
+            return handled || !target;
+        });
+    }
+
+    LxTestFolder scratch;
+    LxTestScratchUser user{scratch.Path()};
+    std::vector<std::unique_ptr<LxScopedEnv>> environment;
+    bool started = false;
+};

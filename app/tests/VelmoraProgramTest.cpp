@@ -1,0 +1,225 @@
+// The program started as a process under the display, in a scratch user of
+// its own, and ended by signals as the system ends it.
+#include "LxTestProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <tinyxml.h>
+
+#include "LxTestFiles.h"
+#include "LxTestFolder.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace
+{
+/// A bound against a broken build only: sanitizer builds start slowly.
+constexpr auto kLimit = 120s;
+
+const std::regex kStarted(R"(^\[[^\]]*\]Application started$)");
+const std::regex kExited(R"(^\[[^\]]*\] DEBUG:Application exited$)");
+const std::regex kMainWindow(R"(^\[[^\]]*\]Main window created$)");
+const std::regex kScanStarted(R"(DEBUG:Scanning thread started \()");
+
+bool AnyLine(const std::vector<std::string>& lines, const std::regex& pattern)
+{
+    for (const std::string& line : lines)
+        if (std::regex_search(line, pattern))
+            return true;
+    return false;
+}
+
+class VelmoraProgram : public ::testing::Test
+{
+protected:
+    /// Starts the program and waits until its main window exists.
+    std::unique_ptr<LxTestProgram> Start(const std::vector<std::string>& arguments = {})
+    {
+        auto program = std::make_unique<LxTestProgram>(LxProgramBesideTest("Velmora"), user);
+        const std::size_t logged = fs::exists(user.LogFile()) ? fs::file_size(user.LogFile()) : 0;
+        EXPECT_TRUE(program->Start(arguments));
+        EXPECT_TRUE(program->WaitForLine(user.LogFile(), kMainWindow, kLimit, logged)) << program->Output();
+        return program;
+    }
+
+    /// Sends the signal and waits for the end.
+    static LxTestExit Stop(LxTestProgram& program, int signal)
+    {
+        EXPECT_TRUE(program.Signal(signal));
+        const std::optional<LxTestExit> exit = program.WaitExit(kLimit);
+        EXPECT_TRUE(exit.has_value()) << program.Output();
+        return exit.value_or(LxTestExit{});
+    }
+
+    /// The log's lines from byte `from` on.
+    std::vector<std::string> LogLines(std::size_t from = 0) const
+    {
+        const std::string text = LxReadFile(user.LogFile());
+        std::vector<std::string> lines;
+        std::size_t start = std::min(from, text.size());
+        while (start < text.size())
+        {
+            const std::size_t end = text.find('\n', start);
+            lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        return lines;
+    }
+
+    LxTestFolder scratch;
+    LxTestScratchUser user{scratch.Path()};
+};
+
+/// The root element's name of an XML file; empty when it does not parse.
+std::string RootName(const fs::path& file)
+{
+    TiXmlDocument document;
+    if (!document.LoadFile(file.c_str()) || document.RootElement() == nullptr)
+        return {};
+    return document.RootElement()->Value();
+}
+
+TEST_F(VelmoraProgram, StartsWithItsFilesAndEndsInOrderOnSigterm)
+{
+    LxWriteFile(user.TempDir() / "stale.qorbin", "left by a program that ended early");
+
+    const std::unique_ptr<LxTestProgram> first = Start();
+    // Start-up has cleaned the slice caches and, without an index, started its rebuild.
+    EXPECT_FALSE(fs::exists(user.TempDir() / "stale.qorbin"));
+    EXPECT_TRUE(first->WaitForLine(user.LogFile(), kScanStarted, kLimit));
+    EXPECT_EQ(Stop(*first, SIGTERM), LxTestExit::Code(0)) << first->Output();
+
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.front(), kStarted)) << lines.front();
+    EXPECT_TRUE(std::regex_match(lines.back(), kExited)) << lines.back();
+
+    // The options: the five gestures in order, then the temporary folder.
+    TiXmlDocument options;
+    ASSERT_TRUE(options.LoadFile((user.CommonData() / "VelmoraOptions.xml").c_str()));
+    ASSERT_NE(options.RootElement(), nullptr);
+    EXPECT_STREQ(options.RootElement()->Value(), "Options");
+    std::vector<std::vector<std::string>> written;
+    for (const TiXmlElement* child = options.RootElement()->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
+    {
+        if (std::string(child->Value()) == "MouseOperations")
+            for (const TiXmlElement* op = child->FirstChildElement(); op != nullptr; op = op->NextSiblingElement())
+                written.push_back({op->Value(), op->Attribute("operation"), op->Attribute("button"),
+                                   op->Attribute("key")});
+        else
+            written.push_back({child->Value(), child->Attribute("path") != nullptr ? child->Attribute("path") : ""});
+    }
+    const std::vector<std::vector<std::string>> expected{
+        {"Operation", "1001", "0", "17"}, {"Operation", "1002", "1", "16"}, {"Operation", "1003", "0", "18"},
+        {"Operation", "1004", "0", "16"}, {"Operation", "1005", "1", "17"}, {"TempDir", user.TempDir().string() + "/"},
+    };
+    EXPECT_EQ(written, expected);
+
+    EXPECT_EQ(RootName(user.CommonData() / "Patients.xml"), "Patients");
+    EXPECT_TRUE(fs::is_directory(user.RecentSeries()));
+    // Left in the temporary folder: the log and the lock file of the slice caches' clean-up.
+    std::set<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(user.TempDir()))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"Velmora.qorlog", "qorcache.qorlock"}));
+
+    // The second start reads the index it saved: no rebuild.
+    const std::size_t firstRun = fs::file_size(user.LogFile());
+    const std::unique_ptr<LxTestProgram> second = Start();
+    EXPECT_EQ(Stop(*second, SIGTERM), LxTestExit::Code(0)) << second->Output();
+    const std::vector<std::string> secondLines = LogLines(firstRun);
+    ASSERT_FALSE(secondLines.empty());
+    EXPECT_TRUE(std::regex_match(secondLines.front(), kStarted)) << secondLines.front();
+    EXPECT_TRUE(std::regex_match(secondLines.back(), kExited)) << secondLines.back();
+    EXPECT_FALSE(AnyLine(secondLines, kScanStarted));
+}
+
+class VelmoraProgramSignals : public VelmoraProgram, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(VelmoraProgramSignals, EveryTerminationSignalEndsTheProgramInOrder)
+{
+    const std::unique_ptr<LxTestProgram> program = Start();
+    EXPECT_EQ(Stop(*program, GetParam()), LxTestExit::Code(0)) << program->Output();
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.back(), kExited)) << lines.back();
+    EXPECT_EQ(RootName(user.CommonData() / "Patients.xml"), "Patients");
+}
+
+INSTANTIATE_TEST_SUITE_P(VelmoraProgram, VelmoraProgramSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == SIGTERM ? "Sigterm" : info.param == SIGINT ? "Sigint" : "Sighup";
+                         });
+
+struct UnreadableIndex
+{
+    const char* name;
+    /// Puts something that does not load at the path.
+    void (*make)(const fs::path& path);
+    /// Whether what was there is kept as it was (bytes, or the folder's file).
+    bool (*kept)(const fs::path& aside);
+};
+
+void PrintTo(const UnreadableIndex& index, std::ostream* out)
+{
+    *out << index.name;
+}
+
+class VelmoraProgramIndex : public VelmoraProgram, public ::testing::WithParamInterface<UnreadableIndex>
+{
+};
+
+TEST_P(VelmoraProgramIndex, APatientIndexThatCannotBeReadIsKeptAsideAndRebuilt)
+{
+    fs::create_directories(user.CommonData());
+    const fs::path index = user.CommonData() / "Patients.xml";
+    GetParam().make(index);
+
+    const std::unique_ptr<LxTestProgram> program = Start();
+    EXPECT_TRUE(program->WaitForLine(user.LogFile(), kScanStarted, kLimit));
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+
+    const fs::path aside = user.CommonData() / "Patients.xml.damaged";
+    EXPECT_TRUE(GetParam().kept(aside));
+    EXPECT_TRUE(fs::is_regular_file(index));
+    EXPECT_EQ(RootName(index), "Patients");
+    const std::regex logged(" WARNING:.*Patients\\.xml");
+    EXPECT_TRUE(AnyLine(LogLines(), logged)) << LxReadFile(user.LogFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VelmoraProgram, VelmoraProgramIndex,
+    ::testing::Values(
+        UnreadableIndex{"NotXml", [](const fs::path& path) { LxWriteFile(path, "<Patients><Patient name="); },
+                        [](const fs::path& aside) { return LxReadFile(aside) == "<Patients><Patient name="; }},
+        UnreadableIndex{"AFolder",
+                        [](const fs::path& path) {
+                            fs::create_directories(path);
+                            LxWriteFile(path / "note.txt", "mine");
+                        },
+                        [](const fs::path& aside) { return LxReadFile(aside / "note.txt") == "mine"; }}),
+    [](const ::testing::TestParamInfo<UnreadableIndex>& info) { return std::string(info.param.name); });
+
+TEST_F(VelmoraProgram, AFaultSignalIsWrittenIntoTheLog)
+{
+    const std::unique_ptr<LxTestProgram> program = Start();
+    EXPECT_EQ(Stop(*program, SIGSEGV), LxTestExit::Signal(SIGSEGV)) << program->Output();
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_TRUE(AnyLine(lines, std::regex(R"(^\[[^\]]*\] ERROR:Structured exception$)"))) << LxReadFile(user.LogFile());
+    EXPECT_TRUE(AnyLine(lines, std::regex("^Error\\. Memory access violation$")));
+}
+} // namespace
