@@ -73,6 +73,7 @@ void LxDataTerminate()
     DJDecoderRegistration::cleanup();
     DcmRLEDecoderRegistration::cleanup();
     LxDcmtkLogRemove();
+    dcmEnableUnknownVRConversion.set(OFFalse);
     g_initialized = false;
 }
 
