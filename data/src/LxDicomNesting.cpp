@@ -1,8 +1,14 @@
 #include "LxDicomNesting.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <dcmtk/dcmdata/dcistrmf.h>
@@ -44,32 +50,66 @@ struct Level
     Encoding encoding;
 };
 
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+// The file's bytes through a buffer of its own: the walk skips most values,
+// and a skip inside the buffer costs no system call. From Inflate on, the
+// bytes come from DCMTK's inflating stream instead.
 class Reader
 {
 public:
-    explicit Reader(DcmInputStream& stream) : m_stream(stream) {}
+    Reader(int fd, const std::string& fsPath) : m_fd(fd), m_fsPath(fsPath), m_buffer(kBufferSize) {}
 
     bool Read(void* target, size_t length)
     {
-        auto* bytes = static_cast<char*>(target);
-        while (length > 0)
-        {
-            const offile_off_t read = m_stream.read(bytes, offile_off_t(length));
-            if (read <= 0)
-                return false;
-            bytes += read;
-            length -= size_t(read);
-        }
+        if (!Peek(target, length))
+            return false;
+        m_begin += length;
+        m_position += length;
+        return true;
+    }
+    /// The next bytes without taking them (at most a buffer's worth).
+    bool Peek(void* target, size_t length)
+    {
+        if (!_Fill(length))
+            return false;
+        std::memcpy(target, m_buffer.data() + m_begin, length);
         return true;
     }
     bool Skip(std::uint64_t length)
     {
+        const size_t held = m_end - m_begin;
+        if (length <= held)
+        {
+            m_begin += size_t(length);
+            m_position += length;
+            return true;
+        }
+        m_begin = m_end = 0;
+        m_position += held;
+        length -= held;
+        if (!m_inflated)
+        {
+            // Past the end of the file the next read finds nothing.
+            m_fileOffset += length;
+            m_position += length;
+            return true;
+        }
         while (length > 0)
         {
-            const offile_off_t skipped = m_stream.skip(offile_off_t(length));
+            const offile_off_t skipped = m_inflated->skip(offile_off_t(length));
             if (skipped <= 0)
                 return false;
             length -= std::uint64_t(skipped);
+            m_position += std::uint64_t(skipped);
         }
         return true;
     }
@@ -90,18 +130,78 @@ public:
                                    : Uint32(b[3]) << 24 | Uint32(b[2]) << 16 | Uint32(b[1]) << 8 | b[0];
         return true;
     }
-    std::uint64_t Tell() const { return std::uint64_t(m_stream.tell()); }
-    void Mark() { m_stream.mark(); }
-    void PutBack() { m_stream.putback(); }
-    bool Inflate() { return m_stream.installCompressionFilter(ESC_zlib).good(); }
+    /// Bytes taken so far (of the inflated data set once it is inflated).
+    std::uint64_t Tell() const { return m_position; }
+    /// The rest of the file is a deflated data set.
+    bool Inflate()
+    {
+        const std::uint64_t offset = m_fileOffset - (m_end - m_begin);
+        m_inflated = std::make_unique<DcmInputFileStream>(OFFilename(m_fsPath.c_str()), offile_off_t(offset));
+        m_begin = m_end = 0;
+        return m_inflated->good() && m_inflated->installCompressionFilter(ESC_zlib).good();
+    }
 
 private:
-    DcmInputStream& m_stream;
+    static constexpr size_t kBufferSize = 64 * 1024;
+
+    /// At least `length` bytes in the buffer; false at the end.
+    bool _Fill(size_t length)
+    {
+        if (m_end - m_begin >= length)
+            return true;
+        if (length > m_buffer.size())
+            return false;
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+        while (m_end < length)
+        {
+            const size_t read = _ReadSource(m_buffer.data() + m_end, m_buffer.size() - m_end);
+            if (read == 0)
+                return false;
+            m_end += read;
+        }
+        return true;
+    }
+    size_t _ReadSource(char* target, size_t size)
+    {
+        if (m_inflated)
+        {
+            const offile_off_t read = m_inflated->read(target, offile_off_t(size));
+            return read > 0 ? size_t(read) : 0;
+        }
+        for (;;)
+        {
+            const ssize_t read = pread(m_fd, target, size, off_t(m_fileOffset));
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read <= 0)
+                return 0;
+            m_fileOffset += std::uint64_t(read);
+            return size_t(read);
+        }
+    }
+
+    int m_fd;
+    std::string m_fsPath;
+    std::vector<char> m_buffer;
+    size_t m_begin = 0;
+    size_t m_end = 0;
+    std::uint64_t m_fileOffset = 0;
+    std::uint64_t m_position = 0;
+    std::unique_ptr<DcmInputFileStream> m_inflated;
 };
 
 DcmEVR DictionaryVR(Uint16 group, Uint16 element)
 {
     return DcmTag(group, element).getEVR();
+}
+
+// Whether the next element belongs to the meta header (group 0002, little-endian).
+bool StartsMetaElement(Reader& in)
+{
+    Uint8 group[2] = {};
+    return in.Peek(group, sizeof group) && group[0] == (kMetaGroup & 0xFF) && group[1] == kMetaGroup >> 8;
 }
 
 // Walks elements, items and sequences from the stream's position to its end
@@ -130,18 +230,13 @@ private:
     {
         _CloseEndedLevels();
         const Level& level = m_levels.back();
-        const bool top = m_levels.size() == 1;
-        if (m_metaOnly && top)
-            m_in.Mark();
+        // The meta header ends before the first element of another group.
+        if (m_metaOnly && m_levels.size() == 1 && !StartsMetaElement(m_in))
+            return false;
         Uint16 group = 0;
         Uint16 element = 0;
         if (!m_in.Read16(level.encoding, group) || !m_in.Read16(level.encoding, element))
             return false;
-        if (m_metaOnly && top && group != kMetaGroup)
-        {
-            m_in.PutBack();
-            return false;
-        }
         if (group == kItemGroup)
             return _Delimiter(element);
         if (level.sequence)
@@ -241,14 +336,9 @@ private:
 
     bool _StartsWithItem(Uint32 length)
     {
-        Uint16 group = 0;
-        Uint16 element = 0;
-        if (length < 8)
-            return false;
-        m_in.Mark();
-        const bool read = m_in.Read16(kUnknownVREncoding, group) && m_in.Read16(kUnknownVREncoding, element);
-        m_in.PutBack();
-        return read && group == kItemGroup && element == kItem;
+        static constexpr Uint8 kItemTag[4] = {0xFE, 0xFF, 0x00, 0xE0};
+        Uint8 tag[4] = {};
+        return length >= 8 && m_in.Peek(tag, sizeof tag) && std::memcmp(tag, kItemTag, sizeof tag) == 0;
     }
 
     bool _ReadSyntax(Uint32 length)
@@ -285,10 +375,7 @@ Encoding GuessEncoding(Reader& in)
 {
     Encoding encoding;
     Uint8 head[6] = {};
-    in.Mark();
-    const bool read = in.Read(head, sizeof head);
-    in.PutBack();
-    if (!read)
+    if (!in.Peek(head, sizeof head))
         return encoding;
     const char name[3] = {char(head[4]), char(head[5]), 0};
     encoding.explicitVR = DcmVR(name).isStandard();
@@ -303,34 +390,21 @@ Encoding GuessEncoding(Reader& in)
 bool SkipPreamble(Reader& in)
 {
     char preamble[kPreambleLength + 4];
-    in.Mark();
-    if (in.Read(preamble, sizeof preamble) && std::memcmp(preamble + kPreambleLength, "DICM", 4) == 0)
-        return true;
-    in.PutBack();
-    return false;
-}
-
-// Whether the next element belongs to the meta header (group 0002, little-endian).
-bool StartsMetaHeader(Reader& in)
-{
-    Uint16 group = 0;
-    in.Mark();
-    const bool read = in.Read16(kMetaEncoding, group);
-    in.PutBack();
-    return read && group == kMetaGroup;
+    return in.Peek(preamble, sizeof preamble) && std::memcmp(preamble + kPreambleLength, "DICM", 4) == 0 &&
+           in.Skip(sizeof preamble);
 }
 } // namespace
 
 int LxMeasureNesting(const std::string& fsPath, int limit)
 {
-    DcmInputFileStream stream(OFFilename(fsPath.c_str()));
-    if (!stream.good())
+    // Non-blocking: a pipe put in the file's place meanwhile gives nothing to read.
+    const Descriptor file{open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0)
         return 0;
-    Reader in(stream);
+    Reader in(file.fd, fsPath);
 
     std::string syntax;
-    const bool preamble = SkipPreamble(in);
-    if (preamble || StartsMetaHeader(in))
+    if (SkipPreamble(in) || StartsMetaElement(in))
     {
         Walk meta(in, kMetaEncoding, limit, true);
         meta.Run();
