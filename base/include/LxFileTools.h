@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -8,11 +9,23 @@
 #include "LxPath.h"
 
 /// Static folder and file operations, temporary folder and shell links.
-/// Paths are UTF-8 on disk; '/' and '\' both separate, '/' is emitted.
+/// Paths are UTF-8 on disk; '/' and '\' both separate, '/' is emitted. A name
+/// on disk that is not UTF-8 keeps its bytes in the wide path (FromFileSystem),
+/// so it opens like any other; it is shown through GetDisplayName.
 /// Failures are reported by the result only (false, empty text, 0).
 class LxFileTools
 {
 public:
+    /// The path's bytes for the system: every call that hands a path to the
+    /// system goes through here.
+    static std::string ToFileSystem(const wxString& path);
+    /// A path or name read from the system; bytes that are not UTF-8 are kept,
+    /// and ToFileSystem gives them back.
+    static wxString FromFileSystem(const char* bytes);
+    /// The path as the user sees it: the kept bytes of a name that is not
+    /// UTF-8 shown as Latin-1. For display only, never to open.
+    static wxString GetDisplayName(const wxString& path);
+
     /// Creates the folder and every missing parent ('\' separates too; "."
     /// and ".." are resolved first). True when the folder was created or is
     /// there already; false for an empty or UNC path, for a file of that
@@ -65,7 +78,8 @@ public:
     /// Enumerates one folder: the entries that match the pattern ("*" and "?",
     /// case-insensitive; "*.*" matches every entry), sorted by name, never "."
     /// or "..". The folder is read when the enumeration starts; no handle stays
-    /// open, so copies are independent.
+    /// open, so copies are independent. A name that is not UTF-8 is listed with
+    /// its bytes kept (FromFileSystem), so FullPath opens it.
     class FileItr
     {
     public:

@@ -152,6 +152,22 @@ void LxFileTools::IncrementFileName(LxPath& path)
     path.ReplaceFileW(ext.empty() ? name : name + L"." + ext);
 }
 
+std::string LxFileTools::ToFileSystem(const wxString& path)
+{
+    return LxToFs(path);
+}
+
+wxString LxFileTools::FromFileSystem(const char* bytes)
+{
+    wxString text;
+    return bytes != nullptr && LxFromFs(bytes, text) ? text : wxString();
+}
+
+wxString LxFileTools::GetDisplayName(const wxString& path)
+{
+    return LxDisplayText(path);
+}
+
 std::int64_t LxFileTools::GetFileLength(const wxString& path)
 {
     const int fd = open(LxToFs(path).c_str(), O_RDONLY | O_CLOEXEC);
@@ -326,7 +342,7 @@ bool LxFileTools::FileItr::First()
             continue;
         Entry e;
         if (!LxFromFs(entry->d_name, e.name))
-            continue; // not UTF-8: no wide path can address it
+            continue;
         if (!all && !MatchPattern(e.name.wc_str(), m_pattern.wc_str()))
             continue;
         if (entry->d_type == DT_UNKNOWN)

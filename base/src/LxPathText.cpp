@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <wx/strconv.h>
 #include <vector>
 
 size_t LxPathRootLength(const wxString& path)
@@ -61,16 +62,43 @@ size_t LxExtensionDot(const wxString& name)
     return dot;
 }
 
+namespace
+{
+// A name that is not UTF-8 keeps its bytes: each byte that is no part of a UTF-8
+// character is held as the character U+100000 + byte (wxWidgets' own convention
+// for such names), which gives the same byte back on the way to the system.
+const wxMBConvUTF8& FileSystemBytes()
+{
+    static const wxMBConvUTF8 conversion(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    return conversion;
+}
+
+constexpr wxUint32 kRawByteBase = 0x100000;
+} // namespace
+
 std::string LxToFs(const wxString& path)
 {
-    const wxScopedCharBuffer utf8 = path.utf8_str();
-    return std::string(utf8.data(), utf8.length());
+    const wxScopedCharBuffer bytes = path.mb_str(FileSystemBytes());
+    return std::string(bytes.data(), bytes.length());
 }
 
 bool LxFromFs(const char* bytes, wxString& out)
 {
-    out = wxString::FromUTF8(bytes);
+    out = wxString(bytes, FileSystemBytes());
     return !out.empty() || bytes[0] == 0;
+}
+
+wxString LxDisplayText(const wxString& path)
+{
+    wxString shown;
+    shown.reserve(path.length());
+    for (const wxUniChar c : path)
+    {
+        const wxUint32 value = c.GetValue();
+        // A byte kept from a name that is not UTF-8 is shown as Latin-1.
+        shown += value >= kRawByteBase + 0x80 && value <= kRawByteBase + 0xFF ? wxUniChar(value - kRawByteBase) : c;
+    }
+    return shown;
 }
 
 wxString LxExecutablePath()

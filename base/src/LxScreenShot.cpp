@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "LxMemDC.h"
+#include "LxPathText.h"
 
 namespace
 {
@@ -141,7 +142,7 @@ bool LxScreenShot::SaveBitmap(const LxBitmapInfo& info, LxBuffer<unsigned char>&
     Put32(p, h.biClrImportant);
 
     // Truncate: a longer old file would otherwise keep its tail behind the new bitmap.
-    const int fd = ::open(path.utf8_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(LxToFs(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     bool ok = WriteAll(fd, header, sizeof(header)) && WriteAll(fd, pixels.GetData(), h.biSizeImage);

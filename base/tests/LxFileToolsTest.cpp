@@ -313,6 +313,34 @@ TEST(LxFileTools, FileItrEntries)
     EXPECT_STREQ(*copy, L"real");
 }
 
+TEST(LxFileTools, NamesThatAreNotUtf8AreListedShownAsLatin1AndOpenedByTheirBytes)
+{
+    // Media written with Latin-1 names: "caf\xe9" is "café" in Latin-1, no UTF-8.
+    const LxTestFolder scratch;
+    const fs::path folder = scratch.Path() / "Bilder \xe4lter";
+    fs::create_directories(folder / "Serie \xfc");
+    LxWriteFile(folder / "caf\xe9.dcm", "bytes");
+    LxWriteFile(folder / "plain.dcm", "x");
+
+    const wxString folderText = LxFileTools::FromFileSystem(folder.c_str());
+    ASSERT_FALSE(folderText.empty());
+    EXPECT_EQ(LxFileTools::ToFileSystem(folderText), folder.string());
+    EXPECT_TRUE(LxFileTools::IsDirectory(folderText));
+    EXPECT_EQ(LxFileTools::GetDisplayName(folderText), LxPathText(scratch.Path()) + L"/Bilder \u00e4lter");
+
+    std::vector<wxString> shown;
+    for (LxFileTools::FileItr it(folderText, L"*.*"); it.IsValid(); it.Next())
+    {
+        shown.push_back(LxFileTools::GetDisplayName(it.Current()));
+        EXPECT_TRUE(LxFileTools::FileExists(it.FullPath())) << LxFileTools::ToFileSystem(it.FullPath());
+    }
+    EXPECT_EQ(shown, (std::vector<wxString>{L"caf\u00e9.dcm", L"plain.dcm", L"Serie \u00fc"}));
+    const wxString file = LxFileTools::CombinePath(folderText, LxFileTools::FromFileSystem("caf\xe9.dcm"));
+    EXPECT_EQ(LxFileTools::GetFileLength(file), 5);
+    // A UTF-8 name is one character per letter, as before.
+    EXPECT_EQ(LxFileTools::FromFileSystem("caf\xc3\xa9"), L"caf\u00e9");
+}
+
 TEST(LxFileTools, ShellLinks)
 {
     const LxTestFolder scratch;

@@ -37,9 +37,12 @@ public:
     LxDICOMFile& operator=(const LxDICOMFile&) = delete;
 
     /// Loads the file (with or without meta header, values above 4096 bytes
-    /// read when first used). On failure answers false and the object is as
-    /// before (a file marked DICOM that cannot be read, a truncated one, is
-    /// logged); on success a file loaded before is released.
+    /// read when first used). Only regular files are opened (links followed),
+    /// so a named pipe never blocks the caller; a file whose sequences nest
+    /// too deep for DCMTK's reader is refused before DCMTK reads it, with a
+    /// log line. On failure answers false and the object is as before (a file
+    /// marked DICOM that cannot be read, a truncated one, is logged); on
+    /// success a file loaded before is released.
     bool Open(const wchar_t* path);
     /// Releases the file; the path stays.
     void Close();
@@ -78,8 +81,17 @@ public:
     bool GetNumericValues(const DcmTagKey& tag, wxString& vr, std::vector<double>& values);
 
     /// (Columns, Rows, frames, 1), frames at least 1; (0, 0, 0, 0) without
-    /// Columns or Rows.
+    /// Columns or Rows. Believe it only after CheckDeclaredPixelSize.
     LxTuple4D<int> GetExtentPX();
+    /// Whether the pixel data that the header declares (Rows, Columns, Number
+    /// of Frames, Samples per Pixel, Bits Allocated) can be what the file
+    /// holds, before anything is sized from it: Rows and Columns 1 to 65535,
+    /// a frame count within int, native pixel data of at least half the
+    /// declared length, encapsulated pixel data with a fragment for every
+    /// frame and no more than a decoder may be asked for. False, with why in
+    /// `reason`, when it cannot; true without Pixel Data, Rows or Columns
+    /// (which callers refuse for themselves).
+    bool CheckDeclaredPixelSize(wxString& reason);
     /// x, y, z from Image Position (Patient); t from Trigger Time when it can
     /// be read, whatever the position gave. Answers the position's result.
     bool GetOrigin(LxTuple4D<double>& origin);

@@ -26,7 +26,7 @@ namespace
 /// ("a/./b", "a//b", a link) is recognised as already grouped.
 std::string FileKey(const wxString& path)
 {
-    const std::filesystem::path native(path.utf8_string());
+    const std::filesystem::path native(LxFileTools::ToFileSystem(path));
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(native, error);
     return error ? native.lexically_normal().string() : canonical.string();
@@ -147,7 +147,10 @@ bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::u
         LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no Pixel Data", path.wc_str());
         return false;
     }
-    const wxString unsuitable = LxDICOMDriverInstance::_CheckSampleCount(*file);
+    wxString unsuitable = LxDICOMDriverInstance::_CheckSampleCount(*file);
+    // Nothing may be sized from a header that the pixel data cannot back.
+    if (unsuitable.empty())
+        file->CheckDeclaredPixelSize(unsuitable);
     if (!unsuitable.empty())
     {
         LxLog::Instance()->ReportWarning(L"Skipped \"%s\": %s", path.wc_str(), unsuitable.wc_str());

@@ -1,9 +1,12 @@
 #include "LxDICOMFile.h"
 
-#include <memory>
+#include <sys/stat.h>
 
+#include <charconv>
+#include <climits>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -13,7 +16,9 @@
 #include "DcmtkIncludes.h"
 #include "LxDcmtkLog.h"
 #include "LxDecodeCheck.h"
+#include "LxDicomNesting.h"
 #include "LxDicomText.h"
+#include "LxFileTools.h"
 #include "LxFormat.h"
 #include "LxLog.h"
 
@@ -35,15 +40,68 @@ bool HasDicomMarker(const std::string& path)
     return file.read(marker, sizeof marker) && std::memcmp(marker, "DICM", sizeof marker) == 0;
 }
 
-// The file's data set with its large values left in the file until first used.
-std::unique_ptr<DcmFileFormat> LoadDataSet(const wxString& path, OFCondition& status)
+// DCMTK's reader recurses once per level of nested sequences (about a kilobyte
+// of stack each, more under sanitizers), and so do its searches and its
+// destructor. Real files nest a few levels, structured reports a few dozen.
+constexpr int kMaxNesting = 128;
+
+// Rows and Columns are US: a larger value is a damaged header (a UL in their place).
+constexpr long kMaxSide = 65535;
+
+// Bits that the declared pixel data may hold for each byte the file holds: a
+// header may promise up to twice what is stored (a short last frame, a column
+// too many) and still be shown; beyond that its sizes are not believed.
+constexpr unsigned kDeclaredBitsPerHeldByte = 16;
+
+// Only a regular file (links followed) is read: opening a named pipe or a
+// device blocks the reading thread or worse.
+bool IsRegularFile(const std::string& fsPath)
 {
+    struct stat st{};
+    return stat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The file's data set with its large values left in the file until first used.
+// Null when it is no regular file, when its sequences nest too deep for DCMTK's
+// reader (`refusal` says so) or when DCMTK cannot read it (`status`).
+std::unique_ptr<DcmFileFormat> LoadDataSet(const wxString& path, OFCondition& status, wxString& refusal)
+{
+    const std::string fsPath = LxFileTools::ToFileSystem(path);
+    status = EC_InvalidFilename;
+    if (!IsRegularFile(fsPath))
+        return nullptr;
+    if (LxMeasureNesting(fsPath, kMaxNesting) > kMaxNesting)
+    {
+        refusal = LxFormat(L"its sequences are nested more than %d levels deep", kMaxNesting);
+        return nullptr;
+    }
     auto file = std::make_unique<DcmFileFormat>();
-    status = file->loadFile(OFFilename(path.utf8_str().data()), EXS_Unknown, EGL_noChange, kMaxReadLength,
-                            ERM_autoDetect);
+    status = file->loadFile(OFFilename(fsPath.c_str()), EXS_Unknown, EGL_noChange, kMaxReadLength, ERM_autoDetect);
     if (status.bad())
         file.reset();
     return file;
+}
+
+// Number of Frames as declared, read as text so that a count beyond 32 bits is
+// seen as such; 1 when it is missing, no number or below 1. False for a count
+// beyond the int range.
+bool DeclaredFrames(DcmItem& dataset, long long& frames)
+{
+    frames = 1;
+    OFString text;
+    if (dataset.findAndGetOFString(DCM_NumberOfFrames, text).bad())
+        return true;
+    const char* begin = text.c_str();
+    const char* end = begin + text.length();
+    while (begin < end && (*begin == ' ' || *begin == '+'))
+        ++begin;
+    long long value = 0;
+    const auto [rest, error] = std::from_chars(begin, end, value);
+    if (error == std::errc::result_out_of_range || (error == std::errc() && value > INT_MAX))
+        return false;
+    if (error == std::errc() && value > 1)
+        frames = value;
+    return true;
 }
 
 // The compressed syntax in which the pixel data came, while the data set still holds
@@ -116,14 +174,18 @@ bool LxDICOMFile::Open(const wchar_t* path)
     const wxString pathText(path);
     int dcmtkLines = 0;
     OFCondition status;
+    wxString refusal;
     std::unique_ptr<DcmFileFormat> file;
     {
         LxDcmtkLogScope scope(pathText, dcmtkLines);
-        file = LoadDataSet(pathText, status);
+        file = LoadDataSet(pathText, status, refusal);
     }
     if (!file)
     {
-        if (HasDicomMarker(pathText.utf8_str().data()))
+        if (!refusal.empty())
+            LxLog::Instance()->ReportWarning(L"Cannot read the DICOM file \"%s\": %s", pathText.wc_str(),
+                                             refusal.wc_str());
+        else if (status != EC_InvalidFilename && HasDicomMarker(LxFileTools::ToFileSystem(pathText)))
             LxLog::Instance()->ReportWarning(L"Cannot read the DICOM file \"%s\": %S", pathText.wc_str(),
                                              status.text());
         return false;
@@ -298,6 +360,78 @@ LxTuple4D<int> LxDICOMFile::GetExtentPX()
     if (!GetIntTagValue(DCM_NumberOfFrames, frames, 0) || frames < 1)
         frames = 1;
     return LxTuple4D<int>(static_cast<int>(columns), static_cast<int>(rows), static_cast<int>(frames), 1);
+}
+
+bool LxDICOMFile::CheckDeclaredPixelSize(wxString& reason)
+{
+    Access access(*this);
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    long rows = 0;
+    long columns = 0;
+    if (dataset == nullptr || dataset->findAndGetElement(DCM_PixelData, element, OFFalse).bad() ||
+        element == nullptr || !GetIntTagValue(DCM_Rows, rows, 0) || !GetIntTagValue(DCM_Columns, columns, 0))
+        return true;
+    if (rows < 1 || rows > kMaxSide || columns < 1 || columns > kMaxSide)
+    {
+        reason = LxFormat(L"the header declares %ld × %ld pixels, where Rows and Columns hold 1 to %ld", columns,
+                          rows, kMaxSide);
+        return false;
+    }
+    long long frames = 1;
+    if (!DeclaredFrames(*dataset, frames))
+    {
+        wxString text;
+        GetString(DCM_NumberOfFrames, text, FORMAT_RAW);
+        reason = LxFormat(L"the header declares %s frames", text.wc_str());
+        return false;
+    }
+    long samples = 1;
+    if (!GetIntTagValue(DCM_SamplesPerPixel, samples, 0) || samples < 1)
+        samples = 1;
+    long bits = 8;
+    if (!GetIntTagValue(DCM_BitsAllocated, bits, 0) || bits < 1)
+        bits = 8;
+    using Wide = unsigned __int128;
+    const Wide declaredBits = Wide(frames) * Wide(rows) * Wide(columns) * Wide(samples) * Wide(bits);
+    const auto describe = [&](std::uint64_t held, const wchar_t* unit) {
+        return LxFormat(L"the header declares %lld frames of %ld × %ld pixels, %ld samples of %ld bits, where the "
+                        L"pixel data holds %llu %s",
+                        frames, columns, rows, samples, bits, static_cast<unsigned long long>(held), unit);
+    };
+
+    DcmPixelSequence* fragments = nullptr;
+    if (auto* pixelData = dynamic_cast<DcmPixelData*>(element))
+    {
+        E_TransferSyntax original = EXS_Unknown;
+        const DcmRepresentationParameter* parameter = nullptr;
+        pixelData->getOriginalRepresentationKey(original, parameter);
+        if (DcmXfer(original).isEncapsulated())
+            pixelData->getEncapsulatedRepresentation(original, parameter, fragments);
+    }
+    if (fragments == nullptr)
+    {
+        // Native: the value's length, which stays in the file until first used.
+        const std::uint64_t held = element->getLength();
+        if (declaredBits <= Wide(held) * kDeclaredBitsPerHeldByte)
+            return true;
+        reason = describe(held, L"bytes");
+        return false;
+    }
+    // Every frame starts a fragment of its own; the first item is the offset table.
+    const unsigned long count = fragments->card() > 0 ? fragments->card() - 1 : 0;
+    if (count == 0 || static_cast<unsigned long long>(frames) > count)
+    {
+        reason = describe(count, L"fragments");
+        return false;
+    }
+    if ((declaredBits + 7) / 8 > Wide(LxMaxDecodedBytes()))
+    {
+        reason = LxFormat(L"the header declares more pixel data than can be decoded (%llu bytes)",
+                          static_cast<unsigned long long>(LxMaxDecodedBytes()));
+        return false;
+    }
+    return true;
 }
 
 bool LxDICOMFile::GetOrigin(LxTuple4D<double>& origin)
@@ -544,10 +678,12 @@ bool LxDICOMFile::_ReloadPixelData()
     // The data set as the file holds it, compressed pixel data and the attributes
     // that describe them; the decode changed both.
     OFCondition status;
-    std::unique_ptr<DcmFileFormat> file = LoadDataSet(m_path, status);
+    wxString refusal;
+    std::unique_ptr<DcmFileFormat> file = LoadDataSet(m_path, status, refusal);
     if (!file)
     {
-        _RefuseDecoding(LxFormat(L"the file cannot be read again: %S", status.text()));
+        _RefuseDecoding(refusal.empty() ? LxFormat(L"the file cannot be read again: %S", status.text())
+                                        : L"the file cannot be read again: " + refusal);
         return false;
     }
     _Release();

@@ -52,6 +52,9 @@ void LxDataInitialize()
     if (g_initialized)
         return;
     KeepDecodeMemory();
+    // A value stored with VR UN (a series UID, say) is read with the VR the
+    // dictionary gives its tag, not as bytes.
+    dcmEnableUnknownVRConversion.set(OFTrue);
     DCMTKUtils::Initialize();
     LxDcmtkLogInstall();
     LxDataCheckDictionary();
@@ -70,6 +73,7 @@ void LxDataTerminate()
     DJDecoderRegistration::cleanup();
     DcmRLEDecoderRegistration::cleanup();
     LxDcmtkLogRemove();
+    dcmEnableUnknownVRConversion.set(OFFalse);
     g_initialized = false;
 }
 

@@ -140,6 +140,10 @@ wxString LxDicomTextToWx(DcmElement& element, const OFString& raw)
 
 bool LxDicomFirstValue(DcmElement& element, wxString& text)
 {
+    // Still UN after reading: a tag the dictionary does not know, whose value has
+    // no known form (DCMTK would give its first byte in hex).
+    if (element.getVR() == EVR_UN)
+        return false;
     OFString raw;
     if (element.getOFString(raw, 0, OFTrue).bad())
         return false;

@@ -10,7 +10,8 @@
 wxString LxDicomTextToWx(DcmElement& element, const OFString& raw);
 
 /// The element's first value (normalised) as text; false when DCMTK cannot
-/// give it. Call with the owning file's lock held.
+/// give it, and for a value of VR UN, whose form is unknown. Call with the
+/// owning file's lock held.
 bool LxDicomFirstValue(DcmElement& element, wxString& text);
 
 /// Names the data set of an open file for the once-per-file log line, and

@@ -313,6 +313,14 @@ LxCode LxSlide::InitCache()
     if (m_sliceSize == 0 || slices == 0 || geometry.x <= 0 || geometry.y <= 0 || geometry.channels <= 0)
         return result;
     const std::uint64_t fileSize = m_sliceSize * slices;
+    // A cache never fills the disk: one that does not fit leaves the slices to the driver.
+    if (std::uint64_t spare = 0; !LxSlideFile::HasRoomFor(folder, fileSize, spare))
+    {
+        result.Set(2, L"The slice cache of \"%s\" needs %I64u MB; the temporary folder \"%s\" can spare %I64u MB.",
+                   m_instance->GetSliceURI(0, 0).wc_str(), fileSize / 1048576u, folder.wc_str(), spare / 1048576u);
+        LxLog::Instance()->ReportError(L"%s Caching disabled.", result.GetMessageText());
+        return result;
+    }
     LxLog::Instance()->Trace(2, L"Use temporary cache file %s. File size %I64u.", path.wc_str(), fileSize);
 
     switch (m_file->Create(path, fileSize))

@@ -1,5 +1,6 @@
 #include "LxSlideFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "LxFileTools.h"
@@ -38,9 +40,14 @@ bool LockFolder(int fd, int operation)
     return false;
 }
 
+/// What a cache file leaves free of its file system: a quarter of the free
+/// space, and never less than this.
+constexpr std::uint64_t kMinRoomLeft = std::uint64_t(16) << 20;
+constexpr std::uint64_t kShareLeft = 4;
+
 std::string FsPath(const wxString& path)
 {
-    return path.utf8_string();
+    return LxFileTools::ToFileSystem(path);
 }
 
 /// The byte of the lock file that stands for a cache file.
@@ -204,6 +211,19 @@ LxSlideFile::~LxSlideFile()
     Remove();
 }
 
+bool LxSlideFile::HasRoomFor(const wxString& folder, std::uint64_t size, std::uint64_t& spare)
+{
+    spare = 0;
+    struct statvfs system{};
+    if (statvfs(FsPath(folder).c_str(), &system) != 0)
+        return true;
+    const std::uint64_t unit = system.f_frsize != 0 ? system.f_frsize : system.f_bsize;
+    const std::uint64_t free = std::uint64_t(system.f_bavail) * unit;
+    const std::uint64_t left = std::max(kMinRoomLeft, free / kShareLeft);
+    spare = free > left ? free - left : 0;
+    return size <= spare;
+}
+
 LxSlideFile::Created LxSlideFile::Create(wxString& path, std::uint64_t size)
 {
     Remove();
@@ -245,7 +265,7 @@ LxSlideFile::Created LxSlideFile::Create(wxString& path, std::uint64_t size)
 
     m_path = path;
     m_fsPath = FsPath(path);
-    m_folder = wxString::FromUTF8(folder);
+    m_folder = LxFileTools::FromFileSystem(folder.c_str());
     m_fsFolder = folder;
     m_device = created.st_dev;
     m_inode = created.st_ino;

@@ -32,6 +32,12 @@ public:
     LxSlideFile(const LxSlideFile&) = delete;
     LxSlideFile& operator=(const LxSlideFile&) = delete;
 
+    /// Whether a file of `size` bytes fits in the file system of `folder` and
+    /// leaves it room: a cache file may take three quarters of the free space
+    /// and never the last 16 MiB. `spare` is what a file may take; true when
+    /// the free space cannot be found out (creating the file then decides).
+    static bool HasRoomFor(const wxString& folder, std::uint64_t size, std::uint64_t& spare);
+
     /// Creates a new file at `path` (changed to a free name when taken),
     /// holds it live and reserves `size` bytes on the disk. On failure no file is left.
     Created Create(wxString& path, std::uint64_t size);

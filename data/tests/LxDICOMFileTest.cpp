@@ -14,11 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcelem.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcvrobow.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include "LxDataTestSupport.h"
@@ -85,6 +90,52 @@ TEST(LxDICOMFile, OpenFileAnswersNullForWhatIsNotDicom)
     EXPECT_EQ(LxDICOMFile::OpenFile(nullptr), nullptr);
 }
 
+TEST(LxDICOMFile, OnlyRegularFilesAreOpenedSoAPipeNeverBlocks)
+{
+    LxTestFolder folder(LxTestName());
+    const auto pipe = folder / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    WithPixels().Save(folder / "image");
+    std::filesystem::create_symlink(folder / "image", folder / "link to image");
+    std::filesystem::create_symlink(pipe, folder / "link to pipe");
+
+    auto opened = std::async(std::launch::async, [&] {
+        return Open(pipe) != nullptr || Open(folder / "link to pipe") != nullptr;
+    });
+    const bool returned = opened.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // A reader stuck on the pipe is let go by writers coming and going, so that the suite goes on.
+    while (opened.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
+            close(writer);
+    EXPECT_TRUE(returned) << "opening a named pipe blocked";
+    EXPECT_FALSE(opened.get());
+    // Links are followed to what they name.
+    EXPECT_NE(Open(folder / "link to image"), nullptr);
+}
+
+TEST(LxDICOMFile, SequencesNestedDeeperThanDcmtkCanReadAreRefusedWithALogLine)
+{
+    LxTestFolder folder(LxTestName());
+    LxCapturedLog log;
+    struct Case
+    {
+        const char* name;
+        int depth;
+        bool opens;
+    };
+    // 12,000 levels (420 kB) overflowed the stack of DCMTK's recursive reader;
+    // structured reports nest a few dozen.
+    const std::vector<Case> cases = {{"report", 60, true}, {"hostile", 12000, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestSaveNested(LxTestDicom(), folder / c.name, c.depth);
+        FilePtr file = Open(folder / c.name);
+        EXPECT_EQ(file != nullptr, c.opens);
+        EXPECT_EQ(log.Contains(LxLogger::LOG_WARNING, LxPathText(folder / c.name)), !c.opens);
+    }
+}
+
 TEST(LxDICOMFile, OpenKeepsThePathAndCloseKeepsIt)
 {
     LxTestFolder folder(LxTestName());
@@ -125,6 +176,23 @@ TEST(LxDICOMFile, PathsAreUtf8)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->GetPath(), LxPathText(path));
     EXPECT_EQ(file->GetExtentPX(), LxTuple4D<int>(4, 3, 1, 1));
+}
+
+TEST(LxDICOMFile, PathsThatAreNotUtf8OpenByTheirBytes)
+{
+    // Latin-1 names, as media written elsewhere carry them.
+    LxTestFolder folder(LxTestName());
+    const auto path = folder / "Bilder \xe4lter" / "Aufnahme \xe9";
+    WithPixels().Save(path);
+    const wxString text = LxPathText(path);
+    FilePtr file(LxDICOMFile::OpenFile(text.wc_str()));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetPath(), text);
+    EXPECT_EQ(file->GetExtentPX(), LxTuple4D<int>(4, 3, 1, 1));
+    // The pixel data stays in the file until asked for: read by the same bytes.
+    const auto* words = reinterpret_cast<const uint16_t*>(file->GetPixelData());
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words[11], LxTestRamp(0, 3, 2, 0));
 }
 
 TEST(LxDICOMFile, FilesWithoutMetaHeaderOpen)
@@ -365,6 +433,26 @@ TEST(LxDICOMFile, SeriesUid)
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->GetSeriesUID(), L"1.2.840.99.1");
     EXPECT_EQ(b->GetSeriesUID(), wxString());
+}
+
+TEST(LxDICOMFile, ValuesStoredWithVrUnAreReadWithTheDictionaryVrOrNotAtAll)
+{
+    // Any attribute may be stored with VR UN; read as bytes, a UID gave its first byte in hex ("31").
+    LxTestFolder folder(LxTestName());
+    LxTestDicom dicom;
+    const auto unknown = [&dicom](const DcmTagKey& tag, const std::string& value) {
+        auto* element = new DcmOtherByteOtherWord(DcmTag(tag, EVR_UN));
+        ASSERT_TRUE(element->putUint8Array(reinterpret_cast<const Uint8*>(value.data()), value.size()).good());
+        ASSERT_TRUE(dicom.Dataset().insert(element, true).good());
+    };
+    unknown(DCM_SeriesInstanceUID, "1.2.840.55");
+    unknown(DcmTagKey(0x0009, 0x1010), "ab"); // private, no dictionary knows it
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetSeriesUID(), L"1.2.840.55");
+    wxString text = L"unchanged";
+    EXPECT_FALSE(file->GetString(DcmTagKey(0x0009, 0x1010), text, LxDICOMFile::FORMAT_RAW));
+    EXPECT_EQ(text, L"unchanged");
 }
 
 TEST(LxDICOMFile, IntegerValues)

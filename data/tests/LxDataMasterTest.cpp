@@ -7,6 +7,7 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcvrul.h>
 
 #include "LxDataMaster.h"
@@ -393,6 +394,85 @@ TEST_F(LxDataMasterTest, SampleCountsTheColourModelDoesNotAllowAreRefusedAtOpen)
         SCOPED_TRACE(cases[i].name);
         EXPECT_TRUE(log.Any([&](const LxCapturedLog::Line& line) {
             return line.text.Contains(LxPathText(bad[i])) && line.text.Contains(L"Samples per Pixel");
+        }));
+    }
+}
+
+TEST_F(LxDataMasterTest, HeadersThatDeclareMorePixelsThanTheFileHoldsAreRefusedNamingTheFile)
+{
+    // Every file holds 4 × 3 pixels of 16 bits per frame; the header says otherwise.
+    struct Case
+    {
+        const char* name;
+        std::function<void(LxTestDicom&)> header;
+        bool opens;
+    };
+    const auto frames = [](const char* count) {
+        return [count](LxTestDicom& dicom) { dicom.Set(DCM_NumberOfFrames, count); };
+    };
+    // A US attribute stored as UL.
+    const auto asUL = [](const DcmTagKey& tag, Uint32 value) {
+        return [tag, value](LxTestDicom& dicom) {
+            auto* element = new DcmUnsignedLong(DcmTag(tag, EVR_UL));
+            element->putUint32(value);
+            dicom.Dataset().insert(element, true);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"2147483647 frames", frames("2147483647"), false},
+        {"99999999999 frames", frames("99999999999"), false},
+        {"65536 frames", frames("65536"), false},
+        {"rows 2^30", asUL(DCM_Rows, 1u << 30), false},
+        {"columns 2^31 - 1", asUL(DCM_Columns, 0x7FFFFFFFu), false},
+        // A short last frame is no reason to refuse the others.
+        {"three frames, two held",
+         [](LxTestDicom& dicom) {
+             dicom.SetPixels({.frames = 2});
+             dicom.Set(DCM_NumberOfFrames, "3");
+         },
+         true},
+    };
+    LxTestSeries good;
+    good.slices = 2;
+    std::vector<std::filesystem::path> files = LxWriteTestSeries(m_folder.Path(), good);
+    std::vector<std::filesystem::path> refused;
+    for (const Case& c : cases)
+    {
+        LxTestDicom dicom;
+        dicom.SetPixels({});
+        c.header(dicom);
+        files.push_back(m_folder / c.name);
+        dicom.Save(files.back());
+        if (!c.opens)
+            refused.push_back(files.back());
+    }
+    // Compressed: forty frames declared, one fragment stored.
+    {
+        LxTestDicom dicom;
+        dicom.SetPixels({});
+        const auto path = m_folder / "RLE 40 frames, one fragment";
+        dicom.Save(path, {.syntax = EXS_RLELossless});
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(path.c_str()).good());
+        ASSERT_TRUE(file.getDataset()->putAndInsertString(DCM_NumberOfFrames, "40").good());
+        ASSERT_TRUE(file.saveFile(path.c_str(), EXS_RLELossless).good());
+        files.push_back(path);
+        refused.push_back(path);
+    }
+
+    LxCapturedLog log;
+    auto paths = Texts(files);
+    std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
+    ASSERT_NO_THROW(LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenFiles, nullptr));
+    ASSERT_EQ(handlers.size(), 2u);
+    EXPECT_EQ(Extent(*handlers[0]).z + Extent(*handlers[1]).z, 2 + 3);
+    EXPECT_EQ(paths, Texts(refused));
+    for (const std::filesystem::path& path : refused)
+    {
+        SCOPED_TRACE(path.filename().string());
+        EXPECT_TRUE(log.Any([&](const LxCapturedLog::Line& line) {
+            return line.type == LxLogger::LOG_WARNING && line.text.Contains(LxPathText(path)) &&
+                   line.text.Contains(L"declares");
         }));
     }
 }

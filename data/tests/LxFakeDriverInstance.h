@@ -148,10 +148,12 @@ public:
         ++metadataCalls;
         return nullptr;
     }
-    wxString GetSliceURI(int, int) const override { return wxString(); }
+    wxString GetSliceURI(int, int) const override { return sliceUri; }
     wxString GetCompressionDescription() const override { return L"None"; }
 
     std::atomic<int> metadataCalls{0};
+    /// The file every slice is said to come from.
+    wxString sliceUri;
 
 protected:
     bool IsFileOpened() const override { return true; }

@@ -578,6 +578,24 @@ TEST_F(LxSlideTest, FileThatTheDiskCannotHoldFailsAtOnce)
     setrlimit(RLIMIT_FSIZE, &old);
 }
 
+TEST_F(LxSlideTest, CacheThatTheTemporaryFolderCannotSpareIsRefusedNamingTheImage)
+{
+    // 65,535 slices of 65,535 × 65,535 pixels: what a damaged header asks for, far
+    // beyond any disk. Nothing is reserved, and the slices still come from the driver.
+    LxCapturedLog log;
+    auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(65535, 65535, 65535, 1), Lxuint16Type);
+    instance->sliceUri = L"/media/disc/IM0001";
+    boost::intrusive_ptr<TestSlide> slide = TestSlide::Create();
+    ASSERT_EQ(slide->Init(instance).GetCode(), 0);
+    const LxCode result = slide->InitCache();
+    EXPECT_EQ(result.GetCode(), 2);
+    ASSERT_NE(result.GetMessageText(), nullptr);
+    EXPECT_TRUE(wxString(result.GetMessageText()).Contains(L"\"/media/disc/IM0001\"")) << result.GetMessageText();
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, L"\"/media/disc/IM0001\""));
+    EXPECT_FALSE(slide->IsCacheValid());
+    EXPECT_TRUE(CacheFiles().empty());
+}
+
 TEST_F(LxSlideTest, CleanCacheKeepsTheFilesOfLiveSlides)
 {
     std::ofstream(m_folder / "stale.qorbin") << "left by a process that ended";

@@ -8,6 +8,7 @@
 
 #include "LxDataMaster.h"
 #include "LxDicomTag.h"
+#include "LxException.h"
 #include "LxFileTools.h"
 #include "LxImageProperties.h"
 #include "LxLog.h"
@@ -75,14 +76,31 @@ bool LxProject::LoadProject(std::vector<wxString>& paths, LxOpenMode mode, const
 
 bool LxProject::LoadProject(const Handlers& handlers, const wchar_t* folder)
 {
-    Init(handlers);
-    if (handlers.empty())
-        return false;
-    InitSlices();
-    InitVolumes();
-    _SetProjectFilePath(folder);
-    _ReadProjectFile();
-    return GetImageItemCount() > 0;
+    // What the images of a damaged file still throw ends this load, never the program.
+    wxString why;
+    try
+    {
+        Init(handlers);
+        if (handlers.empty())
+            return false;
+        InitSlices();
+        InitVolumes();
+        _SetProjectFilePath(folder);
+        _ReadProjectFile();
+        return GetImageItemCount() > 0;
+    }
+    catch (const std::exception& error)
+    {
+        why = wxString::FromUTF8(error.what());
+    }
+    catch (const LxException& error)
+    {
+        error.GetMessageW(why);
+    }
+    const wxString first = !handlers.empty() && handlers.front() ? handlers.front()->GetSliceURI(0, 0) : wxString();
+    LxLog::Instance()->ReportError(L"Cannot load the project of \"%s\": %s", first.wc_str(), why.wc_str());
+    Reset();
+    return false;
 }
 
 bool LxProject::Init(const Handlers& handlers)

@@ -20,7 +20,7 @@ constexpr int kFailed = 2;
 
 std::filesystem::path FsPath(const wxString& path)
 {
-    return std::filesystem::path(path.utf8_string());
+    return std::filesystem::path(LxFileTools::ToFileSystem(path));
 }
 
 // Only regular files are opened: a folder reached through a link is not
@@ -235,6 +235,6 @@ bool LxScanThread::CreateRecentSeriesLink(const LxPath& folder, const wxString& 
     // A link resolves relative to its own folder: it must hold the whole path.
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(FsPath(target), error);
-    const wxString linkTarget = error ? target : wxString::FromUTF8(absolute.string());
+    const wxString linkTarget = error ? target : LxFileTools::FromFileSystem(absolute.c_str());
     return LxFileTools::CreateShellLink(LxFileTools::CombinePath(folder, uid + L".lnk"), linkTarget, nullptr);
 }

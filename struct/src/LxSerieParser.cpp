@@ -19,7 +19,7 @@ std::unique_ptr<LxDICOMFile> OpenEntry(const LxFileTools::FileItr& it)
 {
     std::error_code error;
     const wxString path = it.FullPath();
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path.utf8_string()), error))
+    if (!std::filesystem::is_regular_file(std::filesystem::path(LxFileTools::ToFileSystem(path)), error))
         return nullptr;
     return std::unique_ptr<LxDICOMFile>(LxDICOMFile::OpenFile(path.wc_str()));
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "LxImageProperties.h"
 #include "LxSliceLoc.h"
 #include "LxStructTestSupport.h"
+#include "LxTestHandlers.h"
 #include "LxTestLocale.h"
 #include "LxTestLog.h"
 #include "LxTestSeries.h"
@@ -62,6 +64,38 @@ std::vector<std::string> ChildNames(const TiXmlElement* root)
         names.push_back(e->Value());
     return names;
 }
+
+/// An image whose items cannot be listed: asking where the first one lies
+/// throws, as running out of memory on a damaged file's tables did.
+class ThrowingInstance : public LxDriverInstance
+{
+public:
+    unsigned char* GetSliceDataPtr(int, int) override { return nullptr; }
+    bool ReadSlice(int, int, void*, int) override { return false; }
+    bool GetImageItemOrigin(int, LxTuple4D<double>&) const override { return false; }
+    bool GetImageItemOriginPX(int, LxTuple4D<int>&) const override { throw std::bad_alloc(); }
+    int GetImageItemIndex(int, int) const override { return -1; }
+    bool IsVolume() const override { return false; }
+    bool Is3D() const override { return false; }
+    const LxImageProperties* GetProperties() override { return nullptr; }
+    int GetImageItemCount() const override { return 1; }
+    int GetCapabilities() override { return 0; }
+    bool ReadPlaneToBuf(EOrientation, LxTuple4D<int>, void*, ILxOperationCanceller*, ILxProgress*) override
+    {
+        return false;
+    }
+    void* GetMetaContainer(MetaContainerTypes, LxTuple4D<int>) override { return nullptr; }
+    boost::intrusive_ptr<const LxMetadataDoc> GetSliceMetadata(int, int) override { return nullptr; }
+    wxString GetSliceURI(int, int) const override { return L"/media/disc/IM0001"; }
+    wxString GetCompressionDescription() const override { return {}; }
+
+protected:
+    bool IsFileOpened() const override { return true; }
+    const wxString& GetImageHash() const override { return m_hash; }
+
+private:
+    wxString m_hash = L"?";
+};
 
 int CountChildren(const TiXmlElement* element, const char* name)
 {
@@ -121,6 +155,29 @@ TEST_F(LxProjectTest, MixedOrderGivesOneSetPerVolumeAndOneForEachRunOfPlainImage
     EXPECT_EQ(project->GetImgFirstItem(project->GetImage(2)), 5);
     EXPECT_EQ(project->GetImageIndexByItemIndex(7, nullptr, nullptr), -1);
     EXPECT_FALSE(project->GetImageByItemIndex(-1, nullptr, nullptr));
+}
+
+TEST_F(LxProjectTest, ALoadThatFailsEndsWithALogLineNeverAnException)
+{
+    LxCapturedLog log;
+    // A Number of Frames that the file cannot hold sized the item tables (std::bad_alloc).
+    LxTestDicom damaged;
+    damaged.SetPixels({}).Set(DCM_NumberOfFrames, "2147483647");
+    damaged.Save(m_folder / "damaged");
+    ProjectPtr project;
+    EXPECT_NO_THROW(project = Open({m_folder / "damaged"}));
+    EXPECT_EQ(project, nullptr);
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, LxPathText(m_folder / "damaged")));
+
+    // Whatever an image still throws ends the load, not the program.
+    const boost::intrusive_ptr<LxImageHandler> handler = LxImageHandlerTestAccess::Make(new ThrowingInstance);
+    ProjectPtr other = LxProject::New();
+    bool loaded = true;
+    EXPECT_NO_THROW(loaded = other->LoadProject(LxProject::Handlers{handler}, LxPathText(AppData()).wc_str()));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(other->GetImageCount(), 0);
+    EXPECT_EQ(other->GetImageItemCount(), 0);
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, L"\"/media/disc/IM0001\""));
 }
 
 TEST_F(LxProjectTest, ConsecutivePlainImagesFormOneSet)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LxDICOMFile.h"
+#include "LxFileTools.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestFolders.h"
@@ -95,6 +96,21 @@ TEST_F(LxSerieParserTest, OpenDirTakesEveryDicomFileButNotSubfolders)
     ASSERT_NE(parser, nullptr);
     EXPECT_EQ(Names(*parser), (std::vector<std::string>{"a0001", "a0002", "a0003", "b0001", "b0002.dcm", "c.DCM"}));
     EXPECT_EQ(m_progress.calls, Progress(L"Open Directory", 10));
+}
+
+TEST_F(LxSerieParserTest, OpenDirTakesFilesWhoseNamesAreNotUtf8)
+{
+    // Media written with Latin-1 names: "\xe9" is "é", no UTF-8.
+    const fs::path folder = m_folder / "Patient \xe9";
+    fs::create_directories(folder);
+    fs::copy_file(m_mixed / "a0001", folder / "Bild \xe4");
+    fs::copy_file(m_mixed / "b0001", folder / "b0001");
+    const auto parser = LxSerieParser::OpenDir(LxPathText(folder).wc_str(), &m_progress);
+    ASSERT_NE(parser, nullptr);
+    ASSERT_EQ(parser->GetFileCount(), 2);
+    EXPECT_EQ(parser->GetFile(0)->GetSeriesUID(), L"1.2");
+    EXPECT_EQ(LxFileTools::ToFileSystem(parser->GetFile(1)->GetPath()), (folder / "Bild \xe4").string());
+    EXPECT_EQ(parser->GetFile(1)->GetSeriesUID(), L"1.1");
 }
 
 TEST_F(LxSerieParserTest, OpenDirWithoutDicomFilesGivesNothingAfterItsProgress)

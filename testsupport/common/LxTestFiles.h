@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <wx/strconv.h>
 #include <wx/string.h>
 
-/// The path as the wide text that Velmora passes around (UTF-8 on disk).
-inline wxString LxPathText(const std::filesystem::path& path) { return wxString::FromUTF8(path.string()); }
+/// The path as the wide text that Velmora passes around (UTF-8 on disk; the
+/// bytes of a name that is not UTF-8 kept, as LxFileTools::FromFileSystem does).
+inline wxString LxPathText(const std::filesystem::path& path)
+{
+    return wxString(path.c_str(), wxMBConvUTF8(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA));
+}
 
 inline void LxWriteFile(const std::filesystem::path& path, const std::string& bytes)
 {

@@ -95,3 +95,10 @@ public:
 private:
     std::unique_ptr<DcmFileFormat> m_file;
 };
+
+/// Saves `dicom` to `path` (Explicit VR Little Endian, with meta header) and
+/// appends a Content Sequence (0040,A730) nested `depth` levels deep, one item
+/// per level, written byte by byte: DCMTK's writer recurses once per level,
+/// as its reader does. The fixture must hold no attribute after that tag (no
+/// pixel data). Throws std::runtime_error naming the path when it cannot write.
+void LxTestSaveNested(const LxTestDicom& dicom, const std::filesystem::path& path, int depth);

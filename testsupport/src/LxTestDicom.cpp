@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -172,4 +173,45 @@ void LxTestDicom::Save(const std::filesystem::path& path, const LxTestSaveOption
     Check(file.saveFile(name.c_str(), options.syntax, EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0, 0,
                         options.metaHeader ? EWM_fileformat : EWM_dataset),
           "cannot write " + name);
+}
+
+void LxTestSaveNested(const LxTestDicom& dicom, const std::filesystem::path& path, int depth)
+{
+    dicom.Save(path);
+    std::string bytes;
+    const auto put16 = [&bytes](unsigned value) {
+        bytes.push_back(char(value & 0xFF));
+        bytes.push_back(char(value >> 8 & 0xFF));
+    };
+    const auto put32 = [&](unsigned value) {
+        put16(value & 0xFFFF);
+        put16(value >> 16);
+    };
+    constexpr unsigned kUndefined = 0xFFFFFFFFu;
+    for (int level = 0; level < depth; ++level)
+    {
+        // (0040,A730) SQ of undefined length, then an item of undefined length.
+        put16(0x0040);
+        put16(0xA730);
+        bytes += "SQ";
+        put16(0);
+        put32(kUndefined);
+        put16(0xFFFE);
+        put16(0xE000);
+        put32(kUndefined);
+    }
+    for (int level = 0; level < depth; ++level)
+    {
+        // Item delimitation, then sequence delimitation.
+        put16(0xFFFE);
+        put16(0xE00D);
+        put32(0);
+        put16(0xFFFE);
+        put16(0xE0DD);
+        put32(0);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error(path.string() + ": cannot append the nested sequences");
 }

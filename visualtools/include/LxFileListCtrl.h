@@ -22,8 +22,9 @@ public:
     /// Cancels the fill and joins its thread first.
     ~LxFileListCtrl() override;
 
-    /// File name with extension (column 2) and Image Index (column 3); the
-    /// first two columns as LxOpenDlgList's.
+    /// File name with extension as shown to the user (column 2; a name that
+    /// is not UTF-8 in Latin-1) and Image Index (column 3); the first two
+    /// columns as LxOpenDlgList's.
     wxString GetColumnText(int column, LxDICOMFile* file) override;
     bool InsertColumns() override;
 

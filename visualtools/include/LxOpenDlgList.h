@@ -29,10 +29,13 @@ class LxSerieParser;
 /// Threads: every operation belongs to the UI thread, apart from FillWorker
 /// and QueueFile, which run on the fill thread and reach the list only
 /// through the queue (under its lock), the fill's cancel flag and the busy
-/// count. A new Fill, CancelAndWait, the list's destruction and the dialog's
-/// closing cancel the running fill and join its thread. A derived class
-/// whose FillWorker or QueueFile uses its own members calls CancelAndWait in
-/// its destructor.
+/// count. A new Fill cancels the running fill and starts at once, never
+/// waiting for a thread that an open holds: the old thread's results are
+/// dropped and it is joined once it has ended (at a later Fill, or at the
+/// latest by CancelAndWait). CancelAndWait, the list's destruction and the
+/// dialog's closing cancel the running fill and join every fill thread. A
+/// derived class whose FillWorker or QueueFile uses its own members calls
+/// CancelAndWait in its destructor.
 ///
 /// This class lists nothing itself (its FillWorker finds nothing); it gives
 /// the columns "Patient", "Study", "Series", "Date". A header click sorts by
@@ -59,13 +62,13 @@ public:
     bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize, long style = DEFAULT_STYLE);
 
-    /// Cancels and joins a running fill, empties the list and the queue, and
-    /// starts a fill thread on `folder` unless it is empty.
+    /// Cancels a running fill without waiting for it, empties the list and
+    /// the queue, and starts a fill thread on `folder` unless it is empty.
     virtual void Fill(const wchar_t* folder);
     /// A fill thread has been started and has not ended.
     virtual bool IsBusy() const;
-    /// Cancels the running fill and waits for its thread in steps of
-    /// WAIT_STEP_MS, pumping sent messages between them; then joins it. True.
+    /// Cancels the running fill and waits for every fill thread in steps of
+    /// WAIT_STEP_MS, pumping sent messages between them; then joins them. True.
     virtual bool CancelAndWait();
     /// The names (from DCMTK's dictionary) and the values as stored of the 14
     /// patient and study attributes of the selected row's first file; false,
@@ -99,7 +102,10 @@ protected:
         wxString folder;
         /// The per-user "Recent Series" folder; empty without an LxApp.
         wxString recentFolder;
+        /// Set under the list's fill gate: from then on nothing of this fill is queued.
         std::atomic<bool> canceled{false};
+        /// The fill thread is about to end.
+        std::atomic<bool> done{false};
     };
 
     /// The queue: keys with the files queued under them (the parser owns them).
@@ -113,8 +119,9 @@ protected:
     virtual void FillWorker(FillJob& job);
     /// Fill thread: hands every DICOM file of the job's folder to QueueFile,
     /// in name order; in the "Recent Series" folder each link's target
-    /// instead (unresolvable links and non-DICOM targets give nothing).
-    /// False when the job was canceled before the end.
+    /// instead (unresolvable links and non-DICOM targets give nothing). A file
+    /// opened after the job was canceled is dropped. False when the job was
+    /// canceled before the end.
     bool OpenFolderFiles(FillJob& job);
     /// Fill thread: queues one opened file; here it is dropped.
     virtual void QueueFile(std::unique_ptr<LxDICOMFile> file);
@@ -135,6 +142,8 @@ private:
     /// The key of the selected row; empty with none.
     wxString _SelectedKey() const;
     void _RunFill(const std::shared_ptr<FillJob>& job);
+    /// Cancels the running fill without waiting and joins the fill threads that have ended.
+    void _RetireFill();
     void _OnActivated(wxListEvent& event);
     void _OnColumnClick(wxListEvent& event);
     void _OnSelectionChanged(wxListEvent& event);
@@ -146,8 +155,19 @@ private:
     unsigned m_dblClkMessage = 0;
     LxHWND m_owner = 0;
 
-    std::thread m_thread;
-    std::shared_ptr<FillJob> m_job;
+    /// One fill thread and its job.
+    struct FillThread
+    {
+        std::thread thread;
+        std::shared_ptr<FillJob> job;
+    };
+    /// The running fill, and earlier ones that were canceled and may still run.
+    FillThread m_fill;
+    std::vector<FillThread> m_retired;
+    /// Held by a fill thread from the test of its cancel flag to the end of
+    /// QueueFile, and by the UI thread to cancel a fill: nothing of a canceled
+    /// fill reaches the queue. Taken before m_queueLock, never while waiting.
+    std::mutex m_fillGate;
     mutable std::mutex m_busyLock; // guards m_busy
     std::condition_variable m_busyChanged;
     int m_busy = 0;

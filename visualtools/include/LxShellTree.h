@@ -4,7 +4,8 @@
 /// A folder tree over the file system: the root "/" as its first top item,
 /// each folder listing its sub-folders by name when it is first expanded.
 /// Derived trees add further top items (AddExtraRootItems) after "/".
-/// Item texts are the folders' names; paths use '/'. UI thread.
+/// Item texts are the folders' names (a name that is not UTF-8 shown in
+/// Latin-1, its path keeping its bytes); paths use '/'. UI thread.
 class LxShellTree : public wxTreeCtrl
 {
     wxDECLARE_DYNAMIC_CLASS(LxShellTree);

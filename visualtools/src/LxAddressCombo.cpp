@@ -1,5 +1,7 @@
 #include "LxAddressCombo.h"
 
+#include <wx/clntdata.h>
+
 #include "LxFileTools.h"
 #include "LxShellTree.h"
 
@@ -16,9 +18,9 @@ void LxAddressCombo::AddPath(const wxString& path, bool select)
     int index = wxNOT_FOUND;
     if (!path.empty())
     {
-        index = FindString(path, true);
+        index = _FindPath(path);
         if (index == wxNOT_FOUND)
-            index = Append(path);
+            index = _AppendPath(path);
     }
     if (select)
         SetSelection(index);
@@ -27,8 +29,36 @@ void LxAddressCombo::AddPath(const wxString& path, bool select)
 void LxAddressCombo::AddExistingFolders(const std::vector<wxString>& folders)
 {
     for (const wxString& folder : folders)
-        if (!folder.empty() && LxFileTools::IsDirectory(folder) && FindString(folder, true) == wxNOT_FOUND)
-            Append(folder);
+        if (!folder.empty() && LxFileTools::IsDirectory(folder) && _FindPath(folder) == wxNOT_FOUND)
+            _AppendPath(folder);
+}
+
+wxString LxAddressCombo::GetPath() const
+{
+    const wxString text = GetValue();
+    for (unsigned i = 0; i < GetCount(); ++i)
+        if (GetString(i) == text)
+            return _PathAt(i);
+    return text;
+}
+
+int LxAddressCombo::_FindPath(const wxString& path) const
+{
+    for (unsigned i = 0; i < GetCount(); ++i)
+        if (_PathAt(i) == path)
+            return int(i);
+    return wxNOT_FOUND;
+}
+
+int LxAddressCombo::_AppendPath(const wxString& path)
+{
+    return Append(LxFileTools::GetDisplayName(path), new wxStringClientData(path));
+}
+
+wxString LxAddressCombo::_PathAt(unsigned index) const
+{
+    const auto* data = dynamic_cast<const wxStringClientData*>(GetClientObject(index));
+    return data != nullptr ? data->GetData() : GetString(index);
 }
 
 bool LxAddressCombo::SelectInTree(const wxString& path) const
@@ -38,14 +68,16 @@ bool LxAddressCombo::SelectInTree(const wxString& path) const
 
 void LxAddressCombo::_OnChosen(wxCommandEvent& event)
 {
-    SelectInTree(GetStringSelection());
+    const int chosen = GetSelection();
+    if (chosen != wxNOT_FOUND)
+        SelectInTree(_PathAt(unsigned(chosen)));
     event.Skip();
 }
 
 void LxAddressCombo::_OnEnter(wxCommandEvent&)
 {
     // Return only navigates; the dialog stays open.
-    const wxString typed = GetValue();
+    const wxString typed = GetPath();
     if (!typed.empty())
         SelectInTree(typed);
 }

@@ -9,7 +9,8 @@ class LxShellTree;
 /// typed, picked or visited. An entry picked from it, or a path typed and
 /// confirmed with Return, is selected in the tree it follows; Return never
 /// reaches the dialog's OK. Paths are compared exactly, as this file system
-/// does. UI thread.
+/// does. An entry shows its path as the user reads it (a name that is not
+/// UTF-8 in Latin-1) and keeps the path itself. UI thread.
 class LxAddressCombo : public wxComboBox
 {
 public:
@@ -25,8 +26,15 @@ public:
     void AddExistingFolders(const std::vector<wxString>& folders);
     /// Selects the folder in the tree it follows; false when the tree has no item for it.
     bool SelectInTree(const wxString& path) const;
+    /// The path of the entry whose text is shown; the text itself when it is
+    /// no entry's (typed).
+    wxString GetPath() const;
 
 private:
+    int _FindPath(const wxString& path) const;
+    int _AppendPath(const wxString& path);
+    wxString _PathAt(unsigned index) const;
+
     void _OnChosen(wxCommandEvent& event);
     void _OnEnter(wxCommandEvent& event);
 

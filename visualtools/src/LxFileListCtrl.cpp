@@ -4,6 +4,7 @@
 
 #include "LxDICOMFile.h"
 #include "LxDicomTag.h"
+#include "LxFileTools.h"
 #include "LxLog.h"
 #include "LxPath.h"
 #include "LxSerieParser.h"
@@ -37,7 +38,7 @@ wxString LxFileListCtrl::GetColumnText(int column, LxDICOMFile* file)
     if (file == nullptr)
         return {};
     if (column == 2)
-        return LxPath(file->GetPath()).GetFile();
+        return LxFileTools::GetDisplayName(LxPath(file->GetPath()).GetFile());
     if (column == 3)
     {
         wxString text;

@@ -99,7 +99,7 @@ void LxOpenDir::_OnTreeSelChanged(wxTreeEvent& event)
 
 void LxOpenDir::OnOK()
 {
-    m_folder = m_address->GetValue();
+    m_folder = m_address->GetPath();
     if (m_folder.empty())
     {
         LxReporter::Instance()->ReportError(L"Nothing is selected!");

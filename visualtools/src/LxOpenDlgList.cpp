@@ -126,7 +126,8 @@ void LxOpenDlgList::SetDblClkMessage(unsigned message, LxHWND owner)
 
 void LxOpenDlgList::Fill(const wchar_t* folder)
 {
-    CancelAndWait();
+    // A thread held by an open (a hung file system) must not hold the dialog.
+    _RetireFill();
     ClearItems();
     m_folder = folder != nullptr ? folder : L"";
     if (m_folder.empty())
@@ -140,8 +141,30 @@ void LxOpenDlgList::Fill(const wchar_t* folder)
         std::lock_guard lock(m_busyLock);
         ++m_busy;
     }
-    m_job = job;
-    m_thread = std::thread([this, job] { _RunFill(job); });
+    m_fill.job = job;
+    m_fill.thread = std::thread([this, job] { _RunFill(job); });
+}
+
+void LxOpenDlgList::_RetireFill()
+{
+    if (m_fill.job)
+    {
+        std::lock_guard gate(m_fillGate);
+        m_fill.job->canceled = true;
+    }
+    if (m_fill.thread.joinable())
+        m_retired.push_back(std::move(m_fill));
+    m_fill = FillThread();
+    for (auto it = m_retired.begin(); it != m_retired.end();)
+    {
+        if (!it->job->done)
+        {
+            ++it;
+            continue;
+        }
+        it->thread.join();
+        it = m_retired.erase(it);
+    }
 }
 
 void LxOpenDlgList::_RunFill(const std::shared_ptr<FillJob>& job)
@@ -159,6 +182,7 @@ void LxOpenDlgList::_RunFill(const std::shared_ptr<FillJob>& job)
     {
         LxLog::Instance()->ReportError(L"Listing %s stopped", job->folder.wc_str());
     }
+    job->done = true;
     {
         std::lock_guard lock(m_busyLock);
         --m_busy;
@@ -174,8 +198,7 @@ bool LxOpenDlgList::IsBusy() const
 
 bool LxOpenDlgList::CancelAndWait()
 {
-    if (m_job)
-        m_job->canceled = true;
+    _RetireFill();
     std::unique_lock lock(m_busyLock);
     while (m_busy > 0)
     {
@@ -186,9 +209,9 @@ bool LxOpenDlgList::CancelAndWait()
         m_busyChanged.wait_for(lock, std::chrono::milliseconds(WAIT_STEP_MS), [this] { return m_busy == 0; });
     }
     lock.unlock();
-    if (m_thread.joinable())
-        m_thread.join();
-    m_job.reset();
+    for (FillThread& retired : m_retired)
+        retired.thread.join();
+    m_retired.clear();
     return true;
 }
 
@@ -226,8 +249,12 @@ bool LxOpenDlgList::OpenFolderFiles(FillJob& job)
         if (path.empty())
             continue;
         std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(path.wc_str()));
-        if (file)
-            QueueFile(std::move(file));
+        if (!file)
+            continue;
+        std::lock_guard gate(m_fillGate);
+        if (job.canceled)
+            return false;
+        QueueFile(std::move(file));
     }
     return true;
 }

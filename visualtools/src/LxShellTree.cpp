@@ -108,7 +108,8 @@ void LxShellTree::_Populate(const wxTreeItemId& item)
         const wxString path = entries.FullPath();
         if (!entries.IsDirectory() && !LxFileTools::IsDirectory(path))
             continue;
-        const wxTreeItemId child = AppendItem(item, entries.Current(), -1, -1, new FolderData(path));
+        const wxTreeItemId child =
+            AppendItem(item, LxFileTools::GetDisplayName(entries.Current()), -1, -1, new FolderData(path));
         SetItemHasChildren(child, true);
         any = true;
     }
@@ -152,7 +153,8 @@ wxTreeItemId LxShellTree::GetItemFromPath(const wxString& path)
         Expand(current);
         wxTreeItemIdValue cookie;
         wxTreeItemId child = GetFirstChild(current, cookie);
-        while (child.IsOk() && GetItemText(child) != name)
+        // By the name on disk: the text shows a name that is not UTF-8 in Latin-1.
+        while (child.IsOk() && GetItemPath(child).AfterLast(L'/') != name)
             child = GetNextChild(current, cookie);
         if (!child.IsOk())
             return {};

@@ -94,6 +94,28 @@ TEST_F(LxOpenDirTest, AnEmptyOrMissingFolderIsReportedAndTheDialogStaysOpen)
     EXPECT_TRUE(LxSettingsStore(L"LxOpenDir").Read(L"DialogRect", rect));
 }
 
+TEST_F(LxOpenDirTest, AFolderWhoseNameIsNotUtf8ShowsInLatin1AndIsChosenByItsBytes)
+{
+    // Media written with Latin-1 names: "\xe9" is "é", no UTF-8.
+    fs::create_directories(m_folder / "Serie \xe9");
+    const wxString target = LxPathText(m_folder / "Serie \xe9");
+    LxOpenDir dialog(nullptr);
+    wxString shown;
+    wxString item;
+    const int result = Run(dialog, [&] {
+        dialog.GetTree()->SelectPath(target);
+        item = dialog.GetTree()->GetItemText(dialog.GetTree()->GetSelection());
+        shown = dialog.GetAddressCombo()->GetValue();
+        LxClick(dialog.FindWindow(wxID_OK));
+    });
+    EXPECT_EQ(item, L"Serie \u00e9");
+    EXPECT_EQ(shown, LxPathText(m_folder.Path()) + L"/Serie \u00e9");
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog.GetFolder(), target);
+    EXPECT_EQ(StoredLastDir(), target);
+    EXPECT_TRUE(m_messenger.Errors().empty());
+}
+
 TEST_F(LxOpenDirTest, ReturnInTheComboOnlyNavigatesAndOkAcceptsTheFolder)
 {
     const wxString target = Folder("studies/ct");

@@ -1,8 +1,17 @@
 #include "LxOpenDlgList.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +33,46 @@ namespace fs = std::filesystem;
 
 namespace
 {
+/// A file list whose fill of a folder named "held" waits until released, as a
+/// fill does whose open the file system holds.
+class HeldFileList : public LxFileListCtrl
+{
+public:
+    ~HeldFileList() override
+    {
+        Release();
+        CancelAndWait();
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    bool IsHeld() const { return m_held; }
+    void Merge() { MergeQueue(); }
+
+protected:
+    void FillWorker(FillJob& job) override
+    {
+        if (job.folder.EndsWith(L"held"))
+        {
+            m_held = true;
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_released; });
+        }
+        LxFileListCtrl::FillWorker(job);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    std::atomic<bool> m_held{false};
+};
+
 /// A file list that the test feeds itself, file by file, merging when it says so.
 class FedFileList : public LxFileListCtrl
 {
@@ -170,6 +219,80 @@ TEST_F(LxOpenDlgListTest, ChangingFolderDuringAFillCancelsItAndShowsNoOldRow)
     }));
     EXPECT_EQ(LxListColumn(*list, 2), (std::vector<wxString>{L"NEW0001"}));
     EXPECT_EQ(list->GetFolder(), Text(m_folder / "one"));
+}
+
+TEST_F(LxOpenDlgListTest, ChangingFolderNeverWaitsForAFillThatAnOpenHolds)
+{
+    LxWriteOpenTestFile(m_folder / "held" / "OLD0001", "1.2.5");
+    LxWriteOpenTestFile(m_folder / "next" / "NEW0001", "1.2.6");
+    auto* list = MakeList<HeldFileList>();
+    list->Fill(Text(m_folder / "held").wc_str());
+    ASSERT_TRUE(LxPumpUntil([&] { return list->IsHeld(); }));
+
+    // Were the change to wait for the held fill, only this would let it return.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool returned = false;
+    bool releasedFirst = false;
+    std::thread rescue([&] {
+        std::unique_lock lock(mutex);
+        releasedFirst = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return returned; });
+        lock.unlock();
+        if (releasedFirst)
+            list->Release();
+    });
+    list->Fill(Text(m_folder / "next").wc_str());
+    {
+        std::lock_guard lock(mutex);
+        returned = true;
+    }
+    changed.notify_all();
+    rescue.join();
+    EXPECT_FALSE(releasedFirst) << "the change of folder waited for the held fill";
+    // The new folder fills while the old fill is still held.
+    EXPECT_TRUE(LxPumpUntil([&] { return list->GetItemCount() == 1; }));
+    EXPECT_EQ(LxListColumn(*list, 2), (std::vector<wxString>{L"NEW0001"}));
+
+    // Let go, the old fill ends without adding anything.
+    list->Release();
+    ASSERT_TRUE(LxPumpUntil([&] { return !list->IsBusy(); }));
+    list->Merge();
+    EXPECT_EQ(LxListColumn(*list, 2), (std::vector<wxString>{L"NEW0001"}));
+}
+
+TEST_F(LxOpenDlgListTest, ANamedPipeInTheFolderNeitherHoldsTheFillNorGivesARow)
+{
+    LxWriteOpenTestFile(m_folder / "IM0001", "1.2.3");
+    const fs::path pipe = m_folder / "IM0002";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    LxWriteOpenTestFile(m_folder / "IM0003", "1.2.3");
+    auto* list = MakeList<LxFileListCtrl>();
+    list->Fill(Text(m_folder.Path()).wc_str());
+    const bool filled = LxWaitUntilFilled(*list, 2);
+    // A fill held by the pipe is let go by writers coming and going, so that the suite goes on.
+    LxPumpUntil([&] {
+        if (const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
+            close(writer);
+        return !list->IsBusy();
+    });
+    EXPECT_TRUE(filled) << "the fill was held by the pipe";
+    EXPECT_EQ(LxListColumn(*list, 2), (std::vector<wxString>{L"IM0001", L"IM0003"}));
+}
+
+TEST_F(LxOpenDlgListTest, FilesWhoseNamesAreNotUtf8AreListedInLatin1AndOpenedByTheirBytes)
+{
+    // Media written with Latin-1 names: "\xe4" is "ä", "\xe9" is "é".
+    const fs::path folder = m_folder / "Serie \xe9";
+    LxWriteOpenTestFile(folder / "Bild \xe4", "1.2.3");
+    auto* list = MakeList<LxFileListCtrl>();
+    list->Fill(LxPathText(folder).wc_str());
+    ASSERT_TRUE(LxWaitUntilFilled(*list, 1));
+    EXPECT_EQ(LxListColumn(*list, 2), (std::vector<wxString>{L"Bild \u00e4"}));
+    const wxString selected = list->GetSelectedPath();
+    EXPECT_EQ(selected, LxPathText(folder / "Bild \xe4"));
+    const std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(selected.wc_str()));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetSeriesUID(), L"1.2.3");
 }
 
 TEST_F(LxOpenDlgListTest, AFolderThatIsNotThereGivesAnEmptyList)

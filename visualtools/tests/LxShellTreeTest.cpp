@@ -76,6 +76,20 @@ TEST_F(LxShellTreeTest, FindsAFolderByExpandingTheFoldersOnTheWay)
     EXPECT_FALSE(tree->IsDesktopItem(item));
 }
 
+TEST_F(LxShellTreeTest, FoldersWhoseNamesAreNotUtf8ShowInLatin1AndAreFoundByTheirBytes)
+{
+    // Media written with Latin-1 names: "\xe4" is "ä", "\xe9" is "é".
+    const fs::path folder = m_folder / "Bilder \xe4lter" / "Serie \xe9";
+    fs::create_directories(folder);
+    auto* tree = new LxShellTree(m_frame.Get(), wxID_ANY);
+    const wxString target = LxPathText(folder);
+    const wxTreeItemId item = tree->GetItemFromPath(target);
+    ASSERT_TRUE(item.IsOk());
+    EXPECT_EQ(tree->GetItemPath(item), target);
+    EXPECT_EQ(tree->GetItemText(item), L"Serie \u00e9");
+    EXPECT_EQ(tree->GetItemText(tree->GetItemParent(item)), L"Bilder \u00e4lter");
+}
+
 TEST_F(LxShellTreeTest, RecentSeriesIsTheLastTopItemUntilItIsDeleted)
 {
     auto* tree = new LxSerieShellTree(m_frame.Get(), wxID_ANY);
