@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "LxTestFrame.h"
 #include "LxTestPump.h"
 #include "LxTestSeries.h"
+#include "LxTestWait.h"
 #include "LxWindowCapture.h"
 
 namespace
@@ -58,6 +60,57 @@ void Scroll(wxWindow* window, wxEventType type, int position = 0)
     event.SetEventObject(window);
     window->GetEventHandler()->ProcessEvent(event);
 }
+
+/// A thumbnail renderer that tells whether its pass was asked to stop.
+class ObservedThumbRenderer : public LxThumbRenderer
+{
+public:
+    using LxThumbRenderer::IsCanceled;
+};
+
+/// A strip whose pass, after its first thumbnail, waits until it is cancelled
+/// or its frame's destruction has begun (`frameGoing`).
+class WaitingThumbView : public LxThumbView
+{
+public:
+    explicit WaitingThumbView(const std::atomic<bool>& frameGoing) : m_frameGoing(frameGoing)
+    {
+        SetRendererClass(&LxRenderView::MakeRenderer<ObservedThumbRenderer>);
+    }
+    ~WaitingThumbView() override { StopRendering(); }
+
+    void OnUpdateFinished(bool success, unsigned long flags) override
+    {
+        LxThumbView::OnUpdateFinished(success, flags);
+        const auto* renderer = static_cast<const ObservedThumbRenderer*>(GetRenderer());
+        if (drawn.fetch_add(1) == 0)
+            LxWaitUntil([this, renderer] { return m_frameGoing.load() || renderer->IsCanceled(); });
+    }
+
+    std::atomic<int> drawn{0};
+
+private:
+    const std::atomic<bool>& m_frameGoing;
+};
+
+/// A frame that says when its destruction begins, and whether its view was
+/// rendering then.
+class ClosingFrame : public LxTestFrame
+{
+public:
+    ClosingFrame(std::atomic<bool>& going, const wxSize& size) : LxTestFrame(size), m_going(going) {}
+    ~ClosingFrame() override
+    {
+        renderingThen = view->GetRenderer()->IsUpdating();
+        m_going = true;
+    }
+
+    LxThumbView* view = nullptr;
+    static inline bool renderingThen = false;
+
+private:
+    std::atomic<bool>& m_going;
+};
 
 class LxThumbViewTest : public LxProjectTestBase
 {
@@ -401,4 +454,43 @@ TEST_F(LxThumbViewTest, DragScrollsWithinTheStrip)
     EXPECT_EQ(view->GetScrollOffset(), bottom - 10);
     EXPECT_EQ(m_document.Calls(), std::vector<LxTestDocumentCall>{LxTestDocumentCall::NavigateToImageItem(
                                       view->GetRenderer()->GetSlice(LxPoint(0, bottom - 10 + 111)), false)});
+}
+
+// A frame closed while its strip fills stops the pass before its own
+// destruction; a pass started while it closes runs on into the frame's
+// destruction and ends with the view. Neither reaches the frame once its
+// destruction has begun (the sanitizers see any call that would).
+TEST_F(LxThumbViewTest, ClosingTheFrameWhileTheStripFillsLeavesTheFrameAlone)
+{
+    const ProjectPtr project = Items(3);
+    ASSERT_TRUE(project);
+    struct Case
+    {
+        const char* name;
+        bool startedWhileClosing;
+    };
+    for (const Case& c : {Case{"a pass running when the frame closes", false},
+                          Case{"a pass started while the frame closes", true}})
+    {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> frameGoing{false};
+        auto* frame = new ClosingFrame(frameGoing, kClient);
+        auto* view = new WaitingThumbView(frameGoing);
+        frame->view = view;
+        LxTestFrame::PlaceView(view, frame, m_document, project);
+        if (c.startedWhileClosing)
+            frame->Close(true);
+        view->OnUpdate(nullptr, HINT_PROJECT_CHANGED, nullptr);
+        ASSERT_TRUE(LxPumpUntil([view] { return view->drawn.load() > 0; }));
+        if (!c.startedWhileClosing)
+            frame->Close(true);
+
+        ASSERT_TRUE(LxPumpUntil([frame] {
+            wxTheApp->ProcessIdle();
+            return !wxTheApp->IsScheduledForDestruction(frame);
+        }));
+        EXPECT_TRUE(frameGoing.load());
+        EXPECT_EQ(ClosingFrame::renderingThen, c.startedWhileClosing);
+        EXPECT_TRUE(m_document.GetViews().empty());
+    }
 }
