@@ -133,6 +133,18 @@ protected:
         return Open(LxWriteTestSeries(m_folder / ("items" + std::to_string(items)), series));
     }
 
+    /// One file of `frames` frames, each as those of Items.
+    ProjectPtr Frames(int frames)
+    {
+        LxTestSeries series;
+        series.slices = 1;
+        series.format.columns = kItemSide;
+        series.format.rows = kItemSide;
+        series.format.frames = frames;
+        series.pixels = [](int, int x, int, int) { return x < kItemSide / 2 ? 0L : 1000L; };
+        return Open(LxWriteTestSeries(m_folder / ("frames" + std::to_string(frames)), series));
+    }
+
     /// A thumbnail view made from its class (created through LxView, as a
     /// document template does), filling a frame of `size` client pixels,
     /// initialised, with the project's strip drawn.
@@ -493,4 +505,61 @@ TEST_F(LxThumbViewTest, ClosingTheFrameWhileTheStripFillsLeavesTheFrameAlone)
         EXPECT_EQ(ClosingFrame::renderingThen, c.startedWhileClosing);
         EXPECT_TRUE(m_document.GetViews().empty());
     }
+}
+
+// A frame that lays its pane out only after the pane's first update: the
+// strip takes the width the view gets then, not the pixel it had.
+TEST_F(LxThumbViewTest, AViewSizedAfterItsFirstUpdateDrawsItsStripAtItsLaterWidth)
+{
+    const ProjectPtr project = Items(1);
+    ASSERT_TRUE(project);
+    auto* frame = new LxTestFrame(kClient);
+    auto* view = new LxThumbView;
+    ASSERT_TRUE(view->Create(frame, wxID_ANY, wxDefaultPosition, wxSize(1, 1)));
+    m_document.SetProject(project);
+    m_document.AddView(view);
+    view->SetProject(project);
+    frame->InitialUpdateFrame(&m_document, true);
+    ASSERT_LE(view->GetClientSize().x, 1);
+    view->OnUpdate(nullptr, HINT_PROJECT_CHANGED, nullptr);
+    Settle(view);
+
+    frame->SendSizeEvent(); // the frame sizes its only pane now
+    ASSERT_EQ(view->GetClientSize(), kClient);
+    Settle(view);
+    ASSERT_EQ(view->GetRenderer()->GetSliceCount(), 1);
+    ExpectThumbnailShown(view, Printed(view), 0);
+    // From now on the strip keeps that width.
+    frame->SetClientSize(wxSize(kClient.x + 40, kClient.y));
+    frame->SendSizeEvent();
+    Settle(view);
+    EXPECT_EQ(ThumbCorner(view, 0), LxPoint(ScrollBarWidth(view), kSpacing));
+    ExpectThumbnailShown(view, Printed(view), 0);
+}
+
+// A strip far longer than the part of it held: scrolling draws what comes
+// into view, down to the last thumbnail.
+TEST_F(LxThumbViewTest, ScrollingALongStripDrawsWhatComesIntoView)
+{
+    constexpr int kItems = 300;
+    const ProjectPtr project = Frames(kItems);
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->GetImageItemCount(), kItems);
+    LxThumbView* view = MakeView(project);
+    LxThumbRenderer* renderer = view->GetRenderer();
+    const int bound = 4 * LxThumbRenderer::kTileRows;
+    ASSERT_GT(renderer->GetStripHeight(), 2 * bound);
+    EXPECT_LE(renderer->GetHeldRows(), bound);
+
+    Scroll(view, wxEVT_SCROLLWIN_BOTTOM);
+    Settle(view);
+    ExpectThumbnailShown(view, Printed(view), kItems - 1);
+    EXPECT_LE(renderer->GetHeldRows(), bound);
+
+    Scroll(view, wxEVT_SCROLLWIN_THUMBTRACK, LxThumbView::kScrollRange / 2);
+    Settle(view);
+    // The first slot that starts inside the window.
+    const int item = renderer->GetSlice(LxPoint(0, view->GetScrollOffset() + 1)) + 1;
+    ASSERT_GT(item, 1);
+    ExpectThumbnailShown(view, Printed(view), item);
 }
