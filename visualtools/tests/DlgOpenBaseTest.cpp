@@ -320,6 +320,32 @@ TEST_F(DlgOpenBaseTest, OkLeavesTheNewestTenOfElevenFolders)
     EXPECT_EQ(stored, std::vector<wxString>(eleven.begin(), eleven.begin() + 10));
 }
 
+// A dialog closed with Cancel saves the folders it was shown, and the
+// newest ten of them only, as OK does.
+TEST_F(DlgOpenBaseTest, CancelSavesTheNewestTenFolders)
+{
+    std::vector<wxString> twelve;
+    for (int i = 0; i < 12; ++i)
+    {
+        LxWriteOpenTestFile(m_folder / ("d" + std::to_string(i)) / "IM0001", "1.2.3");
+        twelve.push_back(LxPathText(m_folder / ("d" + std::to_string(i))));
+    }
+    // Eleven stored; the dialog is shown a twelfth.
+    ASSERT_TRUE(LxSettingsStore(L"DlgOpenDir").Write(L"LastDirs", std::vector<wxString>(twelve.begin() + 1, twelve.end())));
+    DlgOpenDir dialog(nullptr);
+    std::vector<wxString> shown;
+    Run(dialog, [&] {
+        BrowseAndWait(dialog, m_folder / "d0", 1);
+        EXPECT_TRUE(LxPumpUntil([&] { return IsOkEnabled(dialog); }));
+        shown = dialog.GetLastDirs();
+        LxClick(dialog.FindWindow(wxID_CANCEL));
+    });
+    EXPECT_EQ(shown, twelve);
+    std::vector<wxString> stored;
+    EXPECT_TRUE(Stored(Kind::DIR, L"LastDirs", stored));
+    EXPECT_EQ(stored, std::vector<wxString>(twelve.begin(), twelve.begin() + 10));
+}
+
 TEST_F(DlgOpenBaseTest, ADoubleClickActsAsOkExceptInTheFolderDialog)
 {
     LxWriteOpenTestFile(m_folder / "IM0001", "1.2.3");
