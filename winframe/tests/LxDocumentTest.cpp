@@ -38,6 +38,18 @@ protected:
     void SetUp() override { ASSERT_TRUE(LxOptions::Instance()->SetTempDir(LxPathText(m_folder.Path()))); }
     void TearDown() override { LxOptions::Destroy(); }
 
+    /// A project of the files of a test series written into folder `name`.
+    boost::intrusive_ptr<LxProject> LoadSeries(const char* name)
+    {
+        std::vector<wxString> paths;
+        for (const auto& file : LxWriteTestSeries(m_folder / name, LxTestSeries{}))
+            paths.push_back(LxPathText(file));
+        boost::intrusive_ptr<LxProject> project = LxProject::New();
+        if (!project->LoadProject(paths, LxOpenFiles, LxPathText(m_folder.Path()).wc_str(), nullptr))
+            return nullptr;
+        return project;
+    }
+
     LxTestFolder m_folder;
     LxTestDocument m_document;
 };
@@ -62,12 +74,8 @@ TEST_F(LxDocumentTest, ANewDocumentHasNoProjectAndOpensNothing)
 
 TEST_F(LxDocumentTest, GivesTheProjectWithOneMoreReferenceAndItsImageHandlers)
 {
-    const auto files = LxWriteTestSeries(m_folder / "ct", LxTestSeries{});
-    std::vector<wxString> paths;
-    for (const auto& file : files)
-        paths.push_back(LxPathText(file));
-    boost::intrusive_ptr<LxProject> project = LxProject::New();
-    ASSERT_TRUE(project->LoadProject(paths, LxOpenFiles, LxPathText(m_folder.Path()).wc_str(), nullptr));
+    boost::intrusive_ptr<LxProject> project = LoadSeries("ct");
+    ASSERT_TRUE(project);
 
     m_document.SetProject(project);
     const int held = project->GetReferenceCount();
@@ -93,13 +101,9 @@ TEST_F(LxDocumentTest, GivesTheProjectWithOneMoreReferenceAndItsImageHandlers)
 // window of its image set stay as they were.
 TEST_F(LxDocumentTest, TheBaseOperationsKeepTheProjectAsItWas)
 {
-    const auto files = LxWriteTestSeries(m_folder / "ct", LxTestSeries{});
+    boost::intrusive_ptr<LxProject> project = LoadSeries("ct");
+    ASSERT_TRUE(project);
     const auto other = LxWriteTestSeries(m_folder / "mr", LxTestSeries{});
-    std::vector<wxString> paths;
-    for (const auto& file : files)
-        paths.push_back(LxPathText(file));
-    boost::intrusive_ptr<LxProject> project = LxProject::New();
-    ASSERT_TRUE(project->LoadProject(paths, LxOpenFiles, LxPathText(m_folder.Path()).wc_str(), nullptr));
     ASSERT_EQ(project->GetVolumeCount(), 1);
     const ViewParams* window = project->GetVolumeViewParams(0);
     ASSERT_NE(window, nullptr);
