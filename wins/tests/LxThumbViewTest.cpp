@@ -491,11 +491,18 @@ TEST_F(LxThumbViewTest, ClosingTheFrameWhileTheStripFillsLeavesTheFrameAlone)
         frame->view = view;
         LxTestFrame::PlaceView(view, frame, m_document, project);
         if (c.startedWhileClosing)
+        {
             frame->Close(true);
-        view->OnUpdate(nullptr, HINT_PROJECT_CHANGED, nullptr);
-        ASSERT_TRUE(LxPumpUntil([view] { return view->drawn.load() > 0; }));
-        if (!c.startedWhileClosing)
+            view->OnUpdate(nullptr, HINT_PROJECT_CHANGED, nullptr);
+            // Nothing is pumped: the closed frame is deleted on the idle turn below.
+            ASSERT_TRUE(LxWaitUntil([view] { return view->drawn.load() > 0; }));
+        }
+        else
+        {
+            view->OnUpdate(nullptr, HINT_PROJECT_CHANGED, nullptr);
+            ASSERT_TRUE(LxPumpUntil([view] { return view->drawn.load() > 0; }));
             frame->Close(true);
+        }
 
         ASSERT_TRUE(LxPumpUntil([frame] {
             wxTheApp->ProcessIdle();
