@@ -56,10 +56,58 @@ wxString Caption(int indexInSet, int set, int setCount)
     return setCount < 2 ? LxFormat(L"Frame:%d", indexInSet + 1) : LxFormat(L"Frame:%d (%d)", indexInSet + 1, set + 1);
 }
 
-/// The height of a thumbnail `width` pixels wide of an item of `size` (x, y).
-long long ThumbHeight(int width, const LxTuple4D<int>& size)
+/// The thumbnail of an item of `size` (x, y) in a column `width` pixels wide:
+/// that width, unless the item is so tall that the thumbnail would be higher
+/// than kMaxThumbAspect × width; then that height, and narrower.
+LxSize ThumbSize(int width, const LxTuple4D<int>& size)
 {
-    return static_cast<long long>(double(width) / size.x * size.y);
+    const double height = double(width) / size.x * size.y;
+    const int maxHeight = LxThumbRenderer::kMaxThumbAspect * width;
+    if (height <= maxHeight)
+        return LxSize(width, static_cast<int>(height));
+    return LxSize(std::max(1, static_cast<int>(double(maxHeight) / size.y * size.x)), maxHeight);
+}
+
+/// Tiles first to last, both included; none when last < first.
+struct TileRange
+{
+    int first = 0;
+    int last = -1;
+    bool Empty() const { return last < first; }
+    bool Holds(int tile) const { return tile >= first && tile <= last; }
+};
+
+/// The tiles a pass draws for a window of `rows` rows at strip row `top`: those
+/// of the rows shown and of one window's height above and below.
+TileRange WantedTiles(int stripHeight, int top, int rows)
+{
+    if (stripHeight <= 0 || rows <= 0)
+        return {};
+    top = std::clamp(top, 0, stripHeight - 1);
+    const long long begin = std::max(0LL, static_cast<long long>(top) - rows);
+    const long long end = std::min<long long>(stripHeight, static_cast<long long>(top) + 2LL * rows);
+    return {static_cast<int>(begin / LxThumbRenderer::kTileRows),
+            static_cast<int>((end - 1) / LxThumbRenderer::kTileRows)};
+}
+
+/// The slots that reach into strip rows [begin, end): first to last, both
+/// included; none when last < first.
+std::pair<int, int> SlotsOfRows(const std::vector<int>& positions, int stripHeight, long long begin, long long end)
+{
+    end = std::min<long long>(end, stripHeight);
+    if (positions.empty() || begin >= end)
+        return {0, -1};
+    // The slot holding row `begin` is the last one starting at or before it.
+    const auto first = std::upper_bound(positions.begin(), positions.end(), begin);
+    const auto last = std::lower_bound(positions.begin(), positions.end(), end);
+    return {std::max(0, static_cast<int>(first - positions.begin()) - 1), static_cast<int>(last - positions.begin()) - 1};
+}
+
+/// The rows of slot m: [top, bottom).
+std::pair<int, int> SlotRows(const std::vector<int>& positions, int stripHeight, int m)
+{
+    const auto i = std::size_t(m);
+    return {positions[i], i + 1 < positions.size() ? positions[i + 1] : stripHeight};
 }
 } // namespace
 
@@ -162,6 +210,59 @@ int LxThumbRenderer::GetSlice(const LxPoint& point) const
 }
 
 // ---------------------------------------------------------------------------------------------
+// The rows shown
+
+void LxThumbRenderer::SetViewTop(int y)
+{
+    std::lock_guard lock(m_viewLock);
+    m_viewTop = y;
+}
+
+bool LxThumbRenderer::NeedsDrawing()
+{
+    const Inputs inputs = _TakeInputs();
+    if (!inputs.project || inputs.project->GetImageItemCount() <= 0)
+        return false;
+    int top = 0;
+    bool passDraws = false;
+    {
+        std::lock_guard lock(m_viewLock);
+        top = m_viewTop;
+        passDraws = m_passDraws;
+    }
+    TileRange wanted;
+    {
+        std::lock_guard lock(m_layoutLock);
+        if (!m_layout.laidOut)
+            return false;
+        // A running pass lays out for the window it started with.
+        if (m_layout.thumbWidth != inputs.window.cx - inputs.left - inputs.right)
+            return true;
+        if (passDraws)
+            return false;
+        wanted = WantedTiles(m_layout.stripHeight, top, inputs.window.cy);
+    }
+    std::lock_guard lock(GetDCMutex());
+    for (int t = wanted.first; t <= wanted.last; ++t)
+    {
+        const auto tile = m_tiles.find(t);
+        if (tile == m_tiles.end() ||
+            std::find(tile->second.done.begin(), tile->second.done.end(), 0) != tile->second.done.end())
+            return true;
+    }
+    return false;
+}
+
+int LxThumbRenderer::GetHeldRows()
+{
+    std::lock_guard lock(GetDCMutex());
+    int rows = 0;
+    for (const auto& [index, tile] : m_tiles)
+        rows += tile.dc.GetHeight();
+    return rows;
+}
+
+// ---------------------------------------------------------------------------------------------
 // One pass
 
 bool LxThumbRenderer::UpdateRenderer()
@@ -193,6 +294,10 @@ bool LxThumbRenderer::UpdateThumbs(unsigned long flags, const Inputs& inputs)
     LxLog* log = LxLog::Instance();
     log->Trace(3, L"UpdateThumbs started");
     PassCount pass(*this);
+    {
+        std::lock_guard lock(m_viewLock);
+        m_passDraws = true;
+    }
     CancellableLock update(UpdateLock(), *this);
     ProgressScope progress(GetProgress());
     bool result = false;
@@ -215,12 +320,10 @@ bool LxThumbRenderer::UpdateThumbs(unsigned long flags, const Inputs& inputs)
                 progress.Set(kProgressLaidOut);
                 CancelUpdateCheck();
                 const Layout layout = _GetLayout();
-                result = _PrepareStrip(inputs.window.cx, std::max(inputs.window.cy, layout.stripHeight));
+                progress.Set(kProgressStripReady);
+                result = _DrawThumbs(flags, inputs, layout, progress);
                 if (!result)
                     log->Trace(2, L"UpdateThumbs: DC creation failed");
-                progress.Set(kProgressStripReady);
-                if (result)
-                    _DrawThumbs(flags, inputs, layout, progress);
             },
             L"Thumbnails failed", kSource);
     }
@@ -229,6 +332,10 @@ bool LxThumbRenderer::UpdateThumbs(unsigned long flags, const Inputs& inputs)
         log->Trace(3, L"UpdateThumbs error");
         if (error.GetType() != LXEX_CANCELED)
             error.ReportError();
+    }
+    {
+        std::lock_guard lock(m_viewLock);
+        m_passDraws = false;
     }
     {
         std::lock_guard lock(GetDCMutex());
@@ -250,10 +357,10 @@ void LxThumbRenderer::ComputeLayout()
 
 bool LxThumbRenderer::_NeedsPositions(unsigned long flags, const Inputs& inputs) const
 {
-    const Layout layout = _GetLayout();
+    std::lock_guard lock(m_layoutLock);
     // Thumbnails of another width would not fit the slots laid out before.
-    return (flags & UPDATE_DATA) != 0 || layout.positions.empty() ||
-           layout.thumbWidth != inputs.window.cx - inputs.left - inputs.right;
+    return (flags & UPDATE_DATA) != 0 || m_layout.positions.empty() ||
+           m_layout.thumbWidth != inputs.window.cx - inputs.left - inputs.right;
 }
 
 bool LxThumbRenderer::ComputeThumbPositions(const Inputs& inputs)
@@ -262,8 +369,10 @@ bool LxThumbRenderer::ComputeThumbPositions(const Inputs& inputs)
     const int count = inputs.project ? inputs.project->GetImageItemCount() : 0;
     Layout layout;
     layout.thumbWidth = inputs.window.cx - inputs.left - inputs.right;
+    layout.laidOut = true;
     const int caption = m_captionHeight.load();
     long long y = 0;
+    int previousSet = -1;
     // A window narrower than its margins has no room for a thumbnail.
     for (int i = 0; i < count && layout.thumbWidth >= 1; ++i)
     {
@@ -271,9 +380,13 @@ bool LxThumbRenderer::ComputeThumbPositions(const Inputs& inputs)
         LxTuple4D<int> size;
         if (!inputs.project->GetSliceSize(i, size) || size.x < 1 || size.y < 1)
             break;
-        const long long next = y + caption + kSpacing + ThumbHeight(layout.thumbWidth, size);
+        const long long next = y + caption + kSpacing + ThumbSize(layout.thumbWidth, size).cy;
         if (next > kMaxStripRows)
             break;
+        const int set =
+            inputs.project->GetVolumeIndex(inputs.project->GetImageIndexByItemIndex(i, nullptr, nullptr));
+        layout.indexInSet.push_back(i > 0 && set == previousSet ? layout.indexInSet.back() + 1 : 0);
+        previousSet = set;
         layout.positions.push_back(static_cast<int>(y));
         y = next;
     }
@@ -293,53 +406,130 @@ bool LxThumbRenderer::ComputeThumbPositions(const Inputs& inputs)
 // ---------------------------------------------------------------------------------------------
 // The strip in tiles
 
-bool LxThumbRenderer::_PrepareStrip(int width, int height)
+void LxThumbRenderer::_DestroyStrip()
 {
+    std::map<int, Tile> old;
+    {
+        // Not given up on a cancel: tiles of another layout must never stay.
+        std::lock_guard lock(GetDCMutex());
+        SetValid(false);
+        old.swap(m_tiles);
+    }
+    // `old` is freed here, after the lock.
+}
+
+bool LxThumbRenderer::_AddTile(int index, const Layout& layout, int width)
+{
+    const int top = index * kTileRows;
+    const int rows = std::min(kTileRows, layout.stripHeight - top);
+    if (width < 1 || rows < 1)
+        return false;
+    // Made aside: the view copies the strip meanwhile.
+    Tile tile;
+    if (!tile.dc.Create(width, rows))
+        return false;
+    tile.dc.FillRect(LxRect(0, 0, width, rows), LxBrush(kBackground));
+    const auto [first, last] = SlotsOfRows(layout.positions, layout.stripHeight, top, top + rows);
+    tile.firstSlot = first;
+    tile.done.assign(std::size_t(std::max(0, last - first + 1)), 0);
+    CancellableLock lock(GetDCMutex(), *this);
+    if (!lock.IsLocked())
+        LxException::RaiseException(LXEX_CANCELED);
+    m_tiles.insert_or_assign(index, std::move(tile));
+    return true;
+}
+
+bool LxThumbRenderer::_PlanNext(const Layout& layout, Plan& plan)
+{
+    const int rows = GetWndSize().cy;
+    plan = Plan();
+    std::vector<Tile> freed; // after the locks
+    std::lock_guard viewLock(m_viewLock);
+    const TileRange wanted = WantedTiles(layout.stripHeight, m_viewTop, rows);
     {
         CancellableLock lock(GetDCMutex(), *this);
         if (!lock.IsLocked())
             LxException::RaiseException(LXEX_CANCELED);
-        if (!m_tiles.empty() && m_stripWidth == width && m_stripRows == height)
-            return true;
+        // One tile more on either side stays, so scrolling to and fro does not draw it again and again.
+        for (auto tile = m_tiles.begin(); tile != m_tiles.end();)
+        {
+            if (wanted.Empty() || tile->first < wanted.first - 1 || tile->first > wanted.last + 1)
+            {
+                freed.push_back(std::move(tile->second));
+                tile = m_tiles.erase(tile);
+            }
+            else
+                ++tile;
+        }
+        if (!wanted.Empty())
+        {
+            // Missing: some wanted tile that the slot reaches into is not there or lacks it.
+            auto missing = [&](int m, std::vector<int>* newTiles) {
+                const auto [top, bottom] = SlotRows(layout.positions, layout.stripHeight, m);
+                bool result = false;
+                for (int t = top / kTileRows; t <= (bottom - 1) / kTileRows; ++t)
+                {
+                    if (!wanted.Holds(t))
+                        continue;
+                    const auto tile = m_tiles.find(t);
+                    if (tile == m_tiles.end())
+                    {
+                        if (newTiles != nullptr)
+                            newTiles->push_back(t);
+                        result = true;
+                    }
+                    else
+                    {
+                        const int i = m - tile->second.firstSlot;
+                        result = result || (i >= 0 && i < static_cast<int>(tile->second.done.size()) &&
+                                            tile->second.done[std::size_t(i)] == 0);
+                    }
+                }
+                return result;
+            };
+            const long long wantedBegin = static_cast<long long>(wanted.first) * kTileRows;
+            const long long wantedEnd = (static_cast<long long>(wanted.last) + 1) * kTileRows;
+            const auto [first, last] = SlotsOfRows(layout.positions, layout.stripHeight, wantedBegin, wantedEnd);
+            const int top = std::clamp(m_viewTop, 0, std::max(0, layout.stripHeight - 1));
+            auto [shownFirst, shownLast] = SlotsOfRows(layout.positions, layout.stripHeight, top, top + rows);
+            if (shownLast < shownFirst)
+                shownFirst = shownLast = first;
+            // The slots shown first, then those below them, then those above, nearest first.
+            std::vector<int> order;
+            for (int m = shownFirst; m <= last; ++m)
+                order.push_back(m);
+            for (int m = shownFirst - 1; m >= first; --m)
+                order.push_back(m);
+            for (const int m : order)
+            {
+                if (!missing(m, nullptr))
+                    continue;
+                if (plan.item < 0)
+                {
+                    plan.item = m;
+                    missing(m, &plan.newTiles);
+                }
+                ++plan.remaining;
+            }
+        }
     }
-    _DestroyStrip();
-    if (width < 1 || height < 1)
-        return true; // no window: nothing to draw
-    // Made aside: filling a long strip takes longer than a view may wait for a copy.
-    std::vector<LxMemDC> tiles;
-    const LxBrush background(kBackground);
-    for (int top = 0; top < height; top += kTileRows)
-    {
-        CancelUpdateCheck();
-        const int rows = std::min(kTileRows, height - top);
-        LxMemDC tile;
-        if (!tile.Create(width, rows))
-            return false;
-        tile.FillRect(LxRect(0, 0, width, rows), background);
-        tiles.push_back(std::move(tile));
-    }
-    CancellableLock lock(GetDCMutex(), *this);
-    if (!lock.IsLocked())
-        LxException::RaiseException(LXEX_CANCELED);
-    m_tiles.swap(tiles);
-    m_stripWidth = width;
-    m_stripRows = height;
-    return true;
+    if (plan.item >= 0)
+        return true;
+    m_passDraws = false;
+    return false;
 }
 
-void LxThumbRenderer::_DestroyStrip()
+void LxThumbRenderer::_MarkDoneLocked(int item, int top, int bottom)
 {
-    std::vector<LxMemDC> old;
+    for (int t = top / kTileRows; t <= (bottom - 1) / kTileRows; ++t)
     {
-        CancellableLock lock(GetDCMutex(), *this);
-        if (!lock.IsLocked())
-            return;
-        SetValid(false);
-        old.swap(m_tiles);
-        m_stripWidth = 0;
-        m_stripRows = 0;
+        const auto tile = m_tiles.find(t);
+        if (tile == m_tiles.end())
+            continue;
+        const int i = item - tile->second.firstSlot;
+        if (i >= 0 && i < static_cast<int>(tile->second.done.size()))
+            tile->second.done[std::size_t(i)] = 1;
     }
-    // `old` is freed here, after the lock.
 }
 
 void LxThumbRenderer::DrawROI(LxMemDC* dc, double x, double y)
@@ -354,16 +544,16 @@ void LxThumbRenderer::DrawROI(LxMemDC* dc, double x, double y)
         return;
     const int sourceX = static_cast<int>(x);
     const int sourceY = static_cast<int>(y);
-    // Where no tile reaches (past the strip's end or its sides) the background shows.
+    // Where no tile reaches (past the strip's end, its sides or the part held) the background shows.
     dc->FillRect(LxRect(0, 0, window.cx, window.cy), LxBrush(kBackground));
     std::lock_guard lock(GetDCMutex());
-    for (std::size_t i = 0; i < m_tiles.size(); ++i)
+    for (const auto& [index, tile] : m_tiles)
     {
-        const int top = static_cast<int>(i) * kTileRows;
-        const int rows = m_tiles[i].GetHeight();
+        const int top = index * kTileRows;
+        const int rows = tile.dc.GetHeight();
         if (top + rows <= sourceY || top >= sourceY + window.cy)
             continue;
-        dc->BitBlt(0, top - sourceY, window.cx, rows, m_tiles[i], sourceX, 0);
+        dc->BitBlt(0, top - sourceY, window.cx, rows, tile.dc, sourceX, 0);
     }
 }
 
@@ -378,54 +568,72 @@ void LxThumbRenderer::Reset()
 // ---------------------------------------------------------------------------------------------
 // Thumbnails
 
-void LxThumbRenderer::_DrawThumbs(unsigned long flags, const Inputs& inputs, const Layout& layout,
+bool LxThumbRenderer::_DrawThumbs(unsigned long flags, const Inputs& inputs, const Layout& layout,
                                   ProgressScope& progress)
 {
     if (!inputs.project)
-        return;
+        return true;
     const LxProject& project = *inputs.project;
-    const int count = project.GetImageItemCount();
-    const int slots = std::min(count, static_cast<int>(layout.positions.size()));
-    const int setCount = project.GetVolumeCount();
-    const int caption = m_captionHeight.load();
-    int previousSet = -1;
-    int indexInSet = 0;
-    for (int m = 0; m < slots; ++m)
+    int processed = 0;
+    Plan plan;
+    while (_PlanNext(layout, plan))
     {
         CancelUpdateCheck();
+        for (const int t : plan.newTiles)
+            if (!_AddTile(t, layout, inputs.window.cx))
+                return false;
+        const int m = plan.item;
+        const auto [top, bottom] = SlotRows(layout.positions, layout.stripHeight, m);
+        bool drawn = false;
         LxTuple4D<int> size;
-        if (!project.GetSliceSize(m, size) || size.x < 1 || size.y < 1)
-            break;
         const boost::intrusive_ptr<const LxImageHandler> image = project.GetImageByItemIndex(m, nullptr, nullptr);
-        if (!image)
-            break;
-        const int set = project.GetVolumeIndex(project.GetImageIndexByItemIndex(m, nullptr, nullptr));
-        indexInSet = m > 0 && set == previousSet ? indexInSet + 1 : 0;
-        previousSet = set;
-
-        Slot slot;
-        slot.top = layout.positions[std::size_t(m)];
-        slot.bottom = m + 1 < static_cast<int>(layout.positions.size()) ? layout.positions[std::size_t(m) + 1]
-                                                                         : layout.stripHeight;
-        slot.width = layout.thumbWidth;
-        slot.height = static_cast<int>(std::min<long long>(ThumbHeight(slot.width, size),
-                                                           slot.bottom - slot.top - kSpacing - caption));
-        slot.caption = Caption(indexInSet, set, setCount);
-
         LxSliceLoc location;
-        const bool found = project.GetImageItemLoc(m, location);
-        if (found && slot.width >= 1 && slot.height >= 1)
+        if (project.GetSliceSize(m, size) && size.x >= 1 && size.y >= 1 && image &&
+            project.GetImageItemLoc(m, location))
         {
-            const boost::intrusive_ptr<LxImageCache> thumbnail = _MakeThumbnail(*image, location, slot);
-            if (thumbnail && _DrawSlot(slot, inputs.window.cx, inputs.left, *thumbnail))
+            const Slot slot = _SlotOf(project, layout, m, size, inputs);
+            if (slot.width >= 1 && slot.height >= 1)
             {
-                if (LxRenderCallBack* callBack = GetCallBack())
-                    callBack->OnUpdateFinished(!IsCanceled(), flags);
+                const boost::intrusive_ptr<LxImageCache> thumbnail = _MakeThumbnail(*image, location, slot);
+                drawn = thumbnail && _DrawSlot(slot, inputs.window.cx, *thumbnail);
             }
         }
-        if (found)
-            progress.Set(kProgressStripReady + long(m) * (kProgressTotal - kProgressStripReady) / count);
+        if (!drawn)
+        {
+            // Its slot keeps the background; it is not tried again while its tiles stay.
+            CancellableLock lock(GetDCMutex(), *this);
+            if (!lock.IsLocked())
+                LxException::RaiseException(LXEX_CANCELED);
+            _MarkDoneLocked(m, top, bottom);
+        }
+        else if (LxRenderCallBack* callBack = GetCallBack())
+            callBack->OnUpdateFinished(!IsCanceled(), flags);
+        const int total = processed + plan.remaining;
+        progress.Set(kProgressStripReady + long(processed) * (kProgressTotal - kProgressStripReady) / total);
+        ++processed;
     }
+    return true;
+}
+
+LxThumbRenderer::Slot LxThumbRenderer::_SlotOf(const LxProject& project, const Layout& layout, int m,
+                                               const LxTuple4D<int>& size, const Inputs& inputs) const
+{
+    const int caption = m_captionHeight.load();
+    const auto [top, bottom] = SlotRows(layout.positions, layout.stripHeight, m);
+    const LxSize thumb = ThumbSize(layout.thumbWidth, size);
+    Slot slot;
+    slot.item = m;
+    slot.top = top;
+    slot.bottom = bottom;
+    slot.width = thumb.cx;
+    slot.height = std::min(thumb.cy, bottom - top - kSpacing - caption);
+    // A narrower thumbnail sits in the middle of the column; its caption spans the column.
+    slot.left = inputs.left + (layout.thumbWidth - thumb.cx) / 2;
+    slot.captionLeft = inputs.left;
+    slot.captionWidth = layout.thumbWidth;
+    const int set = project.GetVolumeIndex(project.GetImageIndexByItemIndex(m, nullptr, nullptr));
+    slot.caption = Caption(layout.indexInSet[std::size_t(m)], set, project.GetVolumeCount());
+    return slot;
 }
 
 boost::intrusive_ptr<LxImageCache> LxThumbRenderer::_MakeThumbnail(const LxImageHandler& image,
@@ -468,7 +676,7 @@ boost::intrusive_ptr<LxImageCache> LxThumbRenderer::_MakeThumbnail(const LxImage
     return thumbnail;
 }
 
-bool LxThumbRenderer::_DrawSlot(const Slot& slot, int stripWidth, int left, const LxImageCache& thumbnail)
+bool LxThumbRenderer::_DrawSlot(const Slot& slot, int stripWidth, const LxImageCache& thumbnail)
 {
     const int rows = slot.bottom - slot.top;
     if (stripWidth < 1 || rows < 1)
@@ -483,7 +691,7 @@ bool LxThumbRenderer::_DrawSlot(const Slot& slot, int stripWidth, int left, cons
     }
     m_slotDC.FillRect(LxRect(0, 0, stripWidth, rows), LxBrush(kBackground));
     const auto* rgb = static_cast<const unsigned char*>(thumbnail.GetVoxelAddrPX(LxTuple4D<int>(0, 0, 0, 0), 0));
-    const int x = left;
+    const int x = slot.left;
     const int y = kSpacing;
     if (!DrawToMemDc(&m_slotDC, x, y, rgb, slot.width, slot.height, m_header))
         return false;
@@ -497,19 +705,23 @@ bool LxThumbRenderer::_DrawSlot(const Slot& slot, int stripWidth, int left, cons
     m_slotDC.SelectFont(CaptionFont());
     m_slotDC.SetTextColor(kWhite);
     m_slotDC.SetBkMode(LxBkMode::Transparent);
-    LxRect captionRect(x, y + slot.height, x + slot.width, y + slot.height + m_captionHeight.load());
+    LxRect captionRect(slot.captionLeft, y + slot.height, slot.captionLeft + slot.captionWidth,
+                       y + slot.height + m_captionHeight.load());
     m_slotDC.DrawText(slot.caption, captionRect, kCaptionFormat);
 
     // The DC mutex for one slot only: the view copies the strip meanwhile.
     CancellableLock lock(GetDCMutex(), *this);
     if (!lock.IsLocked())
         return false;
-    for (std::size_t i = 0; i < m_tiles.size(); ++i)
+    for (auto& [index, tile] : m_tiles)
     {
-        const int top = static_cast<int>(i) * kTileRows;
-        if (top >= slot.bottom || top + m_tiles[i].GetHeight() <= slot.top)
+        const int top = index * kTileRows;
+        const int i = slot.item - tile.firstSlot;
+        if (top >= slot.bottom || top + tile.dc.GetHeight() <= slot.top || i < 0 ||
+            i >= static_cast<int>(tile.done.size()) || tile.done[std::size_t(i)] != 0)
             continue;
-        m_tiles[i].BitBlt(0, slot.top - top, stripWidth, rows, m_slotDC, 0, 0);
+        tile.dc.BitBlt(0, slot.top - top, stripWidth, rows, m_slotDC, 0, 0);
+        tile.done[std::size_t(i)] = 1;
     }
     SetValid(true);
     return true;

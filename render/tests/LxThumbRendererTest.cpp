@@ -398,7 +398,8 @@ TEST_F(LxThumbRendererTest, TimeFramesShowTheirOwnPictures)
 }
 
 // 300 slots of 220 rows are far more than one surface holds: the last
-// thumbnail, and one across a tile's edge, are drawn where they belong.
+// thumbnail, and one across a tile's edge, are drawn where they belong when
+// the rows shown reach them.
 TEST_F(LxThumbRendererTest, LongStripDrawsItsLastThumbnailRight)
 {
     constexpr int kItems = 300;
@@ -418,6 +419,8 @@ TEST_F(LxThumbRendererTest, LongStripDrawsItsLastThumbnailRight)
 
     const int last = renderer->GetSlicePos(kItems - 1);
     ASSERT_EQ(last, (kItems - 1) * 220);
+    renderer->SetViewTop(last);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
     EXPECT_TRUE(HasCaption(*renderer, last, 200, 200, L"Frame:300"));
     EXPECT_TRUE(HasCaption(*renderer, renderer->GetSlicePos(kItems - 2), 200, 200, L"Frame:299"));
     const LxMemDC shown = Shown(*renderer, last);
@@ -433,6 +436,8 @@ TEST_F(LxThumbRendererTest, LongStripDrawsItsLastThumbnailRight)
     const int thumbTop = renderer->GetSlicePos(item) + kSpacing;
     ASSERT_LT(thumbTop + 20, edge);
     ASSERT_GT(thumbTop + 180, edge);
+    renderer->SetViewTop(edge - 150);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
     const LxMemDC above = Shown(*renderer, edge - 150);
     const LxMemDC below = Shown(*renderer, edge - 10);
     for (int row = edge - 8; row < edge + 8; ++row)
@@ -441,6 +446,95 @@ TEST_F(LxThumbRendererTest, LongStripDrawsItsLastThumbnailRight)
     // Its window spans what the slices cached so far hold: bright, not the last grey.
     EXPECT_EQ(Grey(above, kMargin + 40, 150), 0);
     EXPECT_GT(Grey(above, kMargin + 160, 150), 100);
+}
+
+// However long the strip, only the tiles near the rows shown are held, and
+// what comes into view is drawn then: every slot shows its thumbnail when
+// the view reaches it.
+TEST_F(LxThumbRendererTest, HoldsOnlyTheStripNearTheRowsShown)
+{
+    constexpr int kItems = 300;
+    LxTestSeries series = Small(1);
+    series.format.columns = series.format.rows = 8;
+    series.format.frames = kItems;
+    series.pixels = [](int, int x, int, int) { return x < 4 ? 0L : 1000L; };
+    const ProjectPtr project = OpenSeries({series});
+    ASSERT_TRUE(project);
+    auto renderer = MakeRenderer(project, LxSize(220, 300));
+    EXPECT_FALSE(renderer->NeedsDrawing()); // nothing is laid out before the first pass
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_DATA));
+    const int strip = renderer->GetStripHeight();
+    ASSERT_EQ(strip, kItems * 220);
+    // The rows shown and a window's height above and below lie in at most two
+    // tiles; one more on either side may stay.
+    const int bound = 4 * LxThumbRenderer::kTileRows;
+    ASSERT_LT(bound, strip / 4);
+
+    for (int item = 0; item < kItems; ++item)
+    {
+        SCOPED_TRACE(item);
+        const int top = renderer->GetSlicePos(item);
+        renderer->SetViewTop(top);
+        if (renderer->NeedsDrawing())
+        {
+            ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+        }
+        ASSERT_FALSE(renderer->NeedsDrawing());
+        ASSERT_LE(renderer->GetHeldRows(), bound);
+        const LxMemDC shown = Shown(*renderer, top);
+        ASSERT_EQ(shown.GetPixel(kMargin, kSpacing), kWhite);
+        ASSERT_EQ(Grey(shown, kMargin + 40, kSpacing + 100), 0);
+        ASSERT_EQ(Grey(shown, kMargin + 160, kSpacing + 100), 255);
+    }
+    // Back at the top, the first thumbnail is drawn again.
+    renderer->SetViewTop(0);
+    ASSERT_TRUE(renderer->NeedsDrawing());
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(Shown(*renderer, 0).GetPixel(kMargin, kSpacing), kWhite);
+    EXPECT_LE(renderer->GetHeldRows(), bound);
+}
+
+// An item far higher than wide gets a slot of at most four times the
+// column's width: its thumbnail that high, narrower, in the middle of the
+// column, its caption under it as for any other.
+TEST_F(LxThumbRendererTest, ATallItemGetsANarrowThumbnailOfBoundedHeight)
+{
+    struct Case
+    {
+        const char* name;
+        int columns;
+        int rows;
+        int width; // of the thumbnail, in a column of 200
+    };
+    const Case cases[] = {
+        {"1 x 65535", 1, 65535, 1},
+        {"16 x 256", 16, 256, 50}, // 800 rows high: 16 * 800 / 256
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestSeries series = Small(1);
+        series.format.columns = c.columns;
+        series.format.rows = c.rows;
+        series.pixels = [](int, int, int y, int) { return y % 2 == 0 ? 0L : 1000L; };
+        const ProjectPtr project = Open(LxWriteTestSeries(m_folder / c.name, series));
+        ASSERT_TRUE(project);
+        auto renderer = MakeRenderer(project, LxSize(220, 300));
+        ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_DATA));
+        EXPECT_EQ(renderer->GetStripHeight(), kCaption + kSpacing + 800);
+        EXPECT_LE(renderer->GetHeldRows(), LxThumbRenderer::kTileRows);
+        const int left = kMargin + (200 - c.width) / 2;
+        // The outline's top-left corner, the background beside the thumbnail,
+        // and the thumbnail down to its last row.
+        const LxMemDC shown = Shown(*renderer, 0);
+        EXPECT_EQ(shown.GetPixel(left, kSpacing), kWhite);
+        EXPECT_EQ(shown.GetPixel(left - 1, kSpacing + 100), LxRenderer::kBackground);
+        EXPECT_EQ(shown.GetPixel(left + c.width, kSpacing + 100), LxRenderer::kBackground);
+        for (const int row : {400, 799})
+            EXPECT_NE(Shown(*renderer, row - 100).GetPixel(left + c.width / 2, kSpacing + 100), LxRenderer::kBackground)
+                << row;
+        EXPECT_TRUE(HasCaption(*renderer, 600, 200, 200, L"Frame:1"));
+    }
 }
 
 // The same stored ramp as MONOCHROME1 shows the exact reverse greys of MONOCHROME2.

@@ -29,7 +29,7 @@ class wxTreeEvent;
 /// why) and remembers the folder. State under the most-derived class's
 /// section: "DialogRect", "ExplWidth" (the tree's width) and "LastDirs" (the
 /// folders of entries selected, newest first) saved as the dialog closes,
-/// "LastDir" saved on OK; LastDirs is cut to MAX_LAST_DIRS on OK only.
+/// "LastDir" saved on OK; LastDirs is cut to MAX_LAST_DIRS on OK and on every save.
 /// Closing cancels the list's fill and waits for it. UI thread.
 class DlgOpenBase : public LxDialog
 {
@@ -40,7 +40,7 @@ public:
     static constexpr int ID_PROPERTIES = 4005;
     static constexpr int ID_SPLITTER_PLACE = 4006;
     static constexpr int ID_ADDRESS = 4009;
-    /// How many folders OK leaves in LastDirs.
+    /// How many folders OK and every save leave in LastDirs.
     static constexpr size_t MAX_LAST_DIRS = 10;
 
     explicit DlgOpenBase(wxWindow* parent);

@@ -113,6 +113,9 @@ void DlgOpenBase::UpdateState(bool save, unsigned long flags, const wchar_t* sec
         store.Write(L"LastDir", m_lastDir);
     if ((flags & LX_STATE_SAVE_LAYOUT) != 0)
     {
+        // Cut on every save: a dialog closed with Cancel adds folders too.
+        if (m_lastDirs.size() > MAX_LAST_DIRS)
+            m_lastDirs.resize(MAX_LAST_DIRS);
         store.Write(L"ExplWidth", m_explWidth);
         store.Write(L"LastDirs", m_lastDirs);
     }

@@ -297,27 +297,47 @@ TEST_F(DlgOpenBaseTest, ChoicesAreSavedOnOkAndTheLayoutAsTheDialogCloses)
     EXPECT_EQ(sash, 150);
 }
 
-TEST_F(DlgOpenBaseTest, OkLeavesTheNewestTenOfElevenFolders)
+// However the dialog ends, it saves the newest ten folders: OK with eleven
+// of them, Cancel with a twelfth it was shown, which comes first.
+TEST_F(DlgOpenBaseTest, OkAndCancelLeaveTheNewestTenFolders)
 {
-    std::vector<wxString> eleven;
-    for (int i = 0; i < 11; ++i)
+    std::vector<wxString> folders;
+    for (int i = 0; i < 12; ++i)
     {
         LxWriteOpenTestFile(m_folder / ("d" + std::to_string(i)) / "IM0001", "1.2.3");
-        eleven.push_back(LxPathText(m_folder / ("d" + std::to_string(i))));
+        folders.push_back(LxPathText(m_folder / ("d" + std::to_string(i))));
     }
-    ASSERT_TRUE(LxSettingsStore(L"DlgOpenDir").Write(L"LastDirs", eleven));
-    DlgOpenDir dialog(nullptr);
-    std::vector<wxString> beforeOk;
-    Run(dialog, [&] {
-        BrowseAndWait(dialog, m_folder / "d0", 1);
-        EXPECT_TRUE(LxPumpUntil([&] { return IsOkEnabled(dialog); }));
-        beforeOk = dialog.GetLastDirs();
-        LxClick(dialog.FindWindow(wxID_OK));
-    });
-    EXPECT_EQ(beforeOk, eleven);
-    std::vector<wxString> stored;
-    EXPECT_TRUE(Stored(Kind::DIR, L"LastDirs", stored));
-    EXPECT_EQ(stored, std::vector<wxString>(eleven.begin(), eleven.begin() + 10));
+    const std::vector<wxString> eleven(folders.begin(), folders.begin() + 11);
+    struct Case
+    {
+        const char* name;
+        int button;
+        int browsed;
+        std::vector<wxString> shown;
+    };
+    std::vector<wxString> twelve{folders[11]};
+    twelve.insert(twelve.end(), eleven.begin(), eleven.end());
+    const std::vector<Case> cases{
+        {"OK", wxID_OK, 0, eleven},
+        {"Cancel", wxID_CANCEL, 11, twelve},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LxSettingsStore(L"DlgOpenDir").Write(L"LastDirs", eleven));
+        DlgOpenDir dialog(nullptr);
+        std::vector<wxString> shown;
+        Run(dialog, [&] {
+            BrowseAndWait(dialog, m_folder / ("d" + std::to_string(c.browsed)), 1);
+            EXPECT_TRUE(LxPumpUntil([&] { return IsOkEnabled(dialog); }));
+            shown = dialog.GetLastDirs();
+            LxClick(dialog.FindWindow(c.button));
+        });
+        EXPECT_EQ(shown, c.shown);
+        std::vector<wxString> stored;
+        EXPECT_TRUE(Stored(Kind::DIR, L"LastDirs", stored));
+        EXPECT_EQ(stored, std::vector<wxString>(c.shown.begin(), c.shown.begin() + 10));
+    }
 }
 
 TEST_F(DlgOpenBaseTest, ADoubleClickActsAsOkExceptInTheFolderDialog)

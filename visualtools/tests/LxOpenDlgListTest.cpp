@@ -27,6 +27,7 @@
 #include "LxTestFolder.h"
 #include "LxTestShownFrame.h"
 #include "LxTestLog.h"
+#include "LxTestWait.h"
 #include "LxWindowHandle.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +87,46 @@ public:
     void Merge() { MergeQueue(); }
 };
 
+/// What a held fill did, outliving its list.
+struct FillProbe
+{
+    std::atomic<bool> queued{false};
+    std::atomic<bool> ended{false};
+    /// The fill had been told to stop when it ended.
+    std::atomic<bool> endedCanceled{false};
+    std::atomic<const std::atomic<bool>*> canceled{nullptr};
+};
+
+/// A list of class List whose fill, after its first file, waits until it is
+/// told to stop (or a bound passes).
+template <class List>
+class HeldFillList : public List
+{
+public:
+    explicit HeldFillList(FillProbe& probe) : m_probe(probe) {}
+
+protected:
+    void FillWorker(typename List::FillJob& job) override
+    {
+        // Nothing of the list is touched once the list's fill returns: its own part may be gone.
+        FillProbe& probe = m_probe;
+        probe.canceled = &job.canceled;
+        List::FillWorker(job);
+        probe.endedCanceled = job.canceled.load();
+        probe.ended = true;
+    }
+    void QueueFile(std::unique_ptr<LxDICOMFile> file) override
+    {
+        List::QueueFile(std::move(file));
+        const std::atomic<bool>* canceled = m_probe.canceled.load();
+        if (!m_probe.queued.exchange(true))
+            LxWaitUntil([canceled] { return canceled->load(); });
+    }
+
+private:
+    FillProbe& m_probe;
+};
+
 class LxOpenDlgListTest : public ::testing::Test
 {
 protected:
@@ -97,10 +138,10 @@ protected:
     void TearDown() override { LxLog::Instance()->SetTraceLevel(m_traceLevel); }
 
     /// A new list of that class, created in the frame.
-    template <class List>
-    List* MakeList()
+    template <class List, class... Args>
+    List* MakeList(Args&... args)
     {
-        auto* list = new List;
+        auto* list = new List(args...);
         list->Create(m_frame.Get(), wxID_ANY, wxPoint(0, 0), wxSize(680, 380));
         return list;
     }
@@ -372,6 +413,9 @@ TEST_F(LxOpenDlgListTest, AHeaderClickSortsHighToLowAndASecondClickReverses)
     EXPECT_EQ(list->GetSelectedPath(), Text(m_folder / "IM0002"));
 }
 
+// The list is destroyed while its fill waits after the first file of 200:
+// the destruction tells the fill to stop and returns only once the fill
+// thread has ended.
 TEST_F(LxOpenDlgListTest, DestroyingAListWhileItFillsStopsTheFill)
 {
     LxWriteOpenTestFile(m_folder / "IM0001", "1.2.5");
@@ -380,11 +424,15 @@ TEST_F(LxOpenDlgListTest, DestroyingAListWhileItFillsStopsTheFill)
     for (bool series : {false, true})
     {
         SCOPED_TRACE(series);
-        LxOpenDlgList* list = series ? static_cast<LxOpenDlgList*>(MakeList<LxSerieListCtrl>())
-                                     : static_cast<LxOpenDlgList*>(MakeList<LxFileListCtrl>());
+        FillProbe probe;
+        LxOpenDlgList* list = series ? static_cast<LxOpenDlgList*>(MakeList<HeldFillList<LxSerieListCtrl>>(probe))
+                                     : static_cast<LxOpenDlgList*>(MakeList<HeldFillList<LxFileListCtrl>>(probe));
         list->Fill(Text(m_folder.Path()).wc_str());
-        // Returns only once the fill thread has ended.
+        ASSERT_TRUE(LxWaitUntil([&probe] { return probe.queued.load(); }));
+        EXPECT_FALSE(probe.ended.load());
         list->Destroy();
+        EXPECT_TRUE(probe.ended.load());
+        EXPECT_TRUE(probe.endedCanceled.load());
     }
     // Refreshes posted by the series list's fill find no list.
     LxPumpUntil([] {

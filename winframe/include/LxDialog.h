@@ -49,7 +49,8 @@ public:
     bool Destroy() override;
     bool Show(bool show = true) override;
 
-    /// Moves the dialog to the saved rectangle, when there is one.
+    /// Moves the dialog to the saved rectangle, when there is one, put on a
+    /// display: the one it overlaps most, no larger than its work area.
     void RestoreLastSize();
     /// The saved rectangle (screen coordinates); empty until loaded or saved.
     const LxRect& GetSavedRect() const { return m_rect; }

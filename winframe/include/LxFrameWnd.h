@@ -27,6 +27,10 @@ extern const unsigned WM_LX_STOP_PROGRESS;
 /// notifications that do not wait, handled after it in the order made. Once
 /// the window is destroyed, calls from other threads return at once (0 from
 /// InitProgress) and reach no handler.
+///
+/// Closing (Destroy), and deletion without it, first stop the renders of the
+/// views inside the frame (LxView::CancelUpdate, which joins them): the views
+/// are destroyed after the frame's own part, and no render may run into it.
 class LxFrameWnd : public wxFrame, public ILxProgress
 {
     wxDECLARE_DYNAMIC_CLASS(LxFrameWnd);
@@ -72,7 +76,8 @@ public:
 
     /// The frame's handle in the message layer (the main window is set by it). Any thread.
     LxHWND GetSafeHwnd() const { return m_handle.GetHandle(); }
-    /// Leaves the message layer at once, then closes the window as wxFrame does.
+    /// Leaves the message layer at once, stops the views' renders, then
+    /// closes the window as wxFrame does.
     bool Destroy() override;
 
 protected:
@@ -83,6 +88,8 @@ private:
     void OnSetProgressTotalMessage(LxMessageEvent& event);
     void OnSetProgressCurrentMessage(LxMessageEvent& event);
     void OnStopProgressMessage(LxMessageEvent& event);
+    /// Cancels and joins the render of every view inside the frame.
+    void _StopViews();
 
     LxWindowHandle m_handle;
     wxWeakRef<wxWindow> m_activeView; // an LxView; cleared when the view is destroyed

@@ -55,7 +55,7 @@ public:
     virtual void OnDraw(LxMemDC* dc);
     /// Repaints the whole client area.
     virtual void Redraw();
-    /// Stops a running render; nothing here.
+    /// Stops a running render and waits until it has ended; nothing here.
     virtual void CancelUpdate();
 
     /// OnUpdate(null, hint, null).

@@ -1,5 +1,8 @@
 #include "LxDialog.h"
 
+#include <algorithm>
+
+#include <wx/display.h>
 #include <wx/wupdlock.h>
 
 #include "LxSettingsStore.h"
@@ -9,6 +12,32 @@
 namespace
 {
 const DlgResizeMap kEmptyResizeMap[] = {{-1, 0}};
+
+/// `rect` on a display's work area: on the display it overlaps most (else
+/// the one of `owner`, else the first), no larger than that area and moved
+/// inside it. A rectangle saved on a display that is gone comes back on the screen.
+wxRect OnADisplay(const wxRect& rect, const wxWindow* owner)
+{
+    int display = wxNOT_FOUND;
+    long long largest = 0;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
+    {
+        const wxRect overlap = wxDisplay(i).GetClientArea().Intersect(rect);
+        const long long size = overlap.IsEmpty() ? 0 : static_cast<long long>(overlap.width) * overlap.height;
+        if (size > largest)
+        {
+            largest = size;
+            display = static_cast<int>(i);
+        }
+    }
+    if (display == wxNOT_FOUND && owner != nullptr)
+        display = wxDisplay::GetFromWindow(owner);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    wxRect placed(rect.x, rect.y, std::min(rect.width, area.width), std::min(rect.height, area.height));
+    placed.x = std::clamp(placed.x, area.x, area.x + area.width - placed.width);
+    placed.y = std::clamp(placed.y, area.y, area.y + area.height - placed.height);
+    return placed;
+}
 } // namespace
 
 LxDialog::LxDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
@@ -98,8 +127,10 @@ void LxDialog::_SaveLayout()
 
 void LxDialog::RestoreLastSize()
 {
-    if (!m_rect.IsRectEmpty())
-        SetSize(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height());
+    if (m_rect.IsRectEmpty())
+        return;
+    const wxRect placed = OnADisplay(wxRect(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height()), GetParent());
+    SetSize(placed);
 }
 
 void LxDialog::Resize_Init(bool, bool useMinTrackSize, long forceStyle)

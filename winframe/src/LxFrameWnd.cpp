@@ -46,7 +46,20 @@ LxFrameWnd::LxFrameWnd() : m_handle(this)
     Bind(LX_EVT_MESSAGE, &LxFrameWnd::OnStopProgressMessage, this, static_cast<int>(WM_LX_STOP_PROGRESS));
 }
 
-LxFrameWnd::~LxFrameWnd() = default;
+LxFrameWnd::~LxFrameWnd()
+{
+    // A frame deleted without Destroy (at exit): the views are still whole here.
+    m_handle.Release();
+    _StopViews();
+}
+
+void LxFrameWnd::_StopViews()
+{
+    std::vector<LxView*> views;
+    CollectViews(this, views);
+    for (LxView* view : views)
+        view->CancelUpdate();
+}
 
 ILxProgressId LxFrameWnd::InitProgress(long total, const wchar_t* text, int extra)
 {
@@ -105,6 +118,8 @@ void LxFrameWnd::OnStopProgressMessage(LxMessageEvent& event)
 bool LxFrameWnd::Destroy()
 {
     m_handle.Release();
+    // The views go after the frame: their passes end while the frame is whole.
+    _StopViews();
     return wxFrame::Destroy();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
@@ -113,6 +114,44 @@ TEST_F(LxDialogTest, AClosedDialogKeepsItsRectangleUnderItsOwnSectionAndGetsItBa
     again->RestoreLastSize();
     again->Show();
     EXPECT_TRUE(LxPumpUntil([&] { return again->GetScreenRect() == place; })) << again->GetScreenRect().x;
+}
+
+// A rectangle saved on a display that is no longer there (or larger than
+// the screen) comes back on the screen, no larger than it; one on the
+// screen comes back as it was.
+TEST_F(LxDialogTest, ASavedRectangleComesBackOnTheScreen)
+{
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    ASSERT_GT(area.width, 400);
+    ASSERT_GT(area.height, 300);
+    const int right = area.x + area.width;
+    const int bottom = area.y + area.height;
+    struct Case
+    {
+        const char* name;
+        LxRect saved;
+        wxRect shown;
+    };
+    const std::vector<Case> cases{
+        {"on the screen", LxRect(10, 20, 410, 320), wxRect(10, 20, 400, 300)},
+        {"right of the screen", LxRect(right + 500, 100, right + 900, 400), wxRect(right - 400, 100, 400, 300)},
+        {"above and left of it", LxRect(-1000, -800, -600, -500), wxRect(area.x, area.y, 400, 300)},
+        {"half off its bottom", LxRect(30, bottom - 100, 430, bottom + 200), wxRect(30, bottom - 300, 400, 300)},
+        {"larger than the screen", LxRect(area.x - 50, area.y - 50, right + 50, bottom + 50), area},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LxSettingsStore(L"TestDlg").Write(L"DialogRect", c.saved));
+        TestDlg* dialog = Keep(new TestDlg);
+        dialog->InitDialog();
+        EXPECT_EQ(dialog->GetSavedRect(), c.saved);
+        dialog->RestoreLastSize();
+        dialog->Show();
+        EXPECT_TRUE(LxPumpUntil([&] { return dialog->GetScreenRect() == c.shown; }))
+            << dialog->GetScreenRect().x << "," << dialog->GetScreenRect().y << " " << dialog->GetScreenRect().width
+            << "x" << dialog->GetScreenRect().height;
+    }
 }
 
 TEST_F(LxDialogTest, OkSavesTheChoicesAndOnlyTheLayoutSaveWritesTheRectangle)

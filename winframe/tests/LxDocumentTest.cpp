@@ -11,10 +11,24 @@
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestSeries.h"
+#include "ViewParams.h"
+#include "ViewSettings.h"
 
 namespace
 {
-using Call = LxTestDocumentCall;
+/// A document that implements only what the base leaves to it.
+class BaseDocument : public LxDocument
+{
+public:
+    void Hold(boost::intrusive_ptr<LxProject> project) { m_project = std::move(project); }
+    const ViewSettings& GetViewSettings() const override { return m_settings; }
+    ViewSettings& GetViewSettings() override { return m_settings; }
+    void SyncronizeMPRViews(LxView*, const LxTuple4D<double>&) override {}
+    void UpdateCrossHairPosition(LxView*, const LxTuple4D<double>&) override {}
+
+private:
+    ViewSettings m_settings;
+};
 
 class LxDocumentTest : public ::testing::Test
 {
@@ -23,6 +37,18 @@ protected:
     static void TearDownTestSuite() { LxDataTerminate(); }
     void SetUp() override { ASSERT_TRUE(LxOptions::Instance()->SetTempDir(LxPathText(m_folder.Path()))); }
     void TearDown() override { LxOptions::Destroy(); }
+
+    /// A project of the files of a test series written into folder `name`.
+    boost::intrusive_ptr<LxProject> LoadSeries(const char* name)
+    {
+        std::vector<wxString> paths;
+        for (const auto& file : LxWriteTestSeries(m_folder / name, LxTestSeries{}))
+            paths.push_back(LxPathText(file));
+        boost::intrusive_ptr<LxProject> project = LxProject::New();
+        if (!project->LoadProject(paths, LxOpenFiles, LxPathText(m_folder.Path()).wc_str(), nullptr))
+            return nullptr;
+        return project;
+    }
 
     LxTestFolder m_folder;
     LxTestDocument m_document;
@@ -48,12 +74,8 @@ TEST_F(LxDocumentTest, ANewDocumentHasNoProjectAndOpensNothing)
 
 TEST_F(LxDocumentTest, GivesTheProjectWithOneMoreReferenceAndItsImageHandlers)
 {
-    const auto files = LxWriteTestSeries(m_folder / "ct", LxTestSeries{});
-    std::vector<wxString> paths;
-    for (const auto& file : files)
-        paths.push_back(LxPathText(file));
-    boost::intrusive_ptr<LxProject> project = LxProject::New();
-    ASSERT_TRUE(project->LoadProject(paths, LxOpenFiles, LxPathText(m_folder.Path()).wc_str(), nullptr));
+    boost::intrusive_ptr<LxProject> project = LoadSeries("ct");
+    ASSERT_TRUE(project);
 
     m_document.SetProject(project);
     const int held = project->GetReferenceCount();
@@ -74,28 +96,31 @@ TEST_F(LxDocumentTest, GivesTheProjectWithOneMoreReferenceAndItsImageHandlers)
     EXPECT_EQ(project->GetReferenceCount(), held - 1);
 }
 
-TEST_F(LxDocumentTest, TheTestDocumentRecordsTheEightOperationsInOrder)
+// The operations a program's document may leave to the base open nothing
+// and move nothing: with a project held, the project, its items and the
+// window of its image set stay as they were.
+TEST_F(LxDocumentTest, TheBaseOperationsKeepTheProjectAsItWas)
 {
-    LxDocument& document = m_document;
-    const LxDocument& constDocument = m_document;
-    auto* view = reinterpret_cast<LxView*>(&m_folder); // only compared
-    const LxTuple4D<double> point(1.5, -2.0, 30.25, 1.0);
+    boost::intrusive_ptr<LxProject> project = LoadSeries("ct");
+    ASSERT_TRUE(project);
+    const auto other = LxWriteTestSeries(m_folder / "mr", LxTestSeries{});
+    ASSERT_EQ(project->GetVolumeCount(), 1);
+    const ViewParams* window = project->GetVolumeViewParams(0);
+    ASSERT_NE(window, nullptr);
+    const double width = window->GetWW();
+    const double centre = window->GetWL();
 
-    document.OpenSerie(L"/data/series");
-    document.NavigateToImageItem(7, true);
-    document.NavigateToVolumeSlice(2, 11, 3, false);
-    ViewSettings& settings = document.GetViewSettings();
-    EXPECT_EQ(&constDocument.GetViewSettings(), &settings);
-    document.UpdateWindowing(399.7, 40.0, true, false);
-    document.SyncronizeMPRViews(view, point);
-    document.UpdateCrossHairPosition(nullptr, point);
+    BaseDocument document;
+    document.Hold(project);
+    LxDocument& base = document;
+    EXPECT_FALSE(base.OpenSerie(LxPathText(other.front()).wc_str()));
+    base.NavigateToImageItem(3, true);
+    base.NavigateToVolumeSlice(0, 2, 0, false);
+    base.UpdateWindowing(width + 100, centre - 50, true, true);
 
-    EXPECT_EQ(m_document.Calls(),
-              (std::vector<Call>{Call::OpenSerie(L"/data/series"), Call::NavigateToImageItem(7, true),
-                                 Call::NavigateToVolumeSlice(2, 11, 3, false), Call::GetViewSettings(false),
-                                 Call::GetViewSettings(true), Call::UpdateWindowing(399.7, 40.0, true, false),
-                                 Call::SyncronizeMPRViews(view, point), Call::UpdateCrossHairPosition(nullptr, point)}));
-    EXPECT_EQ(m_document.Calls(Call::UPDATE_WINDOWING).at(0).width, 399.7);
-    m_document.ClearCalls();
-    EXPECT_TRUE(m_document.Calls().empty());
+    EXPECT_EQ(document.GetProject(), project);
+    EXPECT_EQ(document.GetImageCount(), 5);
+    EXPECT_EQ(document.GetImageHandle(4), project->GetImageByItemIndex(4, nullptr, nullptr));
+    EXPECT_EQ(window->GetWW(), width);
+    EXPECT_EQ(window->GetWL(), centre);
 }

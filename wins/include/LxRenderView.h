@@ -1,14 +1,14 @@
 #pragma once
+#include <atomic>
 #include <memory>
 
+#include "ILxProgress.h"
 #include "LxMessages.h"
 #include "LxMetadataView.h"
 #include "LxRegionTemplate.h"
 #include "LxRenderer.h"
 #include "LxTuple.h"
 #include "LxView.h"
-
-class ILxProgress;
 
 /// View update hints: the bits of the hint that LxView::OnUpdate carries to
 /// the image views.
@@ -45,7 +45,9 @@ using LxRendererFactory = std::unique_ptr<LxRenderer> (*)();
 /// Destruction: wx destroys a window's derived parts before its destroy
 /// event, so the destructor of every class that overrides OnUpdateFinished
 /// or OnViewUpdated calls StopRendering first; then no pass and no queued
-/// notice reaches a half-destroyed view.
+/// notice reaches a half-destroyed view. A frame is destroyed before the
+/// views inside it, while their passes may still run: passes reach the
+/// frame only through its handle in the message layer (GetProgress).
 class LxRenderView : public LxView, public LxRenderCallBack
 {
 public:
@@ -107,7 +109,13 @@ protected:
     void StopRendering();
 
     LxRenderer* GetRenderer() const { return m_renderer.get(); }
-    /// The progress part of the parent frame; null without one.
+    /// The progress display of the parent frame, for the renderer's passes;
+    /// null without a parent frame. The calls travel to the frame as its
+    /// progress messages, by its handle, so they never touch the frame
+    /// object: once the frame has begun to close they return at once (0 from
+    /// InitProgress). InitProgress's third argument arrives as -1, as from
+    /// any worker. UI thread; the result may be used from any thread while
+    /// the view lives.
     ILxProgress* GetProgress() const;
     /// Origin (0, 0) and the client size; size (0, 0) when a side is 0.
     void GetClientRegion(LxRegionTemplate<LxTuple2D<int>>& region) const;
@@ -118,6 +126,21 @@ protected:
     void SetInitialized() { m_initialized = true; }
 
 private:
+    /// Progress calls carried to a frame by its handle.
+    class FrameProgress final : public ILxProgress
+    {
+    public:
+        void SetFrame(LxHWND frame) { m_frame.store(frame); }
+
+        ILxProgressId InitProgress(long total, const wchar_t* text, int extra) override;
+        void SetProgressTotal(ILxProgressId id, long total) override;
+        void SetProgressCurrent(ILxProgressId id, long current) override;
+        void SetProgressStop(ILxProgressId id) override;
+
+    private:
+        std::atomic<LxHWND> m_frame{0};
+    };
+
     void OnViewUpdateFinished(LxMessageEvent& event);
     void OnDestroy(wxWindowDestroyEvent& event);
 
@@ -126,4 +149,5 @@ private:
     bool m_initialized = false;
     unsigned long m_flags = 0;
     LxMetadataView m_metadataView;
+    mutable FrameProgress m_frameProgress; // follows the parent frame when GetProgress is asked
 };

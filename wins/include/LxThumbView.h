@@ -19,8 +19,12 @@ class wxSizeEvent;
 /// (LxDocument::NavigateToImageItem).
 ///
 /// The scroll offset always stays within [0, max(0, strip height − client
-/// height)]. The renderer keeps the width the view had at its first update:
-/// the strip is not laid out again when the view is resized.
+/// height)]. The renderer draws the part of the strip near the rows shown;
+/// scrolling or a taller window starts a pass when that part is not drawn
+/// yet. The strip keeps the width the view had at the first update or size
+/// change that left room for thumbnails of some pixels (a frame may size its
+/// panes after their first update); from then on it is not laid out again
+/// when the view is resized.
 ///
 /// Its Create (also when called through LxView) gives the window its scroll
 /// bar. UI thread only, apart from OnUpdateFinished (see LxRenderView).
@@ -49,7 +53,8 @@ public:
     int GetDrawOffset() const { return m_drawOffset; }
 
     // LxView and LxRenderView
-    /// Once: makes the renderer, fixes its width and margins, sets up the scroll bar.
+    /// Once: makes the renderer, sets its margins (and its width when the view
+    /// is wide enough), sets up the scroll bar.
     void OnInitialUpdate() override;
     /// Only a changed or closed project redraws the strip, from the top.
     void OnUpdate(LxView* sender, LxLPARAM hint, wxObject* object) override;
@@ -84,11 +89,17 @@ private:
     void _ScrollTo(int offset);
     /// The scroll bar's position follows the scroll offset.
     void _SyncScrollPos();
+    /// The client width with the scroll bar's, were it shown.
+    int _FullWidth() const;
+    /// Fixes the strip's width unless it is fixed or the view is too narrow yet.
+    void _FixWidthWhenUsable();
+    /// Tells the renderer the rows shown; starts a pass when they are not drawn.
+    void _DrawShownPart();
 
     int m_slice = -1;
     LxPoint m_lastPoint;
     int m_scrollOffset = 0;
     int m_drawOffset = 0;
     int m_scrollBarOffset = 0;
-    int m_fixedWidth = 0;
+    int m_fixedWidth = 0; // 0 until the view is wide enough
 };

@@ -5,6 +5,15 @@
 
 const unsigned WM_VIEW_UPDATE_FINISHED = LxRegisterWindowMessage(L"WM_VIEW_UPDATE_FINISHED");
 
+namespace
+{
+// Negative totals survive the trip through the unsigned parameters.
+LxWPARAM ToParam(long value)
+{
+    return static_cast<LxWPARAM>(value);
+}
+} // namespace
+
 unsigned long LxRenderFlagsFromHint(LxLPARAM hint)
 {
     unsigned long flags = 0;
@@ -140,7 +149,33 @@ void LxRenderView::OnDestroy(wxWindowDestroyEvent& event)
 
 ILxProgress* LxRenderView::GetProgress() const
 {
-    return LxGetParentFrame();
+    const LxFrameWnd* frame = LxGetParentFrame();
+    if (frame == nullptr)
+        return nullptr;
+    m_frameProgress.SetFrame(frame->GetSafeHwnd());
+    return &m_frameProgress;
+}
+
+ILxProgressId LxRenderView::FrameProgress::InitProgress(long total, const wchar_t* text, int)
+{
+    // Sent: the caption belongs to the caller and the id must come back.
+    return static_cast<ILxProgressId>(
+        LxSendMessage(m_frame.load(), WM_LX_INIT_PROGRESS, ToParam(total), reinterpret_cast<LxLPARAM>(text)));
+}
+
+void LxRenderView::FrameProgress::SetProgressTotal(ILxProgressId id, long total)
+{
+    LxSendNotifyMessage(m_frame.load(), WM_LX_SET_PROGRESS_TOTAL, id, ToParam(total));
+}
+
+void LxRenderView::FrameProgress::SetProgressCurrent(ILxProgressId id, long current)
+{
+    LxSendNotifyMessage(m_frame.load(), WM_LX_SET_PROGRESS_CURRENT, id, ToParam(current));
+}
+
+void LxRenderView::FrameProgress::SetProgressStop(ILxProgressId id)
+{
+    LxSendNotifyMessage(m_frame.load(), WM_LX_STOP_PROGRESS, id, 0);
 }
 
 void LxRenderView::GetClientRegion(LxRegionTemplate<LxTuple2D<int>>& region) const

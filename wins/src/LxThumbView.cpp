@@ -14,7 +14,9 @@ namespace
 {
 /// A press and release closer than this in both directions is a click.
 constexpr int kClickTolerance = 3;
-}
+/// The narrowest thumbnails a strip keeps: a narrower view is not laid out yet.
+constexpr int kMinThumbWidth = 16;
+} // namespace
 
 LxThumbView::LxThumbView()
 {
@@ -53,7 +55,6 @@ void LxThumbView::OnInitialUpdate()
     CreateRenderer();
     LxView::OnInitialUpdate();
     SetInitialized();
-    m_fixedWidth = GetClientSize().x + 1;
     if (LxThumbRenderer* renderer = GetRenderer())
     {
         renderer->SetProgress(GetProgress());
@@ -61,7 +62,33 @@ void LxThumbView::OnInitialUpdate()
         renderer->SetThumbLayout(bar, bar);
         m_scrollBarOffset = (bar + 1) / 2;
     }
+    _FixWidthWhenUsable();
     UpdateScrollBar(false);
+}
+
+int LxThumbView::_FullWidth() const
+{
+    const int width = GetClientSize().x;
+    return IsScrollBarVisible() ? width + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) : width;
+}
+
+void LxThumbView::_FixWidthWhenUsable()
+{
+    // A frame may size its panes after their first update: a view of a pixel or two would keep an empty strip.
+    const int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    const int width = _FullWidth() + 1;
+    if (m_fixedWidth == 0 && width - 2 * bar >= kMinThumbWidth)
+        m_fixedWidth = width;
+}
+
+void LxThumbView::_DrawShownPart()
+{
+    LxThumbRenderer* renderer = GetRenderer();
+    if (renderer == nullptr)
+        return;
+    renderer->SetViewTop(m_scrollOffset);
+    if (renderer->NeedsDrawing())
+        LxRenderView::OnUpdate(nullptr, 0, nullptr);
 }
 
 void LxThumbView::OnUpdate(LxView* sender, LxLPARAM hint, wxObject* object)
@@ -69,8 +96,10 @@ void LxThumbView::OnUpdate(LxView* sender, LxLPARAM hint, wxObject* object)
     // The strip shows every item whatever the slice, window or annotations.
     if ((hint & (HINT_PROJECT_CHANGED | HINT_PROJECT_CLOSED)) == 0)
         return;
-    LxRenderView::OnUpdate(sender, hint, object);
     m_scrollOffset = 0;
+    if (LxThumbRenderer* renderer = GetRenderer())
+        renderer->SetViewTop(0);
+    LxRenderView::OnUpdate(sender, hint, object);
     SetScrollPos(wxVERTICAL, 0, true);
     Refresh(false);
     Update();
@@ -133,6 +162,7 @@ void LxThumbView::UpdateScrollBar(bool reset)
     {
         m_scrollOffset = reset ? 0 : bottom;
         _SyncScrollPos();
+        _DrawShownPart();
     }
     Refresh(true);
 }
@@ -147,6 +177,7 @@ void LxThumbView::_ScrollTo(int offset)
     const int bottom = std::max(0, _StripHeight() - GetClientSize().y);
     m_scrollOffset = std::clamp(offset, 0, bottom);
     _SyncScrollPos();
+    _DrawShownPart();
     Refresh(false);
     Update();
 }
@@ -194,14 +225,12 @@ void LxThumbView::OnSize(wxSizeEvent& event)
     LxThumbRenderer* renderer = GetRenderer();
     if (renderer == nullptr)
         return;
-    const wxSize client = GetClientSize();
-    int width = client.x;
-    if (IsScrollBarVisible())
-        width += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
-    // The strip keeps the width of the first update.
-    if (m_fixedWidth != 0)
-        width = m_fixedWidth;
-    renderer->SetWndSize(LxSize(width, client.y));
+    _FixWidthWhenUsable();
+    // Once fixed, the strip keeps its width.
+    const int width = m_fixedWidth != 0 ? m_fixedWidth : _FullWidth() + 1;
+    renderer->SetWndSize(LxSize(width, GetClientSize().y));
+    // A taller window, or the width just fixed, may show what is not drawn yet.
+    _DrawShownPart();
     Refresh(true);
 }
 

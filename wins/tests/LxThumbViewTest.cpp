@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "LxTestFrame.h"
 #include "LxTestPump.h"
 #include "LxTestSeries.h"
+#include "LxTestWait.h"
 #include "LxWindowCapture.h"
 
 namespace
@@ -59,6 +61,57 @@ void Scroll(wxWindow* window, wxEventType type, int position = 0)
     window->GetEventHandler()->ProcessEvent(event);
 }
 
+/// A thumbnail renderer that tells whether its pass was asked to stop.
+class ObservedThumbRenderer : public LxThumbRenderer
+{
+public:
+    using LxThumbRenderer::IsCanceled;
+};
+
+/// A strip whose pass, after its first thumbnail, waits until it is cancelled
+/// or its frame's destruction has begun (`frameGoing`).
+class WaitingThumbView : public LxThumbView
+{
+public:
+    explicit WaitingThumbView(const std::atomic<bool>& frameGoing) : m_frameGoing(frameGoing)
+    {
+        SetRendererClass(&LxRenderView::MakeRenderer<ObservedThumbRenderer>);
+    }
+    ~WaitingThumbView() override { StopRendering(); }
+
+    void OnUpdateFinished(bool success, unsigned long flags) override
+    {
+        LxThumbView::OnUpdateFinished(success, flags);
+        const auto* renderer = static_cast<const ObservedThumbRenderer*>(GetRenderer());
+        if (drawn.fetch_add(1) == 0)
+            LxWaitUntil([this, renderer] { return m_frameGoing.load() || renderer->IsCanceled(); });
+    }
+
+    std::atomic<int> drawn{0};
+
+private:
+    const std::atomic<bool>& m_frameGoing;
+};
+
+/// A frame that says when its destruction begins, and whether its view was
+/// rendering then.
+class ClosingFrame : public LxTestFrame
+{
+public:
+    ClosingFrame(std::atomic<bool>& going, const wxSize& size) : LxTestFrame(size), m_going(going) {}
+    ~ClosingFrame() override
+    {
+        renderingThen = view->GetRenderer()->IsUpdating();
+        m_going = true;
+    }
+
+    LxThumbView* view = nullptr;
+    static inline bool renderingThen = false;
+
+private:
+    std::atomic<bool>& m_going;
+};
+
 class LxThumbViewTest : public LxProjectTestBase
 {
 protected:
@@ -78,6 +131,18 @@ protected:
         series.format.rows = kItemSide;
         series.pixels = [](int, int x, int, int) { return x < kItemSide / 2 ? 0L : 1000L; };
         return Open(LxWriteTestSeries(m_folder / ("items" + std::to_string(items)), series));
+    }
+
+    /// One file of `frames` frames, each as those of Items.
+    ProjectPtr Frames(int frames)
+    {
+        LxTestSeries series;
+        series.slices = 1;
+        series.format.columns = kItemSide;
+        series.format.rows = kItemSide;
+        series.format.frames = frames;
+        series.pixels = [](int, int x, int, int) { return x < kItemSide / 2 ? 0L : 1000L; };
+        return Open(LxWriteTestSeries(m_folder / ("frames" + std::to_string(frames)), series));
     }
 
     /// A thumbnail view made from its class (created through LxView, as a
@@ -401,4 +466,107 @@ TEST_F(LxThumbViewTest, DragScrollsWithinTheStrip)
     EXPECT_EQ(view->GetScrollOffset(), bottom - 10);
     EXPECT_EQ(m_document.Calls(), std::vector<LxTestDocumentCall>{LxTestDocumentCall::NavigateToImageItem(
                                       view->GetRenderer()->GetSlice(LxPoint(0, bottom - 10 + 111)), false)});
+}
+
+// A frame closed while its strip fills stops the pass before its own
+// destruction; a pass started while it closes runs on into the frame's
+// destruction and ends with the view. Neither reaches the frame once its
+// destruction has begun (the sanitizers see any call that would).
+TEST_F(LxThumbViewTest, ClosingTheFrameWhileTheStripFillsLeavesTheFrameAlone)
+{
+    const ProjectPtr project = Items(3);
+    ASSERT_TRUE(project);
+    struct Case
+    {
+        const char* name;
+        bool startedWhileClosing;
+    };
+    for (const Case& c : {Case{"a pass running when the frame closes", false},
+                          Case{"a pass started while the frame closes", true}})
+    {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> frameGoing{false};
+        auto* frame = new ClosingFrame(frameGoing, kClient);
+        auto* view = new WaitingThumbView(frameGoing);
+        frame->view = view;
+        LxTestFrame::PlaceView(view, frame, m_document, project);
+        if (c.startedWhileClosing)
+        {
+            frame->Close(true);
+            view->OnUpdate(nullptr, HINT_PROJECT_CHANGED, nullptr);
+            // Nothing is pumped: the closed frame is deleted on the idle turn below.
+            ASSERT_TRUE(LxWaitUntil([view] { return view->drawn.load() > 0; }));
+        }
+        else
+        {
+            view->OnUpdate(nullptr, HINT_PROJECT_CHANGED, nullptr);
+            ASSERT_TRUE(LxPumpUntil([view] { return view->drawn.load() > 0; }));
+            frame->Close(true);
+        }
+
+        ASSERT_TRUE(LxPumpUntil([frame] {
+            wxTheApp->ProcessIdle();
+            return !wxTheApp->IsScheduledForDestruction(frame);
+        }));
+        EXPECT_TRUE(frameGoing.load());
+        EXPECT_EQ(ClosingFrame::renderingThen, c.startedWhileClosing);
+        EXPECT_TRUE(m_document.GetViews().empty());
+    }
+}
+
+// A frame that lays its pane out only after the pane's first update: the
+// strip takes the width the view gets then, not the pixel it had.
+TEST_F(LxThumbViewTest, AViewSizedAfterItsFirstUpdateDrawsItsStripAtItsLaterWidth)
+{
+    const ProjectPtr project = Items(1);
+    ASSERT_TRUE(project);
+    auto* frame = new LxTestFrame(kClient);
+    auto* view = new LxThumbView;
+    ASSERT_TRUE(view->Create(frame, wxID_ANY, wxDefaultPosition, wxSize(1, 1)));
+    m_document.SetProject(project);
+    m_document.AddView(view);
+    view->SetProject(project);
+    frame->InitialUpdateFrame(&m_document, true);
+    ASSERT_LE(view->GetClientSize().x, 1);
+    view->OnUpdate(nullptr, HINT_PROJECT_CHANGED, nullptr);
+    Settle(view);
+
+    frame->SendSizeEvent(); // the frame sizes its only pane now
+    ASSERT_EQ(view->GetClientSize(), kClient);
+    Settle(view);
+    ASSERT_EQ(view->GetRenderer()->GetSliceCount(), 1);
+    ExpectThumbnailShown(view, Printed(view), 0);
+    // From now on the strip keeps that width.
+    frame->SetClientSize(wxSize(kClient.x + 40, kClient.y));
+    frame->SendSizeEvent();
+    Settle(view);
+    EXPECT_EQ(ThumbCorner(view, 0), LxPoint(ScrollBarWidth(view), kSpacing));
+    ExpectThumbnailShown(view, Printed(view), 0);
+}
+
+// A strip far longer than the part of it held: scrolling draws what comes
+// into view, down to the last thumbnail.
+TEST_F(LxThumbViewTest, ScrollingALongStripDrawsWhatComesIntoView)
+{
+    constexpr int kItems = 300;
+    const ProjectPtr project = Frames(kItems);
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->GetImageItemCount(), kItems);
+    LxThumbView* view = MakeView(project);
+    LxThumbRenderer* renderer = view->GetRenderer();
+    const int bound = 4 * LxThumbRenderer::kTileRows;
+    ASSERT_GT(renderer->GetStripHeight(), 2 * bound);
+    EXPECT_LE(renderer->GetHeldRows(), bound);
+
+    Scroll(view, wxEVT_SCROLLWIN_BOTTOM);
+    Settle(view);
+    ExpectThumbnailShown(view, Printed(view), kItems - 1);
+    EXPECT_LE(renderer->GetHeldRows(), bound);
+
+    Scroll(view, wxEVT_SCROLLWIN_THUMBTRACK, LxThumbView::kScrollRange / 2);
+    Settle(view);
+    // The first slot that starts inside the window.
+    const int item = renderer->GetSlice(LxPoint(0, view->GetScrollOffset() + 1)) + 1;
+    ASSERT_GT(item, 1);
+    ExpectThumbnailShown(view, Printed(view), item);
 }

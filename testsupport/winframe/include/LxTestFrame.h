@@ -57,6 +57,10 @@ public:
     /// its initial update. Null when the class makes no view.
     static LxView* MakeView(const wxClassInfo* viewClass, LxTestDocument& document,
                             const boost::intrusive_ptr<LxProject>& project, const wxSize& size);
+    /// The same for a view made by the test (not yet created) and a frame of
+    /// the test's own.
+    static void PlaceView(LxView* view, LxTestFrame* frame, LxTestDocument& document,
+                          const boost::intrusive_ptr<LxProject>& project);
 
 private:
     LxView* m_activePane = nullptr;

@@ -75,7 +75,13 @@ LxView* LxTestFrame::MakeView(const wxClassInfo* viewClass, LxTestDocument& docu
     auto* view = dynamic_cast<LxView*>(viewClass->CreateObject());
     if (view == nullptr)
         return nullptr;
-    auto* frame = new LxTestFrame(size);
+    PlaceView(view, new LxTestFrame(size), document, project);
+    return view;
+}
+
+void LxTestFrame::PlaceView(LxView* view, LxTestFrame* frame, LxTestDocument& document,
+                            const boost::intrusive_ptr<LxProject>& project)
+{
     view->Create(frame);
     frame->SendSizeEvent();
     document.SetProject(project);
@@ -83,5 +89,4 @@ LxView* LxTestFrame::MakeView(const wxClassInfo* viewClass, LxTestDocument& docu
     view->SetProject(project);
     frame->InitialUpdateFrame(&document, true);
     frame->SendSizeEvent();
-    return view;
 }
