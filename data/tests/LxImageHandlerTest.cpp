@@ -20,26 +20,13 @@
 #include "LxFakeDriverInstance.h"
 #include "LxHistogram.h"
 #include "LxImageHandler.h"
+#include "LxImageHandlerTestAccess.h"
 #include "LxOptions.h"
 #include "LxRasterStats.h"
 #include "LxSlide.h"
 #include "LxTestCodecs.h"
 #include "LxTestSeries.h"
 #include "LxTestVolumes.h"
-
-/// Builds handlers over any driver instance, as the driver manager does.
-class LxImageHandlerTestAccess
-{
-public:
-    static boost::intrusive_ptr<LxImageHandler> Make(boost::intrusive_ptr<LxDriverInstance> instance)
-    {
-        boost::intrusive_ptr<LxImageHandler> handler = LxImageHandler::New();
-        handler->SetDriverInstance(std::move(instance));
-        handler->Initialize();
-        return handler;
-    }
-    static boost::intrusive_ptr<LxSlide> Slide(const LxImageHandler& handler) { return handler.m_slide; }
-};
 
 namespace
 {
