@@ -1,5 +1,7 @@
 #pragma once
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -169,8 +171,11 @@ private:
     /// Steps 4 and 5: fit, scale and publish the geometry.
     bool _ScaleVisibleRegion(const Inputs& inputs);
     void _Publish(const LxSliceGeometry& geometry, const Inputs& inputs);
-    /// The window from the image set or the image's statistics when unset.
+    /// The window from the image set, or from the image's statistics once they
+    /// are complete, when unset; until then the shown slice's range.
     void _DefaultWindow(const Inputs& inputs, const LxImageHandler& image);
+    /// The window is still the one the slice's own range gave.
+    bool _HasSliceWindow() const;
     /// Creates the picture from the looked-up slice and draws it, under the DC mutex.
     bool _DrawPicture(const LxImageCache& picture);
     /// The requested location can tell world points (project, orientation, indexes).
@@ -192,6 +197,8 @@ private:
     boost::intrusive_ptr<const LxStatistics> m_planeStatistics;
     boost::intrusive_ptr<LxStatistics> m_sliceStatistics;
     LxBuffer<unsigned char> m_header;
+    /// Level and width taken from one slice while the image's statistics were incomplete.
+    std::optional<std::pair<double, double>> m_sliceWindow;
 
     mutable std::mutex m_outputLock; // guards m_output; nothing else is taken while it is held
     Output m_output;

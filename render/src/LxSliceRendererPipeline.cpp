@@ -1,6 +1,7 @@
 // LxSliceRenderer: one render pass and the slice's statistics and histogram.
 #include "LxSliceRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -216,21 +217,40 @@ bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
 
 void LxSliceRenderer::_DefaultWindow(const Inputs& inputs, const LxImageHandler& image)
 {
-    const int volume = inputs.location.GetVolumeIndex();
-    if (!(m_viewParams.GetWW() > 0.0) && image.IsVolume())
-    {
-        if (const ViewParams* params = inputs.project->GetVolumeViewParams(volume))
-            m_viewParams = *params;
-    }
-    if (m_viewParams.GetWW() > 0.0)
+    // A window set from outside stays; one made up from a single slice gives way to a better one.
+    if (m_viewParams.GetWW() > 0.0 && !_HasSliceWindow())
         return;
+    const int volume = inputs.location.GetVolumeIndex();
+    // The image set's window: the file's, or the one a pass found for the set.
+    if (const ViewParams* params = inputs.project->GetVolumeViewParams(volume); params != nullptr && params->IsValid())
+    {
+        m_viewParams = *params;
+        m_sliceWindow.reset();
+        return;
+    }
+    // The image's range counts only once every slice is in it; until then the
+    // shown slice's own range serves, and the image set keeps nothing.
     LxRasterStats stats;
-    if (!image.GetStatistics(0, stats))
+    if (image.IsHistogramReady(0) && image.GetStatistics(0, stats))
+    {
+        m_viewParams.SetWL((stats.Min() + stats.Max()) / 2);
+        m_viewParams.SetWW(LxWindowWidthOfRange(stats.Min(), stats.Max()));
+        m_sliceWindow.reset();
+        if (image.IsVolume())
+            inputs.project->SetVolumeViewParams(volume, &m_viewParams);
+        return;
+    }
+    if (m_sliceWindow || !ComputeSliceStatistics() || !m_sliceStatistics->GetStats(0, stats))
         return;
     m_viewParams.SetWL((stats.Min() + stats.Max()) / 2);
     m_viewParams.SetWW(LxWindowWidthOfRange(stats.Min(), stats.Max()));
-    if (image.IsVolume())
-        inputs.project->SetVolumeViewParams(volume, &m_viewParams);
+    m_sliceWindow = std::make_pair(m_viewParams.GetWL(), m_viewParams.GetWW());
+}
+
+bool LxSliceRenderer::_HasSliceWindow() const
+{
+    return m_sliceWindow && m_viewParams.GetWL() == m_sliceWindow->first &&
+           m_viewParams.GetWW() == m_sliceWindow->second;
 }
 
 bool LxSliceRenderer::_DrawPicture(const LxImageCache& picture)
@@ -381,22 +401,27 @@ bool LxSliceRenderer::ComputeSliceHistogram()
         LxRasterStats stats;
         if (!m_sliceStatistics->GetStats(c, stats))
             continue;
-        // Counts are binned over stored values, levels are in rescaled ones; both span one range.
+        // Counts are binned over stored values, levels run over rescaled ones; both span one range.
         double low = (stats.Min() - intercept) / slope;
         double high = (stats.Max() - intercept) / slope;
-        double level = stats.Min();
+        double first = stats.Min();
         double step = (stats.Max() - stats.Min()) / kHistogramBins;
         if (format.GetDataType() == Lxuint8Type)
         {
             low = 0.0;
             high = 255.0;
-            level = intercept;
-            step = 255.0 * slope / kHistogramBins;
+            first = intercept + std::min(0.0, 255.0 * slope);
+            step = 255.0 * std::fabs(slope) / kHistogramBins;
         }
+        // A negative slope turns the stored order round: bin by stored value, then turn the counts.
+        if (low > high)
+            std::swap(low, high);
         std::vector<std::uint64_t> counts(kHistogramBins, 0);
         raster.GetChannel(c).ComputeHistogram(low, high, kHistogramBins, counts.data());
+        if (slope < 0.0)
+            std::reverse(counts.begin(), counts.end());
         std::vector<double> levels(kHistogramBins);
-        for (double& edge : levels)
+        for (double level = first; double& edge : levels)
         {
             edge = level;
             level += step;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "LxAnnDistance.h"
+#include "LxFakeDriverInstance.h"
+#include "LxImageHandlerTestAccess.h"
 #include "LxAnnotations.h"
 #include "LxHistogram.h"
 #include "LxImageProperties.h"
@@ -21,6 +25,7 @@
 #include "LxStructTestSupport.h"
 #include "LxTestLog.h"
 #include "LxTestSeries.h"
+#include "LxTestTools.h"
 #include "LxTestVolumes.h"
 #include "LxTestWait.h"
 
@@ -121,6 +126,27 @@ int RedPixels(const LxMemDC& dc)
         for (int x = 0; x < dc.GetWidth(); ++x)
             count += dc.GetPixel(x, y) == LxColor(255, 0, 0) ? 1 : 0;
     return count;
+}
+
+/// DCMTK's picture of a grey file at its min–max window (dcm2pnm +Wm), its
+/// levels row by row; empty when the tool did not give one.
+std::vector<int> DcmtkGreys(const std::filesystem::path& file, const std::filesystem::path& picture)
+{
+    if (LxRunTool({"dcm2pnm", "+Wm", file.string(), picture.string()}) != 0)
+        return {};
+    std::ifstream in(picture, std::ios::binary);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int top = 0;
+    in >> magic >> width >> height >> top;
+    in.get();
+    std::vector<int> levels;
+    for (char c = 0; in.get(c);)
+        levels.push_back(static_cast<unsigned char>(c));
+    if (magic != "P5" || top != 255 || levels.size() != std::size_t(width) * std::size_t(height))
+        return {};
+    return levels;
 }
 
 void ExpectNear(const LxTuple2D<double>& a, const LxTuple2D<double>& b, double tolerance = 1e-6)
@@ -385,6 +411,8 @@ TEST_F(LxSliceRendererTest, WindowComesFromTheStatisticsWhenUnset)
     const ProjectPtr project = OpenSeries(series);
     ASSERT_TRUE(project);
     project->GetVolumeViewParams(0)->ResetWindowing();
+    // The image's statistics count once they are complete.
+    ASSERT_TRUE(LxWaitUntil([&] { return project->GetImage(0)->IsHistogramReady(0); }));
     auto renderer = MakeRenderer(project, Location(project, 0), LxSize(64, 64), false);
     ASSERT_TRUE(renderer->Update(false, nullptr, 0));
     EXPECT_EQ(renderer->GetViewParams().GetWL(), 0.0);
@@ -746,4 +774,102 @@ TEST_F(LxSliceRendererTest, MonochromeOneShowsTheReversedGreyOfTheSameValues)
     expectSameStats(sliceStats[0], sliceStats[1]);
     expectSameHistogram(histograms[0], histograms[1]);
     expectSameHistogram(slices[0], slices[1]);
+}
+
+// Rescale Slope −1 and Intercept 4095 turn stored 0 … 4080 (16·x) into 4095 … 15:
+// at the min–max window the picture falls from white to black, grey
+// 255·(4095 − 16x − 15)/4080 = 255 − x, as DCMTK shows it; the slice's
+// histogram counts every pixel, its lowest level holding the highest stored value.
+TEST_F(LxSliceRendererTest, NegativeSlopeShowsTheFallingRamp)
+{
+    LxTestSeries series = LxTestMonochromeRamp("MONOCHROME2");
+    series.edit = [](LxTestDicom& file, int) {
+        file.Set(DCM_Modality, "CR").Set(DCM_RescaleSlope, "-1").Set(DCM_RescaleIntercept, "4095");
+    };
+    const Paths paths = LxWriteTestSeries(m_folder / "negative", series);
+    const ProjectPtr project = Open(paths);
+    ASSERT_TRUE(project);
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(256, 4), false);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(renderer->GetViewParams().GetWL(), 2055.0);
+    EXPECT_EQ(renderer->GetViewParams().GetWW(), 4080.0);
+
+    const LxMemDC shown = Shown(*renderer);
+    const std::vector<int> dcmtk = DcmtkGreys(paths[0], m_folder / "negative.pgm");
+    ASSERT_EQ(dcmtk.size(), 256u * 4u) << "dcm2pnm (Debian package dcmtk) gave no picture";
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 256; ++x)
+        {
+            ASSERT_EQ(Grey(shown, x, y), 255 - x) << x << "," << y;
+            ASSERT_EQ(Grey(shown, x, y), dcmtk[std::size_t(y) * 256 + std::size_t(x)]) << x << "," << y;
+        }
+
+    LxHistogram histogram;
+    ASSERT_TRUE(renderer->GetHistogram(0, histogram));
+    ASSERT_EQ(histogram.GetLevelCount(), 2048);
+    EXPECT_EQ(histogram.GetLevel(0), 15.0);
+    std::uint64_t total = 0;
+    for (int i = 0; i < histogram.GetLevelCount(); ++i)
+        total += histogram.GetValue(i);
+    EXPECT_EQ(total, 256u * 4u);
+    EXPECT_EQ(histogram.GetValue(0), 4u);    // 15: stored 4080, one column
+    EXPECT_EQ(histogram.GetValue(2047), 4u); // 4095: stored 0
+}
+
+// A single image whose file gives a window (a CR at 2048/4096) opens at it, not
+// at its stored range (2040/4080), as volumes do.
+TEST_F(LxSliceRendererTest, SingleImageOpensAtTheWindowOfItsFile)
+{
+    const ProjectPtr project = OpenSeries(LxTestMonochromeRamp("MONOCHROME2"));
+    ASSERT_TRUE(project);
+    ASSERT_FALSE(project->GetImage(0)->IsVolume());
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(256, 4), false);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(renderer->GetViewParams().GetWL(), 2048.0);
+    EXPECT_EQ(renderer->GetViewParams().GetWW(), 4096.0);
+    // 255·(16x − 0)/4096 truncated: x = 100 gives 99.6.
+    EXPECT_EQ(Grey(Shown(*renderer), 100, 0), 99);
+}
+
+// An image set without a window takes the image's range only once every slice
+// is in its statistics: until then the picture takes the shown slice's own
+// range and the set keeps nothing, so the window never depends on how far the
+// caching has come. Slice z holds 1000·(z + 1) + 10·y + x (4 × 3 × 3 pixels).
+TEST_F(LxSliceRendererTest, WindowWaitsForTheImagesWholeStatistics)
+{
+    const auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 3, 1), Lxuint16Type);
+    instance->HoldSlice(2, 0);
+    struct Release
+    {
+        LxFakeDriverInstance& instance;
+        ~Release() { instance.ReleaseAll(); }
+    } release{*instance};
+    const boost::intrusive_ptr<LxImageHandler> image = LxImageHandlerTestAccess::Make(instance);
+    const ProjectPtr project = LxProject::New();
+    project->LoadProject(LxProject::Handlers{image}, LxPathText(AppData()).wc_str());
+    ASSERT_EQ(project->GetVolumeCount(), 1);
+    ASSERT_TRUE(instance->WaitForRead(2, 0));
+    ASSERT_FALSE(image->IsHistogramReady(0));
+
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(64, 48), false);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(renderer->GetViewParams().GetWL(), 1011.5); // slice 0: 1000 … 1023
+    EXPECT_EQ(renderer->GetViewParams().GetWW(), 23.0);
+    EXPECT_FALSE(project->GetVolumeViewParams(0)->IsValid());
+
+    instance->ReleaseSlice(2, 0);
+    ASSERT_TRUE(LxWaitUntil([&] { return image->IsHistogramReady(0); }));
+    renderer->SetSlice(Location(project, 1));
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(renderer->GetViewParams().GetWL(), 2011.5); // the image: 1000 … 3023
+    EXPECT_EQ(renderer->GetViewParams().GetWW(), 2023.0);
+    EXPECT_EQ(project->GetVolumeViewParams(0)->GetWL(), 2011.5);
+    EXPECT_EQ(project->GetVolumeViewParams(0)->GetWW(), 2023.0);
+
+    // A window set from outside is never replaced.
+    renderer->GetViewParams().SetWL(500);
+    renderer->GetViewParams().SetWW(50);
+    renderer->SetSlice(Location(project, 2));
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(renderer->GetViewParams().GetWL(), 500.0);
 }
