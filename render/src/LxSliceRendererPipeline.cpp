@@ -148,7 +148,7 @@ bool LxSliceRenderer::_ScaleVisibleRegion(const Inputs& inputs)
         IsCanceled())
         return false;
     LxROIT<double> clamped = geometry.clamped;
-    if (!LxImageTools::ScaleRoi(m_source, clamped, geometry.scaleX, geometry.scaleY, m_scaled, kCubic))
+    if (!LxImageTools::ScaleRoi(m_source, clamped, geometry.clampedScaleX, geometry.clampedScaleY, m_scaled, kCubic))
         return false;
     SetImageSize(LxSize(geometry.imageSize.x, geometry.imageSize.y));
     _Publish(geometry, inputs);

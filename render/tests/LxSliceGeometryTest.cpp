@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "LxRenderMath.h"
@@ -60,10 +62,13 @@ TEST(LxSliceGeometry, FitsTheRegionOfInterestToTheWindow)
          LxRect(LxPoint(100, 0), LxSize(302, 224))},
         {"tall window", Roi(), {200, 100}, {100, 400}, false, Roi(0, -350, 200, 800), Roi(0, -350, 201, 801),
          Roi(0, 0, 200, 100), 0.5, {101, 401}, LxRect(LxPoint(0, 175), LxSize(100, 50))},
-        // The deepest zoom shows one scene pixel across the window's shorter side.
+        // The deepest zoom shows two scene pixels across the window's shorter side.
         {"zoom bounded", Roi(10, 10, 0.01, 0.01), {512, 512}, {400, 300}, false,
-         Roi(10.005 - 2 * third, 10.005 - 0.5, 4 * third, 1), Roi(9, 9, 3, 2), Roi(9, 9, 3, 2), 300.0, {900, 600},
-         LxRect(LxPoint(0, 0), LxSize(900, 600))},
+         Roi(10.005 - 4 * third, 10.005 - 1, 8 * third, 2), Roi(8, 9, 4, 3), Roi(8, 9, 4, 3), 150.0, {600, 450},
+         LxRect(LxPoint(0, 0), LxSize(600, 450))},
+        // A plane one pixel wide is far thinner than a window pixel at fit, and still gets one.
+        {"plane thinner than a pixel", Roi(), {1, 200}, {16, 16}, false, Roi(-99.5, 0, 200, 200),
+         Roi(-100, 0, 201, 201), Roi(0, 0, 1, 200), 16.0 / 200, {16, 16}, LxRect(LxPoint(8, 0), LxSize(1, 16))},
     };
     for (const Case& c : cases)
     {
@@ -91,6 +96,42 @@ TEST(LxSliceGeometry, FitsTheRegionOfInterestToTheWindow)
         ExpectPoint(Apply(g.wndToScene, Apply(g.sceneToWnd, p)), p.x, p.y);
         ExpectPoint(Apply(g.dcToScene, Apply(g.sceneToDC, p)), p.x, p.y);
     }
+}
+
+// Every window a screen holds gets a picture at every zoom, whose pixels stay
+// within a few windows: margins shrink (to none) as windows grow, and the
+// deepest zoom keeps the whole scene pixels of a picture within four windows.
+// Small windows keep a whole region of interest on each side.
+TEST(LxSliceGeometry, EveryWindowOfAScreenGetsAPictureOfAFewWindows)
+{
+    const Size plane{4096, 4096};
+    const Size windows[] = {{400, 300}, {1920, 1080}, {3840, 2160}, {5120, 2880}, {6016, 3384}, {7680, 4320}, {2160, 3840}};
+    // The region of interest's shorter side, in scene pixels; 0 fits the whole plane.
+    const double sides[] = {0, 0.5, 2.0, 2.01, 2.5, 3.3, 10, 100, 1000};
+    for (const Size& window : windows)
+        for (const double side : sides)
+        {
+            SCOPED_TRACE(std::to_string(window.x) + " x " + std::to_string(window.y) + ", side " + std::to_string(side));
+            const double ratio = double(window.x) / window.y;
+            const Roi requested = side == 0 ? Roi()
+                                            : Roi(2048 - side * std::max(ratio, 1.0) / 2, 2048 - side / std::min(ratio, 1.0) / 2,
+                                                  side * std::max(ratio, 1.0), side / std::min(ratio, 1.0));
+            LxSliceGeometry g;
+            ASSERT_TRUE(LxFitSliceGeometry(requested, plane, window, true, g));
+            const double windowPixels = double(window.x) * window.y;
+            const double pixels = double(g.imageSize.x) * g.imageSize.y;
+            EXPECT_LE(pixels, std::max(kLxMarginBudgetPixels, 4 * windowPixels));
+            EXPECT_GE(std::min(g.roi.width, g.roi.height), kLxMinRoiSide - 1e-9);
+            // The picture holds the whole window.
+            EXPECT_LE(g.region.x, g.roi.x);
+            EXPECT_LE(g.region.y, g.roi.y);
+            EXPECT_GE(g.region.x + g.region.width, g.roi.x + g.roi.width);
+            EXPECT_GE(g.region.y + g.region.height, g.roi.y + g.roi.height);
+        }
+    // A small view keeps one region of interest on each side.
+    LxSliceGeometry small;
+    ASSERT_TRUE(LxFitSliceGeometry(Roi(1000, 1000, 400, 300), plane, {400, 300}, true, small));
+    ExpectRoi(small.region, Roi(600, 700, 1201, 901));
 }
 
 TEST(LxSliceGeometry, RefusesWhatCannotBePictured)

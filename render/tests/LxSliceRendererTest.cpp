@@ -873,3 +873,27 @@ TEST_F(LxSliceRendererTest, WindowWaitsForTheImagesWholeStatistics)
     ASSERT_TRUE(renderer->Update(false, nullptr, 0));
     EXPECT_EQ(renderer->GetViewParams().GetWL(), 500.0);
 }
+
+// A plane one pixel wide is far thinner than a window pixel at fit (1 × 200 in a
+// 16 × 16 window, zoom 0.08): it still shows as one column of pixels.
+TEST_F(LxSliceRendererTest, PlaneThinnerThanAPixelStillShows)
+{
+    LxTestSeries series;
+    series.slices = 1;
+    series.format.columns = 1;
+    series.format.rows = 200;
+    series.pixels = [](int, int, int, int) { return 2000L; };
+    const ProjectPtr project = OpenSeries(series);
+    ASSERT_TRUE(project);
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(16, 16), false);
+    renderer->GetViewParams().SetWL(kLevel);
+    renderer->GetViewParams().SetWW(kWidth);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    const LxMemDC shown = Shown(*renderer);
+    for (int y = 0; y < 16; ++y)
+    {
+        EXPECT_EQ(shown.GetPixel(7, y), LxRenderer::kBackground) << y;
+        EXPECT_EQ(Grey(shown, 8, y), BlockGrey(2000)) << y;
+        EXPECT_EQ(shown.GetPixel(9, y), LxRenderer::kBackground) << y;
+    }
+}
