@@ -897,3 +897,22 @@ TEST_F(LxSliceRendererTest, PlaneThinnerThanAPixelStillShows)
         EXPECT_EQ(shown.GetPixel(9, y), LxRenderer::kBackground) << y;
     }
 }
+
+// A view pans by moving the region of interest and copying the picture again
+// without a pass: where it moves past the picture's margins it shows the
+// background, never what its surface held before.
+TEST_F(LxSliceRendererTest, PanPastThePictureShowsTheBackground)
+{
+    const ProjectPtr project = OpenSeries(Blocks());
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project); // no margins: the picture is the window and a pixel
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    renderer->SetROI(LxROIT<double>(-8, -8, 16, 16)); // half a window up and to the left
+    LxMemDC shown;
+    ASSERT_TRUE(shown.Create(64, 64));
+    shown.FillSolidRect(LxRect(0, 0, 64, 64), LxColor(255, 0, 0));
+    renderer->Draw(&shown);
+    EXPECT_EQ(RedPixels(shown), 0);
+    EXPECT_EQ(shown.GetPixel(10, 10), LxRenderer::kBackground);
+    EXPECT_EQ(Grey(shown, 32 + 7, 32 + 7), BlockGrey(BlockValue(0, 0, 0)));
+}
