@@ -74,15 +74,15 @@ bool AdjustRoiScene(LxROIT<double>& region, const LxTuple2D<int>& plane)
     return true;
 }
 
-bool LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane, const LxTuple2D<int>& window,
+LxSliceFit LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane, const LxTuple2D<int>& window,
                         bool margins, LxSliceGeometry& geometry)
 {
     using namespace LxDisplayMatrix;
     if (plane.x < 1 || plane.y < 1 || window.x < 1 || window.y < 1)
-        return false;
+        return LxSliceFit::Empty;
     LxROIT<double> roi = requested.IsEmpty() || !IsUsable(requested) ? LxWholePlaneRoi(plane, margins) : requested;
     if (!AdjustRoiToWindowSize(roi, window))
-        return false;
+        return LxSliceFit::Empty;
     BoundZoom(roi);
 
     // Sizes stay doubles until they are known to fit: a picture is refused, never wrapped.
@@ -103,10 +103,10 @@ bool LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& p
                                  return fits(share, std::min(budget, kLxMaxPicturePixels));
                              });
     if (!withMargins && !fits(0.0, kLxMaxPicturePixels))
-        return false;
+        return LxSliceFit::TooLarge;
     LxROIT<double> clamped = region;
     if (!AdjustRoiScene(clamped, plane))
-        return false;
+        return LxSliceFit::Outside;
 
     geometry.roi = roi;
     geometry.region = region;
@@ -131,5 +131,5 @@ bool LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& p
     geometry.dcToScene = Inverse(geometry.sceneToDC);
     geometry.sceneToWnd = scale * Translation(-roi.x, -roi.y);
     geometry.wndToScene = Inverse(geometry.sceneToWnd);
-    return true;
+    return LxSliceFit::Fitted;
 }

@@ -63,9 +63,16 @@ LxROIT<double> LxRenderRegion(const LxROIT<double>& roi, double share);
 /// The part of the region inside the plane; false when nothing of it is.
 bool AdjustRoiScene(LxROIT<double>& region, const LxTuple2D<int>& plane);
 
+/// What fitting a plane to a window came to.
+enum class LxSliceFit
+{
+    Fitted,
+    Empty,   ///< an empty plane or window, or a region of interest that is none
+    Outside, ///< the region rendered lies beside the plane
+    TooLarge ///< the picture passes the limits above even without margins
+};
+
 /// Fits `requested` (empty: the whole plane) to the window and computes the
-/// geometry of the picture, with margins as wide as the budget allows. False
-/// for an empty plane or window, for a region outside the plane, and for a
-/// picture past the limits above even without margins.
-bool LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane, const LxTuple2D<int>& window,
+/// geometry of the picture, with margins as wide as the budget allows.
+LxSliceFit LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane, const LxTuple2D<int>& window,
                         bool margins, LxSliceGeometry& geometry);

@@ -43,6 +43,7 @@ bool LxSliceRenderer::UpdateRenderer()
 {
     const unsigned long flags = TakePendingFlags();
     const Inputs inputs = _TakeInputs();
+    _Fail(Failure::Error);
     bool result = false;
     try
     {
@@ -67,9 +68,17 @@ bool LxSliceRenderer::UpdateRenderer()
         LxLog::Instance()->LogMessage(LxLogger::LOG_ERROR, 0, L"%s", text.wc_str());
         result = false;
     }
-    // A cancelled pass leaves its work to the next one.
+    // A cancelled pass leaves its work to the next one; a failed one leaves no picture.
     if (IsCanceled())
+    {
         RestorePendingFlags(flags);
+    }
+    else
+    {
+        if (!result)
+            DestroyMemDC();
+        m_failure.store(result ? Failure::None : m_passFailure.load());
+    }
     if (LxRenderCallBack* callBack = GetCallBack())
         callBack->OnUpdateFinished(result, flags);
     LxLog::Instance()->Trace(3, L"Slice update ended. Thread %d", ThreadId());
@@ -98,16 +107,23 @@ bool LxSliceRenderer::UpdateSliceFull(unsigned long flags, const Inputs& inputs)
 {
     PassCount pass(*this);
     CancellableLock update(UpdateLock(), *this);
-    if (!update.IsLocked() || !inputs.project)
+    if (!update.IsLocked())
         return false;
+    if (!inputs.project)
+    {
+        _Fail(Failure::Nothing);
+        return false;
+    }
     bool result = false;
     {
         BusyCount busy(*this);
         result = _PrepareSourcePlane(flags, inputs) && !IsCanceled() && _ScaleVisibleRegion(inputs);
     }
-    if (!result || IsCanceled())
-        return false;
-    return UpdateSliceLUT(flags, inputs);
+    result = result && !IsCanceled() && UpdateSliceLUT(flags, inputs);
+    // A look-up stage alone never draws what a failed update scaled before.
+    if (!result && !IsCanceled())
+        m_scaled.reset();
+    return result;
 }
 
 bool LxSliceRenderer::_PrepareSourcePlane(unsigned long flags, const Inputs& inputs)
@@ -136,16 +152,25 @@ bool LxSliceRenderer::_PrepareSourcePlane(unsigned long flags, const Inputs& inp
         }
     }
     const LxTuple4D<int>& extent = m_source->GetDimensionPX();
-    return m_source->IsValid() && extent.x >= 1 && extent.y >= 1;
+    if (m_source->IsValid() && extent.x >= 1 && extent.y >= 1)
+        return true;
+    _Fail(Failure::Decode);
+    return false;
 }
 
 bool LxSliceRenderer::_ScaleVisibleRegion(const Inputs& inputs)
 {
     const LxTuple4D<int>& extent = m_source->GetDimensionPX();
     LxSliceGeometry geometry;
-    if (!LxFitSliceGeometry(inputs.roi, LxTuple2D<int>(extent.x, extent.y),
-                            LxTuple2D<int>(inputs.window.cx, inputs.window.cy), inputs.margins, geometry) ||
-        IsCanceled())
+    const LxSliceFit fit = LxFitSliceGeometry(inputs.roi, LxTuple2D<int>(extent.x, extent.y),
+                                              LxTuple2D<int>(inputs.window.cx, inputs.window.cy), inputs.margins,
+                                              geometry);
+    if (fit != LxSliceFit::Fitted)
+    {
+        _Fail(fit == LxSliceFit::TooLarge ? Failure::Size : Failure::Nothing);
+        return false;
+    }
+    if (IsCanceled())
         return false;
     LxROIT<double> clamped = geometry.clamped;
     if (!LxImageTools::ScaleRoi(m_source, clamped, geometry.clampedScaleX, geometry.clampedScaleY, m_scaled, kCubic))
@@ -191,7 +216,10 @@ bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
         return false;
     const boost::intrusive_ptr<const LxImageHandler> image = inputs.location.GetImage();
     if (!inputs.project || !image || !m_scaled)
+    {
+        _Fail(Failure::Nothing);
         return false;
+    }
     bool result = false;
     if (!IsCanceled())
     {
@@ -201,10 +229,15 @@ bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
         {
             _DefaultWindow(inputs, *image);
             if (!ApplyLUT(working, &m_viewParams, image->GetPhotometric()))
+            {
+                _Fail(Failure::LookUp);
                 LxLog::Instance()->Trace(3, L"LxSliceRenderer::UpdateSliceLUT: failed to apply LUT, thread %d",
                                          ThreadId());
+            }
             else if (!IsCanceled())
+            {
                 result = _DrawPicture(*working);
+            }
         }
     }
     if (IsCanceled())
@@ -327,7 +360,10 @@ bool LxSliceRenderer::GetSliceRaster(const LxSliceLoc& requested)
 {
     const boost::intrusive_ptr<const LxImageHandler> image = requested.GetImage();
     if (!image)
+    {
+        _Fail(Failure::Nothing);
         return false;
+    }
     // The plane held serves the same slice of the same project, whatever its transformation.
     if (m_read && m_loaded.IsValid() && m_loaded.GetProject() == requested.GetProject() &&
         m_loaded.GetSliceType() == requested.GetSliceType() &&
@@ -349,7 +385,15 @@ bool LxSliceRenderer::GetSliceRaster(const LxSliceLoc& requested)
     boost::intrusive_ptr<LxImageCache> plane;
     boost::intrusive_ptr<const LxStatistics> statistics;
     if (!image->ReadPlane(requested.GetSliceType(), position, plane, statistics, this, GetProgress(), true) || !plane)
+    {
+        // Nothing of the slice shown before may stand for this one.
+        if (!IsCanceled())
+        {
+            _ForgetPlane();
+            _Fail(Failure::Decode);
+        }
         return false;
+    }
     m_read = plane;
     m_loaded.SetLocation(requested);
     if (!statistics)
@@ -358,6 +402,18 @@ bool LxSliceRenderer::GetSliceRaster(const LxSliceLoc& requested)
 
     SetChannelRanges(*statistics, m_read->GetFormat().GetChannelCount());
     return true;
+}
+
+void LxSliceRenderer::_ForgetPlane()
+{
+    m_read.reset();
+    m_source.reset();
+    m_scaled.reset();
+    m_loaded.Reset();
+    m_planeStatistics.reset();
+    m_sliceStatistics.reset();
+    std::lock_guard lock(m_outputLock);
+    m_output.hasPlane = false;
 }
 
 bool LxSliceRenderer::GetStatistics(int channel, LxRasterStats& stats)

@@ -74,7 +74,7 @@ TEST(LxSliceGeometry, FitsTheRegionOfInterestToTheWindow)
     {
         SCOPED_TRACE(c.name);
         LxSliceGeometry g;
-        ASSERT_TRUE(LxFitSliceGeometry(c.requested, c.plane, c.window, c.margins, g));
+        ASSERT_EQ(LxFitSliceGeometry(c.requested, c.plane, c.window, c.margins, g), LxSliceFit::Fitted);
         ExpectRoi(g.roi, c.roi);
         ExpectRoi(g.region, c.region);
         ExpectRoi(g.clamped, c.clamped);
@@ -117,7 +117,7 @@ TEST(LxSliceGeometry, EveryWindowOfAScreenGetsAPictureOfAFewWindows)
                                             : Roi(2048 - side * std::max(ratio, 1.0) / 2, 2048 - side / std::min(ratio, 1.0) / 2,
                                                   side * std::max(ratio, 1.0), side / std::min(ratio, 1.0));
             LxSliceGeometry g;
-            ASSERT_TRUE(LxFitSliceGeometry(requested, plane, window, true, g));
+            ASSERT_EQ(LxFitSliceGeometry(requested, plane, window, true, g), LxSliceFit::Fitted);
             const double windowPixels = double(window.x) * window.y;
             const double pixels = double(g.imageSize.x) * g.imageSize.y;
             EXPECT_LE(pixels, std::max(kLxMarginBudgetPixels, 4 * windowPixels));
@@ -130,7 +130,7 @@ TEST(LxSliceGeometry, EveryWindowOfAScreenGetsAPictureOfAFewWindows)
         }
     // A small view keeps one region of interest on each side.
     LxSliceGeometry small;
-    ASSERT_TRUE(LxFitSliceGeometry(Roi(1000, 1000, 400, 300), plane, {400, 300}, true, small));
+    ASSERT_EQ(LxFitSliceGeometry(Roi(1000, 1000, 400, 300), plane, {400, 300}, true, small), LxSliceFit::Fitted);
     ExpectRoi(small.region, Roi(600, 700, 1201, 901));
 }
 
@@ -142,25 +142,26 @@ TEST(LxSliceGeometry, RefusesWhatCannotBePictured)
         Roi requested;
         Size plane;
         Size window;
+        LxSliceFit fit;
     };
     const Case cases[] = {
-        {"region beside the plane", Roi(1000, 1000, 100, 100), {512, 512}, {100, 100}},
-        {"minimised window", Roi(), {512, 512}, {0, 0}},
-        {"empty plane", Roi(), {0, 512}, {100, 100}},
-        // Three windows of 20000 pixels: past the surface's side limit.
-        {"picture past the limit", Roi(), {512, 512}, {20000, 20000}},
+        {"region beside the plane", Roi(1000, 1000, 100, 100), {512, 512}, {100, 100}, LxSliceFit::Outside},
+        {"minimised window", Roi(), {512, 512}, {0, 0}, LxSliceFit::Empty},
+        {"empty plane", Roi(), {0, 512}, {100, 100}, LxSliceFit::Empty},
+        // A window of 20000 × 20000 pixels: past the surface's limits even without margins.
+        {"picture past the limit", Roi(), {512, 512}, {20000, 20000}, LxSliceFit::TooLarge},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         LxSliceGeometry g;
-        EXPECT_FALSE(LxFitSliceGeometry(c.requested, c.plane, c.window, true, g));
+        EXPECT_EQ(LxFitSliceGeometry(c.requested, c.plane, c.window, true, g), c.fit);
     }
     // A ROI that is not a region is fitted like an empty one.
     LxSliceGeometry broken;
     LxSliceGeometry empty;
-    ASSERT_TRUE(LxFitSliceGeometry(Roi(5, 5, 0, 10), {64, 64}, {64, 64}, true, broken));
-    ASSERT_TRUE(LxFitSliceGeometry(Roi(), {64, 64}, {64, 64}, true, empty));
+    ASSERT_EQ(LxFitSliceGeometry(Roi(5, 5, 0, 10), {64, 64}, {64, 64}, true, broken), LxSliceFit::Fitted);
+    ASSERT_EQ(LxFitSliceGeometry(Roi(), {64, 64}, {64, 64}, true, empty), LxSliceFit::Fitted);
     ExpectRoi(broken.roi, empty.roi);
 }
 

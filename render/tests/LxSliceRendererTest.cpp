@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -915,4 +916,78 @@ TEST_F(LxSliceRendererTest, PanPastThePictureShowsTheBackground)
     EXPECT_EQ(RedPixels(shown), 0);
     EXPECT_EQ(shown.GetPixel(10, 10), LxRenderer::kBackground);
     EXPECT_EQ(Grey(shown, 32 + 7, 32 + 7), BlockGrey(BlockValue(0, 0, 0)));
+}
+
+// A pass that fails leaves no picture and says why, so that the slice shown
+// before never stands for the one asked for: an undecodable slice between two
+// good ones, a plane whose values cannot become colours (a signed 8-bit image
+// after a 16-bit one), a picture past the surface's limits. A windowing pass
+// afterwards shows nothing either, and the next good pass draws again.
+TEST_F(LxSliceRendererTest, FailedPassLeavesNoPictureAndSaysWhy)
+{
+    LxTestSeries blocks = Blocks();
+    blocks.slices = 3;
+    const ProjectPtr damaged = OpenSeries(LxTestWithUndecodableSlice(blocks, 1), "damaged");
+    LxTestSeries signedBytes = Blocks();
+    signedBytes.format.bitsAllocated = 8;
+    signedBytes.format.isSigned = true;
+    signedBytes.pixels = [](int, int x, int, int) { return long(x) - 8; };
+    const ProjectPtr refused = OpenSeries(signedBytes, "signed");
+    ASSERT_TRUE(damaged && refused);
+    ASSERT_EQ(damaged->GetVolumeSliceCount(0), 3);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(LxSliceRenderer&)> change;
+        LxSliceRenderer::Failure failure;
+    };
+    const Case cases[] = {
+        {"undecodable slice", [&](LxSliceRenderer& r) { r.SetSlice(Location(damaged, 1)); },
+         LxSliceRenderer::Failure::Decode},
+        {"refused look-up",
+         [&](LxSliceRenderer& r) {
+             r.SetProject(refused);
+             r.SetSlice(Location(refused, 0));
+         },
+         LxSliceRenderer::Failure::LookUp},
+        {"picture past the limits", [&](LxSliceRenderer& r) { r.SetWndSize(LxSize(20000, 20000)); },
+         LxSliceRenderer::Failure::Size},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto renderer = BlockRenderer(damaged);
+        ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+        ASSERT_TRUE(renderer->IsValid());
+        EXPECT_EQ(renderer->GetFailure(), LxSliceRenderer::Failure::None);
+
+        c.change(*renderer);
+        LxRecordingCallBack callBack;
+        ASSERT_TRUE(renderer->Update(true, &callBack, UPDATE_DATA));
+        ASSERT_TRUE(LxWaitUntil([&] { return callBack.Count() == 1; }));
+        renderer->CancelUpdating();
+        EXPECT_FALSE(callBack.Calls()[0].success);
+        EXPECT_EQ(renderer->GetFailure(), c.failure);
+        EXPECT_FALSE(renderer->IsValid());
+        {
+            std::lock_guard lock(renderer->GetDCMutex());
+            EXPECT_FALSE(renderer->GetDC().IsOk());
+        }
+        EXPECT_FALSE(renderer->Update(false, nullptr, UPDATE_WINDOWING));
+        EXPECT_FALSE(renderer->IsValid());
+    }
+
+    // Of the undecodable slice nothing is left to measure; the good slice after it draws again.
+    auto renderer = BlockRenderer(damaged);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    renderer->SetSlice(Location(damaged, 1));
+    EXPECT_FALSE(renderer->Update(false, nullptr, UPDATE_SLICE));
+    LxRasterStats stats;
+    EXPECT_FALSE(renderer->GetStatistics(0, stats));
+    EXPECT_EQ(renderer->GetSliceSize(), LxTuple2D<int>(0, 0));
+    renderer->SetSlice(Location(damaged, 2));
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_SLICE));
+    EXPECT_EQ(renderer->GetFailure(), LxSliceRenderer::Failure::None);
+    ExpectBlocks(*renderer, 2);
 }

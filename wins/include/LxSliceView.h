@@ -119,7 +119,12 @@ public:
     void OnUpdate(LxView* sender, LxLPARAM hint, wxObject* object) override;
     void OnDraw(LxMemDC* dc) override;
     void Redraw() override;
+    /// After a failed pass the view shows the background and says why, never the picture before.
     void OnViewUpdated(bool success, unsigned long flags) override;
+    /// Pass thread: a failed pass is reported too (wParam 0), so that its cleared picture shows.
+    void OnUpdateFinished(bool success, unsigned long flags) override;
+    /// What the view says in place of a picture that a pass could not make; empty for nothing.
+    static wxString GetFailureText(LxSliceRenderer::Failure failure);
 
     /// Redraws the annotations at the end of an annotation event.
     void OnEnd(LxEvent* event) override;
@@ -159,8 +164,8 @@ protected:
 
     LxSliceView();
 
-    /// The picture, the corners and the border into `dc` (the background
-    /// alone without a valid renderer).
+    /// The picture, the corners and the border into `dc` (without a valid
+    /// renderer the background, and why a pass left no picture).
     virtual void DrawClient(LxMemDC* dc);
     /// Copies the renderer's picture into the memory surface (under the
     /// renderer's DC mutex), made or enlarged to the client size first.

@@ -118,6 +118,12 @@ void LxSlice3DView::OnInitialUpdate()
 
 void LxSlice3DView::OnViewUpdated(bool success, unsigned long flags)
 {
+    // A failed pass left no plane whose crosshair could be placed or told.
+    if (!success)
+    {
+        LxSliceView::OnViewUpdated(success, flags);
+        return;
+    }
     // A new slice or new data may map the world point elsewhere.
     const bool recompute = flags == 0 || (flags & (UPDATE_SLICE | UPDATE_DATA | UPDATE_RESET)) != 0;
     if (recompute)
