@@ -103,7 +103,8 @@ public:
     /// 0 ≤ x ≤ client width and 0 ≤ y ≤ client height.
     bool IsInClient(const LxPoint& point) const;
 
-    /// Moves to the slice of the shown image that holds the world point.
+    /// Moves to the slice of the shown image whose extent holds the world point
+    /// (LxSliceLoc::GetSliceIndexAt); beyond the image, to the nearest slice.
     virtual void SetSlice(const LxTuple4D<double>& world, bool update, bool async);
     /// Shows the location; with `update` renders it (asynchronously with
     /// `async`, else before returning) and tells the main window.

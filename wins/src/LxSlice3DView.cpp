@@ -74,9 +74,10 @@ void LxSlice3DView::TellDocument()
     LxDocument* document = GetDocument();
     if (document == nullptr)
         return;
+    // A point on the view's slice stays where it was dropped; any other is put onto the slice's plane.
     LxTuple2D<double> slice;
     LxTuple4D<double> onPlane;
-    if (WorldToSlice(m_world, slice) && SliceToWorld(slice, onPlane))
+    if (!GetSlice().IsPointOnSlice(m_world) && WorldToSlice(m_world, slice) && SliceToWorld(slice, onPlane))
         m_world = onPlane;
     document->UpdateCrossHairPosition(this, m_world);
 }

@@ -372,14 +372,13 @@ void LxSliceView::SetSlice(const LxTuple4D<double>& world, bool update, bool asy
     LxSliceLoc location = GetSlice();
     const boost::intrusive_ptr<const LxImageHandler> image = location.IsValid() ? location.GetImage() : nullptr;
     const LxImageProperties* properties = image ? image->GetImageProperties() : nullptr;
-    if (properties == nullptr)
+    int across = 0;
+    if (properties == nullptr || !location.GetSliceIndexAt(world, across))
         return;
-    const std::array<double, 4> pixel =
-        properties->GetInversedTransformationMatrix().Multiply({world.x, world.y, world.z, 1.0});
-    auto round = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
-    const int across = location.GetSliceType() == XY ? round(pixel[2]) : location.GetSliceType() == XZ
-                                                                               ? round(pixel[1])
-                                                                               : round(pixel[0]);
+    // The slice whose extent holds the point; beyond the image, the nearest one.
+    const LxTuple4D<int>& extent = properties->GetDimensionPX();
+    const int count = location.GetSliceType() == XY ? extent.z : location.GetSliceType() == XZ ? extent.y : extent.x;
+    across = std::clamp(across, 0, std::max(count - 1, 0));
     location.MoveTo(location.GetImageIndex(), across, location.GetTimeFrameIndex());
     SetSlice(location, update, async);
 }
