@@ -74,8 +74,8 @@ bool AdjustRoiScene(LxROIT<double>& region, const LxTuple2D<int>& plane)
     return true;
 }
 
-LxSliceFit LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane, const LxTuple2D<int>& window,
-                        bool margins, LxSliceGeometry& geometry)
+LxSliceFit LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane,
+                              const LxTuple2D<int>& window, bool margins, LxSliceGeometry& geometry)
 {
     using namespace LxDisplayMatrix;
     if (plane.x < 1 || plane.y < 1 || window.x < 1 || window.y < 1)
@@ -99,9 +99,9 @@ LxSliceFit LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<i
                width * height <= limit;
     };
     // The widest margins within the budget; without any, the limits alone decide.
-    const bool withMargins = margins && std::any_of(std::begin(kLxMarginShares), std::end(kLxMarginShares), [&](double share) {
-                                 return fits(share, std::min(budget, kLxMaxPicturePixels));
-                             });
+    const auto withinBudget = [&](double share) { return fits(share, std::min(budget, kLxMaxPicturePixels)); };
+    const bool withMargins =
+        margins && std::any_of(std::begin(kLxMarginShares), std::end(kLxMarginShares), withinBudget);
     if (!withMargins && !fits(0.0, kLxMaxPicturePixels))
         return LxSliceFit::TooLarge;
     LxROIT<double> clamped = region;

@@ -74,5 +74,5 @@ enum class LxSliceFit
 
 /// Fits `requested` (empty: the whole plane) to the window and computes the
 /// geometry of the picture, with margins as wide as the budget allows.
-LxSliceFit LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane, const LxTuple2D<int>& window,
-                        bool margins, LxSliceGeometry& geometry);
+LxSliceFit LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane,
+                              const LxTuple2D<int>& window, bool margins, LxSliceGeometry& geometry);

@@ -105,17 +105,18 @@ TEST(LxSliceGeometry, FitsTheRegionOfInterestToTheWindow)
 TEST(LxSliceGeometry, EveryWindowOfAScreenGetsAPictureOfAFewWindows)
 {
     const Size plane{4096, 4096};
-    const Size windows[] = {{400, 300}, {1920, 1080}, {3840, 2160}, {5120, 2880}, {6016, 3384}, {7680, 4320}, {2160, 3840}};
+    const Size windows[] = {{400, 300},   {1920, 1080}, {3840, 2160}, {5120, 2880},
+                            {6016, 3384}, {7680, 4320}, {2160, 3840}};
     // The region of interest's shorter side, in scene pixels; 0 fits the whole plane.
     const double sides[] = {0, 0.5, 2.0, 2.01, 2.5, 3.3, 10, 100, 1000};
     for (const Size& window : windows)
         for (const double side : sides)
         {
-            SCOPED_TRACE(std::to_string(window.x) + " x " + std::to_string(window.y) + ", side " + std::to_string(side));
-            const double ratio = double(window.x) / window.y;
-            const Roi requested = side == 0 ? Roi()
-                                            : Roi(2048 - side * std::max(ratio, 1.0) / 2, 2048 - side / std::min(ratio, 1.0) / 2,
-                                                  side * std::max(ratio, 1.0), side / std::min(ratio, 1.0));
+            SCOPED_TRACE(std::to_string(window.x) + " x " + std::to_string(window.y) + ", " + std::to_string(side));
+            // In the window's proportions about the plane's centre.
+            const double w = side * window.x / std::min(window.x, window.y);
+            const double h = side * window.y / std::min(window.x, window.y);
+            const Roi requested = side == 0 ? Roi() : Roi(2048 - w / 2, 2048 - h / 2, w, h);
             LxSliceGeometry g;
             ASSERT_EQ(LxFitSliceGeometry(requested, plane, window, true, g), LxSliceFit::Fitted);
             const double windowPixels = double(window.x) * window.y;

@@ -183,11 +183,13 @@ protected:
         return loc;
     }
 
-    /// A renderer on the project's slice in a 64 × 64 window without margins:
-    /// zoom 4, so window pixel (16k + 7, 16j + 7) shows block (k, j) unblurred.
-    std::unique_ptr<LxSliceRenderer> BlockRenderer(const ProjectPtr& project, int slice = 0)
+    /// A renderer on the project's slice at the block window, by default in a
+    /// 64 × 64 window without margins: zoom 4, so window pixel (16k + 7, 16j + 7)
+    /// shows block (k, j) unblurred.
+    std::unique_ptr<LxSliceRenderer> BlockRenderer(const ProjectPtr& project, int slice = 0,
+                                                   LxSize window = LxSize(64, 64), bool margins = false)
     {
-        auto renderer = MakeRenderer(project, Location(project, slice), LxSize(64, 64), false);
+        auto renderer = MakeRenderer(project, Location(project, slice), window, margins);
         renderer->GetViewParams().SetWL(kLevel);
         renderer->GetViewParams().SetWW(kWidth);
         return renderer;
@@ -233,9 +235,7 @@ TEST_F(LxSliceRendererTest, MarginsShowTheBackgroundAroundThePlane)
     series.format.columns = series.format.rows = 40; // 1.05 · 40 = 42: a pixel of margin each side
     const ProjectPtr project = OpenSeries(series);
     ASSERT_TRUE(project);
-    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(84, 84), true);
-    renderer->GetViewParams().SetWL(kLevel);
-    renderer->GetViewParams().SetWW(kWidth);
+    auto renderer = BlockRenderer(project, 0, LxSize(84, 84), true);
     ASSERT_TRUE(renderer->Update(false, nullptr, 0));
 
     // The ROI is (−1, −1, 42, 42) at zoom 2: the plane starts 2 window pixels in.
@@ -886,9 +886,7 @@ TEST_F(LxSliceRendererTest, PlaneThinnerThanAPixelStillShows)
     series.pixels = [](int, int, int, int) { return 2000L; };
     const ProjectPtr project = OpenSeries(series);
     ASSERT_TRUE(project);
-    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(16, 16), false);
-    renderer->GetViewParams().SetWL(kLevel);
-    renderer->GetViewParams().SetWW(kWidth);
+    auto renderer = BlockRenderer(project, 0, LxSize(16, 16));
     ASSERT_TRUE(renderer->Update(false, nullptr, 0));
     const LxMemDC shown = Shown(*renderer);
     for (int y = 0; y < 16; ++y)

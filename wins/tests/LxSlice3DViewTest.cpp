@@ -77,15 +77,21 @@ protected:
     {
         LxProjectTestBase::SetUp();
         m_document.EnableThreePlaneSync<LxSlice3DView>();
+        m_project = Open(LxWriteTestSeries(m_folder / "volume", Volume(2.0)));
+        ASSERT_TRUE(m_project);
+    }
+
+    /// The volume's files with slices `sliceSpacing` millimetres thick.
+    static LxTestSeries Volume(double sliceSpacing)
+    {
         LxTestSeries series;
         series.slices = kSlices;
         series.format.columns = kColumns;
         series.format.rows = kRows;
         series.pixelSpacing = {1.0, 1.0};
-        series.sliceSpacing = 2.0;
+        series.sliceSpacing = sliceSpacing;
         series.pixels = [](int z, int x, int y, int) -> long { return kStep * (x + y + z); };
-        m_project = Open(LxWriteTestSeries(m_folder / "volume", series));
-        ASSERT_TRUE(m_project);
+        return series;
     }
 
     void TearDown() override
@@ -339,14 +345,7 @@ TEST_F(LxSlice3DViewTest, DraggingTheCrossingToAVoxelMovesTheOtherPlanesThroughI
 // level line stays where it was dropped instead of jumping to a slice's edge.
 TEST_F(LxSlice3DViewTest, ALineDroppedInTheUpperHalfOfAThickSliceShowsThatSliceAndStays)
 {
-    LxTestSeries series;
-    series.slices = kSlices;
-    series.format.columns = kColumns;
-    series.format.rows = kRows;
-    series.pixelSpacing = {1.0, 1.0};
-    series.sliceSpacing = 7.0;
-    series.pixels = [](int z, int x, int y, int) -> long { return kStep * (x + y + z); };
-    m_project = Open(LxWriteTestSeries(m_folder / "thick", series));
+    m_project = Open(LxWriteTestSeries(m_folder / "thick", Volume(7.0)));
     ASSERT_TRUE(m_project);
     const auto views = MakeViews();
     LxSlice3DView* xz = views[1];
