@@ -6,8 +6,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "LxAnnDistance.h"
-#include "LxFakeDriverInstance.h"
-#include "LxImageHandlerTestAccess.h"
 #include "LxAnnotations.h"
+#include "LxFakeDriverInstance.h"
 #include "LxHistogram.h"
+#include "LxImageHandlerTestAccess.h"
 #include "LxImageProperties.h"
 #include "LxRasterStats.h"
 #include "LxRenderTestSupport.h"
