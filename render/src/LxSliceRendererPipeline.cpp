@@ -13,6 +13,7 @@
 #include "LxHistogram.h"
 #include "LxImageCache.h"
 #include "LxImageHandler.h"
+#include "LxImageProperties.h"
 #include "LxImageRaster.h"
 #include "LxImageTools.h"
 #include "LxLog.h"
@@ -32,6 +33,19 @@ constexpr int kCubic = 4;
 int ThreadId()
 {
     return static_cast<int>(gettid());
+}
+
+/// The window of a value range as the image set takes it (LxWindowOfStatistics);
+/// 8-bit images, whose sets keep none, show their whole range (width 1 for one value).
+void SetWindowOfRange(ViewParams& params, const LxImageHandler& image, const LxRasterStats& stats)
+{
+    const LxImageProperties* properties = image.GetImageProperties();
+    double level = (stats.Min() + stats.Max()) / 2;
+    double width = LxWindowWidthOfRange(stats.Min(), stats.Max());
+    if (properties != nullptr)
+        LxWindowOfStatistics(properties->GetFormat().GetDataType(), stats, level, width);
+    params.SetWL(level);
+    params.SetWW(width);
 }
 
 } // namespace
@@ -266,8 +280,7 @@ void LxSliceRenderer::_DefaultWindow(const Inputs& inputs, const LxImageHandler&
     LxRasterStats stats;
     if (image.IsHistogramReady(0) && image.GetStatistics(0, stats))
     {
-        m_viewParams.SetWL((stats.Min() + stats.Max()) / 2);
-        m_viewParams.SetWW(LxWindowWidthOfRange(stats.Min(), stats.Max()));
+        SetWindowOfRange(m_viewParams, image, stats);
         m_sliceWindow.reset();
         if (image.IsVolume())
             inputs.project->SetVolumeViewParams(volume, &m_viewParams);
@@ -275,8 +288,7 @@ void LxSliceRenderer::_DefaultWindow(const Inputs& inputs, const LxImageHandler&
     }
     if (m_sliceWindow || !ComputeSliceStatistics() || !m_sliceStatistics->GetStats(0, stats))
         return;
-    m_viewParams.SetWL((stats.Min() + stats.Max()) / 2);
-    m_viewParams.SetWW(LxWindowWidthOfRange(stats.Min(), stats.Max()));
+    SetWindowOfRange(m_viewParams, image, stats);
     m_sliceWindow = std::make_pair(m_viewParams.GetWL(), m_viewParams.GetWW());
 }
 
