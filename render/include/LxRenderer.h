@@ -226,7 +226,8 @@ protected:
     /// No picture: clears the valid flag and frees the pixels (not the surface).
     void DestroyMemDC();
     /// Copies width × height pixels at (sourceX, sourceY) of the picture to (0, 0)
-    /// of `dc`; false for a window below 2 pixels in either direction.
+    /// of `dc`, the background where that block lies beyond the picture; false
+    /// for a window below 2 pixels in either direction.
     bool CopyFromMemDC(LxMemDC* dc, int sourceX, int sourceY, int width, int height);
 
     /// Turns the cache into 8-bit interleaved blue, green, red through the

@@ -1,5 +1,8 @@
 #pragma once
+#include <atomic>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -40,6 +43,17 @@ struct LxSliceGeometry;
 class LxSliceRenderer : public LxRenderer, public LxCoordinateConverter, public ILxOperationCanceller
 {
 public:
+    /// Why the last pass that ran to its end (was not cancelled) left no picture.
+    enum class Failure
+    {
+        None,    ///< it drew one
+        Nothing, ///< there was nothing to show: no image, or a region beside the plane
+        Decode,  ///< the plane could not be read
+        LookUp,  ///< the plane's values could not be turned into colours
+        Size,    ///< the picture would pass the drawing surface's limits
+        Error    ///< anything else; the log says what
+    };
+
     LxSliceRenderer();
     /// Cancels and joins a running pass first.
     ~LxSliceRenderer() override;
@@ -56,6 +70,10 @@ public:
     /// The renderer draws its own copy of the list; the annotations are shared.
     void SetAnnotations(const LxAnnotations& annotations);
     void ClearAnnotations();
+
+    /// A pass that fails clears the picture, so that no other slice's shows, and
+    /// says why here; a cancelled pass changes neither. Any thread.
+    Failure GetFailure() const { return m_failure.load(); }
 
     /// Statistics and histogram (2048 bins) of the read plane's channel, in
     /// rescaled units. Never wait: false at once while a pass runs.
@@ -169,12 +187,19 @@ private:
     /// Steps 4 and 5: fit, scale and publish the geometry.
     bool _ScaleVisibleRegion(const Inputs& inputs);
     void _Publish(const LxSliceGeometry& geometry, const Inputs& inputs);
-    /// The window from the image set or the image's statistics when unset.
+    /// The window from the image set, or from the image's statistics once they
+    /// are complete, when unset; until then the shown slice's range.
     void _DefaultWindow(const Inputs& inputs, const LxImageHandler& image);
+    /// The window is still the one the slice's own range gave.
+    bool _HasSliceWindow() const;
     /// Creates the picture from the looked-up slice and draws it, under the DC mutex.
     bool _DrawPicture(const LxImageCache& picture);
     /// The requested location can tell world points (project, orientation, indexes).
     bool _CanConvertWorld() const;
+    /// Records why the pass fails; the last reason recorded counts.
+    void _Fail(Failure failure) { m_passFailure.store(failure); }
+    /// After a read that failed: no plane, no statistics, no scaled slice, no plane geometry.
+    void _ForgetPlane();
 
     // Inputs, under the input lock.
     LxSliceLoc m_slice;
@@ -192,6 +217,10 @@ private:
     boost::intrusive_ptr<const LxStatistics> m_planeStatistics;
     boost::intrusive_ptr<LxStatistics> m_sliceStatistics;
     LxBuffer<unsigned char> m_header;
+    /// Level and width taken from one slice while the image's statistics were incomplete.
+    std::optional<std::pair<double, double>> m_sliceWindow;
+    std::atomic<Failure> m_passFailure{Failure::Error}; // the running pass's reason
+    std::atomic<Failure> m_failure{Failure::None};
 
     mutable std::mutex m_outputLock; // guards m_output; nothing else is taken while it is held
     Output m_output;

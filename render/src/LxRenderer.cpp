@@ -30,16 +30,20 @@ constexpr auto kLockRetry = std::chrono::milliseconds(2);
 constexpr auto kWaitTrace = std::chrono::milliseconds(200);
 constexpr unsigned kBitmapHeaderSize = 40;
 
-/// Fills `dc` with the background except where a picture will be drawn.
-void FillAround(LxMemDC& dc, const LxRect& picture)
+/// Fills `area` of `dc` with the background except where a picture is or will be.
+void FillAround(LxMemDC& dc, const LxRect& area, const LxRect& picture)
 {
     const LxBrush background(LxRenderer::kBackground);
-    const int w = dc.GetWidth();
-    const int h = dc.GetHeight();
-    dc.FillRect(LxRect(0, 0, w, picture.top), background);
-    dc.FillRect(LxRect(0, picture.bottom, w, h), background);
-    dc.FillRect(LxRect(0, picture.top, picture.left, picture.bottom), background);
-    dc.FillRect(LxRect(picture.right, picture.top, w, picture.bottom), background);
+    LxRect kept;
+    if (!kept.IntersectRect(area, picture))
+    {
+        dc.FillRect(area, background);
+        return;
+    }
+    dc.FillRect(LxRect(area.left, area.top, area.right, kept.top), background);
+    dc.FillRect(LxRect(area.left, kept.bottom, area.right, area.bottom), background);
+    dc.FillRect(LxRect(area.left, kept.top, kept.left, kept.bottom), background);
+    dc.FillRect(LxRect(kept.right, kept.top, area.right, kept.bottom), background);
 }
 
 void PutLittleEndian(unsigned char* at, std::uint32_t value, int bytes)
@@ -407,7 +411,7 @@ bool LxRenderer::PrepareMemDC(int width, int height, const LxRect& picture)
     if (m_memDC.IsOk() && m_memDC.GetWidth() == std::max(window.cx, width) &&
         m_memDC.GetHeight() == std::max(window.cy, height))
     {
-        FillAround(m_memDC, picture);
+        FillAround(m_memDC, LxRect(0, 0, m_memDC.GetWidth(), m_memDC.GetHeight()), picture);
         return true;
     }
     m_memDC.Destroy();
@@ -454,7 +458,12 @@ bool LxRenderer::CopyFromMemDC(LxMemDC* dc, int sourceX, int sourceY, int width,
         return false;
     std::lock_guard lock(m_dcMutex);
     if (dc != nullptr && m_memDC.IsOk() && m_bkgDC.IsOk())
+    {
+        // A view panned past the picture's margins shows the background there, not what it held before.
+        FillAround(*dc, LxRect(0, 0, width, height),
+                   LxRect(-sourceX, -sourceY, m_memDC.GetWidth() - sourceX, m_memDC.GetHeight() - sourceY));
         dc->BitBlt(0, 0, width, height, m_memDC, sourceX, sourceY);
+    }
     return true;
 }
 

@@ -2,6 +2,8 @@
 // into the blue, green, red bytes that pictures are drawn from.
 #include "LxRenderer.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -75,6 +77,39 @@ RgbDefinition SchemeDefinition(const ViewParams& params)
     params.GetColorScheme().FillLUT(definition);
     return definition;
 }
+
+/// A rendered look-up over stored values: levels in rising order, one value per level and colour.
+struct StoredRamp
+{
+    std::vector<double> levels;
+    std::array<std::vector<double>, 3> values;
+};
+
+/// The rendered position's keys and colours, turned round when its window runs
+/// from the higher stored value to the lower (a negative rescale slope), so that
+/// the look-up always climbs; the two end keys stay where they are.
+StoredRamp RisingRamp(const LxLUTPosition<double, double>& position)
+{
+    const std::size_t keys = position.GetKeysCount();
+    const auto* levels = static_cast<const double*>(position.GetKeys());
+    StoredRamp ramp;
+    ramp.levels.assign(levels, levels + keys);
+    for (unsigned c = 0; c < 3; ++c)
+    {
+        const auto* scheme = static_cast<const double*>(position.GetChannelValues(c));
+        ramp.values[c].assign(scheme, scheme + keys);
+    }
+    if (keys < 4 || !(ramp.levels[1] > ramp.levels[keys - 2]))
+        return ramp;
+    std::reverse(ramp.levels.begin() + 1, ramp.levels.end() - 1);
+    for (std::vector<double>& channel : ramp.values)
+    {
+        std::reverse(channel.begin() + 1, channel.end() - 1);
+        channel.front() = channel[1];
+        channel.back() = channel[keys - 2];
+    }
+    return ramp;
+}
 } // namespace
 
 bool LxRenderer::ApplyLUT(boost::intrusive_ptr<LxImageCache>& cache, const ViewParams* params,
@@ -141,15 +176,16 @@ bool LxRenderer::ApplyLUT16(boost::intrusive_ptr<LxImageCache>& cache, const Vie
     const double intercept = cache->GetFormat().GetIntercept();
     if (!(width > 0.0) || m_channelMin.GetSize() == 0 || m_channelMax.GetSize() == 0)
         return false;
-    const double low = (level - width / 2 - intercept) / slope;
-    const double high = (level + width / 2 - intercept) / slope;
+    // The window's bottom and top in stored values: with a negative slope the top is the lower one.
+    const double bottom = (level - width / 2 - intercept) / slope;
+    const double top = (level + width / 2 - intercept) / slope;
 
     RgbDefinition definition = SchemeDefinition(*params);
-    LxLUTPosition<double, double> position(&definition, Window({low, 0}, {high, 255}));
-    if (!position.Render())
+    LxLUTPosition<double, double> position(&definition, Window({bottom, 0}, {top, 255}));
+    if (!position.Render() || position.GetKeysCount() < 2)
         return false;
-    const int keys = static_cast<int>(position.GetKeysCount());
-    const auto* levels = static_cast<const double*>(position.GetKeys());
+    const StoredRamp ramp = RisingRamp(position);
+    const int keys = static_cast<int>(ramp.levels.size());
 
     boost::intrusive_ptr<LxImageCache> output = LxImageCache::New();
     output->CopyPropertiesFrom(*cache);
@@ -170,10 +206,9 @@ bool LxRenderer::ApplyLUT16(boost::intrusive_ptr<LxImageCache>& cache, const Vie
         const LxChannelRaster source = input.GetChannel(colour ? c : 0);
         // The look-up lands a hair below a whole value at the end of a segment and
         // the conversion truncates: the window's top would lose its last level.
-        const auto* scheme = static_cast<const double*>(position.GetChannelValues(unsigned(c)));
         for (int k = 0; k < keys; ++k)
-            values[std::size_t(k)] = scheme[k] + kTruncationSlack;
-        const LxLookUp lookUp(keys, levels, values.data());
+            values[std::size_t(k)] = ramp.values[std::size_t(c)][std::size_t(k)] + kTruncationSlack;
+        const LxLookUp lookUp(keys, ramp.levels.data(), values.data());
         LxChannelRaster channel = target.GetChannel(c);
         if (!LxChannelRaster::ConvertRaster(source, channel, lookUp))
             return false;

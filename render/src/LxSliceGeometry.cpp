@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "LxRenderMath.h"
 
@@ -50,10 +51,10 @@ bool AdjustRoiToWindowSize(LxROIT<double>& roi, const LxTuple2D<int>& window)
     return IsUsable(roi);
 }
 
-LxROIT<double> LxRenderRegion(const LxROIT<double>& roi, bool margins)
+LxROIT<double> LxRenderRegion(const LxROIT<double>& roi, double share)
 {
-    LxROIT<double> region = margins ? LxROIT<double>(roi.x - roi.width, roi.y - roi.height, 3 * roi.width, 3 * roi.height)
-                                    : roi;
+    LxROIT<double> region(roi.x - share * roi.width, roi.y - share * roi.height, (1 + 2 * share) * roi.width,
+                          (1 + 2 * share) * roi.height);
     region.x = std::floor(region.x);
     region.y = std::floor(region.y);
     region.width = std::ceil(region.width + 1);
@@ -73,29 +74,39 @@ bool AdjustRoiScene(LxROIT<double>& region, const LxTuple2D<int>& plane)
     return true;
 }
 
-bool LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane, const LxTuple2D<int>& window,
-                        bool margins, LxSliceGeometry& geometry)
+LxSliceFit LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane,
+                              const LxTuple2D<int>& window, bool margins, LxSliceGeometry& geometry)
 {
     using namespace LxDisplayMatrix;
     if (plane.x < 1 || plane.y < 1 || window.x < 1 || window.y < 1)
-        return false;
+        return LxSliceFit::Empty;
     LxROIT<double> roi = requested.IsEmpty() || !IsUsable(requested) ? LxWholePlaneRoi(plane, margins) : requested;
     if (!AdjustRoiToWindowSize(roi, window))
-        return false;
+        return LxSliceFit::Empty;
     BoundZoom(roi);
 
-    const LxROIT<double> region = LxRenderRegion(roi, margins);
+    // Sizes stay doubles until they are known to fit: a picture is refused, never wrapped.
+    const double zoom = std::min(window.x / roi.width, window.y / roi.height);
+    const double budget = std::max(kLxMarginBudgetPixels, kLxPictureWindows * window.x * window.y);
+    LxROIT<double> region;
+    double width = 0.0;
+    double height = 0.0;
+    auto fits = [&](double share, double limit) {
+        region = LxRenderRegion(roi, share);
+        width = std::floor(zoom * region.width + 0.5);
+        height = std::floor(zoom * region.height + 0.5);
+        return width >= 1.0 && height >= 1.0 && width <= kLxMaxPictureSide && height <= kLxMaxPictureSide &&
+               width * height <= limit;
+    };
+    // The widest margins within the budget; without any, the limits alone decide.
+    const auto withinBudget = [&](double share) { return fits(share, std::min(budget, kLxMaxPicturePixels)); };
+    const bool withMargins =
+        margins && std::any_of(std::begin(kLxMarginShares), std::end(kLxMarginShares), withinBudget);
+    if (!withMargins && !fits(0.0, kLxMaxPicturePixels))
+        return LxSliceFit::TooLarge;
     LxROIT<double> clamped = region;
     if (!AdjustRoiScene(clamped, plane))
-        return false;
-
-    const double zoom = std::min(window.x / roi.width, window.y / roi.height);
-    const double width = std::floor(zoom * region.width + 0.5);
-    const double height = std::floor(zoom * region.height + 0.5);
-    // Sizes stay doubles until they are known to fit: a picture is refused, never wrapped.
-    if (!(width >= 1.0 && height >= 1.0 && width <= kLxMaxPictureSide && height <= kLxMaxPictureSide &&
-          width * height <= kLxMaxPicturePixels))
-        return false;
+        return LxSliceFit::Outside;
 
     geometry.roi = roi;
     geometry.region = region;
@@ -104,16 +115,21 @@ bool LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& p
     geometry.scaleX = width / region.width;
     geometry.scaleY = height / region.height;
     geometry.imageSize = LxTuple2D<int>(static_cast<int>(width), static_cast<int>(height));
-    // The scaled clamped region has the size the image tools give it: round(scale · size).
-    const LxPoint at(static_cast<int>(std::floor((clamped.x - region.x) * geometry.scaleX + 0.5)),
-                     static_cast<int>(std::floor((clamped.y - region.y) * geometry.scaleY + 0.5)));
-    const LxSize scaled(static_cast<int>(std::floor(geometry.scaleX * clamped.width + 0.5)),
-                        static_cast<int>(std::floor(geometry.scaleY * clamped.height + 0.5)));
+    // The scaled clamped region has the size the image tools give it, round(scale · size),
+    // and at least one pixel: a plane thinner than a pixel at this zoom still shows.
+    const LxSize scaled(std::max(1, static_cast<int>(std::floor(geometry.scaleX * clamped.width + 0.5))),
+                        std::max(1, static_cast<int>(std::floor(geometry.scaleY * clamped.height + 0.5))));
+    const LxPoint at(std::min(static_cast<int>(std::floor((clamped.x - region.x) * geometry.scaleX + 0.5)),
+                              geometry.imageSize.x - scaled.cx),
+                     std::min(static_cast<int>(std::floor((clamped.y - region.y) * geometry.scaleY + 0.5)),
+                              geometry.imageSize.y - scaled.cy));
     geometry.placement = LxRect(at, scaled);
+    geometry.clampedScaleX = scaled.cx / clamped.width;
+    geometry.clampedScaleY = scaled.cy / clamped.height;
     const LxMatrix<3> scale = Scale(geometry.scaleX, geometry.scaleY);
     geometry.sceneToDC = scale * Translation(-region.x, -region.y);
     geometry.dcToScene = Inverse(geometry.sceneToDC);
     geometry.sceneToWnd = scale * Translation(-roi.x, -roi.y);
     geometry.wndToScene = Inverse(geometry.sceneToWnd);
-    return true;
+    return LxSliceFit::Fitted;
 }

@@ -19,6 +19,10 @@ struct LxSliceGeometry
     /// Exact scales of the region (whole picture pixels over region pixels).
     double scaleX = 0.0;
     double scaleY = 0.0;
+    /// The scales that give the clamped region its placed size: the region's,
+    /// except that a plane thinner than a picture pixel still gets one.
+    double clampedScaleX = 0.0;
+    double clampedScaleY = 0.0;
     /// The picture of the whole region.
     LxTuple2D<int> imageSize;
     /// Where the scaled clamped region lies in the picture.
@@ -30,12 +34,22 @@ struct LxSliceGeometry
 };
 
 /// The smallest side of a fitted region of interest, in scene pixels: the
-/// deepest zoom shows one scene pixel across the window's shorter side.
-constexpr double kLxMinRoiSide = 1.0;
+/// deepest zoom shows two scene pixels across the window's shorter side, so
+/// that the whole scene pixels a picture is made of keep it within four windows.
+constexpr double kLxMinRoiSide = 2.0;
 /// The largest picture: the drawing surface's side limit and a pixel count
 /// (a 512 MiB surface) past which a picture is refused instead of allocated.
 constexpr double kLxMaxPictureSide = 32767.0;
 constexpr double kLxMaxPicturePixels = double(1 << 27);
+/// The margins around the region of interest, each side a share of it, from
+/// the widest down: the first whose picture keeps within the budget is taken,
+/// none at all when none does.
+constexpr double kLxMarginShares[] = {1.0, 0.5, 0.25, 0.125};
+/// The budget of a picture with margins: this many windows, or
+/// kLxMarginBudgetPixels (a 64 MiB surface) when that is more, so that small
+/// views keep their whole margins.
+constexpr double kLxPictureWindows = 3.0;
+constexpr double kLxMarginBudgetPixels = double(1 << 24);
 
 /// The region of interest that shows the whole plane, centred; with margins
 /// 5 % larger (2.5 % of the plane on each side).
@@ -43,14 +57,22 @@ LxROIT<double> LxWholePlaneRoi(const LxTuple2D<int>& plane, bool margins);
 /// Gives the region of interest the window's proportions about its centre,
 /// keeping all of it visible. False for an empty window or region.
 bool AdjustRoiToWindowSize(LxROIT<double>& roi, const LxTuple2D<int>& window);
-/// The region rendered around the region of interest (one more on each side
-/// with margins), its origin rounded down and its size to ceil(size + 1).
-LxROIT<double> LxRenderRegion(const LxROIT<double>& roi, bool margins);
+/// The region rendered around the region of interest, `share` of it more on
+/// each side, its origin rounded down and its size to ceil(size + 1).
+LxROIT<double> LxRenderRegion(const LxROIT<double>& roi, double share);
 /// The part of the region inside the plane; false when nothing of it is.
 bool AdjustRoiScene(LxROIT<double>& region, const LxTuple2D<int>& plane);
 
+/// What fitting a plane to a window came to.
+enum class LxSliceFit
+{
+    Fitted,
+    Empty,   ///< an empty plane or window, or a region of interest that is none
+    Outside, ///< the region rendered lies beside the plane
+    TooLarge ///< the picture passes the limits above even without margins
+};
+
 /// Fits `requested` (empty: the whole plane) to the window and computes the
-/// geometry of the picture. False for an empty plane or window, for a region
-/// outside the plane, and for a picture past the limits above.
-bool LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane, const LxTuple2D<int>& window,
-                        bool margins, LxSliceGeometry& geometry);
+/// geometry of the picture, with margins as wide as the budget allows.
+LxSliceFit LxFitSliceGeometry(const LxROIT<double>& requested, const LxTuple2D<int>& plane,
+                              const LxTuple2D<int>& window, bool margins, LxSliceGeometry& geometry);

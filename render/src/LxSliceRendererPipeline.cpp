@@ -1,6 +1,7 @@
 // LxSliceRenderer: one render pass and the slice's statistics and histogram.
 #include "LxSliceRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "LxHistogram.h"
 #include "LxImageCache.h"
 #include "LxImageHandler.h"
+#include "LxImageProperties.h"
 #include "LxImageRaster.h"
 #include "LxImageTools.h"
 #include "LxLog.h"
@@ -33,6 +35,19 @@ int ThreadId()
     return static_cast<int>(gettid());
 }
 
+/// The window of a value range as the image set takes it (LxWindowOfStatistics);
+/// 8-bit images, whose sets keep none, show their whole range (width 1 for one value).
+void SetWindowOfRange(ViewParams& params, const LxImageHandler& image, const LxRasterStats& stats)
+{
+    const LxImageProperties* properties = image.GetImageProperties();
+    double level = (stats.Min() + stats.Max()) / 2;
+    double width = LxWindowWidthOfRange(stats.Min(), stats.Max());
+    if (properties != nullptr)
+        LxWindowOfStatistics(properties->GetFormat().GetDataType(), stats, level, width);
+    params.SetWL(level);
+    params.SetWW(width);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -42,6 +57,7 @@ bool LxSliceRenderer::UpdateRenderer()
 {
     const unsigned long flags = TakePendingFlags();
     const Inputs inputs = _TakeInputs();
+    _Fail(Failure::Error);
     bool result = false;
     try
     {
@@ -66,9 +82,17 @@ bool LxSliceRenderer::UpdateRenderer()
         LxLog::Instance()->LogMessage(LxLogger::LOG_ERROR, 0, L"%s", text.wc_str());
         result = false;
     }
-    // A cancelled pass leaves its work to the next one.
+    // A cancelled pass leaves its work to the next one; a failed one leaves no picture.
     if (IsCanceled())
+    {
         RestorePendingFlags(flags);
+    }
+    else
+    {
+        if (!result)
+            DestroyMemDC();
+        m_failure.store(result ? Failure::None : m_passFailure.load());
+    }
     if (LxRenderCallBack* callBack = GetCallBack())
         callBack->OnUpdateFinished(result, flags);
     LxLog::Instance()->Trace(3, L"Slice update ended. Thread %d", ThreadId());
@@ -97,16 +121,23 @@ bool LxSliceRenderer::UpdateSliceFull(unsigned long flags, const Inputs& inputs)
 {
     PassCount pass(*this);
     CancellableLock update(UpdateLock(), *this);
-    if (!update.IsLocked() || !inputs.project)
+    if (!update.IsLocked())
         return false;
+    if (!inputs.project)
+    {
+        _Fail(Failure::Nothing);
+        return false;
+    }
     bool result = false;
     {
         BusyCount busy(*this);
         result = _PrepareSourcePlane(flags, inputs) && !IsCanceled() && _ScaleVisibleRegion(inputs);
     }
-    if (!result || IsCanceled())
-        return false;
-    return UpdateSliceLUT(flags, inputs);
+    result = result && !IsCanceled() && UpdateSliceLUT(flags, inputs);
+    // A look-up stage alone never draws what a failed update scaled before.
+    if (!result && !IsCanceled())
+        m_scaled.reset();
+    return result;
 }
 
 bool LxSliceRenderer::_PrepareSourcePlane(unsigned long flags, const Inputs& inputs)
@@ -135,19 +166,28 @@ bool LxSliceRenderer::_PrepareSourcePlane(unsigned long flags, const Inputs& inp
         }
     }
     const LxTuple4D<int>& extent = m_source->GetDimensionPX();
-    return m_source->IsValid() && extent.x >= 1 && extent.y >= 1;
+    if (m_source->IsValid() && extent.x >= 1 && extent.y >= 1)
+        return true;
+    _Fail(Failure::Decode);
+    return false;
 }
 
 bool LxSliceRenderer::_ScaleVisibleRegion(const Inputs& inputs)
 {
     const LxTuple4D<int>& extent = m_source->GetDimensionPX();
     LxSliceGeometry geometry;
-    if (!LxFitSliceGeometry(inputs.roi, LxTuple2D<int>(extent.x, extent.y),
-                            LxTuple2D<int>(inputs.window.cx, inputs.window.cy), inputs.margins, geometry) ||
-        IsCanceled())
+    const LxSliceFit fit = LxFitSliceGeometry(inputs.roi, LxTuple2D<int>(extent.x, extent.y),
+                                              LxTuple2D<int>(inputs.window.cx, inputs.window.cy), inputs.margins,
+                                              geometry);
+    if (fit != LxSliceFit::Fitted)
+    {
+        _Fail(fit == LxSliceFit::TooLarge ? Failure::Size : Failure::Nothing);
+        return false;
+    }
+    if (IsCanceled())
         return false;
     LxROIT<double> clamped = geometry.clamped;
-    if (!LxImageTools::ScaleRoi(m_source, clamped, geometry.scaleX, geometry.scaleY, m_scaled, kCubic))
+    if (!LxImageTools::ScaleRoi(m_source, clamped, geometry.clampedScaleX, geometry.clampedScaleY, m_scaled, kCubic))
         return false;
     SetImageSize(LxSize(geometry.imageSize.x, geometry.imageSize.y));
     _Publish(geometry, inputs);
@@ -190,7 +230,10 @@ bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
         return false;
     const boost::intrusive_ptr<const LxImageHandler> image = inputs.location.GetImage();
     if (!inputs.project || !image || !m_scaled)
+    {
+        _Fail(Failure::Nothing);
         return false;
+    }
     bool result = false;
     if (!IsCanceled())
     {
@@ -200,10 +243,15 @@ bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
         {
             _DefaultWindow(inputs, *image);
             if (!ApplyLUT(working, &m_viewParams, image->GetPhotometric()))
+            {
+                _Fail(Failure::LookUp);
                 LxLog::Instance()->Trace(3, L"LxSliceRenderer::UpdateSliceLUT: failed to apply LUT, thread %d",
                                          ThreadId());
+            }
             else if (!IsCanceled())
+            {
                 result = _DrawPicture(*working);
+            }
         }
     }
     if (IsCanceled())
@@ -216,21 +264,38 @@ bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
 
 void LxSliceRenderer::_DefaultWindow(const Inputs& inputs, const LxImageHandler& image)
 {
+    // A window set from outside stays; one made up from a single slice gives way to a better one.
+    if (m_viewParams.GetWW() > 0.0 && !_HasSliceWindow())
+        return;
     const int volume = inputs.location.GetVolumeIndex();
-    if (!(m_viewParams.GetWW() > 0.0) && image.IsVolume())
+    // The image set's window: the file's, or the one a pass found for the set.
+    if (const ViewParams* params = inputs.project->GetVolumeViewParams(volume); params != nullptr && params->IsValid())
     {
-        if (const ViewParams* params = inputs.project->GetVolumeViewParams(volume))
-            m_viewParams = *params;
+        m_viewParams = *params;
+        m_sliceWindow.reset();
+        return;
     }
-    if (m_viewParams.GetWW() > 0.0)
-        return;
+    // The image's range counts only once every slice is in it; until then the
+    // shown slice's own range serves, and the image set keeps nothing.
     LxRasterStats stats;
-    if (!image.GetStatistics(0, stats))
+    if (image.IsHistogramReady(0) && image.GetStatistics(0, stats))
+    {
+        SetWindowOfRange(m_viewParams, image, stats);
+        m_sliceWindow.reset();
+        if (image.IsVolume())
+            inputs.project->SetVolumeViewParams(volume, &m_viewParams);
         return;
-    m_viewParams.SetWL((stats.Min() + stats.Max()) / 2);
-    m_viewParams.SetWW(LxWindowWidthOfRange(stats.Min(), stats.Max()));
-    if (image.IsVolume())
-        inputs.project->SetVolumeViewParams(volume, &m_viewParams);
+    }
+    if (m_sliceWindow || !ComputeSliceStatistics() || !m_sliceStatistics->GetStats(0, stats))
+        return;
+    SetWindowOfRange(m_viewParams, image, stats);
+    m_sliceWindow = std::make_pair(m_viewParams.GetWL(), m_viewParams.GetWW());
+}
+
+bool LxSliceRenderer::_HasSliceWindow() const
+{
+    return m_sliceWindow && m_viewParams.GetWL() == m_sliceWindow->first &&
+           m_viewParams.GetWW() == m_sliceWindow->second;
 }
 
 bool LxSliceRenderer::_DrawPicture(const LxImageCache& picture)
@@ -307,7 +372,10 @@ bool LxSliceRenderer::GetSliceRaster(const LxSliceLoc& requested)
 {
     const boost::intrusive_ptr<const LxImageHandler> image = requested.GetImage();
     if (!image)
+    {
+        _Fail(Failure::Nothing);
         return false;
+    }
     // The plane held serves the same slice of the same project, whatever its transformation.
     if (m_read && m_loaded.IsValid() && m_loaded.GetProject() == requested.GetProject() &&
         m_loaded.GetSliceType() == requested.GetSliceType() &&
@@ -329,7 +397,15 @@ bool LxSliceRenderer::GetSliceRaster(const LxSliceLoc& requested)
     boost::intrusive_ptr<LxImageCache> plane;
     boost::intrusive_ptr<const LxStatistics> statistics;
     if (!image->ReadPlane(requested.GetSliceType(), position, plane, statistics, this, GetProgress(), true) || !plane)
+    {
+        // Nothing of the slice shown before may stand for this one.
+        if (!IsCanceled())
+        {
+            _ForgetPlane();
+            _Fail(Failure::Decode);
+        }
         return false;
+    }
     m_read = plane;
     m_loaded.SetLocation(requested);
     if (!statistics)
@@ -338,6 +414,18 @@ bool LxSliceRenderer::GetSliceRaster(const LxSliceLoc& requested)
 
     SetChannelRanges(*statistics, m_read->GetFormat().GetChannelCount());
     return true;
+}
+
+void LxSliceRenderer::_ForgetPlane()
+{
+    m_read.reset();
+    m_source.reset();
+    m_scaled.reset();
+    m_loaded.Reset();
+    m_planeStatistics.reset();
+    m_sliceStatistics.reset();
+    std::lock_guard lock(m_outputLock);
+    m_output.hasPlane = false;
 }
 
 bool LxSliceRenderer::GetStatistics(int channel, LxRasterStats& stats)
@@ -381,22 +469,27 @@ bool LxSliceRenderer::ComputeSliceHistogram()
         LxRasterStats stats;
         if (!m_sliceStatistics->GetStats(c, stats))
             continue;
-        // Counts are binned over stored values, levels are in rescaled ones; both span one range.
+        // Counts are binned over stored values, levels run over rescaled ones; both span one range.
         double low = (stats.Min() - intercept) / slope;
         double high = (stats.Max() - intercept) / slope;
-        double level = stats.Min();
+        double first = stats.Min();
         double step = (stats.Max() - stats.Min()) / kHistogramBins;
         if (format.GetDataType() == Lxuint8Type)
         {
             low = 0.0;
             high = 255.0;
-            level = intercept;
-            step = 255.0 * slope / kHistogramBins;
+            first = intercept + std::min(0.0, 255.0 * slope);
+            step = 255.0 * std::fabs(slope) / kHistogramBins;
         }
+        // A negative slope turns the stored order round: bin by stored value, then turn the counts.
+        if (low > high)
+            std::swap(low, high);
         std::vector<std::uint64_t> counts(kHistogramBins, 0);
         raster.GetChannel(c).ComputeHistogram(low, high, kHistogramBins, counts.data());
+        if (slope < 0.0)
+            std::reverse(counts.begin(), counts.end());
         std::vector<double> levels(kHistogramBins);
-        for (double& edge : levels)
+        for (double level = first; double& edge : levels)
         {
             edge = level;
             level += step;

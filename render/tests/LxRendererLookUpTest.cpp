@@ -212,6 +212,38 @@ TEST(LxRendererLookUp, ZeroSlopeCountsAsOne)
     EXPECT_EQ(GreyLevels(*one), (std::vector<int>{0, 63, 127, 254, 255}));
 }
 
+// A negative Rescale Slope (−1, intercept 4095) turns the stored order round:
+// at window 2055/4080 (rescaled 15 … 4095) stored 0 … 4080 fall from white to
+// black, 255·(4080 − s)/4080, as dcm2pnm shows them; colour schemes follow the
+// rescaled values exactly as they do for the same values stored the other way.
+TEST(LxRendererLookUp, NegativeSlopeRunsTheWindowAgainstTheStoredOrder)
+{
+    LookUpRenderer renderer;
+    renderer.SetChannelRange(15, 4095);
+    CachePtr falling = Row<std::uint16_t>(Lxuint16Type, {0, 816, 1632, 2448, 3264, 4080}, -1.0, 4095.0);
+    const ViewParams full = Params(2055, 4080);
+    ASSERT_TRUE(renderer.ApplyLUT(falling, &full, LxMonochrome2));
+    EXPECT_EQ(GreyLevels(*falling), (std::vector<int>{255, 204, 153, 102, 51, 0}));
+
+    const std::vector<long> rescaled = {-300, -160, -100, 0, 40, 150, 239, 240, 900};
+    std::vector<long> up, down;
+    for (const long r : rescaled)
+    {
+        up.push_back(r + 1000);  // slope 1, intercept −1000
+        down.push_back(4095 - r); // slope −1, intercept 4095
+    }
+    for (const LxColorSchemeType scheme : {LxColorSchemeBlackWhite, LxColorSchemeHotIron, LxColorSchemeWhiteBlack})
+    {
+        SCOPED_TRACE(int(scheme));
+        CachePtr rising = Row<std::uint16_t>(Lxuint16Type, up, 1.0, -1000.0);
+        CachePtr turned = Row<std::uint16_t>(Lxuint16Type, down, -1.0, 4095.0);
+        const ViewParams params = Params(40, 400, scheme);
+        ASSERT_TRUE(renderer.ApplyLUT(rising, &params, LxMonochrome2));
+        ASSERT_TRUE(renderer.ApplyLUT(turned, &params, LxMonochrome2));
+        EXPECT_EQ(Bytes(*turned), Bytes(*rising));
+    }
+}
+
 // MONOCHROME1 shows its lowest stored value white: every grey level is the
 // reverse of the same data shown as MONOCHROME2, with either grey scheme and in
 // 8 and 16 bits; colour schemes code stored values as for MONOCHROME2.

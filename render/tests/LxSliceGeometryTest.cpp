@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "LxRenderMath.h"
@@ -60,16 +62,19 @@ TEST(LxSliceGeometry, FitsTheRegionOfInterestToTheWindow)
          LxRect(LxPoint(100, 0), LxSize(302, 224))},
         {"tall window", Roi(), {200, 100}, {100, 400}, false, Roi(0, -350, 200, 800), Roi(0, -350, 201, 801),
          Roi(0, 0, 200, 100), 0.5, {101, 401}, LxRect(LxPoint(0, 175), LxSize(100, 50))},
-        // The deepest zoom shows one scene pixel across the window's shorter side.
+        // The deepest zoom shows two scene pixels across the window's shorter side.
         {"zoom bounded", Roi(10, 10, 0.01, 0.01), {512, 512}, {400, 300}, false,
-         Roi(10.005 - 2 * third, 10.005 - 0.5, 4 * third, 1), Roi(9, 9, 3, 2), Roi(9, 9, 3, 2), 300.0, {900, 600},
-         LxRect(LxPoint(0, 0), LxSize(900, 600))},
+         Roi(10.005 - 4 * third, 10.005 - 1, 8 * third, 2), Roi(8, 9, 4, 3), Roi(8, 9, 4, 3), 150.0, {600, 450},
+         LxRect(LxPoint(0, 0), LxSize(600, 450))},
+        // A plane one pixel wide is far thinner than a window pixel at fit, and still gets one.
+        {"plane thinner than a pixel", Roi(), {1, 200}, {16, 16}, false, Roi(-99.5, 0, 200, 200),
+         Roi(-100, 0, 201, 201), Roi(0, 0, 1, 200), 16.0 / 200, {16, 16}, LxRect(LxPoint(8, 0), LxSize(1, 16))},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         LxSliceGeometry g;
-        ASSERT_TRUE(LxFitSliceGeometry(c.requested, c.plane, c.window, c.margins, g));
+        ASSERT_EQ(LxFitSliceGeometry(c.requested, c.plane, c.window, c.margins, g), LxSliceFit::Fitted);
         ExpectRoi(g.roi, c.roi);
         ExpectRoi(g.region, c.region);
         ExpectRoi(g.clamped, c.clamped);
@@ -93,6 +98,43 @@ TEST(LxSliceGeometry, FitsTheRegionOfInterestToTheWindow)
     }
 }
 
+// Every window a screen holds gets a picture at every zoom, whose pixels stay
+// within a few windows: margins shrink (to none) as windows grow, and the
+// deepest zoom keeps the whole scene pixels of a picture within four windows.
+// Small windows keep a whole region of interest on each side.
+TEST(LxSliceGeometry, EveryWindowOfAScreenGetsAPictureOfAFewWindows)
+{
+    const Size plane{4096, 4096};
+    const Size windows[] = {{400, 300},   {1920, 1080}, {3840, 2160}, {5120, 2880},
+                            {6016, 3384}, {7680, 4320}, {2160, 3840}};
+    // The region of interest's shorter side, in scene pixels; 0 fits the whole plane.
+    const double sides[] = {0, 0.5, 2.0, 2.01, 2.5, 3.3, 10, 100, 1000};
+    for (const Size& window : windows)
+        for (const double side : sides)
+        {
+            SCOPED_TRACE(std::to_string(window.x) + " x " + std::to_string(window.y) + ", " + std::to_string(side));
+            // In the window's proportions about the plane's centre.
+            const double w = side * window.x / std::min(window.x, window.y);
+            const double h = side * window.y / std::min(window.x, window.y);
+            const Roi requested = side == 0 ? Roi() : Roi(2048 - w / 2, 2048 - h / 2, w, h);
+            LxSliceGeometry g;
+            ASSERT_EQ(LxFitSliceGeometry(requested, plane, window, true, g), LxSliceFit::Fitted);
+            const double windowPixels = double(window.x) * window.y;
+            const double pixels = double(g.imageSize.x) * g.imageSize.y;
+            EXPECT_LE(pixels, std::max(kLxMarginBudgetPixels, 4 * windowPixels));
+            EXPECT_GE(std::min(g.roi.width, g.roi.height), kLxMinRoiSide - 1e-9);
+            // The picture holds the whole window.
+            EXPECT_LE(g.region.x, g.roi.x);
+            EXPECT_LE(g.region.y, g.roi.y);
+            EXPECT_GE(g.region.x + g.region.width, g.roi.x + g.roi.width);
+            EXPECT_GE(g.region.y + g.region.height, g.roi.y + g.roi.height);
+        }
+    // A small view keeps one region of interest on each side.
+    LxSliceGeometry small;
+    ASSERT_EQ(LxFitSliceGeometry(Roi(1000, 1000, 400, 300), plane, {400, 300}, true, small), LxSliceFit::Fitted);
+    ExpectRoi(small.region, Roi(600, 700, 1201, 901));
+}
+
 TEST(LxSliceGeometry, RefusesWhatCannotBePictured)
 {
     struct Case
@@ -101,25 +143,26 @@ TEST(LxSliceGeometry, RefusesWhatCannotBePictured)
         Roi requested;
         Size plane;
         Size window;
+        LxSliceFit fit;
     };
     const Case cases[] = {
-        {"region beside the plane", Roi(1000, 1000, 100, 100), {512, 512}, {100, 100}},
-        {"minimised window", Roi(), {512, 512}, {0, 0}},
-        {"empty plane", Roi(), {0, 512}, {100, 100}},
-        // Three windows of 20000 pixels: past the surface's side limit.
-        {"picture past the limit", Roi(), {512, 512}, {20000, 20000}},
+        {"region beside the plane", Roi(1000, 1000, 100, 100), {512, 512}, {100, 100}, LxSliceFit::Outside},
+        {"minimised window", Roi(), {512, 512}, {0, 0}, LxSliceFit::Empty},
+        {"empty plane", Roi(), {0, 512}, {100, 100}, LxSliceFit::Empty},
+        // A window of 20000 × 20000 pixels: past the surface's limits even without margins.
+        {"picture past the limit", Roi(), {512, 512}, {20000, 20000}, LxSliceFit::TooLarge},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         LxSliceGeometry g;
-        EXPECT_FALSE(LxFitSliceGeometry(c.requested, c.plane, c.window, true, g));
+        EXPECT_EQ(LxFitSliceGeometry(c.requested, c.plane, c.window, true, g), c.fit);
     }
     // A ROI that is not a region is fitted like an empty one.
     LxSliceGeometry broken;
     LxSliceGeometry empty;
-    ASSERT_TRUE(LxFitSliceGeometry(Roi(5, 5, 0, 10), {64, 64}, {64, 64}, true, broken));
-    ASSERT_TRUE(LxFitSliceGeometry(Roi(), {64, 64}, {64, 64}, true, empty));
+    ASSERT_EQ(LxFitSliceGeometry(Roi(5, 5, 0, 10), {64, 64}, {64, 64}, true, broken), LxSliceFit::Fitted);
+    ASSERT_EQ(LxFitSliceGeometry(Roi(), {64, 64}, {64, 64}, true, empty), LxSliceFit::Fitted);
     ExpectRoi(broken.roi, empty.roi);
 }
 

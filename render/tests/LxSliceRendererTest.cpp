@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -14,13 +17,16 @@
 
 #include "LxAnnDistance.h"
 #include "LxAnnotations.h"
+#include "LxFakeDriverInstance.h"
 #include "LxHistogram.h"
+#include "LxTestHandlers.h"
 #include "LxImageProperties.h"
 #include "LxRasterStats.h"
 #include "LxRenderTestSupport.h"
 #include "LxStructTestSupport.h"
 #include "LxTestLog.h"
 #include "LxTestSeries.h"
+#include "LxTestTools.h"
 #include "LxTestVolumes.h"
 #include "LxTestWait.h"
 
@@ -123,6 +129,27 @@ int RedPixels(const LxMemDC& dc)
     return count;
 }
 
+/// DCMTK's picture of a grey file at its min–max window (dcm2pnm +Wm), its
+/// levels row by row; empty when the tool did not give one.
+std::vector<int> DcmtkGreys(const std::filesystem::path& file, const std::filesystem::path& picture)
+{
+    if (LxRunTool({"dcm2pnm", "+Wm", file.string(), picture.string()}) != 0)
+        return {};
+    std::ifstream in(picture, std::ios::binary);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int top = 0;
+    in >> magic >> width >> height >> top;
+    in.get();
+    std::vector<int> levels;
+    for (char c = 0; in.get(c);)
+        levels.push_back(static_cast<unsigned char>(c));
+    if (magic != "P5" || top != 255 || levels.size() != std::size_t(width) * std::size_t(height))
+        return {};
+    return levels;
+}
+
 void ExpectNear(const LxTuple2D<double>& a, const LxTuple2D<double>& b, double tolerance = 1e-6)
 {
     EXPECT_NEAR(a.x, b.x, tolerance);
@@ -156,11 +183,13 @@ protected:
         return loc;
     }
 
-    /// A renderer on the project's slice in a 64 × 64 window without margins:
-    /// zoom 4, so window pixel (16k + 7, 16j + 7) shows block (k, j) unblurred.
-    std::unique_ptr<LxSliceRenderer> BlockRenderer(const ProjectPtr& project, int slice = 0)
+    /// A renderer on the project's slice at the block window, by default in a
+    /// 64 × 64 window without margins: zoom 4, so window pixel (16k + 7, 16j + 7)
+    /// shows block (k, j) unblurred.
+    std::unique_ptr<LxSliceRenderer> BlockRenderer(const ProjectPtr& project, int slice = 0,
+                                                   LxSize window = LxSize(64, 64), bool margins = false)
     {
-        auto renderer = MakeRenderer(project, Location(project, slice), LxSize(64, 64), false);
+        auto renderer = MakeRenderer(project, Location(project, slice), window, margins);
         renderer->GetViewParams().SetWL(kLevel);
         renderer->GetViewParams().SetWW(kWidth);
         return renderer;
@@ -206,9 +235,7 @@ TEST_F(LxSliceRendererTest, MarginsShowTheBackgroundAroundThePlane)
     series.format.columns = series.format.rows = 40; // 1.05 · 40 = 42: a pixel of margin each side
     const ProjectPtr project = OpenSeries(series);
     ASSERT_TRUE(project);
-    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(84, 84), true);
-    renderer->GetViewParams().SetWL(kLevel);
-    renderer->GetViewParams().SetWW(kWidth);
+    auto renderer = BlockRenderer(project, 0, LxSize(84, 84), true);
     ASSERT_TRUE(renderer->Update(false, nullptr, 0));
 
     // The ROI is (−1, −1, 42, 42) at zoom 2: the plane starts 2 window pixels in.
@@ -376,8 +403,9 @@ TEST_F(LxSliceRendererTest, ResetPassEmptiesThePictureAndTheNextReadsAgain)
     EXPECT_TRUE(renderer->IsValid());
 }
 
-// An image set without a window takes one from the image's statistics and keeps
-// it in the project: a flat slice of 0 gives centre 0 and width 1.
+// An image set without a window takes one from the image's statistics, as the
+// project would have had they been complete when it loaded, and keeps it in the
+// project: a flat unsigned 16-bit slice of 0 gives centre 32000 and width 32000.
 TEST_F(LxSliceRendererTest, WindowComesFromTheStatisticsWhenUnset)
 {
     LxTestSeries series = Blocks();
@@ -385,12 +413,14 @@ TEST_F(LxSliceRendererTest, WindowComesFromTheStatisticsWhenUnset)
     const ProjectPtr project = OpenSeries(series);
     ASSERT_TRUE(project);
     project->GetVolumeViewParams(0)->ResetWindowing();
+    // The image's statistics count once they are complete.
+    ASSERT_TRUE(LxWaitUntil([&] { return project->GetImage(0)->IsHistogramReady(0); }));
     auto renderer = MakeRenderer(project, Location(project, 0), LxSize(64, 64), false);
     ASSERT_TRUE(renderer->Update(false, nullptr, 0));
-    EXPECT_EQ(renderer->GetViewParams().GetWL(), 0.0);
-    EXPECT_EQ(renderer->GetViewParams().GetWW(), 1.0);
-    EXPECT_EQ(project->GetVolumeViewParams(0)->GetWL(), 0.0);
-    EXPECT_EQ(project->GetVolumeViewParams(0)->GetWW(), 1.0);
+    EXPECT_EQ(renderer->GetViewParams().GetWL(), 32000.0);
+    EXPECT_EQ(renderer->GetViewParams().GetWW(), 32000.0);
+    EXPECT_EQ(project->GetVolumeViewParams(0)->GetWL(), 32000.0);
+    EXPECT_EQ(project->GetVolumeViewParams(0)->GetWW(), 32000.0);
 
     // A window set for the image set is taken as it is.
     project->GetVolumeViewParams(0)->SetWL(10);
@@ -761,4 +791,218 @@ TEST_F(LxSliceRendererTest, SixteenBitColourImageShowsItsColours)
     for (int bar = 0; bar < 3; ++bar)
         for (int x = 0; x < 16; x += 5)
             EXPECT_EQ(shown.GetPixel(x, 4 * bar + 1), bars[bar]) << "bar " << bar << ", x " << x;
+}
+
+// Rescale Slope −1 and Intercept 4095 turn stored 0 … 4080 (16·x) into 4095 … 15:
+// at the min–max window (2055/4080) the picture falls from white to black, grey
+// 255·(4095 − 16x − 15)/4080 = 255 − x, as DCMTK shows it; the slice's
+// histogram counts every pixel, its lowest level holding the highest stored value.
+TEST_F(LxSliceRendererTest, NegativeSlopeShowsTheFallingRamp)
+{
+    LxTestSeries series = LxTestMonochromeRamp("MONOCHROME2");
+    series.edit = [](LxTestDicom& file, int) {
+        file.Set(DCM_Modality, "CR").Set(DCM_RescaleSlope, "-1").Set(DCM_RescaleIntercept, "4095");
+    };
+    const Paths paths = LxWriteTestSeries(m_folder / "negative", series);
+    const ProjectPtr project = Open(paths);
+    ASSERT_TRUE(project);
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(256, 4), false);
+    renderer->GetViewParams().SetWL(2055);
+    renderer->GetViewParams().SetWW(4080);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+
+    const LxMemDC shown = Shown(*renderer);
+    const std::vector<int> dcmtk = DcmtkGreys(paths[0], m_folder / "negative.pgm");
+    ASSERT_EQ(dcmtk.size(), 256u * 4u) << "dcm2pnm (Debian package dcmtk) gave no picture";
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 256; ++x)
+        {
+            ASSERT_EQ(Grey(shown, x, y), 255 - x) << x << "," << y;
+            ASSERT_EQ(Grey(shown, x, y), dcmtk[std::size_t(y) * 256 + std::size_t(x)]) << x << "," << y;
+        }
+
+    LxHistogram histogram;
+    ASSERT_TRUE(renderer->GetHistogram(0, histogram));
+    ASSERT_EQ(histogram.GetLevelCount(), 2048);
+    EXPECT_EQ(histogram.GetLevel(0), 15.0);
+    std::uint64_t total = 0;
+    for (int i = 0; i < histogram.GetLevelCount(); ++i)
+        total += histogram.GetValue(i);
+    EXPECT_EQ(total, 256u * 4u);
+    EXPECT_EQ(histogram.GetValue(0), 4u);    // 15: stored 4080, one column
+    EXPECT_EQ(histogram.GetValue(2047), 4u); // 4095: stored 0
+}
+
+// A single image whose file gives a window (a CR at 2048/4096) opens at it, not
+// at its stored range (2040/4080), as volumes do.
+TEST_F(LxSliceRendererTest, SingleImageOpensAtTheWindowOfItsFile)
+{
+    const ProjectPtr project = OpenSeries(LxTestMonochromeRamp("MONOCHROME2"));
+    ASSERT_TRUE(project);
+    ASSERT_FALSE(project->GetImage(0)->IsVolume());
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(256, 4), false);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(renderer->GetViewParams().GetWL(), 2048.0);
+    EXPECT_EQ(renderer->GetViewParams().GetWW(), 4096.0);
+    // 255·(16x − 0)/4096 truncated: x = 100 gives 99.6.
+    EXPECT_EQ(Grey(Shown(*renderer), 100, 0), 99);
+}
+
+// An image set without a window takes the image's range only once every slice
+// is in its statistics: until then the picture takes the shown slice's own
+// range and the set keeps nothing, so the window never depends on how far the
+// caching has come. Slice z holds 1000·(z + 1) + 10·y + x (4 × 3 × 3 pixels).
+TEST_F(LxSliceRendererTest, WindowWaitsForTheImagesWholeStatistics)
+{
+    const auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 3, 1), Lxuint16Type);
+    instance->HoldSlice(2, 0);
+    struct Release
+    {
+        LxFakeDriverInstance& instance;
+        ~Release() { instance.ReleaseAll(); }
+    } release{*instance};
+    const boost::intrusive_ptr<LxImageHandler> image = LxImageHandlerTestAccess::Make(instance);
+    const ProjectPtr project = LxProject::New();
+    project->LoadProject(LxProject::Handlers{image}, LxPathText(AppData()).wc_str());
+    ASSERT_EQ(project->GetVolumeCount(), 1);
+    ASSERT_TRUE(instance->WaitForRead(2, 0));
+    ASSERT_FALSE(image->IsHistogramReady(0));
+
+    // 99 % of a range about its middle, as the project takes it.
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(64, 48), false);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(renderer->GetViewParams().GetWL(), 1011.5); // slice 0: 1000 … 1023
+    EXPECT_DOUBLE_EQ(renderer->GetViewParams().GetWW(), 0.99 * 23);
+    EXPECT_FALSE(project->GetVolumeViewParams(0)->IsValid());
+
+    instance->ReleaseSlice(2, 0);
+    ASSERT_TRUE(LxWaitUntil([&] { return image->IsHistogramReady(0); }));
+    renderer->SetSlice(Location(project, 1));
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(renderer->GetViewParams().GetWL(), 2011.5); // the image: 1000 … 3023
+    EXPECT_DOUBLE_EQ(renderer->GetViewParams().GetWW(), 0.99 * 2023);
+    EXPECT_EQ(project->GetVolumeViewParams(0)->GetWL(), 2011.5);
+    EXPECT_DOUBLE_EQ(project->GetVolumeViewParams(0)->GetWW(), 0.99 * 2023);
+
+    // A window set from outside is never replaced.
+    renderer->GetViewParams().SetWL(500);
+    renderer->GetViewParams().SetWW(50);
+    renderer->SetSlice(Location(project, 2));
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(renderer->GetViewParams().GetWL(), 500.0);
+}
+
+// A plane one pixel wide is far thinner than a window pixel at fit (1 × 200 in a
+// 16 × 16 window, zoom 0.08): it still shows as one column of pixels.
+TEST_F(LxSliceRendererTest, PlaneThinnerThanAPixelStillShows)
+{
+    LxTestSeries series;
+    series.slices = 1;
+    series.format.columns = 1;
+    series.format.rows = 200;
+    series.pixels = [](int, int, int, int) { return 2000L; };
+    const ProjectPtr project = OpenSeries(series);
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project, 0, LxSize(16, 16));
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    const LxMemDC shown = Shown(*renderer);
+    for (int y = 0; y < 16; ++y)
+    {
+        EXPECT_EQ(shown.GetPixel(7, y), LxRenderer::kBackground) << y;
+        EXPECT_EQ(Grey(shown, 8, y), BlockGrey(2000)) << y;
+        EXPECT_EQ(shown.GetPixel(9, y), LxRenderer::kBackground) << y;
+    }
+}
+
+// A view pans by moving the region of interest and copying the picture again
+// without a pass: where it moves past the picture's margins it shows the
+// background, never what its surface held before.
+TEST_F(LxSliceRendererTest, PanPastThePictureShowsTheBackground)
+{
+    const ProjectPtr project = OpenSeries(Blocks());
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project); // no margins: the picture is the window and a pixel
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    renderer->SetROI(LxROIT<double>(-8, -8, 16, 16)); // half a window up and to the left
+    LxMemDC shown;
+    ASSERT_TRUE(shown.Create(64, 64));
+    shown.FillSolidRect(LxRect(0, 0, 64, 64), LxColor(255, 0, 0));
+    renderer->Draw(&shown);
+    EXPECT_EQ(RedPixels(shown), 0);
+    EXPECT_EQ(shown.GetPixel(10, 10), LxRenderer::kBackground);
+    EXPECT_EQ(Grey(shown, 32 + 7, 32 + 7), BlockGrey(BlockValue(0, 0, 0)));
+}
+
+// A pass that fails leaves no picture and says why, so that the slice shown
+// before never stands for the one asked for: an undecodable slice between two
+// good ones, a plane whose values cannot become colours (a signed 8-bit image
+// after a 16-bit one), a picture past the surface's limits. A windowing pass
+// afterwards shows nothing either, and the next good pass draws again.
+TEST_F(LxSliceRendererTest, FailedPassLeavesNoPictureAndSaysWhy)
+{
+    LxTestSeries blocks = Blocks();
+    blocks.slices = 3;
+    const ProjectPtr damaged = OpenSeries(LxTestWithUndecodableSlice(blocks, 1), "damaged");
+    LxTestSeries signedBytes = Blocks();
+    signedBytes.format.bitsAllocated = 8;
+    signedBytes.format.isSigned = true;
+    signedBytes.pixels = [](int, int x, int, int) { return long(x) - 8; };
+    const ProjectPtr refused = OpenSeries(signedBytes, "signed");
+    ASSERT_TRUE(damaged && refused);
+    ASSERT_EQ(damaged->GetVolumeSliceCount(0), 3);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(LxSliceRenderer&)> change;
+        LxSliceRenderer::Failure failure;
+    };
+    const Case cases[] = {
+        {"undecodable slice", [&](LxSliceRenderer& r) { r.SetSlice(Location(damaged, 1)); },
+         LxSliceRenderer::Failure::Decode},
+        {"refused look-up",
+         [&](LxSliceRenderer& r) {
+             r.SetProject(refused);
+             r.SetSlice(Location(refused, 0));
+         },
+         LxSliceRenderer::Failure::LookUp},
+        {"picture past the limits", [&](LxSliceRenderer& r) { r.SetWndSize(LxSize(20000, 20000)); },
+         LxSliceRenderer::Failure::Size},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto renderer = BlockRenderer(damaged);
+        ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+        ASSERT_TRUE(renderer->IsValid());
+        EXPECT_EQ(renderer->GetFailure(), LxSliceRenderer::Failure::None);
+
+        c.change(*renderer);
+        LxRecordingCallBack callBack;
+        ASSERT_TRUE(renderer->Update(true, &callBack, UPDATE_DATA));
+        ASSERT_TRUE(LxWaitUntil([&] { return callBack.Count() == 1; }));
+        renderer->CancelUpdating();
+        EXPECT_FALSE(callBack.Calls()[0].success);
+        EXPECT_EQ(renderer->GetFailure(), c.failure);
+        EXPECT_FALSE(renderer->IsValid());
+        {
+            std::lock_guard lock(renderer->GetDCMutex());
+            EXPECT_FALSE(renderer->GetDC().IsOk());
+        }
+        EXPECT_FALSE(renderer->Update(false, nullptr, UPDATE_WINDOWING));
+        EXPECT_FALSE(renderer->IsValid());
+    }
+
+    // Of the undecodable slice nothing is left to measure; the good slice after it draws again.
+    auto renderer = BlockRenderer(damaged);
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    renderer->SetSlice(Location(damaged, 1));
+    EXPECT_FALSE(renderer->Update(false, nullptr, UPDATE_SLICE));
+    LxRasterStats stats;
+    EXPECT_FALSE(renderer->GetStatistics(0, stats));
+    EXPECT_EQ(renderer->GetSliceSize(), LxTuple2D<int>(0, 0));
+    renderer->SetSlice(Location(damaged, 2));
+    ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_SLICE));
+    EXPECT_EQ(renderer->GetFailure(), LxSliceRenderer::Failure::None);
+    ExpectBlocks(*renderer, 2);
 }

@@ -12,12 +12,22 @@
 #include "LxObject.h"
 #include "LxOpenMode.h"
 #include "LxTuple.h"
+#include "LxTypes.h"
 #include "ViewParams.h"
 
 class ILxProgress;
+class LxRasterStats;
 class LxSliceLoc;
 class TiXmlDocument;
 class TiXmlElement;
+
+/// The window of an image set whose files give none, from the complete
+/// statistics of its first image's channel 0, whose elements are of `type`:
+/// 99 % of the value range about its middle; a 16-bit image of a single value
+/// gets width 32000 about 0 (signed) or 32000 (unsigned). False for 8-bit
+/// elements, whose image sets keep no window. The project and the slice
+/// renderers take the same window this way, whichever comes first.
+bool LxWindowOfStatistics(LxTypesEnum type, const LxRasterStats& stats, double& level, double& width);
 
 /// The content of one open document: the images opened together (one image
 /// handler each), flattened into image items (one per 2-D frame) and grouped

@@ -95,9 +95,14 @@ public:
     bool operator==(const LxSliceLoc& other) const { return Equal(other); }
     bool operator!=(const LxSliceLoc& other) const { return !Equal(other); }
 
-    /// Whether the world point (millimetres) lies on this slice: its pixel
-    /// coordinate across the plane, rounded half up, is the slice index.
+    /// Whether the world point (millimetres) lies on this slice: within the
+    /// slice's extent across the plane (GetSliceIndexAt).
     bool IsPointOnSlice(const LxTuple4D<double>& world) const;
+    /// The slice across this location's plane whose extent holds the world
+    /// point: the image's origin is a voxel corner, so slice k spans the pixel
+    /// coordinates [k, k + 1) (a rounding error short of k counts as k). Not
+    /// clamped to the image; false without an image or an orientation.
+    bool GetSliceIndexAt(const LxTuple4D<double>& world, int& slice) const;
 
 private:
     friend class LxProject;

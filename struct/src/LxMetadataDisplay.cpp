@@ -10,6 +10,7 @@
 #include "LxLog.h"
 #include "LxMetadataDoc.h"
 #include "LxNumbers.h"
+#include "LxProject.h"
 #include "LxSliceLoc.h"
 #include "LxTools.h"
 #include "LxXmlText.h"
@@ -304,14 +305,15 @@ bool LxMetadataDisplay::CreateRepresentation(const LxSliceLoc& loc, const ViewPa
         return true;
     const MetadataPtr imageMetadata = image->GetImageMetadata();
     MetadataPtr sliceMetadata;
-    int number = 0;
+    const int slice = loc.IsPlaneXY() ? loc.GetImageSliceIndex() : 0;
+    const int frame = loc.IsPlaneXY() ? loc.GetTimeFrameIndex() : 0;
     if (loc.IsPlaneXY())
-    {
-        sliceMetadata = image->GetSliceMetadata(loc.GetImageSliceIndex(), loc.GetTimeFrameIndex());
-        number = image->GetImageItemIndex(loc.GetImageSliceIndex(), loc.GetTimeFrameIndex()) + 1;
-    }
-    else
-        number = image->GetImageItemIndex(0, 0) + 1;
+        sliceMetadata = image->GetSliceMetadata(slice, frame);
+    // The project's item number: of a set merged from single images, each is item 0 of its own image.
+    const boost::intrusive_ptr<const LxProject> project = loc.GetProject();
+    const int number = (project ? project->GetImageItemIndex(loc.GetImageIndex(), slice, frame)
+                                : image->GetImageItemIndex(slice, frame)) +
+                       1;
 
     for (int i = 0; i < GetAreaCount(); ++i)
     {

@@ -192,12 +192,18 @@ void LxProject::_SetInitialWindow(int volume)
 
     // Otherwise the range of a 16-bit image whose statistics are complete already.
     const LxImageProperties* properties = handler->GetImageProperties();
-    if (properties == nullptr)
-        return;
-    const LxTypesEnum type = properties->GetFormat().GetDataType();
     LxRasterStats stats;
-    if (type < Lxint16Type || !handler->IsHistogramReady(0) || !handler->GetStatistics(0, stats))
+    if (properties == nullptr || !handler->IsHistogramReady(0) || !handler->GetStatistics(0, stats) ||
+        !LxWindowOfStatistics(properties->GetFormat().GetDataType(), stats, level, width))
         return;
+    params.SetWL(level);
+    params.SetWW(width);
+}
+
+bool LxWindowOfStatistics(LxTypesEnum type, const LxRasterStats& stats, double& level, double& width)
+{
+    if (type < Lxint16Type)
+        return false;
     width = (stats.Max() - stats.Min()) * kRangeShare;
     level = (stats.Max() + stats.Min()) / 2.0;
     if (width == 0.0 && type == Lxint16Type)
@@ -210,8 +216,7 @@ void LxProject::_SetInitialWindow(int volume)
         width = kFlatWindowWidth;
         level = kFlatUnsignedLevel;
     }
-    params.SetWL(level);
-    params.SetWW(width);
+    return true;
 }
 
 void LxProject::Reset()

@@ -1,6 +1,8 @@
 #include "LxSliceLoc.h"
 
+#include <array>
 #include <cmath>
+#include <limits>
 
 #include "LxImageHandler.h"
 #include "LxImageProperties.h"
@@ -10,6 +12,9 @@
 namespace
 {
 constexpr double kMatrixTolerance = 1e-7;
+/// A pixel coordinate this far short of a slice's first edge counts as on it: world
+/// points put onto a slice's plane come back a rounding error off.
+constexpr double kSliceIndexTolerance = 1e-6;
 
 /// The image's extent; false without an image or properties.
 bool ExtentOf(const boost::intrusive_ptr<const LxImageHandler>& image, LxTuple4D<int>& extent)
@@ -289,6 +294,12 @@ bool LxSliceLoc::Equal(const LxSliceLoc& other) const
 
 bool LxSliceLoc::IsPointOnSlice(const LxTuple4D<double>& world) const
 {
+    int slice = 0;
+    return GetSliceIndexAt(world, slice) && slice == m_slice;
+}
+
+bool LxSliceLoc::GetSliceIndexAt(const LxTuple4D<double>& world, int& slice) const
+{
     const boost::intrusive_ptr<const LxImageHandler> image = GetImage();
     const LxImageProperties* properties = image ? image->GetImageProperties() : nullptr;
     if (properties == nullptr || m_orientation == LxNoOrientation)
@@ -296,5 +307,9 @@ bool LxSliceLoc::IsPointOnSlice(const LxTuple4D<double>& world) const
     const std::array<double, 4> pixel =
         properties->GetInversedTransformationMatrix().Multiply({world.x, world.y, world.z, 1.0});
     const int across = m_orientation == XY ? 2 : m_orientation == XZ ? 1 : 0;
-    return static_cast<int>(std::floor(pixel[size_t(across)] + 0.5)) == m_slice;
+    const double index = std::floor(pixel[size_t(across)] + kSliceIndexTolerance);
+    if (!(std::fabs(index) <= double(std::numeric_limits<int>::max())))
+        return false;
+    slice = static_cast<int>(index);
+    return true;
 }

@@ -157,6 +157,31 @@ TEST_F(LxMetadataDisplayTest, InstanceNumberIsTheItemNumberAndTheWindowIsTheOneO
     EXPECT_EQ(AreaText(view, LxMetadataView::AREA_BOTTOM_RIGHT), "Im: 4 W: 399 L: -40");
 }
 
+// A set merged from single images (radiographs of three sizes, each an image
+// of its own) numbers them by the project's items, not each as its own first.
+TEST_F(LxMetadataDisplayTest, InstanceNumberCountsTheItemsOfASetMergedFromSingleImages)
+{
+    LxTestSeries series;
+    series.slices = 3;
+    series.edit = [](LxTestDicom& file, int slice) {
+        LxTestPixelFormat format;
+        format.columns = 4 + slice;
+        file.SetPixels(format).Set(DCM_Modality, "CR").Set(DCM_InstanceNumber, "17");
+    };
+    const ProjectPtr project = Open(LxWriteTestSeries(m_folder / "cr", series));
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->GetImageCount(), 3);
+    ASSERT_EQ(project->GetVolumeCount(), 1);
+    const LxMetadataDisplay display = FromXmlText(R"(<MetadataDisplay><Area index="0" lines="1"><Line items="1">
+        <Item index="0" prefix="Im: " group="20" element="13"/></Line></Area></MetadataDisplay>)");
+    for (int item = 0; item < 3; ++item)
+    {
+        LxMetadataView view;
+        ASSERT_TRUE(display.CreateRepresentation(ItemLoc(project, item), m_params, view));
+        EXPECT_EQ(AreaText(view, LxMetadataView::AREA_TOP_LEFT), "Im: " + std::to_string(item + 1));
+    }
+}
+
 TEST_F(LxMetadataDisplayTest, ASidePlaneHasNoSliceLevelValuesButKeepsPrefixAndSuffix)
 {
     const ProjectPtr project = OpenCt(4, "M");

@@ -219,7 +219,9 @@ TEST_F(LxSliceLocTest, EqualComparesMatricesOnlyWhenThisLocationHasOne)
     EXPECT_FALSE(copy.GetProject());
 }
 
-TEST_F(LxSliceLocTest, PointIsOnTheSliceItsPixelCoordinateRoundsTo)
+// The image's origin is a voxel corner: slice k holds the pixel coordinates
+// [k, k + 1) across its plane, so a point in the upper half of a slice is on it.
+TEST_F(LxSliceLocTest, PointIsOnTheSliceWhoseExtentHoldsIt)
 {
     LxTestSeries series;
     series.slices = 6;
@@ -240,9 +242,12 @@ TEST_F(LxSliceLocTest, PointIsOnTheSliceItsPixelCoordinateRoundsTo)
         bool on;
     };
     const Case cases[] = {
-        {XY, 4, {1, 2, 4.49, 0}, true},  {XY, 4, {1, 2, 4.5, 0}, false}, {XY, 5, {1, 2, 4.5, 0}, true},
-        {XY, 4, {1, 2, 3.5, 0}, true},   {XZ, 2, {7, 2.2, 0.3, 0}, true}, {XZ, 3, {7, 2.2, 0.3, 0}, false},
-        {YZ, 6, {5.6, 1, 5, 0}, true},   {YZ, 5, {5.6, 1, 5, 0}, false},
+        {XY, 4, {1, 2, 4.0, 0}, true},   {XY, 4, {1, 2, 4.49, 0}, true},  {XY, 4, {1, 2, 4.5, 0}, true},
+        {XY, 4, {1, 2, 4.99, 0}, true},  {XY, 5, {1, 2, 4.5, 0}, false},  {XY, 4, {1, 2, 5.0, 0}, false},
+        {XY, 5, {1, 2, 5.0, 0}, true},   {XY, 4, {1, 2, 3.99, 0}, false}, {XZ, 2, {7, 2.7, 0.3, 0}, true},
+        {XZ, 3, {7, 2.7, 0.3, 0}, false}, {YZ, 5, {5.6, 1, 5, 0}, true},   {YZ, 6, {5.6, 1, 5, 0}, false},
+        // A rounding error short of a slice's first edge is on it.
+        {XY, 3, {1, 2, 3.0 - 1e-9, 0}, true},
     };
     for (const Case& c : cases)
     {

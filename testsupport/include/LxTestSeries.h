@@ -27,6 +27,9 @@ struct LxTestSeries
     std::string fileNamePrefix = "IM";
     /// Last changes to each file before it is written.
     std::function<void(LxTestDicom& file, int slice)> edit;
+    /// The transfer syntax each file is written in; unset, or EXS_Unknown for
+    /// a slice: the one of the save options.
+    std::function<E_TransferSyntax(int slice)> syntax;
 };
 
 /// A computed radiograph of one slice, 256 × 4 pixels stored in 12 of 16 bits:

@@ -76,6 +76,10 @@ void LxTestTruncatePixelData(LxTestDicom& file, std::size_t bytes);
 /// pixels to a byte, the first pixel in the lowest bit.
 void LxTestSetOneBitPixels(LxTestDicom& file, int columns, int rows, const std::function<bool(int, int)>& pixel);
 
+/// The series with the pixel data of slice `slice` replaced by a JPEG Lossless
+/// fragment that no decoder reads: it opens with the others and fails when decoded.
+LxTestSeries LxTestWithUndecodableSlice(LxTestSeries series, int slice);
+
 /// Encapsulated Pixel Data of `syntax` holding one opaque fragment (padded to an even
 /// length) that nothing decodes: for what is told from the transfer syntax alone.
 /// Save the file with the same syntax.

@@ -64,7 +64,10 @@ std::vector<std::filesystem::path> LxWriteTestSeries(const std::filesystem::path
         char number[16];
         std::snprintf(number, sizeof number, "%04d", slice + 1);
         paths.push_back(folder / (series.fileNamePrefix + number));
-        file.Save(paths.back(), options);
+        LxTestSaveOptions fileOptions = options;
+        if (const E_TransferSyntax syntax = series.syntax ? series.syntax(slice) : EXS_Unknown; syntax != EXS_Unknown)
+            fileOptions.syntax = syntax;
+        file.Save(paths.back(), fileOptions);
     }
     return paths;
 }

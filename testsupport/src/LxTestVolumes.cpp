@@ -204,3 +204,21 @@ void LxTestSetEncapsulatedPixels(LxTestDicom& file, E_TransferSyntax syntax, std
     pixelData->putOriginalRepresentation(syntax, nullptr, sequence);
     Check(file.Dataset().insert(pixelData, true), "cannot insert the pixel data");
 }
+
+LxTestSeries LxTestWithUndecodableSlice(LxTestSeries series, int slice)
+{
+    // A start of image, a lossless frame header cut short, then nothing.
+    const std::vector<uint8_t> garbage = {0xFF, 0xD8, 0xFF, 0xC3, 0x00, 0x0B, 0xDE, 0xAD};
+    const auto edit = series.edit;
+    series.edit = [edit, slice, garbage](LxTestDicom& file, int s) {
+        if (edit)
+            edit(file, s);
+        if (s == slice)
+            LxTestSetEncapsulatedPixels(file, EXS_JPEGProcess14SV1, garbage);
+    };
+    const auto syntax = series.syntax;
+    series.syntax = [syntax, slice](int s) {
+        return s == slice ? EXS_JPEGProcess14SV1 : syntax ? syntax(s) : EXS_Unknown;
+    };
+    return series;
+}

@@ -70,7 +70,8 @@ private:
     /// Ends a drag: capture released, tracker disarmed, no tool; then the
     /// document moves the other views.
     void EndDrag();
-    /// Puts the world point onto the shown plane and tells the document.
+    /// Tells the document the world point: as it is when it lies on the shown
+    /// slice, else put onto the shown plane.
     void TellDocument();
     /// The crosshair cursor for the pointer at `point` when no tool is
     /// chosen; the view's usual cursor otherwise.

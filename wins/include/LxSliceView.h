@@ -103,7 +103,8 @@ public:
     /// 0 ≤ x ≤ client width and 0 ≤ y ≤ client height.
     bool IsInClient(const LxPoint& point) const;
 
-    /// Moves to the slice of the shown image that holds the world point.
+    /// Moves to the slice of the shown image whose extent holds the world point
+    /// (LxSliceLoc::GetSliceIndexAt); beyond the image, to the nearest slice.
     virtual void SetSlice(const LxTuple4D<double>& world, bool update, bool async);
     /// Shows the location; with `update` renders it (asynchronously with
     /// `async`, else before returning) and tells the main window.
@@ -119,7 +120,12 @@ public:
     void OnUpdate(LxView* sender, LxLPARAM hint, wxObject* object) override;
     void OnDraw(LxMemDC* dc) override;
     void Redraw() override;
+    /// After a failed pass the view shows the background and says why, never the picture before.
     void OnViewUpdated(bool success, unsigned long flags) override;
+    /// Pass thread: a failed pass is reported too (wParam 0), so that its cleared picture shows.
+    void OnUpdateFinished(bool success, unsigned long flags) override;
+    /// What the view says in place of a picture that a pass could not make; empty for nothing.
+    static wxString GetFailureText(LxSliceRenderer::Failure failure);
 
     /// Redraws the annotations at the end of an annotation event.
     void OnEnd(LxEvent* event) override;
@@ -159,8 +165,8 @@ protected:
 
     LxSliceView();
 
-    /// The picture, the corners and the border into `dc` (the background
-    /// alone without a valid renderer).
+    /// The picture, the corners and the border into `dc` (without a valid
+    /// renderer the background, and why a pass left no picture).
     virtual void DrawClient(LxMemDC* dc);
     /// Copies the renderer's picture into the memory surface (under the
     /// renderer's DC mutex), made or enlarged to the client size first.

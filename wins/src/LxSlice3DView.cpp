@@ -74,9 +74,10 @@ void LxSlice3DView::TellDocument()
     LxDocument* document = GetDocument();
     if (document == nullptr)
         return;
+    // A point on the view's slice stays where it was dropped; any other is put onto the slice's plane.
     LxTuple2D<double> slice;
     LxTuple4D<double> onPlane;
-    if (WorldToSlice(m_world, slice) && SliceToWorld(slice, onPlane))
+    if (!GetSlice().IsPointOnSlice(m_world) && WorldToSlice(m_world, slice) && SliceToWorld(slice, onPlane))
         m_world = onPlane;
     document->UpdateCrossHairPosition(this, m_world);
 }
@@ -118,6 +119,12 @@ void LxSlice3DView::OnInitialUpdate()
 
 void LxSlice3DView::OnViewUpdated(bool success, unsigned long flags)
 {
+    // A failed pass left no plane whose crosshair could be placed or told.
+    if (!success)
+    {
+        LxSliceView::OnViewUpdated(success, flags);
+        return;
+    }
     // A new slice or new data may map the world point elsewhere.
     const bool recompute = flags == 0 || (flags & (UPDATE_SLICE | UPDATE_DATA | UPDATE_RESET)) != 0;
     if (recompute)

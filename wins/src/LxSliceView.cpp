@@ -70,6 +70,20 @@ void DrawArea(LxMemDC* dc, const wxString& text, LxMetadataView::AreaLocation ar
     dc->DrawText(text, rect, format);
 }
 
+/// One line in the corner texts' colour and font, centred in a surface of width × height.
+void DrawCentred(LxMemDC* dc, const wxString& text, int width, int height)
+{
+    const LxColor formerColor = dc->SetTextColor(LxSliceView::kMetadataColor);
+    const LxBkMode formerMode = dc->SetBkMode(LxBkMode::Transparent);
+    const LxFont formerFont = dc->SelectFont(height - 1 >= kLargeFontHeight ? LxSliceView::GetMetadataFont()
+                                                                             : LxSliceView::GetMetadataFontSmall());
+    LxRect rect(0, 0, width - 1, height - 1);
+    dc->DrawText(text, rect, LX_DT_CENTER | LX_DT_VCENTER | LX_DT_SINGLELINE);
+    dc->SelectFont(formerFont);
+    dc->SetBkMode(formerMode);
+    dc->SetTextColor(formerColor);
+}
+
 void DrawLetters(LxMemDC* dc, const LxImageOrientation& orientation, int width, int height)
 {
     LxRect box(0, 0, width - 1, height - 1);
@@ -358,14 +372,13 @@ void LxSliceView::SetSlice(const LxTuple4D<double>& world, bool update, bool asy
     LxSliceLoc location = GetSlice();
     const boost::intrusive_ptr<const LxImageHandler> image = location.IsValid() ? location.GetImage() : nullptr;
     const LxImageProperties* properties = image ? image->GetImageProperties() : nullptr;
-    if (properties == nullptr)
+    int across = 0;
+    if (properties == nullptr || !location.GetSliceIndexAt(world, across))
         return;
-    const std::array<double, 4> pixel =
-        properties->GetInversedTransformationMatrix().Multiply({world.x, world.y, world.z, 1.0});
-    auto round = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
-    const int across = location.GetSliceType() == XY ? round(pixel[2]) : location.GetSliceType() == XZ
-                                                                               ? round(pixel[1])
-                                                                               : round(pixel[0]);
+    // The slice whose extent holds the point; beyond the image, the nearest one.
+    const LxTuple4D<int>& extent = properties->GetDimensionPX();
+    const int count = location.GetSliceType() == XY ? extent.z : location.GetSliceType() == XZ ? extent.y : extent.x;
+    across = std::clamp(across, 0, std::max(count - 1, 0));
     location.MoveTo(location.GetImageIndex(), across, location.GetTimeFrameIndex());
     SetSlice(location, update, async);
 }
@@ -528,7 +541,8 @@ bool LxSliceView::UpdateMemDC()
         return false;
     std::lock_guard lock(renderer->GetDCMutex());
     const wxSize client = GetClientSize();
-    if (renderer->IsValid() &&
+    // A surface once made follows the client's size, also while it shows why there is no picture.
+    if ((renderer->IsValid() || m_memDC.IsOk()) &&
         !(m_memDC.IsOk() && m_memDC.GetWidth() >= client.x && m_memDC.GetHeight() >= client.y))
     {
         m_memDC.Destroy();
@@ -547,6 +561,10 @@ void LxSliceView::DrawClient(LxMemDC* dc)
     if (!IsSceneValid())
     {
         dc->FillSolidRect(LxRect(0, 0, client.x, client.y), kBackground);
+        const LxSliceRenderer* renderer = GetRenderer();
+        const wxString failure = renderer != nullptr ? GetFailureText(renderer->GetFailure()) : wxString();
+        if (!failure.empty())
+            DrawCentred(dc, failure, client.x + 1, client.y + 1);
         return;
     }
     GetRenderer()->Draw(dc);
@@ -609,10 +627,46 @@ void LxSliceView::Redraw()
     Refresh(true);
 }
 
+wxString LxSliceView::GetFailureText(LxSliceRenderer::Failure failure)
+{
+    switch (failure)
+    {
+    case LxSliceRenderer::Failure::Decode:
+        return wxS("Cannot decode this image");
+    case LxSliceRenderer::Failure::LookUp:
+        return wxS("Cannot show the pixel values of this image");
+    case LxSliceRenderer::Failure::Size:
+        return wxS("The picture is too large for this window");
+    case LxSliceRenderer::Failure::Error:
+        return wxS("Cannot show this image");
+    case LxSliceRenderer::Failure::None:
+    case LxSliceRenderer::Failure::Nothing:
+        break;
+    }
+    return wxString();
+}
+
+void LxSliceView::OnUpdateFinished(bool success, unsigned long flags)
+{
+    if (success)
+        LxRenderView::OnUpdateFinished(success, flags);
+    else
+        LxSendNotifyMessage(GetSafeHwnd(), WM_VIEW_UPDATE_FINISHED, 0, flags);
+}
+
 void LxSliceView::OnViewUpdated(bool success, unsigned long)
 {
     if (!success)
+    {
+        // A cancelled pass changed nothing; a failed one cleared the picture.
+        const LxSliceRenderer* renderer = GetRenderer();
+        if (renderer == nullptr || renderer->GetFailure() == LxSliceRenderer::Failure::None)
+            return;
+        UpdateMemDC();
+        Refresh(true);
+        Update();
         return;
+    }
     // The corner texts are made here, on the UI thread that paints them.
     LxDocument* document = GetDocument();
     if (document != nullptr && GetRenderer() != nullptr && document->GetProject())

@@ -77,15 +77,21 @@ protected:
     {
         LxProjectTestBase::SetUp();
         m_document.EnableThreePlaneSync<LxSlice3DView>();
+        m_project = Open(LxWriteTestSeries(m_folder / "volume", Volume(2.0)));
+        ASSERT_TRUE(m_project);
+    }
+
+    /// The volume's files with slices `sliceSpacing` millimetres thick.
+    static LxTestSeries Volume(double sliceSpacing)
+    {
         LxTestSeries series;
         series.slices = kSlices;
         series.format.columns = kColumns;
         series.format.rows = kRows;
         series.pixelSpacing = {1.0, 1.0};
-        series.sliceSpacing = 2.0;
+        series.sliceSpacing = sliceSpacing;
         series.pixels = [](int z, int x, int y, int) -> long { return kStep * (x + y + z); };
-        m_project = Open(LxWriteTestSeries(m_folder / "volume", series));
-        ASSERT_TRUE(m_project);
+        return series;
     }
 
     void TearDown() override
@@ -296,6 +302,7 @@ TEST_F(LxSlice3DViewTest, DraggingTheCrossingToAVoxelMovesTheOtherPlanesThroughI
     EXPECT_EQ(OliveInRow(dragging, oldLines.y), 0);
     EXPECT_TRUE(m_document.Calls(LxTestDocumentCall::SYNCRONIZE_MPR_VIEWS).empty());
     Mouse(views[0], wxEVT_LEFT_UP, target, false);
+    const LxTuple2D<double> dropped = views[0]->GetTracker().GetPosition();
 
     const auto syncs = m_document.Calls(LxTestDocumentCall::SYNCRONIZE_MPR_VIEWS);
     ASSERT_EQ(syncs.size(), 1u);
@@ -311,11 +318,13 @@ TEST_F(LxSlice3DViewTest, DraggingTheCrossingToAVoxelMovesTheOtherPlanesThroughI
     EXPECT_TRUE(WaitShown(views[2], 9));
     EXPECT_EQ(views[1]->GetSlice().GetImageSliceIndex(), 2);
     EXPECT_EQ(views[2]->GetSlice().GetImageSliceIndex(), 9);
-    // Each view puts the point onto its own plane and passes it on, so all
-    // three cross at the corner of voxel (9, 2, 3) in the end: at (x, z) on
-    // XZ and (y, z) on YZ.
-    EXPECT_EQ(Lines(views[0]), Wnd(views[0], 9, 2));
-    const std::array<LxTuple2D<double>, 2> crossings{SidePlane(9, kStart[2]), SidePlane(2, kStart[2])};
+    // The point lies on the slices the other views moved to, so it stays where
+    // it was dropped, inside voxel (9, 2, 3): all three cross there, at (x, z)
+    // on XZ and (y, z) on YZ.
+    EXPECT_NEAR(views[0]->GetTracker().GetPosition().x, dropped.x, 1e-6);
+    EXPECT_NEAR(views[0]->GetTracker().GetPosition().y, dropped.y, 1e-6);
+    EXPECT_EQ(Lines(views[0]), target);
+    const std::array<LxTuple2D<double>, 2> crossings{SidePlane(dropped.x, kStart[2]), SidePlane(dropped.y, kStart[2])};
     for (int i = 0; i < 2; ++i)
     {
         LxSlice3DView* other = views[std::size_t(i) + 1];
@@ -328,6 +337,44 @@ TEST_F(LxSlice3DViewTest, DraggingTheCrossingToAVoxelMovesTheOtherPlanesThroughI
     }
     // The XY view itself keeps its slice.
     EXPECT_EQ(views[0]->GetSlice().GetImageSliceIndex(), kStart[2]);
+}
+
+// Slices 7 mm thick, whose origin is a voxel corner: slice k spans the pixel
+// coordinates k to k + 1. A level line dropped 0.6 of the way through slice 5
+// of the XZ view moves the XY view to slice 5, not to the next one, and every
+// level line stays where it was dropped instead of jumping to a slice's edge.
+TEST_F(LxSlice3DViewTest, ALineDroppedInTheUpperHalfOfAThickSliceShowsThatSliceAndStays)
+{
+    m_project = Open(LxWriteTestSeries(m_folder / "thick", Volume(7.0)));
+    ASSERT_TRUE(m_project);
+    const auto views = MakeViews();
+    LxSlice3DView* xz = views[1];
+    auto wndOf = [this](LxSlice3DView* view, double z) {
+        LxTuple2D<double> wnd;
+        EXPECT_TRUE(view->GetRenderer()->WorldToWnd(World(kStart[0], kStart[1], z), wnd));
+        return LxPoint(Trunc(wnd.x), Trunc(wnd.y));
+    };
+    const LxPoint lines = Lines(xz);
+    const LxPoint target = wndOf(xz, 5.6);
+    ASSERT_GT(std::abs(target.y - lines.y), 20);
+    const int awayX = Away(lines).x;
+    Drag(xz, LxPoint(awayX, lines.y), LxPoint(awayX, target.y));
+    ASSERT_EQ(m_document.Calls(LxTestDocumentCall::SYNCRONIZE_MPR_VIEWS).size(), 1u);
+    const LxTuple2D<double> droppedOnXZ = xz->GetTracker().GetPosition();
+
+    // The XY view renders slice 5 in the background and tells the document.
+    ASSERT_TRUE(LxPumpUntil([&] {
+        for (const LxTestDocumentCall& call : m_document.Calls(LxTestDocumentCall::UPDATE_CROSSHAIR_POSITION))
+            if (call.source == views[0])
+                return Idle(views);
+        return false;
+    }));
+    EXPECT_EQ(views[0]->GetSlice().GetImageSliceIndex(), 5);
+    EXPECT_EQ(views[2]->GetSlice().GetImageSliceIndex(), kStart[0]);
+    EXPECT_NEAR(xz->GetTracker().GetPosition().y, droppedOnXZ.y, 1e-6);
+    EXPECT_EQ(Lines(xz).y, target.y);
+    EXPECT_EQ(Lines(views[2]).y, wndOf(views[2], 5.6).y);
+    EXPECT_GT(OliveInRow(Printed(xz), target.y), kViewSide / 3);
 }
 
 TEST_F(LxSlice3DViewTest, APressTwoPixelsBesideALineGrabsItAndThreePixelsDoNot)
@@ -464,7 +511,7 @@ TEST_F(LxSlice3DViewTest, AfterADragTheDraggedViewsNextSliceKeepsTheDraggedCross
     ASSERT_TRUE(WaitShown(views[1], 2));
     ASSERT_TRUE(WaitShown(views[2], 9));
     const LxPoint dragged = Lines(views[0]);
-    ASSERT_EQ(dragged, Wnd(views[0], 9, 2));
+    ASSERT_EQ(dragged, target);
 
     // The wheel in the dragged view: a slice further, the crossing stays
     // where it was dragged, and the other views' level lines follow.

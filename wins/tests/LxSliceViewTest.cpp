@@ -415,6 +415,69 @@ TEST_F(LxSliceViewTest, AClosedProjectLeavesTheBackground)
     EXPECT_EQ(shown.GetPixel(0, 0), LxRenderView::kBackground);
 }
 
+// A slice that cannot be decoded never shows its neighbour: stepped onto with
+// the wheel (a render in the background) the view clears to the background and
+// says why in its middle; a window change shows no other slice either, and the
+// next good slice shows again. Slices hold 3000, then 3250 (undecodable), then
+// 3500: grey 191 and 223 in the window 2000/4000.
+TEST_F(LxSliceViewTest, AnUndecodableSliceShowsWhyInsteadOfItsNeighbour)
+{
+    LxTestSeries series;
+    series.slices = 3;
+    series.format.columns = 64;
+    series.format.rows = 64;
+    series.pixels = [](int slice, int, int, int) { return 3000L + 250L * slice; };
+    const ProjectPtr project = Open(LxWriteTestSeries(m_folder / "damaged", LxTestWithUndecodableSlice(series, 1)));
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->GetImageItemCount(), 3);
+    LxSliceView* view = MakeView(project, wxSize(300, 200));
+    view->GetViewParams()->SetWL(2000);
+    view->GetViewParams()->SetWW(4000);
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    ASSERT_TRUE(view->IsSceneValid());
+    EXPECT_EQ(Printed(view).GetPixel(150, 100), LxColor(191, 191, 191));
+
+    // Only the background and the words: no grey of a slice anywhere.
+    auto expectWhyAlone = [&](const LxMemDC& shown) {
+        int slicePixels = 0;
+        for (int y = 0; y < shown.GetHeight(); ++y)
+            for (int x = 0; x < shown.GetWidth(); ++x)
+            {
+                const LxColor c = shown.GetPixel(x, y);
+                slicePixels += c.r == c.g && c.g == c.b && c != LxRenderView::kBackground ? 1 : 0;
+            }
+        EXPECT_EQ(slicePixels, 0);
+        const LxRect words = YellowBox(shown, LxRect(0, 0, shown.GetWidth(), shown.GetHeight()));
+        ASSERT_FALSE(words.IsRectEmpty());
+        EXPECT_GT(words.Width(), 60);
+        EXPECT_NEAR((words.left + words.right) / 2.0, shown.GetWidth() / 2.0, 3);
+        EXPECT_NEAR((words.top + words.bottom) / 2.0, shown.GetHeight() / 2.0, 3);
+    };
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(view);
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    view->GetEventHandler()->ProcessEvent(wheel);
+    ASSERT_EQ(view->GetSlice().GetImageSliceIndex(), 1);
+    // The corners print yellow too: the words stand in the middle band.
+    const LxRect middle(40, 80, 260, 120);
+    ASSERT_TRUE(LxPumpUntil(
+        [&] { return !view->GetRenderer()->IsUpdating() && YellowCount(Printed(view), middle) > 0; }));
+    EXPECT_FALSE(view->IsSceneValid());
+    expectWhyAlone(Printed(view));
+
+    view->OnUpdate(nullptr, HINT_WINDOWING_CHANGED | HINT_SYNCHRONOUS, nullptr);
+    expectWhyAlone(Printed(view));
+
+    view->GetEventHandler()->ProcessEvent(wheel);
+    ASSERT_TRUE(LxPumpUntil([&] { return view->IsSceneValid() && !view->GetRenderer()->IsUpdating(); }));
+    view->Redraw();
+    const LxMemDC shown = Printed(view);
+    EXPECT_EQ(shown.GetPixel(150, 100), LxColor(223, 223, 223));
+    EXPECT_EQ(YellowCount(shown, middle), 0);
+}
+
 TEST_F(LxSliceViewTest, WithoutARendererItShowsNothingAndIgnoresNavigation)
 {
     auto* frame = new LxTestFrame(wxSize(100, 100));
