@@ -16,6 +16,7 @@
 
 #include "LxPathParser.h"
 #include "LxPathText.h"
+#include "LxSystemError.h"
 #include "LxTempDir.h"
 #include "LxTools.h"
 
@@ -190,27 +191,36 @@ bool LxFileTools::DeleteFileW(const wxString& path)
     return !path.empty() && unlink(LxToFs(path).c_str()) == 0;
 }
 
-bool LxFileTools::DeleteDirectory(const wxString& folder, bool, bool permanent)
+bool LxFileTools::DeleteDirectory(const wxString& folder, bool, bool permanent, wxString* reason)
 {
-    if (folder.empty())
+    const auto fail = [reason](const wxString& why) {
+        if (reason != nullptr)
+            *reason = why;
         return false;
+    };
+    if (folder.empty())
+        return fail(L"no folder given");
     const std::string fsPath = LxToFs(folder);
     struct stat st;
     if (lstat(fsPath.c_str(), &st) != 0)
-        return false;
+        return fail(LxSystemErrorText(errno));
     if (permanent)
     {
         std::error_code ec;
         std::filesystem::remove_all(std::filesystem::path(fsPath), ec);
-        return !ec;
+        return ec ? fail(wxString(ec.message())) : true;
     }
     GFile* file = g_file_new_for_path(fsPath.c_str());
     GError* error = nullptr;
     const gboolean ok = g_file_trash(file, nullptr, &error);
-    if (error != nullptr)
-        g_error_free(error);
     g_object_unref(file);
-    return ok != FALSE;
+    if (error != nullptr)
+    {
+        const wxString why = wxString::FromUTF8(error->message);
+        g_error_free(error);
+        return fail(why);
+    }
+    return ok != FALSE ? true : fail(L"the desktop trash refused it");
 }
 
 wxString LxFileTools::GetTempDir()

@@ -415,6 +415,28 @@ TEST(LxFileTools, DeleteDirectoryToTrash)
     EXPECT_TRUE(fs::exists(dir / "home" / ".local" / "share" / "Trash" / "files" / "Exported Images" / "sub" / "x.bmp"));
 }
 
+TEST(LxFileTools, DeleteDirectorySaysWhyItFailed)
+{
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
+    fs::create_directories(dir / "home" / ".local" / "share");
+    const LxScopedEnv home("HOME", (dir / "home").c_str());
+    const LxScopedEnv data("XDG_DATA_HOME", (dir / "home" / ".local" / "share").c_str());
+    // A file where the trash folder belongs: nothing can be trashed.
+    LxWriteFile(dir / "home" / ".local" / "share" / "Trash", "x");
+    fs::create_directories(dir / "home" / "kept");
+
+    wxString why;
+    EXPECT_FALSE(LxFileTools::DeleteDirectory(LxPathText(dir / "home" / "kept"), false, false, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(fs::exists(dir / "home" / "kept"));
+    why.clear();
+    EXPECT_FALSE(LxFileTools::DeleteDirectory(LxPathText(dir / "missing"), false, true, &why));
+    EXPECT_EQ(why, L"No such file or directory");
+    EXPECT_FALSE(LxFileTools::DeleteDirectory(L"", false, false, &why));
+    EXPECT_FALSE(why.empty());
+}
+
 TEST(LxFileTools, TempDirFromEnvironment)
 {
     const LxTestFolder scratch;
