@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
@@ -189,6 +190,29 @@ bool LxFileTools::FileExists(const wxString& path)
 bool LxFileTools::DeleteFileW(const wxString& path)
 {
     return !path.empty() && unlink(LxToFs(path).c_str()) == 0;
+}
+
+bool LxFileTools::Rename(const wxString& from, const wxString& to, wxString* reason)
+{
+    const std::string fsFrom = LxToFs(from);
+    const std::string fsTo = LxToFs(to);
+    if (renameat2(AT_FDCWD, fsFrom.c_str(), AT_FDCWD, fsTo.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    int error = errno;
+    // File systems without the no-replace flag: test first, then rename.
+    if (error == EINVAL || error == ENOSYS)
+    {
+        struct stat st;
+        if (lstat(fsTo.c_str(), &st) == 0)
+            error = EEXIST;
+        else if (rename(fsFrom.c_str(), fsTo.c_str()) == 0)
+            return true;
+        else
+            error = errno;
+    }
+    if (reason != nullptr)
+        *reason = LxSystemErrorText(error);
+    return false;
 }
 
 bool LxFileTools::DeleteDirectory(const wxString& folder, bool, bool permanent, wxString* reason)
