@@ -75,7 +75,9 @@ protected:
     {
         EXPECT_EQ(dialog->GetMessage().utf8_string(), m_text.utf8_string());
         if (!m_caption.empty())
+        {
             EXPECT_EQ(dialog->GetTitle().utf8_string(), m_caption.utf8_string());
+        }
         EXPECT_EQ(wxWindow::GetCapture(), nullptr);
         return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
     }

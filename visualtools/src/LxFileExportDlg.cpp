@@ -28,6 +28,7 @@
 #include "LxShellTree.h"
 #include "LxSplitter.h"
 #include "LxSystemError.h"
+#include "LxTools.h"
 
 namespace
 {
@@ -100,20 +101,6 @@ wxString WhyNameRefused(const wxString& name)
     if (name == L"." || name == L"..")
         return LxFormat(L"\"%s\" names a folder that exists", name.wc_str());
     return {};
-}
-
-/// The value of a decimal text; 0 when it does not start with one.
-int LeadingInt(const wxString& text)
-{
-    long value = 0;
-    wxString digits;
-    for (const wxUniChar c : text)
-    {
-        if (c < '0' || c > '9')
-            break;
-        digits += c;
-    }
-    return digits.ToLong(&value) ? int(std::clamp<long>(value, 0, 1000000)) : 0;
 }
 } // namespace
 
@@ -539,7 +526,7 @@ void LxFileExportDlg::OnQualityChanged(wxCommandEvent&)
 {
     if (m_sliderGuard)
         return;
-    m_qualitySlider->SetValue(LeadingInt(m_qualityEdit->GetValue()));
+    m_qualitySlider->SetValue(LxTools::FromString(m_qualityEdit->GetValue(), 0));
     m_qualitySpin->SetValue(m_qualitySlider->GetValue());
 }
 
