@@ -39,7 +39,7 @@ enum IMAGE_FORMAT : int
 /// the list's view. Folders are renamed by editing their labels in the list.
 ///
 /// State under "LxFileExportDlg": "DialogRect", "ExplWidth" (the tree's
-/// width) and "LastDirs" (the folders chosen, newest first, ten at most)
+/// width) and "LastDirs" (the folders chosen, newest first; OK keeps ten)
 /// saved as the dialog closes; "LastDir", "JpegQuality" and "ImageFormat"
 /// saved on OK. Only the bitmap format is ever restored. UI thread.
 class LxFileExportDlg : public LxDialog

@@ -227,12 +227,7 @@ void LxFileExportDlg::UpdateState(bool save, unsigned long flags, const wchar_t*
     LxSettingsStore store(name);
     if (!save)
     {
-        m_lastDir.clear();
-        m_explWidth = 0;
-        m_lastDirs.clear();
-        store.Read(L"LastDir", m_lastDir);
-        store.Read(L"ExplWidth", m_explWidth);
-        store.Read(L"LastDirs", m_lastDirs);
+        LxLoadLastDirs(store, m_lastDir, m_explWidth, m_lastDirs);
         int quality = MAX_JPEG_QUALITY;
         store.Read(L"JpegQuality", quality);
         m_jpegQuality = std::clamp(quality, MIN_JPEG_QUALITY, MAX_JPEG_QUALITY);
@@ -241,18 +236,11 @@ void LxFileExportDlg::UpdateState(bool save, unsigned long flags, const wchar_t*
         m_imageFormat = IMAGE_FORMAT_BMP;
         return;
     }
+    LxSaveLastDirs(store, flags, m_lastDir, m_explWidth, m_lastDirs);
     if ((flags & LX_STATE_SAVE_CHOICES) != 0)
     {
-        store.Write(L"LastDir", m_lastDir);
         store.Write(L"JpegQuality", m_jpegQuality);
         store.Write(L"ImageFormat", int(m_imageFormat));
-    }
-    if ((flags & LX_STATE_SAVE_LAYOUT) != 0)
-    {
-        store.Write(L"ExplWidth", m_explWidth);
-        if (m_lastDirs.size() > MAX_LAST_DIRS)
-            m_lastDirs.resize(MAX_LAST_DIRS);
-        store.Write(L"LastDirs", m_lastDirs);
     }
 }
 
