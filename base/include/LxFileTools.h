@@ -54,10 +54,14 @@ public:
     static bool FileExists(const wxString& path);
     /// Deletes a file (or a link, not its target).
     static bool DeleteFileW(const wxString& path);
+    /// Renames the file or folder `from` to `to`, never replacing anything
+    /// that exists at `to`. False when it fails; then `reason`, when given, says why.
+    static bool Rename(const wxString& from, const wxString& to, wxString* reason = nullptr);
     /// Moves the folder with its tree to the desktop trash, or deletes it for
     /// good when `permanent`; links inside are not followed. The second
-    /// argument is not used. False for an empty path or when it fails.
-    static bool DeleteDirectory(const wxString& folder, bool unused, bool permanent);
+    /// argument is not used. False for an empty path or when it fails; then
+    /// `reason`, when given, says why.
+    static bool DeleteDirectory(const wxString& folder, bool unused, bool permanent, wxString* reason = nullptr);
     /// The temporary folder with a trailing '/': $TMPDIR when set, else a
     /// private "/tmp/velmora-<uid>/" (mode 0700, owned by the user, created
     /// when missing). Empty when the private folder is not safe to use.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "LxPathParser.h"
 #include "LxPathText.h"
+#include "LxSystemError.h"
 #include "LxTempDir.h"
 #include "LxTools.h"
 
@@ -206,27 +208,59 @@ bool LxFileTools::DeleteFileW(const wxString& path)
     return !path.empty() && unlink(LxToFs(path).c_str()) == 0;
 }
 
-bool LxFileTools::DeleteDirectory(const wxString& folder, bool, bool permanent)
+bool LxFileTools::Rename(const wxString& from, const wxString& to, wxString* reason)
 {
-    if (folder.empty())
+    const std::string fsFrom = LxToFs(from);
+    const std::string fsTo = LxToFs(to);
+    if (renameat2(AT_FDCWD, fsFrom.c_str(), AT_FDCWD, fsTo.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    int error = errno;
+    // File systems without the no-replace flag: test first, then rename.
+    if (error == EINVAL || error == ENOSYS)
+    {
+        struct stat st;
+        if (lstat(fsTo.c_str(), &st) == 0)
+            error = EEXIST;
+        else if (rename(fsFrom.c_str(), fsTo.c_str()) == 0)
+            return true;
+        else
+            error = errno;
+    }
+    if (reason != nullptr)
+        *reason = LxSystemErrorText(error);
+    return false;
+}
+
+bool LxFileTools::DeleteDirectory(const wxString& folder, bool, bool permanent, wxString* reason)
+{
+    const auto fail = [reason](const wxString& why) {
+        if (reason != nullptr)
+            *reason = why;
         return false;
+    };
+    if (folder.empty())
+        return fail(L"no folder given");
     const std::string fsPath = LxToFs(folder);
     struct stat st;
     if (lstat(fsPath.c_str(), &st) != 0)
-        return false;
+        return fail(LxSystemErrorText(errno));
     if (permanent)
     {
         std::error_code ec;
         std::filesystem::remove_all(std::filesystem::path(fsPath), ec);
-        return !ec;
+        return ec ? fail(wxString(ec.message())) : true;
     }
     GFile* file = g_file_new_for_path(fsPath.c_str());
     GError* error = nullptr;
     const gboolean ok = g_file_trash(file, nullptr, &error);
-    if (error != nullptr)
-        g_error_free(error);
     g_object_unref(file);
-    return ok != FALSE;
+    if (error != nullptr)
+    {
+        const wxString why = wxString::FromUTF8(error->message);
+        g_error_free(error);
+        return fail(why);
+    }
+    return ok != FALSE ? true : fail(L"the desktop trash refused it");
 }
 
 wxString LxFileTools::GetTempDir()

@@ -443,6 +443,53 @@ TEST(LxFileTools, DeleteDirectoryToTrash)
     EXPECT_TRUE(fs::exists(dir / "home" / ".local" / "share" / "Trash" / "files" / "Exported Images" / "sub" / "x.bmp"));
 }
 
+TEST(LxFileTools, RenameNeverReplaces)
+{
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
+    fs::create_directories(dir / "a" / "inside");
+    fs::create_directories(dir / "empty");
+    LxWriteFile(dir / "file", "x");
+
+    wxString why;
+    EXPECT_TRUE(LxFileTools::Rename(LxPathText(dir / "a"), LxPathText(dir / "b"), &why));
+    EXPECT_TRUE(fs::exists(dir / "b" / "inside"));
+    // An empty folder or a file of the new name stays, and so does the folder.
+    for (const char* taken : {"empty", "file"})
+    {
+        SCOPED_TRACE(taken);
+        why.clear();
+        EXPECT_FALSE(LxFileTools::Rename(LxPathText(dir / "b"), LxPathText(dir / taken), &why));
+        EXPECT_EQ(why, L"File exists");
+        EXPECT_TRUE(fs::exists(dir / "b" / "inside"));
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "empty"));
+    EXPECT_FALSE(LxFileTools::Rename(LxPathText(dir / "missing"), LxPathText(dir / "c"), &why));
+    EXPECT_EQ(why, L"No such file or directory");
+}
+
+TEST(LxFileTools, DeleteDirectorySaysWhyItFailed)
+{
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
+    fs::create_directories(dir / "home" / ".local" / "share");
+    const LxScopedEnv home("HOME", (dir / "home").c_str());
+    const LxScopedEnv data("XDG_DATA_HOME", (dir / "home" / ".local" / "share").c_str());
+    // A file where the trash folder belongs: nothing can be trashed.
+    LxWriteFile(dir / "home" / ".local" / "share" / "Trash", "x");
+    fs::create_directories(dir / "home" / "kept");
+
+    wxString why;
+    EXPECT_FALSE(LxFileTools::DeleteDirectory(LxPathText(dir / "home" / "kept"), false, false, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(fs::exists(dir / "home" / "kept"));
+    why.clear();
+    EXPECT_FALSE(LxFileTools::DeleteDirectory(LxPathText(dir / "missing"), false, true, &why));
+    EXPECT_EQ(why, L"No such file or directory");
+    EXPECT_FALSE(LxFileTools::DeleteDirectory(L"", false, false, &why));
+    EXPECT_FALSE(why.empty());
+}
+
 TEST(LxFileTools, TempDirFromEnvironment)
 {
     const LxTestFolder scratch;

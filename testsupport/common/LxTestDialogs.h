@@ -59,21 +59,30 @@ inline void LxClick(wxWindow* button)
     button->GetEventHandler()->ProcessEvent(click);
 }
 
-/// For wxTEST_DIALOG: the next message box shows `text` and is answered with `answer` (wxYES, wxNO, wxOK, ...).
+/// For wxTEST_DIALOG: the next message box shows `text` (and, when one is
+/// given, the `caption`) and is answered with `answer` (wxYES, wxNO, wxOK, ...).
 /// No window may hold the mouse capture behind it: the user could not reach the box. UI thread.
 class LxExpectMessageBox : public wxExpectModal<wxMessageDialog>
 {
 public:
-    LxExpectMessageBox(wxString text, int answer) : wxExpectModal<wxMessageDialog>(answer), m_text(std::move(text)) {}
+    LxExpectMessageBox(wxString text, int answer, wxString caption = wxString())
+        : wxExpectModal<wxMessageDialog>(answer), m_text(std::move(text)), m_caption(std::move(caption))
+    {
+    }
 
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override
     {
-        EXPECT_EQ(dialog->GetMessage(), m_text);
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), m_text.utf8_string());
+        if (!m_caption.empty())
+        {
+            EXPECT_EQ(dialog->GetTitle().utf8_string(), m_caption.utf8_string());
+        }
         EXPECT_EQ(wxWindow::GetCapture(), nullptr);
         return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
     }
 
 private:
     wxString m_text;
+    wxString m_caption;
 };

@@ -40,6 +40,11 @@ public:
     /// Selects the item of the folder at `path` (GetItemFromPath) and scrolls
     /// it into view; false, the selection unchanged, when there is none.
     bool SelectPath(const wxString& path);
+    /// Lists the item's sub-folders again, after a folder below it was made,
+    /// renamed or deleted: when they were listed, the folders there now
+    /// replace them (expanded when the item was); otherwise they are listed
+    /// when the item is next expanded.
+    void RefreshFolderItem(const wxTreeItemId& item);
     /// The folder the item stands for; empty for an invalid item.
     wxString GetItemPath(const wxTreeItemId& item) const;
     /// The "/" item.

@@ -11,6 +11,7 @@
 #include "LxApp.h"
 #include "LxButton.h"
 #include "LxDICOMFile.h"
+#include "LxLastDirs.h"
 #include "LxOpenDlgList.h"
 #include "LxPath.h"
 #include "LxPropList.h"
@@ -100,25 +101,9 @@ void DlgOpenBase::UpdateState(bool save, unsigned long flags, const wchar_t* sec
     LxDialog::UpdateState(save, flags, name.wc_str());
     LxSettingsStore store(name);
     if (!save)
-    {
-        m_lastDir.clear();
-        m_explWidth = 0;
-        m_lastDirs.clear();
-        store.Read(L"LastDir", m_lastDir);
-        store.Read(L"ExplWidth", m_explWidth);
-        store.Read(L"LastDirs", m_lastDirs);
-        return;
-    }
-    if ((flags & LX_STATE_SAVE_CHOICES) != 0)
-        store.Write(L"LastDir", m_lastDir);
-    if ((flags & LX_STATE_SAVE_LAYOUT) != 0)
-    {
-        // Cut on every save: a dialog closed with Cancel adds folders too.
-        if (m_lastDirs.size() > MAX_LAST_DIRS)
-            m_lastDirs.resize(MAX_LAST_DIRS);
-        store.Write(L"ExplWidth", m_explWidth);
-        store.Write(L"LastDirs", m_lastDirs);
-    }
+        LxLoadLastDirs(store, m_lastDir, m_explWidth, m_lastDirs);
+    else
+        LxSaveLastDirs(store, flags, m_lastDir, m_explWidth, m_lastDirs);
 }
 
 void DlgOpenBase::SetDblClkMessage(unsigned message)

@@ -26,6 +26,13 @@ void LxAddressCombo::AddPath(const wxString& path, bool select)
         SetSelection(index);
 }
 
+void LxAddressCombo::RemovePath(const wxString& path)
+{
+    const int index = path.empty() ? wxNOT_FOUND : FindString(path, true);
+    if (index != wxNOT_FOUND)
+        Delete(unsigned(index));
+}
+
 void LxAddressCombo::AddExistingFolders(const std::vector<wxString>& folders)
 {
     for (const wxString& folder : folders)

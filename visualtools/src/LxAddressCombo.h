@@ -22,6 +22,8 @@ public:
     /// Adds `path` when no entry equals it; with `select` that entry becomes
     /// the current one (none for an empty path).
     void AddPath(const wxString& path, bool select);
+    /// Removes the entry equal to `path`, when there is one.
+    void RemovePath(const wxString& path);
     /// Adds each folder that is not empty, exists and is not offered yet, in order.
     void AddExistingFolders(const std::vector<wxString>& folders);
     /// Selects the folder in the tree it follows; false when the tree has no item for it.

@@ -1,12 +1,11 @@
 #include "LxOpenDir.h"
 
-#include <algorithm>
-
 #include <wx/stattext.h>
 
 #include "LxAddressCombo.h"
 #include "LxButton.h"
 #include "LxFileTools.h"
+#include "LxLastDirs.h"
 #include "LxReporter.h"
 #include "LxSettingsStore.h"
 #include "LxShellTree.h"
@@ -118,8 +117,5 @@ void LxOpenDir::_Remember(const wxString& folder)
 {
     m_lastDir = folder;
     // The newest first: the list keeps the folders used last, not the first ones ever chosen.
-    m_lastDirs.erase(std::remove(m_lastDirs.begin(), m_lastDirs.end(), folder), m_lastDirs.end());
-    m_lastDirs.insert(m_lastDirs.begin(), folder);
-    if (m_lastDirs.size() > MAX_LAST_DIRS)
-        m_lastDirs.resize(MAX_LAST_DIRS);
+    LxRememberLastDir(m_lastDirs, folder, MAX_LAST_DIRS);
 }

@@ -117,6 +117,24 @@ void LxShellTree::_Populate(const wxTreeItemId& item)
         SetItemHasChildren(item, false);
 }
 
+void LxShellTree::RefreshFolderItem(const wxTreeItemId& item)
+{
+    auto* data = item.IsOk() ? dynamic_cast<FolderData*>(GetItemData(item)) : nullptr;
+    if (data == nullptr)
+        return;
+    SetItemHasChildren(item, true);
+    if (!data->populated)
+        return;
+    const bool expanded = IsExpanded(item);
+    DeleteChildren(item);
+    data->populated = false;
+    if (expanded)
+    {
+        _Populate(item);
+        Expand(item);
+    }
+}
+
 void LxShellTree::_OnExpanding(wxTreeEvent& event)
 {
     _Populate(event.GetItem());

@@ -146,3 +146,34 @@ TEST_F(LxShellTreeTest, NestedSplittersPassTheTreesNotificationsUpToTheDialog)
     tree->SelectItem(tree->GetRootFolderItem());
     EXPECT_EQ(selected, (std::vector<wxString>{L"/"}));
 }
+
+TEST_F(LxShellTreeTest, AFolderItemRefreshedListsTheFoldersThereNow)
+{
+    fs::create_directories(m_folder / "a" / "old" / "deep");
+    fs::create_directories(m_folder / "a" / "gone");
+    fs::create_directories(m_folder / "closed" / "x");
+    auto* tree = new LxShellTree(m_frame.Get(), wxID_ANY);
+    const wxTreeItemId deep = tree->GetItemFromPath(LxPathText(m_folder / "a" / "old" / "deep"));
+    ASSERT_TRUE(deep.IsOk());
+    const wxTreeItemId a = tree->GetItemFromPath(LxPathText(m_folder / "a"));
+    const wxTreeItemId closed = tree->GetItemFromPath(LxPathText(m_folder / "closed"));
+    ASSERT_TRUE(closed.IsOk());
+
+    fs::rename(m_folder / "a" / "old", m_folder / "a" / "new");
+    fs::remove(m_folder / "a" / "gone");
+    fs::create_directory(m_folder / "a" / "made");
+    tree->RefreshFolderItem(a);
+    EXPECT_TRUE(tree->IsExpanded(a));
+    EXPECT_EQ(Children(*tree, a), (std::vector<wxString>{L"made", L"new"}));
+    // The renamed folder's items stand for the new paths.
+    const wxTreeItemId moved = tree->GetItemFromPath(LxPathText(m_folder / "a" / "new" / "deep"));
+    ASSERT_TRUE(moved.IsOk());
+    EXPECT_EQ(tree->GetItemPath(moved), LxPathText(m_folder / "a" / "new" / "deep"));
+
+    // Not listed yet: listed, with the new folder, when first expanded.
+    fs::create_directory(m_folder / "closed" / "y");
+    tree->RefreshFolderItem(closed);
+    EXPECT_TRUE(Children(*tree, closed).empty());
+    tree->Expand(closed);
+    EXPECT_EQ(Children(*tree, closed), (std::vector<wxString>{L"x", L"y"}));
+}
