@@ -294,4 +294,131 @@ TEST_F(LxPatientIndex, DeletingAsksOnceAndTakesEmptiedStudiesAndPatients)
         DestroyPane(pane);
     }
 }
+TEST_F(LxPatientIndex, OpeningsThatInstalledNothingLeaveTheGridAsItIs)
+{
+    ::LxPatientIndex* pane = MakePane();
+    LxPatientGrid* grid = pane->GetGrid();
+    const std::vector<wxString> before = LxGridRowTexts(*grid, LxGridRow(*grid, {0, 0, 0}));
+    // Each opening ends with 0 when no project was installed; a scan never ends a filing with 0.
+    for (const LxEvent::Type type : {LxEvent::EV_OPEN_SERIES, LxEvent::EV_OPEN_FILES, LxEvent::EV_OPEN_DIRECTORY,
+                                     LxEvent::EV_SERIES_ADDED})
+        LxEvent event(type, nullptr, 0, false);
+    EXPECT_EQ(LxGridShownNames(*grid), (std::vector<wxString>{L"Doe^Jane", L"Roe^Richard", L"Poe^Edgar"}));
+    EXPECT_EQ(LxGridRowTexts(*grid, LxGridRow(*grid, {0, 0, 0})), before);
+
+    // An opening that installed a project shows its series, as the document files it.
+    const Paths files = LxWriteTestSeries(m_folder / "open", LxTestFiledSeries("Open^Test", "1.9", "1.9.1"));
+    const ProjectPtr project = Open(files);
+    ASSERT_NE(project, nullptr);
+    {
+        LxEvent event(LxEvent::EV_OPEN_SERIES, nullptr, 0, false);
+        LxRep::Instance()->AddSeries(LxPathText(files[0]).wc_str(), project->GetImageItemCount(), nullptr);
+        event.SetParam(reinterpret_cast<std::uintptr_t>(project.get()));
+    }
+    EXPECT_EQ(LxGridShownNames(*grid),
+              (std::vector<wxString>{L"Doe^Jane", L"Roe^Richard", L"Poe^Edgar", L"Open^Test"}));
+    EXPECT_EQ(grid->GetItemText(LxGridRow(*grid, {3, 0, 0}), 0), L"Series 1 /  (2 images)");
+}
+
+TEST_F(LxPatientIndex, AScannedFolderListsItsPatientsAndShowsProgressMeanwhile)
+{
+    LxRep::Destroy();
+    ::LxPatientIndex* pane = MakePane();
+    EXPECT_TRUE(LxGridShownNames(*pane->GetGrid()).empty());
+    const fs::path folder = m_folder / "scan";
+    const auto one = LxWriteTestSeries(folder, LxTestFiledSeries("Scan^One", "1.7.1", "1.7.1.1"));
+    // Sub-folders are scanned too.
+    const auto two = LxWriteTestSeries(folder / "sub", LxTestFiledSeries("Scan^Two", "1.7.2", "1.7.2.1"));
+    {
+        const LxChooseFolders choose({LxPathText(folder)});
+        LxClick(Button(pane, ::LxPatientIndex::ID_SCAN));
+    }
+    ASSERT_TRUE(LxPumpUntil([this] { return ScansEnded() == 1; }));
+    LxPatientGrid* grid = pane->GetGrid();
+    EXPECT_EQ(LxGridShownNames(*grid), (std::vector<wxString>{L"Scan^One", L"Scan^Two"}));
+    EXPECT_EQ(grid->GetItemText(LxGridRow(*grid, {0, 0, 0}), 4), LxPathText(one[0]));
+    EXPECT_EQ(grid->GetItemText(LxGridRow(*grid, {1, 0, 0}), 4), LxPathText(two[0]));
+    EXPECT_EQ(m_frame->captions, (std::vector<wxString>{L"-1 Scan directry 1"}));
+    EXPECT_EQ(m_frame->stopped, m_frame->started);
+    EXPECT_TRUE(pane->GetQueue().empty());
+}
+
+TEST_F(LxPatientIndex, FoldersChosenDuringAScanAreScannedOneAtATimeNewestFirst)
+{
+    LxRep::Destroy();
+    ::LxPatientIndex* pane = MakePane();
+    const wxString a = LxPathText(PatientFolder("a", "Patient^A", 1));
+    const wxString b = LxPathText(PatientFolder("b", "Patient^B", 2));
+    const wxString c = LxPathText(PatientFolder("c", "Patient^C", 3));
+    const LxChooseFolders choose({a, b, c});
+    wxButton* scan = Button(pane, ::LxPatientIndex::ID_SCAN);
+    std::vector<wxString> queued;
+    Receiver().onBegin = [&](LxEvent* event) {
+        // The first scan waits here, at its beginning, while two more folders are chosen.
+        if (event->GetType() == LxEvent::EV_DIRECTORY_SCAN && queued.empty())
+        {
+            LxClick(scan);
+            LxClick(scan);
+            queued = pane->GetQueue();
+        }
+    };
+    LxClick(scan);
+    ASSERT_TRUE(LxPumpUntil([this] { return ScansEnded() == 3; }));
+    EXPECT_EQ(queued, (std::vector<wxString>{b, c}));
+    EXPECT_EQ(LxGridShownNames(*pane->GetGrid()), (std::vector<wxString>{L"Patient^A", L"Patient^C", L"Patient^B"}));
+    std::vector<LxSeen> scans;
+    for (const LxSeen& seen : m_seen.Taken())
+        if (seen.type == LxEvent::EV_DIRECTORY_SCAN)
+            scans.push_back(seen);
+    const LxSeen begin{"test", true, LxEvent::EV_DIRECTORY_SCAN, true};
+    const LxSeen end{"test", false, LxEvent::EV_DIRECTORY_SCAN, true};
+    EXPECT_EQ(scans, (std::vector<LxSeen>{begin, end, begin, end, begin, end}));
+    EXPECT_EQ(m_frame->stopped, m_frame->started);
+    EXPECT_TRUE(pane->GetQueue().empty());
+}
+
+TEST_F(LxPatientIndex, OverlappingScansEachStopTheirOwnProgress)
+{
+    ::LxPatientIndex* pane = MakePane();
+    const fs::path chosen = PatientFolder("chosen", "User^Scan", 1);
+    // The scan of the start-up that rebuilds the index, as the main window makes it.
+    LxScanThread rebuild(false);
+    rebuild.SetPath(LxPathText(PatientFolder("recent", "Rebuild^Scan", 2)), false);
+    rebuild.SetSilent(true);
+    bool overlapped = false;
+    Receiver().onBegin = [&](LxEvent* event) {
+        // The rebuild runs whole while the chosen folder's scan has begun.
+        if (event->GetType() == LxEvent::EV_DIRECTORY_SCAN && !std::exchange(overlapped, true))
+        {
+            ASSERT_TRUE(rebuild.Start());
+            EXPECT_TRUE(LxPumpUntil([this] { return ScansEnded() == 1; }));
+        }
+    };
+    {
+        const LxChooseFolders choose({LxPathText(chosen)});
+        LxClick(Button(pane, ::LxPatientIndex::ID_SCAN));
+    }
+    ASSERT_TRUE(LxPumpUntil([this] { return ScansEnded() == 2; }));
+    EXPECT_TRUE(rebuild.Wait(LX_INFINITE));
+    EXPECT_EQ(m_frame->started, (std::vector<ILxProgressId>{1, 2}));
+    EXPECT_EQ(m_frame->stopped, (std::vector<ILxProgressId>{2, 1}));
+    const std::vector<wxString> names = LxGridShownNames(*pane->GetGrid());
+    EXPECT_EQ(std::count(names.begin(), names.end(), L"User^Scan"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), L"Rebuild^Scan"), 1);
+}
+
+TEST_F(LxPatientIndex, APaneClosedWhileItScansCancelsTheScan)
+{
+    LxRep::Destroy();
+    ::LxPatientIndex* pane = MakePane();
+    const fs::path folder = PatientFolder("folder", "Closed^Early", 1);
+    {
+        const LxChooseFolders choose({LxPathText(folder)});
+        LxClick(Button(pane, ::LxPatientIndex::ID_SCAN));
+    }
+    // The scan waits for this thread to take its first event; the pane goes first.
+    DestroyPane(pane);
+    EXPECT_EQ(LxRep::Instance()->GetChildCount(), 0);
+    EXPECT_EQ(m_frame->stopped, m_frame->started);
+}
 } // namespace patientindex
