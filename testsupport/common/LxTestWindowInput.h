@@ -21,3 +21,13 @@ inline void LxScrollWin(wxWindow* window, wxEventType type, int position = 0)
     event.SetEventObject(window);
     window->GetEventHandler()->ProcessEvent(event);
 }
+
+/// A key event (wxEVT_KEY_DOWN or wxEVT_KEY_UP) of `keyCode`, as wx delivers
+/// it to the window that has the focus. UI thread only.
+inline void LxKey(wxWindow* window, wxEventType type, int keyCode)
+{
+    wxKeyEvent event(type);
+    event.m_keyCode = keyCode;
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
