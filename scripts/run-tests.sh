@@ -27,7 +27,8 @@ headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 # Suites whose tests start threads (workers, the pool, events and the message
 # layer, logging, slides, image handlers, the data master, the patient index
 # and its scan thread, projects, documents, frame windows and their tile
-# layouts of rendering views), and libraries
+# layouts of rendering views, the histogram pane reading what caching threads
+# compute), and libraries
 # (CTest labels) whose every test does (the renderers and their worker).
 tsan_suites=(
   LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
@@ -39,7 +40,7 @@ tsan_suites=(
   LxSlideTest LxImageHandlerTest LxDataMasterTest
   LxRepTest LxScanThreadTest LxSerieParserTest LxProjectTest
   LxDocumentTest LxFrameWndTest LxFrameEx
-  LxVolumeListCtrl
+  LxVolumeListCtrl HistogramPane
 )
 tsan_labels=(render)
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"

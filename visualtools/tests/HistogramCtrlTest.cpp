@@ -10,6 +10,7 @@
 #include <wx/settings.h>
 
 #include "LxImageListTestSupport.h"
+#include "LxTestPixels.h"
 #include "LxTestPump.h"
 #include "LxTestShownFrame.h"
 #include "LxTestWindowInput.h"
@@ -38,48 +39,6 @@ struct RecordingOwner : HistogramCtrl::IOwner
     void OnWndSettingsChanged(double width, double centre) override { calls.emplace_back(width, centre); }
     std::vector<std::pair<double, double>> calls;
 };
-
-bool IsDark(LxColor c)
-{
-    return c.r < 100 && c.g < 100 && c.b < 100;
-}
-bool IsRed(LxColor c)
-{
-    return c.r > 200 && c.g < 60 && c.b < 60;
-}
-bool IsBlue(LxColor c)
-{
-    return c.b > 200 && c.r < 60 && c.g < 60;
-}
-
-/// The smallest rectangle around the pixels of `area` that `test` picks; empty when none.
-template <class Test>
-LxRect Box(const LxMemDC& dc, const LxRect& area, Test test)
-{
-    LxRect box;
-    bool any = false;
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x)
-            if (test(dc.GetPixel(x, y)))
-            {
-                const LxRect pixel(x, y, x + 1, y + 1);
-                box = any ? LxRect(std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                                   std::max(box.bottom, y + 1))
-                          : pixel;
-                any = true;
-            }
-    return box;
-}
-
-template <class Test>
-int Count(const LxMemDC& dc, const LxRect& area, Test test)
-{
-    int count = 0;
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x)
-            count += test(dc.GetPixel(x, y)) ? 1 : 0;
-    return count;
-}
 
 /// 100 bins over 0 .. 99, every one holding `count` but the last, open one.
 LxHistogram Flat(std::uint64_t count)
@@ -149,11 +108,11 @@ TEST_F(HistogramCtrl, APlotWhosePeakFarExceedsThePlotHeightStillDrawsAndAllZeroC
         const LxMemDC dc = LxPrinted(m_ctrl);
         // A bar in every column, the tallest up to the plot's top.
         const LxRect aboveBase(plot.left, plot.bottom - 1, plot.right, plot.bottom);
-        EXPECT_EQ(Count(dc, aboveBase, IsDark), c.drawn ? plot.Width() : 0);
+        EXPECT_EQ(LxPixelCount(dc, aboveBase, LxIsDark), c.drawn ? plot.Width() : 0);
         if (c.drawn)
-            EXPECT_EQ(Box(dc, plot, IsDark).top, plot.top);
+            EXPECT_EQ(LxPixelBox(dc, plot, LxIsDark).top, plot.top);
         else
-            EXPECT_EQ(Count(dc, plot, IsDark), 0);
+            EXPECT_EQ(LxPixelCount(dc, plot, LxIsDark), 0);
     }
 }
 
@@ -166,7 +125,7 @@ TEST_F(HistogramCtrl, ClearingLeavesOnlyTheTextOfThePreviousPicture)
     Show(histogram, Range(0, 99));
     const LxRect plot = Plot();
     const LxRect left(plot.left, plot.top, plot.left + plot.Width() / 12, plot.bottom);
-    ASSERT_GT(Count(LxPrinted(m_ctrl), left, IsDark), 0);
+    ASSERT_GT(LxPixelCount(LxPrinted(m_ctrl), left, LxIsDark), 0);
 
     wxMemoryDC measure;
     measure.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
@@ -177,9 +136,9 @@ TEST_F(HistogramCtrl, ClearingLeavesOnlyTheTextOfThePreviousPicture)
         m_ctrl->Mode() = mode;
         m_ctrl->Update();
         const LxMemDC dc = LxPrinted(m_ctrl);
-        EXPECT_EQ(Count(dc, left, IsDark), 0);
+        EXPECT_EQ(LxPixelCount(dc, left, LxIsDark), 0);
         // One line of text in the middle of the plot, as wide as the text.
-        const LxRect box = Box(dc, plot, IsDark);
+        const LxRect box = LxPixelBox(dc, plot, LxIsDark);
         EXPECT_NEAR(box.Width(), measure.GetTextExtent(text).x, 4);
         EXPECT_NEAR(box.CenterPoint().x, plot.CenterPoint().x, 3);
         EXPECT_NEAR(box.CenterPoint().y, plot.CenterPoint().y, 3);
@@ -187,7 +146,7 @@ TEST_F(HistogramCtrl, ClearingLeavesOnlyTheTextOfThePreviousPicture)
     m_ctrl->Mode() = ::HistogramCtrl::MODE_HISTOGRAM;
     m_ctrl->Clear();
     EXPECT_EQ(m_ctrl->Mode(), ::HistogramCtrl::MODE_NO_DATA);
-    EXPECT_EQ(Count(LxPrinted(m_ctrl), left, IsDark), 0);
+    EXPECT_EQ(LxPixelCount(LxPrinted(m_ctrl), left, LxIsDark), 0);
 }
 
 TEST_F(HistogramCtrl, MarkersArePaintedAtTheWindowOnlyWhenShown)
@@ -196,15 +155,15 @@ TEST_F(HistogramCtrl, MarkersArePaintedAtTheWindowOnlyWhenShown)
     m_ctrl->SetWndSettings(400, 500);
     EXPECT_EQ(Access::Window(*m_ctrl), std::make_pair(300.0, 700.0));
     const LxRect client(0, 0, m_ctrl->GetClientSize().x, m_ctrl->GetClientSize().y);
-    EXPECT_EQ(Count(LxPrinted(m_ctrl), client, IsRed), 0);
+    EXPECT_EQ(LxPixelCount(LxPrinted(m_ctrl), client, LxIsRed), 0);
 
     m_ctrl->ShowMinMax() = true;
     const LxMemDC dc = LxPrinted(m_ctrl);
     const LxRect plot = Plot();
-    for (const auto& [value, colour] : {std::pair{300.0, &IsRed}, std::pair{700.0, &IsBlue}})
+    for (const auto& [value, colour] : {std::pair{300.0, &LxIsRed}, std::pair{700.0, &LxIsBlue}})
     {
         SCOPED_TRACE(value);
-        const LxRect marker = Box(dc, client, colour);
+        const LxRect marker = LxPixelBox(dc, client, colour);
         const int x = Access::ValToPix(*m_ctrl, value);
         EXPECT_GE(marker.left, x - 1);
         EXPECT_LE(marker.right, x + 2);
@@ -215,8 +174,8 @@ TEST_F(HistogramCtrl, MarkersArePaintedAtTheWindowOnlyWhenShown)
     // An empty range has no place for them.
     m_ctrl->SetStatistics(Range(5, 5));
     m_ctrl->Update();
-    EXPECT_EQ(Count(LxPrinted(m_ctrl), client, IsRed), 0);
-    EXPECT_EQ(Count(LxPrinted(m_ctrl), client, IsBlue), 0);
+    EXPECT_EQ(LxPixelCount(LxPrinted(m_ctrl), client, LxIsRed), 0);
+    EXPECT_EQ(LxPixelCount(LxPrinted(m_ctrl), client, LxIsBlue), 0);
 }
 
 TEST_F(HistogramCtrl, DraggingAMarkerReportsTheWindowAndStopsBeforeTheOtherMarker)
@@ -244,7 +203,7 @@ TEST_F(HistogramCtrl, DraggingAMarkerReportsTheWindowAndStopsBeforeTheOtherMarke
     EXPECT_DOUBLE_EQ(m_owner.calls[0].first, 700 - moved);
     EXPECT_DOUBLE_EQ(m_owner.calls[0].second, (700 + moved) / 2);
     const LxMemDC dc = LxPrinted(m_ctrl);
-    EXPECT_NEAR(Box(dc, LxRect(0, 0, dc.GetWidth(), dc.GetHeight()), IsRed).left, lower - 40, 2);
+    EXPECT_NEAR(LxPixelBox(dc, LxSurfaceRect(dc), LxIsRed).left, lower - 40, 2);
 
     // Onto the upper marker and past it: the lower one stops a pixel or so
     // before the gap of (1000 - 0) / 250.
