@@ -34,8 +34,8 @@ class wxTextCtrl;
 /// the control says "Please Wait" and the pane asks again every 500 ms; it
 /// reads the statistics only through their owners' accessors.
 ///
-/// Made by the main frame, which adds it to its panes and calls SaveState()
-/// before destroying it. UI thread only.
+/// Made by the main frame, which docks it as a wxAUI pane captioned with its
+/// label and calls SaveState() before destroying it. UI thread only.
 class HistogramPane : public LxPaneDialog, public LxEventReceiver, public HistogramCtrl::IOwner
 {
 public:
@@ -61,8 +61,8 @@ public:
     /// Stops the timer and lets the image go.
     ~HistogramPane() override;
 
-    /// Creates the pane titled `title` with its controls and loads its state.
-    /// `style` is not used.
+    /// Creates the pane with its controls, `title` as its label, and loads
+    /// its state. `style` is not used.
     bool Create(const wxString& title, wxWindow* parent, wxWindowID id, long style = 0);
 
     /// The active view's window changed elsewhere: the markers and the edits follow.
