@@ -28,8 +28,8 @@ headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 # layer, logging, slides, image handlers, the data master, the patient index
 # and its scan thread, projects, documents, frame windows and their tile
 # layouts of rendering views, the series export, the patient index pane and
-# its grid, the application object, and the program itself started as a
-# process), and libraries
+# its grid, the histogram pane reading what caching threads compute, the
+# application object, and the program itself started as a process), and libraries
 # (CTest labels) whose every test does (the renderers and their worker).
 tsan_suites=(
   LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
@@ -41,7 +41,7 @@ tsan_suites=(
   LxSlideTest LxImageHandlerTest LxDataMasterTest
   LxRepTest LxScanThreadTest LxSerieParserTest LxProjectTest
   LxDocumentTest LxFrameWndTest LxFrameEx
-  LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid
+  LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid HistogramPane
   CLynmarApp AboutDlg VelmoraProgram
 )
 tsan_labels=(render)
