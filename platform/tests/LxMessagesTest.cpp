@@ -277,6 +277,7 @@ TEST(LxMessages, ASendPendingWhenItsWindowGoesReturnsZero)
 {
     auto window = std::make_unique<RecordingWindow>();
     const LxHWND handle = window->Handle();
+    EXPECT_FALSE(LxHasSentMessages()); // before the worker starts: it may send at once
     std::atomic<bool> finished{false};
     LxLRESULT result = -1;
     std::thread worker([&] {
@@ -284,7 +285,6 @@ TEST(LxMessages, ASendPendingWhenItsWindowGoesReturnsZero)
         finished = true;
     });
     // Not pumping: the send stays queued until the window goes.
-    EXPECT_FALSE(LxHasSentMessages());
     ASSERT_TRUE(LxWaitUntil([] { return LxHasSentMessages(); }));
     EXPECT_FALSE(finished);
     window.reset();

@@ -143,7 +143,8 @@ struct Series
     std::string patient = "DOE^JOHN";
     std::string acquisitionDate;
     int slices = 2;
-    /// Pixel Data shorter than the image: no slice of it can be read.
+    /// Pixel Data of half an image: the files open (a header may promise up
+    /// to twice what is stored), but no slice of them can be read.
     bool damaged = false;
 };
 } // namespace
@@ -174,7 +175,7 @@ protected:
                 if (!set.acquisitionDate.empty())
                     file.Set(DCM_AcquisitionDate, set.acquisitionDate);
                 if (set.damaged)
-                    LxTestTruncatePixelData(file, 4);
+                    LxTestTruncatePixelData(file, 6); // of 4 × 3 bytes
             };
             series.push_back(s);
         }
