@@ -41,7 +41,7 @@ tsan_suites=(
   LxRepTest LxScanThreadTest LxSerieParserTest LxProjectTest
   LxDocumentTest LxFrameWndTest LxFrameEx
   LxVolumeListCtrl LxExportThread
-  CLynmarApp AboutDlg VelmoraProgram CLynmarDocOpening
+  CLynmarApp AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation
 )
 tsan_labels=(render)
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"
