@@ -11,6 +11,7 @@
 #include "LxSliceLoc.h"
 #include "ViewSettings.h"
 
+class ILxNavigationControls;
 class ILxProgress;
 class LxFrameEx;
 class LxSliceView;
@@ -170,8 +171,10 @@ private:
     void _ShowInPane(const LxSliceLoc& location, LxSliceView* view, bool announce);
     /// The frame refreshes its controls from the active pane.
     void _PaneStateChanged();
-    void _OnFirstSlice();
-    void _OnLastSlice();
+    /// The main window's navigation controls; null in a secondary window.
+    ILxNavigationControls* _Controls() const;
+    /// Go to the first or the `last` slice.
+    void _OnEndSlice(bool last);
     /// One slice on (`forward`) or back, wrapping in the image set.
     void _OnStepSlice(bool forward);
     void _OnGotoSlice();

@@ -622,6 +622,12 @@ void CLynmarDoc::_ShowInPane(const LxSliceLoc& location, LxSliceView* view, bool
     SetViewSlice(location, view, true);
 }
 
+ILxNavigationControls* CLynmarDoc::_Controls() const
+{
+    LxFrameEx* frame = GetFrame();
+    return frame != nullptr && IsMain() ? frame->GetNavigationControls() : nullptr;
+}
+
 void CLynmarDoc::_PaneStateChanged()
 {
     if (LxFrameEx* frame = GetFrame())
@@ -890,7 +896,7 @@ void CLynmarDoc::_RegisterNavigationCommands()
                GetImageCount() > 0 && _SliceViews().size() >= 2;
     };
 
-    m_commands.Add(LX_ID_FIRST_SLICE, [this](wxCommandEvent&) { _OnFirstSlice(); }, notAtFirst);
+    m_commands.Add(LX_ID_FIRST_SLICE, [this](wxCommandEvent&) { _OnEndSlice(false); }, notAtFirst);
     m_commands.Add(LX_ID_PREV_SLICE, [this](wxCommandEvent&) { _OnStepSlice(false); }, notAtFirst);
     m_commands.Add(LX_ID_GOTO_SLICE, [this](wxCommandEvent&) { _OnGotoSlice(); }, [shown] {
         int index = 0;
@@ -898,7 +904,7 @@ void CLynmarDoc::_RegisterNavigationCommands()
         return shown(index, count) && count > 1;
     });
     m_commands.Add(LX_ID_NEXT_SLICE, [this](wxCommandEvent&) { _OnStepSlice(true); }, notAtLast);
-    m_commands.Add(LX_ID_LAST_SLICE, [this](wxCommandEvent&) { _OnLastSlice(); }, notAtLast);
+    m_commands.Add(LX_ID_LAST_SLICE, [this](wxCommandEvent&) { _OnEndSlice(true); }, notAtLast);
     m_commands.Add(
         LX_ID_SYNC_PANES,
         [this](wxCommandEvent&) {
@@ -940,10 +946,11 @@ void CLynmarDoc::_RegisterNavigationCommands()
     });
 }
 
-void CLynmarDoc::_OnFirstSlice()
+void CLynmarDoc::_OnEndSlice(bool last)
 {
     LxLog* log = LxLog::Instance();
-    log->Trace(2, L"Go to the first record START");
+    const wchar_t* name = last ? L"Go to the last record" : L"Go to the first record";
+    log->Trace(2, L"%s START", name);
     LxSliceView* active = nullptr;
     LxSliceLoc location;
     if (_NavigationStart(active, location))
@@ -952,39 +959,14 @@ void CLynmarDoc::_OnFirstSlice()
         const int count = location.GetVolumeSliceCount();
         if (IsPaneSyncActive() && count > 0)
         {
-            // Pane k shows slice k, the first pane the first slice.
+            const LxFrameEx* frame = GetFrame();
+            const int panes = frame != nullptr ? frame->GetPaneCount() : int(_SliceViews().size());
             for (LxSliceView* view : _SliceViews())
             {
-                LxSliceLoc target = view->GetSlice().IsValid() ? view->GetSlice() : location;
-                const int frame = ClampFrame(target.GetTimeFrameIndex(), m_project->GetVolumeTimeFrameCount(set));
-                if (target.MoveToVolume(set, view->GetViewOrder() % count, frame))
-                    SetViewSlice(target, view, true);
-            }
-        }
-        else if (location.MoveToVolume(set, 0, location.GetTimeFrameIndex()) && location != active->GetSlice())
-            _ShowInPane(location, active, true);
-        _PaneStateChanged();
-    }
-    log->Trace(2, L"Go to the first record DONE");
-}
-
-void CLynmarDoc::_OnLastSlice()
-{
-    LxLog* log = LxLog::Instance();
-    log->Trace(2, L"Go to the last record START");
-    LxSliceView* active = nullptr;
-    LxSliceLoc location;
-    if (_NavigationStart(active, location))
-    {
-        const int set = location.GetVolumeIndex();
-        const int count = location.GetVolumeSliceCount();
-        if (IsPaneSyncActive() && count > 0)
-        {
-            // The last pane shows the last slice, the panes before it the slices before.
-            const int panes = GetFrame() != nullptr ? GetFrame()->GetPaneCount() : int(_SliceViews().size());
-            for (LxSliceView* view : _SliceViews())
-            {
-                int slice = count - (panes - view->GetViewOrder() - 1) % count - 1;
+                // First: pane k shows slice k. Last: the last pane the last
+                // slice, the panes before it the slices before.
+                const int order = view->GetViewOrder();
+                int slice = last ? count - (panes - order - 1) % count - 1 : order % count;
                 if (slice < 0 || slice >= count)
                     slice = count - 1;
                 LxSliceLoc target = view->GetSlice().IsValid() ? view->GetSlice() : location;
@@ -993,12 +975,12 @@ void CLynmarDoc::_OnLastSlice()
                     SetViewSlice(target, view, true);
             }
         }
-        else if (count > 0 && location.MoveToVolume(set, count - 1, location.GetTimeFrameIndex()) &&
+        else if (count > 0 && location.MoveToVolume(set, last ? count - 1 : 0, location.GetTimeFrameIndex()) &&
                  location != active->GetSlice())
             _ShowInPane(location, active, true);
         _PaneStateChanged();
     }
-    log->Trace(2, L"Go to the last record DONE");
+    log->Trace(2, L"%s DONE", name);
 }
 
 void CLynmarDoc::_OnStepSlice(bool forward)
@@ -1031,8 +1013,7 @@ void CLynmarDoc::_OnGotoSlice()
 {
     LxLog* log = LxLog::Instance();
     log->Trace(2, L"Go to record START");
-    LxFrameEx* frame = GetFrame();
-    ILxNavigationControls* controls = frame != nullptr && IsMain() ? frame->GetNavigationControls() : nullptr;
+    ILxNavigationControls* controls = _Controls();
     int slice = 0;
     int time = 0;
     int set = 0;
@@ -1077,8 +1058,7 @@ void CLynmarDoc::_OnGotoTime()
 {
     LxLog* log = LxLog::Instance();
     log->Trace(2, L"OnGotoTime START");
-    LxFrameEx* frame = GetFrame();
-    ILxNavigationControls* controls = frame != nullptr && IsMain() ? frame->GetNavigationControls() : nullptr;
+    ILxNavigationControls* controls = _Controls();
     int time = 0;
     if (controls != nullptr && m_project && GetActiveSliceView() != nullptr &&
         LxReadNumberBox(*controls, LX_ID_GOTO_TIME, time))
