@@ -5,6 +5,7 @@
 
 #include <wx/dcclient.h>
 
+#include "CLynmarDoc.h"
 #include "LxDeviceMetrics.h"
 #include "LxDocument.h"
 #include "LxEvent.h"
@@ -166,6 +167,7 @@ LxFrameEx::LxFrameEx() = default;
 
 LxFrameEx::~LxFrameEx()
 {
+    _StopPanes();
     // The panel outlives this part of the frame: its size no longer places panes.
     m_clientReady = false;
     if (m_centrePanel != nullptr)
@@ -177,6 +179,7 @@ bool LxFrameEx::Create(wxWindow* parent, wxWindowID id, const wxString& title, L
 {
     if (!wxFrame::Create(parent, id, title, pos, size, style))
         return false;
+    m_baseTitle = title;
     m_centrePanel = new wxWindow(this, wxID_ANY);
     const LxColor background = LxRenderView::kBackground;
     m_centrePanel->SetBackgroundColour(wxColour(background.r, background.g, background.b));
@@ -320,6 +323,30 @@ bool LxFrameEx::_SwitchStrip(int layout)
     return true;
 }
 
+bool LxFrameEx::Destroy()
+{
+    _StopPanes();
+    return LxFrameWnd::Destroy();
+}
+
+void LxFrameEx::_StopPanes()
+{
+    if (m_centrePanel == nullptr)
+        return;
+    for (wxWindow* child : m_centrePanel->GetChildren())
+    {
+        LxRenderer* renderer = nullptr;
+        if (auto* slice = dynamic_cast<LxSliceView*>(child))
+            renderer = slice->GetRenderer();
+        else if (auto* strip = dynamic_cast<LxThumbView*>(child))
+            renderer = strip->GetRenderer();
+        if (renderer != nullptr)
+            renderer->SetProgress(nullptr);
+        if (auto* view = dynamic_cast<LxView*>(child))
+            view->CancelUpdate();
+    }
+}
+
 void LxFrameEx::_DestroyPanes()
 {
     std::vector<LxView*> panes;
@@ -396,4 +423,22 @@ void LxFrameEx::UpdatePaneState(LxView* view)
 
 void LxFrameEx::OnSliceViewChanged(LxSliceView*)
 {
+}
+
+void LxFrameEx::ShowImageSetsPane()
+{
+}
+
+void LxFrameEx::UpdateFrameTitle(const wxString& documentTitle)
+{
+    SetTitle(documentTitle.empty() ? m_baseTitle : documentTitle + L" - " + m_baseTitle);
+}
+
+bool LxFrameEx::TryBefore(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MENU || type == wxEVT_UPDATE_UI)
+        if (auto* document = dynamic_cast<CLynmarDoc*>(m_document); document != nullptr && document->OnCmdMsg(event))
+            return true;
+    return LxFrameWnd::TryBefore(event);
 }
