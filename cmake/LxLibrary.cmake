@@ -16,16 +16,30 @@ function(lx_add_tests target label)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} LxTestCommon GTest::gtest Threads::Threads)
   if(VELMORA_SANITIZE STREQUAL "thread")
     # Timed mutexes lock through a call that ThreadSanitizer sees (see the file).
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/sanitizers/LxTestClockLock.cpp)
+    # Compiled once for every test program.
+    if(NOT TARGET LxTestClockLock)
+      add_library(LxTestClockLock OBJECT ${PROJECT_SOURCE_DIR}/testsupport/sanitizers/LxTestClockLock.cpp)
+    endif()
+    target_link_libraries(${target} PRIVATE LxTestClockLock)
     target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=pthread_mutex_clocklock")
   endif()
   if(ARG_GUI)
     # One main for every window-test program: wx starts after test discovery.
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/gui/LxTestGuiMain.cpp)
-    target_link_libraries(${target} PRIVATE wx_core)
+    # Compiled once per application class.
+    set(main LxTestGuiMain)
     if(ARG_WXAPP)
-      target_compile_definitions(${target} PRIVATE LX_TEST_WXAPP=${ARG_WXAPP} LX_TEST_WXAPP_HEADER="${ARG_WXAPP}.h")
+      set(main LxTestGuiMain_${ARG_WXAPP})
     endif()
+    if(NOT TARGET ${main})
+      add_library(${main} OBJECT ${PROJECT_SOURCE_DIR}/testsupport/gui/LxTestGuiMain.cpp)
+      target_link_libraries(${main} PRIVATE wx_core GTest::gtest)
+      if(ARG_WXAPP)
+        # The class's header comes with the libraries of the first program that names it.
+        target_link_libraries(${main} PRIVATE ${ARG_LIBS})
+        target_compile_definitions(${main} PRIVATE LX_TEST_WXAPP=${ARG_WXAPP} LX_TEST_WXAPP_HEADER="${ARG_WXAPP}.h")
+      endif()
+    endif()
+    target_link_libraries(${target} PRIVATE ${main} wx_core)
   else()
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
@@ -67,9 +81,13 @@ endfunction()
 #[[ lx_add_refusal_tests(<label> SOURCE <file> LIBS ... CASES <case>... MESSAGE <regex>)
     Code that must not compile: one CTest per case builds <file> with
     LX_REFUSE_<case> defined and passes only when the compiler refuses it
-    with MESSAGE. The builds share the build tree, so they run one at a time. ]]
+    with MESSAGE. The builds share the build tree, so they run one at a time.
+    Sanitizer builds leave them out. ]]
 function(lx_add_refusal_tests label)
   cmake_parse_arguments(ARG "" "SOURCE;MESSAGE" "LIBS;CASES" ${ARGN})
+  if(VELMORA_SANITIZE)
+    return() # what the compiler refuses is checked once, in the plain build
+  endif()
   get_filename_component(stem ${ARG_SOURCE} NAME_WE)
   foreach(case IN LISTS ARG_CASES)
     set(target ${stem}_${case})

@@ -11,6 +11,7 @@ BUILD_PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache # run-tests.sh builds three times (plain, AddressSanitizer, ThreadSanitizer)
   libx11-dev # the process tests and benchmarks read the program's window on the X display
+  lld # links in about half the time of ld.bfd
 )
 TEST_PKGS=(
   dcmtk libopenjp2-tools libgdcm-tools

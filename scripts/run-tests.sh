@@ -2,12 +2,13 @@
 # Installs what is needed, builds Velmora and runs its tests in four passes:
 #   headless   every test but the window tests, with no display at all (build/)
 #   gui        the window tests (CTest label "gui") under Xvfb (build/)
-#   asan       the headless tests under AddressSanitizer and
-#              UndefinedBehaviorSanitizer (build-asan/)
+#   asan       every test under AddressSanitizer and UndefinedBehaviorSanitizer,
+#              the window tests under Xvfb (build-asan/)
 #   tsan       the suites that run threads under ThreadSanitizer, the window
 #              ones under Xvfb (build-tsan/)
-# Any failing test or sanitizer report fails the run; every pass runs even when
-# an earlier one failed, and each prints its time.
+# Any failing build, check, test or sanitizer report fails the run. Every pass
+# runs even when an earlier one failed (only the tests of a build that failed
+# are skipped), and each prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -27,11 +28,12 @@ headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 # Suites whose tests start threads (workers, the pool, events and the message
 # layer, logging, slides, image handlers, the data master, the patient index
 # and its scan thread, projects, documents, frame windows and their tile
-# layouts of rendering views, the series export, the patient index pane and
-# its grid, the histogram pane reading what caching threads compute, the
+# layouts of rendering views, the Open dialogs' background-filled lists, the
+# views and their renderers' passes, the series export, the patient index pane
+# and its grid, the histogram pane reading what caching threads compute, the
 # application object, the program's document, and the program itself started
-# as a process), and libraries
-# (CTest labels) whose every test does (the renderers and their worker).
+# as a process), and libraries (CTest labels) whose every test does (the
+# renderers and their worker).
 tsan_suites=(
   LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
   LxEventTest LxEventSenderTest LxBaseLibraryTest LxReporter LxLogTest LxFileLoggerTest LxProfiler
@@ -42,6 +44,9 @@ tsan_suites=(
   LxSlideTest LxImageHandlerTest LxDataMasterTest
   LxRepTest LxScanThreadTest LxSerieParserTest LxProjectTest
   LxDocumentTest LxFrameWndTest LxFrameEx
+  LxOpenDlgListTest DlgOpenBaseTest
+  LxRenderViewTest LxSliceViewTest LxSliceViewMouseTest LxSliceViewAnnotationsTest LxThumbViewTest
+  LxSlice3DViewTest
   LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid HistogramPane
   CLynmarApp AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation
 )
@@ -52,42 +57,46 @@ tsan_label_regex="^($(IFS='|'; echo "${tsan_labels[*]}"))\$"
 started=$SECONDS
 timings=()
 failed=()
-# The times of the passes run so far, also when a build fails.
+# The times of the passes run so far, also when the run is interrupted.
 report() {
   local rc=$?
-  printf '%s\n' "${timings[@]}" "$(printf '%-16s %4d s' total $((SECONDS - started)))"
-  if [ "$rc" -eq 0 ]; then
+  printf '%s\n' "${timings[@]}" "$(printf '%-16s %5d s' total $((SECONDS - started)))"
+  if [ "$rc" -eq 0 ] && [ "${#failed[@]}" -eq 0 ]; then
     echo "=== all passes green"
   else
-    echo "=== FAILED: ${failed[*]:-build}"
+    echo "=== FAILED: ${failed[*]:-interrupted}"
   fi
 }
 trap report EXIT
 
-# build <name> <command...>: a failing build ends the run.
-build() {
-  local name=$1 start=$SECONDS
-  shift
-  echo "=== $name"
-  "$@"
-  timings+=("$(printf '%-16s %4d s' "$name" $((SECONDS - start)))")
-}
-
-# check <name> <command...>: a failing test pass is recorded and the run goes on,
-# so that one run shows every pass.
-check() {
+# pass <name> <command...>: runs one pass and records its time; a failure is
+# recorded and the run goes on, so that one run shows every pass.
+pass() {
   local name=$1 start=$SECONDS result=ok
   shift
   echo "=== $name"
   "$@" || { result=FAILED; failed+=("$name"); }
-  timings+=("$(printf '%-16s %4d s  %s' "$name" $((SECONDS - start)) "$result")")
+  timings+=("$(printf '%-16s %5d s  %s' "$name" $((SECONDS - start)) "$result")")
+  echo "=== $name: $((SECONDS - start)) s, $result"
+  [ "$result" = ok ]
+}
+
+# skip <name> <reason>: a pass that cannot run (its build failed, which fails the run).
+skip() {
+  timings+=("$(printf '%-16s     - s  skipped: %s' "$1" "$2")")
+  echo "=== $1: skipped, $2"
 }
 
 # ccache keeps the objects of all three builds, so a run after a small change
-# or from a clean build folder compiles only what changed.
+# or from a clean build folder compiles only what changed. Paths are hashed
+# relative to the checkout and the build folder's own path is left out, so a
+# clean checkout at another path hits the cache too. The precompiled headers
+# need the sloppiness of ccache's manual ("Precompiled headers").
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime"
 fi
 
 # configure <build dir> [cmake options...]
@@ -98,29 +107,33 @@ configure() {
 }
 
 build_main() {
-  configure build
-  cmake --build build -j "$jobs"
-  bash scripts/check-includes.sh
-  cmake --build build --target all_verify_interface_header_sets -j "$jobs"
+  configure build && cmake --build build -j "$jobs"
 }
+
+# Each public header compiles alone.
+check_headers() { cmake --build build --target all_verify_interface_header_sets -j "$jobs"; }
 
 # Sanitizer builds keep their programs in their own bin/ and skip the benchmarks.
 build_sanitized() { # <build dir> <address|thread>
   local dir=$1 kind=$2
-  configure "$dir" -DVELMORA_SANITIZE="$kind" -DVELMORA_BUILD_BENCH=OFF -DLX_BIN_DIR="$root/$dir/bin"
-  cmake --build "$dir" -j "$jobs"
+  configure "$dir" -DVELMORA_SANITIZE="$kind" -DVELMORA_BUILD_BENCH=OFF -DLX_BIN_DIR="$root/$dir/bin" &&
+    cmake --build "$dir" -j "$jobs"
 }
 
 run_headless() { (cd build && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 300 -LE gui); }
 run_gui() { (cd build && "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 300 -L gui); }
 
 run_asan() {
-  (
-    export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
-    export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
-    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-    cd build-asan && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui
-  )
+  local rc=0 asan="halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  (cd build-asan && ASAN_OPTIONS="$asan:detect_leaks=1" "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui) || rc=1
+  # GTK, GDK and GLib keep what they allocate for the display, themes, fonts
+  # and their types until the process ends, so leaks are checked by the
+  # headless tests only.
+  (cd build-asan && ASAN_OPTIONS="$asan:detect_leaks=0" "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 600 -L gui) || rc=1
+  unset LSAN_OPTIONS UBSAN_OPTIONS
+  return $rc
 }
 
 run_tsan() {
@@ -133,11 +146,24 @@ run_tsan() {
   return $rc
 }
 
-build "build" build_main
-check "headless tests" run_headless
-check "gui tests" run_gui
-build "asan build" build_sanitized build-asan address
-check "asan tests" run_asan
-build "tsan build" build_sanitized build-tsan thread
-check "tsan tests" run_tsan
+if pass "build" build_main; then
+  pass "headless tests" run_headless || true
+  pass "gui tests" run_gui || true
+  pass "header check" check_headers || true
+else
+  skip "headless tests" "build failed"
+  skip "gui tests" "build failed"
+  skip "header check" "build failed"
+fi
+pass "include check" bash scripts/check-includes.sh || true
+if pass "asan build" build_sanitized build-asan address; then
+  pass "asan tests" run_asan || true
+else
+  skip "asan tests" "build failed"
+fi
+if pass "tsan build" build_sanitized build-tsan thread; then
+  pass "tsan tests" run_tsan || true
+else
+  skip "tsan tests" "build failed"
+fi
 [ "${#failed[@]}" -eq 0 ]
