@@ -27,8 +27,8 @@ headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 # Suites whose tests start threads (workers, the pool, events and the message
 # layer, logging, slides, image handlers, the data master, the patient index
 # and its scan thread, projects, documents, frame windows and their tile
-# layouts of rendering views, the series export, the application object, and
-# the program itself started as a process), and libraries
+# layouts of rendering views, the series export, the application object, the
+# program's document, and the program itself started as a process), and libraries
 # (CTest labels) whose every test does (the renderers and their worker).
 tsan_suites=(
   LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
@@ -41,7 +41,7 @@ tsan_suites=(
   LxRepTest LxScanThreadTest LxSerieParserTest LxProjectTest
   LxDocumentTest LxFrameWndTest LxFrameEx
   LxVolumeListCtrl LxExportThread
-  CLynmarApp AboutDlg VelmoraProgram
+  CLynmarApp AboutDlg VelmoraProgram CLynmarDocOpening
 )
 tsan_labels=(render)
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"
