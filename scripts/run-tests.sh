@@ -27,8 +27,9 @@ headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 # Suites whose tests start threads (workers, the pool, events and the message
 # layer, logging, slides, image handlers, the data master, the patient index
 # and its scan thread, projects, documents, frame windows and their tile
-# layouts of rendering views, the series export, the application object, the
-# program's document, and the program itself started as a process), and libraries
+# layouts of rendering views, the series export, the patient index pane and
+# its grid, the application object, the program's document, and the program
+# itself started as a process), and libraries
 # (CTest labels) whose every test does (the renderers and their worker).
 tsan_suites=(
   LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
@@ -40,7 +41,7 @@ tsan_suites=(
   LxSlideTest LxImageHandlerTest LxDataMasterTest
   LxRepTest LxScanThreadTest LxSerieParserTest LxProjectTest
   LxDocumentTest LxFrameWndTest LxFrameEx
-  LxVolumeListCtrl LxExportThread
+  LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid
   CLynmarApp AboutDlg VelmoraProgram CLynmarDocOpening
 )
 tsan_labels=(render)

@@ -61,3 +61,13 @@ inline LxShownCommand LxUpdateCommand(wxWindow* window, int id)
     const bool answered = window->GetEventHandler()->ProcessEvent(update);
     return {answered, update.GetSetEnabled() && update.GetEnabled(), update.GetSetChecked() && update.GetChecked()};
 }
+
+/// A key event (wxEVT_KEY_DOWN or wxEVT_KEY_UP) of `keyCode`, as wx delivers
+/// it to the window that has the focus. UI thread only.
+inline void LxKey(wxWindow* window, wxEventType type, int keyCode)
+{
+    wxKeyEvent event(type);
+    event.m_keyCode = keyCode;
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
