@@ -28,8 +28,9 @@ headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 # layer, logging, slides, image handlers, the data master, the patient index
 # and its scan thread, projects, documents, frame windows and their tile
 # layouts of rendering views, the series export, the patient index pane and
-# its grid, the application object, the program's document, and the program
-# itself started as a process), and libraries
+# its grid, the histogram pane reading what caching threads compute, the
+# application object, the program's document, and the program itself started
+# as a process), and libraries
 # (CTest labels) whose every test does (the renderers and their worker).
 tsan_suites=(
   LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
@@ -41,7 +42,7 @@ tsan_suites=(
   LxSlideTest LxImageHandlerTest LxDataMasterTest
   LxRepTest LxScanThreadTest LxSerieParserTest LxProjectTest
   LxDocumentTest LxFrameWndTest LxFrameEx
-  LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid
+  LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid HistogramPane
   CLynmarApp AboutDlg VelmoraProgram CLynmarDocOpening
 )
 tsan_labels=(render)

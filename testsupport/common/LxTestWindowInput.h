@@ -6,15 +6,23 @@
 
 #include "LxTestPump.h"
 
+/// A mouse event of `type` (wxEVT_LEFT_DOWN, wxEVT_MOTION, wxEVT_LEFT_UP, …)
+/// at (x, y) of the window's client area, with the left button held or not,
+/// as wx delivers it to the window. UI thread only.
+inline void LxMouse(wxWindow* window, wxEventType type, int x, int y, bool leftDown)
+{
+    wxMouseEvent event(type);
+    event.SetPosition(wxPoint(x, y));
+    event.SetEventObject(window);
+    event.m_leftDown = leftDown;
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
 /// A press of the left button at (x, y) of the window's client area, as wx
 /// delivers it to the window. UI thread only.
 inline void LxPress(wxWindow* window, int x, int y)
 {
-    wxMouseEvent event(wxEVT_LEFT_DOWN);
-    event.SetPosition(wxPoint(x, y));
-    event.SetEventObject(window);
-    event.m_leftDown = true;
-    window->GetEventHandler()->ProcessEvent(event);
+    LxMouse(window, wxEVT_LEFT_DOWN, x, y, true);
 }
 
 /// A move of the window's vertical scroll bar (wxEVT_SCROLLWIN_*), as wx
