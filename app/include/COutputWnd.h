@@ -21,9 +21,9 @@ class wxFrame;
 class COutputList : public wxListCtrl
 {
 public:
-    /// The context menu's commands.
-    static constexpr int ID_EDIT_COPY = 57634;
-    static constexpr int ID_EDIT_CLEAR = 57632;
+    /// The context menu's commands: the platform's own copy and clear, and "&Hide".
+    static constexpr int ID_EDIT_COPY = wxID_COPY;
+    static constexpr int ID_EDIT_CLEAR = wxID_CLEAR;
     static constexpr int ID_VIEW_OUTPUTWND = 119;
 
     COutputList() = default;
