@@ -67,9 +67,15 @@ void SerieInfoCtrl::DoRefill(LxView* pane)
         return;
     m_image = image;
     const boost::intrusive_ptr<const LxMetadataDoc> metadata = image->GetImageMetadata();
+    // Series Description, Study Description and Modality are not image-level attributes: they
+    // come with the slices, and the first slice stands for its series.
+    const boost::intrusive_ptr<const LxMetadataDoc> firstSlice = image->GetSliceMetadata(0, 0);
     for (int row = 0; row < kRows; ++row)
     {
-        const LxMetadataNode* node = metadata != nullptr ? metadata->FindNode(kTable[row].tag) : nullptr;
+        const LxMetadataNode* node = nullptr;
+        for (const LxMetadataDoc* document : {metadata.get(), firstSlice.get()})
+            if (node == nullptr && document != nullptr)
+                node = document->FindNode(kTable[row].tag);
         SetItem(row, 1, node != nullptr ? node->GetFormatedValue(false) : wxString());
     }
 }
