@@ -2,9 +2,6 @@
 
 #include <wx/dcscreen.h>
 
-#include "InfoRefill.h"
-#include "LxClientUtils.h"
-#include "LxEvent.h"
 #include "LxFormat.h"
 #include "LxImageHandler.h"
 #include "LxImageProperties.h"
@@ -47,44 +44,22 @@ bool ImageInfo::Create(wxWindow* parent, wxWindowID id)
         if (dc.IsOk())
             width = LxTools::TwipsToPixels(&dc, kColumnTwips, 1);
     }
-    return InfoRefill::CreateLabelList(*this, parent, id, kLabels, kRows, width, width);
+    return CreateLabelList(parent, id, kLabels, kRows, width, width);
 }
 
-void ImageInfo::OnBegin(LxEvent* event)
-{
-    if (InfoRefill::IsMainProjectClosing(event))
-        Clear();
-}
-
-void ImageInfo::OnEnd(LxEvent* event)
-{
-    if (InfoRefill::IsOpening(event))
-        Refill();
-}
-
-void ImageInfo::Refill()
-{
-    LxView* pane = LxClientUtils::GetActivePane();
-    if (pane == nullptr)
-        return;
-    bool filled = false;
-    if (!InfoRefill::Guarded(L"ImageInfo", [this, pane, &filled] { filled = DoRefill(pane); }) || !filled)
-        InfoRefill::ClearValues(*this);
-}
-
-bool ImageInfo::DoRefill(LxView* pane)
+void ImageInfo::DoRefill(LxView* pane)
 {
     LxSliceLoc location;
-    if (!InfoRefill::GetPaneLocation(pane, location))
-        return false;
-    const boost::intrusive_ptr<const LxImageHandler> image = location.GetImage();
-    if (image == nullptr)
-        return false;
-    if (image == m_image)
-        return true;
-    const LxImageProperties* properties = image->GetImageProperties();
+    const boost::intrusive_ptr<const LxImageHandler> image =
+        GetPaneLocation(pane, location) ? location.GetImage() : nullptr;
+    const LxImageProperties* properties = image != nullptr ? image->GetImageProperties() : nullptr;
     if (properties == nullptr)
-        return false;
+    {
+        Clear();
+        return;
+    }
+    if (image == m_image)
+        return;
     m_image = image;
     const LxImageFormat& format = properties->GetFormat();
     const LxTuple4D<int>& extent = properties->GetDimensionPX();
@@ -102,11 +77,10 @@ bool ImageInfo::DoRefill(LxView* pane)
     };
     for (int row = 0; row < kRows; ++row)
         SetItem(row, 1, values[row]);
-    return true;
 }
 
 void ImageInfo::Clear()
 {
     m_image.reset();
-    InfoRefill::ClearValues(*this);
+    ClearValues();
 }

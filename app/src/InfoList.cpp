@@ -2,12 +2,8 @@
 
 #include <unistd.h>
 
-#include "InfoRefill.h"
-#include "LxClientUtils.h"
 #include "LxDicomTag.h"
-#include "LxEvent.h"
 #include "LxFormat.h"
-#include "LxImageHandler.h"
 #include "LxLog.h"
 #include "LxMetadataDoc.h"
 
@@ -47,31 +43,17 @@ bool InfoList::Create(wxWindow* parent, wxWindowID id)
     return true;
 }
 
-void InfoList::OnBegin(LxEvent* event)
+bool InfoList::IsRefillEvent(LxEvent::Type type) const
 {
-    if (InfoRefill::IsMainProjectClosing(event))
-        Clear();
-}
-
-void InfoList::OnEnd(LxEvent* event)
-{
-    const LxEvent::Type type = event->GetType();
-    if (InfoRefill::IsOpening(event) || type == LxEvent::EV_ACTIVE_PANE_CHANGED || type == LxEvent::EV_VIEW_CHANGED)
-        Refill();
-}
-
-void InfoList::Refill()
-{
-    LxView* pane = LxClientUtils::GetActivePane();
-    if (pane != nullptr)
-        InfoRefill::Guarded(L"InfoList", [this, pane] { DoRefill(pane); });
+    return InfoPaneList::IsRefillEvent(type) || type == LxEvent::EV_ACTIVE_PANE_CHANGED ||
+           type == LxEvent::EV_VIEW_CHANGED;
 }
 
 void InfoList::DoRefill(LxView* pane)
 {
     LxLog::Instance()->Trace(3, L"Information window update started. Thread %d", int(gettid()));
     LxSliceLoc location;
-    if (!InfoRefill::GetPaneLocation(pane, location))
+    if (!GetPaneLocation(pane, location))
         return;
     const bool xy = location.GetSliceType() == XY;
     const int slice = xy ? location.GetImageSliceIndex() : -1;

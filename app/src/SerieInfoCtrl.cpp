@@ -1,10 +1,6 @@
 #include "SerieInfoCtrl.h"
 
-#include "InfoRefill.h"
-#include "LxClientUtils.h"
 #include "LxDicomTag.h"
-#include "LxEvent.h"
-#include "LxImageHandler.h"
 #include "LxMetadataDoc.h"
 
 namespace
@@ -35,32 +31,13 @@ bool SerieInfoCtrl::Create(wxWindow* parent, wxWindowID id)
     const wchar_t* labels[kRows];
     for (int row = 0; row < kRows; ++row)
         labels[row] = kTable[row].label;
-    return InfoRefill::CreateLabelList(*this, parent, id, labels, kRows, FromDIP(100), FromDIP(300));
-}
-
-void SerieInfoCtrl::OnBegin(LxEvent* event)
-{
-    if (InfoRefill::IsMainProjectClosing(event))
-        Clear();
-}
-
-void SerieInfoCtrl::OnEnd(LxEvent* event)
-{
-    if (InfoRefill::IsOpening(event))
-        Refill();
-}
-
-void SerieInfoCtrl::Refill()
-{
-    LxView* pane = LxClientUtils::GetActivePane();
-    if (pane != nullptr)
-        InfoRefill::Guarded(L"SerieInfoCtrl", [this, pane] { DoRefill(pane); });
+    return CreateLabelList(parent, id, labels, kRows, FromDIP(100), FromDIP(300));
 }
 
 void SerieInfoCtrl::DoRefill(LxView* pane)
 {
     LxSliceLoc location;
-    if (!InfoRefill::GetPaneLocation(pane, location))
+    if (!GetPaneLocation(pane, location))
         return;
     const boost::intrusive_ptr<const LxImageHandler> image = location.GetImage();
     if (image == nullptr || image == m_image)
@@ -83,5 +60,5 @@ void SerieInfoCtrl::DoRefill(LxView* pane)
 void SerieInfoCtrl::Clear()
 {
     m_image.reset();
-    InfoRefill::ClearValues(*this);
+    ClearValues();
 }

@@ -34,7 +34,7 @@ protected:
 class ThrowingImageInfo : public ImageInfo
 {
 protected:
-    bool DoRefill(LxView*) override { throw std::runtime_error("no geometry"); }
+    void DoRefill(LxView*) override { throw std::runtime_error("no geometry"); }
 };
 } // namespace
 
