@@ -106,4 +106,21 @@ TEST_F(VolumeWnd, ASecondaryDocumentsProjectLeavesTheListAlone)
     EXPECT_EQ(pane->GetList()->GetProject(), shown);
     EXPECT_EQ(pane->GetList()->GetItemCount(), 3);
 }
+TEST_F(VolumeWnd, APaneDestroyedWhileItsThumbnailsRenderGoesQuietly)
+{
+    document->OpenDirectory(LxPathText(WriteImageSets("three", 3)));
+    manager->DetachPane(pane);
+    const wxWeakRef<wxWindow> gone(pane);
+    pane->Destroy(); // the worker may still be rendering
+    pane = nullptr;
+    ASSERT_TRUE(LxPumpUntil([&gone] {
+        wxTheApp->ProcessIdle();
+        return !gone;
+    }));
+
+    // Later openings and closings reach no pane.
+    document->OpenDirectory(LxPathText(WriteImageSets("two", 2)));
+    LxPostCommand(frame, LX_ID_CLOSE_PROJECT);
+    EXPECT_FALSE(document->GetProject());
+}
 } // namespace volumewnd
