@@ -29,8 +29,9 @@ headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 # and its scan thread, projects, documents, frame windows and their tile
 # layouts of rendering views, the series export, the patient index pane and
 # its grid, the histogram pane reading what caching threads compute, the
-# application object, the program's document, and the program itself started
-# as a process), and libraries
+# application object, the program's document, the output console that workers
+# log into, the image-sets pane with its thumbnail worker, and the program
+# itself started as a process), and libraries
 # (CTest labels) whose every test does (the renderers and their worker).
 tsan_suites=(
   LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
