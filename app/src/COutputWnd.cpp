@@ -1,5 +1,8 @@
 #include "COutputWnd.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/aui/aui.h>
