@@ -31,9 +31,10 @@ headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 # layouts of rendering views, the Open dialogs' background-filled lists, the
 # views and their renderers' passes, the series export, the patient index pane
 # and its grid, the histogram pane reading what caching threads compute, the
-# application object, the program's document, and the program itself started
-# as a process), and libraries (CTest labels) whose every test does (the
-# renderers and their worker).
+# application object, the program's document, the output console that workers
+# log into, the image-sets pane with its thumbnail worker, and the program
+# itself started as a process), and libraries (CTest labels) whose every test
+# does (the renderers and their worker).
 tsan_suites=(
   LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
   LxEventTest LxEventSenderTest LxBaseLibraryTest LxReporter LxLogTest LxFileLoggerTest LxProfiler
@@ -48,7 +49,7 @@ tsan_suites=(
   LxRenderViewTest LxSliceViewTest LxSliceViewMouseTest LxSliceViewAnnotationsTest LxThumbViewTest
   LxSlice3DViewTest
   LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid HistogramPane
-  CLynmarApp AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation
+  CLynmarApp AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation COutputWnd VolumeWnd
 )
 tsan_labels=(render)
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"
