@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/aui/framemanager.h>
+#include <wx/aui/floatpane.h>
 #include <wx/weakref.h>
 
 #include "CLynmarDoc.h"
 #include "CLynmarTestApp.h"
 #include "LxFaultSignals.h"
-#include "LxShellFrame.h"
+#include "CMainFrame.h"
 #include "LxTestEnv.h"
 #include "LxTestFolder.h"
 #include "LxTestProgram.h"
@@ -51,11 +53,21 @@ protected:
         started = false;
     }
 
-    static LxShellFrame* MainWindow() { return dynamic_cast<LxShellFrame*>(wxTheApp->GetTopWindow()); }
+    static CMainFrame* MainWindow() { return dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()); }
     static CLynmarDoc* MainDocument()
     {
-        LxShellFrame* main = MainWindow();
+        CMainFrame* main = MainWindow();
         return main != nullptr ? dynamic_cast<CLynmarDoc*>(main->GetDocument()) : nullptr;
+    }
+
+    /// The top-level windows but for the frames that floating docking panes
+    /// live in (hidden ones too).
+    static std::size_t TopLevelWindows()
+    {
+        std::size_t count = 0;
+        for (wxWindow* window : wxTopLevelWindows)
+            count += dynamic_cast<wxAuiFloatingFrame*>(window) == nullptr ? 1 : 0;
+        return count;
     }
 
     /// Closes the main window as a termination signal does, and waits until it is deleted.
