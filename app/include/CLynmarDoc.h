@@ -54,7 +54,17 @@ public:
     /// Sets the window of the active pane's image set on every slice view
     /// showing that set; with `update` they redraw (at once with `sync`).
     void UpdateWindowing(double width, double centre, bool update, bool sync) override;
+    /// Moves the active pane to the image item (a thumbnail's click); with
+    /// `spread` and pane synchronisation the panes show the slices around it.
+    /// Nothing for an item the project does not have.
+    void NavigateToImageItem(int item, bool spread) override;
+    /// Moves the active pane to a slice and time frame of an image set, as
+    /// NavigateToImageItem. Nothing for a set or slice outside the project;
+    /// the frame is held inside the set's time frames.
+    void NavigateToVolumeSlice(int set, int slice, int frame, bool spread) override;
+    /// Moves every three-plane view but the source to the world point.
     void SyncronizeMPRViews(LxView* source, const LxTuple4D<double>& position) override;
+    /// Moves the crosshair of every three-plane view but the source to the world point.
     void UpdateCrossHairPosition(LxView* source, const LxTuple4D<double>& position) override;
     /// Loads the overlay layout and empties the title; the project stays.
     bool OnNewDocument() override;
@@ -89,6 +99,25 @@ public:
     /// Moves the view to the location when it shows another one, fitting the
     /// picture anew when the image is no volume or belongs to another image set.
     void SetViewSlice(const LxSliceLoc& location, LxSliceView* view, bool update);
+
+    /// Shows the location in the active pane inside EV_VIEW_CHANGED (its
+    /// parameter the pane). Another image set first resets the window of the
+    /// one shown before; a location a three-plane layout cannot show switches
+    /// the frame to layout 1 and sets all panes up; with `spread` and pane
+    /// synchronisation the panes show the slices around it (AssignViewsToSlices).
+    void NavigateToSliceLocation(const LxSliceLoc& location, bool spread);
+    /// The active pane shows the location, the panes before and after it the
+    /// slices before and after it (by view order, wrapping in the image set).
+    void AssignViewsToSlices(const LxSliceLoc& location);
+    /// The active pane shows time frame `frame` of its image, held inside
+    /// the image's frames, and with time synchronisation every slice view
+    /// its own slice at that frame; inside EV_VIEW_CHANGED.
+    void NavigateToTimeFrame(int frame);
+    /// Slice navigation spreads over the panes: the switch is on, a plain
+    /// layout, two image items and two slice views at least.
+    bool IsPaneSyncActive() const;
+    bool GetSyncPanes() const { return m_bSyncPanes; }
+    bool GetTimeSync() const { return m_bTimeSync; }
 
     /// Saves (with bit 0 of `flags`) or loads the two switches under
     /// `section`, "CLynmarDoc" when empty.
@@ -130,6 +159,26 @@ private:
     void _LoadSettings();
     bool _LoadSettings(const wxString& path);
     void _RegisterCommands();
+    void _RegisterNavigationCommands();
+    /// The document's slice views, in its order.
+    std::vector<LxSliceView*> _SliceViews() const;
+    /// The active slice view and where the navigation starts: its location,
+    /// or image item 0's when it has none. False without a project or an
+    /// active slice view.
+    bool _NavigationStart(LxSliceView*& active, LxSliceLoc& location) const;
+    /// The active slice view's location when it is valid.
+    bool _ActiveLocation(LxSliceLoc& location) const;
+    /// Moves the view to the location, inside EV_VIEW_CHANGED when `announce`.
+    void _ShowInPane(const LxSliceLoc& location, LxSliceView* view, bool announce);
+    /// The frame refreshes its controls from the active pane.
+    void _PaneStateChanged();
+    void _OnFirstSlice();
+    void _OnLastSlice();
+    /// One slice on (`forward`) or back, wrapping in the image set.
+    void _OnStepSlice(bool forward);
+    void _OnGotoSlice();
+    void _OnTimeCommand(int id);
+    void _OnGotoTime();
     void _OnOpenFile();
     void _OnOpenSeries();
     void _OnOpenDirectory();

@@ -6,6 +6,7 @@
 #include "LxFrameWnd.h"
 #include "LxGeometry.h"
 
+class ILxNavigationControls;
 class LxSliceView;
 class wxClassInfo;
 class wxSizeEvent;
@@ -114,6 +115,9 @@ public:
     /// A project of several image sets was installed in the main document:
     /// the main window shows its image-sets pane when hidden; nothing here.
     virtual void ShowImageSetsPane();
+    /// The slice and time-frame controls of the main window; null here and
+    /// in the secondary windows, which have none.
+    virtual ILxNavigationControls* GetNavigationControls() { return nullptr; }
     /// The title becomes "<document title> - <the title the frame was
     /// created with>", or that title alone for an empty document title.
     void UpdateFrameTitle(const wxString& documentTitle);

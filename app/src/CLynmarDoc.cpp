@@ -1,5 +1,6 @@
 #include "CLynmarDoc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "DlgOpenDir.h"
 #include "DlgOpenFile.h"
 #include "DlgOpenSerie.h"
+#include "ILxNavigationControls.h"
 #include "LxApp.h"
 #include "LxCode.h"
 #include "LxCommandIds.h"
@@ -51,6 +53,17 @@ constexpr int kPlainLayout = 1;
 std::uintptr_t ParamOf(const LxProject* project)
 {
     return reinterpret_cast<std::uintptr_t>(project);
+}
+
+std::uintptr_t ParamOf(const LxView* view)
+{
+    return reinterpret_cast<std::uintptr_t>(view);
+}
+
+/// `frame` held inside 0 .. count − 1 (0 without frames).
+int ClampFrame(int frame, int count)
+{
+    return std::clamp(frame, 0, std::max(count - 1, 0));
 }
 
 /// The plane that pane `pane` shows in a three-plane layout; none when the
@@ -539,12 +552,214 @@ void CLynmarDoc::UpdateWindowing(double width, double centre, bool update, bool 
     log->Trace(2, L"UpdateWindowing DONE");
 }
 
-void CLynmarDoc::SyncronizeMPRViews(LxView*, const LxTuple4D<double>&)
+void CLynmarDoc::SyncronizeMPRViews(LxView* source, const LxTuple4D<double>& position)
 {
+    LxLog* log = LxLog::Instance();
+    log->Trace(2, L"SyncronizeMPRViews START");
+    for (LxView* view : GetViews())
+        if (auto* other = dynamic_cast<LxSlice3DView*>(view); other != nullptr && view != source)
+            other->SetSlice(position, true, true);
+    log->Trace(2, L"SyncronizeMPRViews DONE");
 }
 
-void CLynmarDoc::UpdateCrossHairPosition(LxView*, const LxTuple4D<double>&)
+void CLynmarDoc::UpdateCrossHairPosition(LxView* source, const LxTuple4D<double>& position)
 {
+    LxLog* log = LxLog::Instance();
+    log->Trace(2, L"UpdateCrossHairPosition START");
+    for (LxView* view : GetViews())
+        if (auto* other = dynamic_cast<LxSlice3DView*>(view); other != nullptr && view != source)
+            other->UpdateCrossHairPosition(position);
+    log->Trace(2, L"UpdateCrossHairPosition DONE");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+std::vector<LxSliceView*> CLynmarDoc::_SliceViews() const
+{
+    std::vector<LxSliceView*> views;
+    for (LxView* view : GetViews())
+        if (auto* slice = dynamic_cast<LxSliceView*>(view))
+            views.push_back(slice);
+    return views;
+}
+
+bool CLynmarDoc::IsPaneSyncActive() const
+{
+    if (!m_bSyncPanes || !m_project || m_project->GetImageItemCount() < 2)
+        return false;
+    if (const LxFrameEx* frame = GetFrame(); frame != nullptr && frame->GetLayout() > kLastPlainLayout)
+        return false;
+    return _SliceViews().size() >= 2;
+}
+
+bool CLynmarDoc::_NavigationStart(LxSliceView*& active, LxSliceLoc& location) const
+{
+    active = GetActiveSliceView();
+    if (!m_project || active == nullptr)
+        return false;
+    location = active->GetSlice();
+    return location.IsValid() || m_project->GetImageItemLoc(0, location);
+}
+
+bool CLynmarDoc::_ActiveLocation(LxSliceLoc& location) const
+{
+    const LxSliceView* active = GetActiveSliceView();
+    if (active == nullptr)
+        return false;
+    location = active->GetSlice();
+    return location.IsValid();
+}
+
+void CLynmarDoc::_ShowInPane(const LxSliceLoc& location, LxSliceView* view, bool announce)
+{
+    if (!announce)
+    {
+        SetViewSlice(location, view, true);
+        return;
+    }
+    const LxEvent event(LxEvent::EV_VIEW_CHANGED, nullptr, ParamOf(view), false);
+    SetViewSlice(location, view, true);
+}
+
+void CLynmarDoc::_PaneStateChanged()
+{
+    if (LxFrameEx* frame = GetFrame())
+        frame->OnActivePaneStateChanged();
+}
+
+void CLynmarDoc::NavigateToSliceLocation(const LxSliceLoc& location, bool spread)
+{
+    LxLog* log = LxLog::Instance();
+    log->Trace(2, L"Navigate to slice location START");
+    LxFrameEx* frame = GetFrame();
+    if (const LxSliceView* active = GetActiveSliceView())
+    {
+        const LxSliceLoc shown = active->GetSlice();
+        // The set left behind shows its image's own window when it comes back.
+        if (shown.IsValid() && location.IsValid() && shown.GetVolumeIndex() != location.GetVolumeIndex())
+            UpdateWindowing(-1, -1, false, false);
+    }
+    bool switched = false;
+    if (frame != nullptr && frame->GetLayout() > kLastPlainLayout)
+    {
+        const boost::intrusive_ptr<const LxImageHandler> image =
+            location.IsValid() ? location.GetImage() : boost::intrusive_ptr<const LxImageHandler>();
+        if (!image || !image->Is3D())
+        {
+            frame->SetLayout(kPlainLayout);
+            switched = true;
+        }
+    }
+    LxView* pane = frame != nullptr ? frame->GetActivePane() : nullptr;
+    {
+        const LxEvent event(LxEvent::EV_VIEW_CHANGED, nullptr, ParamOf(pane), false);
+        if (switched)
+            SetUpViews(HINT_SLICE_CHANGED, location);
+        else if (auto* active = dynamic_cast<LxSliceView*>(pane))
+        {
+            if (spread && IsPaneSyncActive())
+                AssignViewsToSlices(location);
+            else
+                SetViewSlice(location, active, true);
+        }
+    }
+    log->Trace(2, L"Navigate to slice location DONE");
+}
+
+void CLynmarDoc::NavigateToImageItem(int item, bool spread)
+{
+    LxLog* log = LxLog::Instance();
+    log->Trace(2, L"Navigate to slice %d START", item);
+    const LxFrameEx* frame = GetFrame();
+    if (m_project && frame != nullptr && frame->GetActivePane() != nullptr)
+    {
+        LxSliceLoc location;
+        if (!_ActiveLocation(location))
+            m_project->GetImageItemLoc(0, location);
+        if (location.MoveToImageItem(item))
+            NavigateToSliceLocation(location, spread);
+    }
+    log->Trace(2, L"Navigate to slice %d DONE", item);
+}
+
+void CLynmarDoc::NavigateToVolumeSlice(int set, int slice, int frame, bool spread)
+{
+    LxLog* log = LxLog::Instance();
+    log->Trace(2, L"Navigate to volume %d slice %d frame %d START", set, slice, frame);
+    const LxFrameEx* owner = GetFrame();
+    if (m_project && owner != nullptr && owner->GetActivePane() != nullptr && set >= 0 &&
+        set < m_project->GetVolumeCount() && slice >= 0 && slice < m_project->GetVolumeSliceCount(set))
+    {
+        // Frames typed or slid beyond the set's are held at its first or last.
+        const int time = ClampFrame(frame, m_project->GetVolumeTimeFrameCount(set));
+        LxSliceLoc location;
+        if (const LxSliceView* active = GetActiveSliceView())
+            location = active->GetSlice();
+        const EOrientation plane = location.GetSliceType() != LxNoOrientation ? location.GetSliceType() : XY;
+        const int firstIndex = m_project->GetVolumeFirstImageIndex(set);
+        const boost::intrusive_ptr<const LxImageHandler> first =
+            firstIndex >= 0 && firstIndex < m_project->GetImageCount() ? m_project->GetImage(firstIndex) : nullptr;
+        if (first)
+        {
+            if (!location.IsValid())
+                m_project->GetSliceLoc(first, plane, slice, time, location);
+            else if (plane != XY && !first->Is3D())
+                m_project->GetSliceLoc(first, XY, slice, time, location);
+            if (location.MoveToVolume(set, slice, time))
+                NavigateToSliceLocation(location, spread);
+        }
+    }
+    log->Trace(2, L"Navigate to volume %d slice %d frame %d DONE", set, slice, frame);
+}
+
+void CLynmarDoc::AssignViewsToSlices(const LxSliceLoc& location)
+{
+    LxLog* log = LxLog::Instance();
+    log->Trace(2, L"Assign views to slices START");
+    LxSliceLoc next = location;
+    if (m_project && m_project->GetImageItemCount() > 0 && (location.IsValid() || m_project->GetImageItemLoc(0, next)))
+    {
+        if (const LxSliceView* active = GetActiveSliceView())
+            for (int k = 0; k < active->GetViewOrder(); ++k)
+                next.VolumePrev();
+        for (LxSliceView* view : _SliceViews())
+        {
+            view->SetProject(m_project);
+            SetViewSlice(next, view, true);
+            next.Next();
+        }
+    }
+    log->Trace(2, L"Assign views to slices DONE");
+}
+
+void CLynmarDoc::NavigateToTimeFrame(int frame)
+{
+    LxLog* log = LxLog::Instance();
+    log->Trace(2, L"NavigateToTimeFrame %d START", frame);
+    LxSliceView* active = nullptr;
+    LxSliceLoc location;
+    if (_NavigationStart(active, location) && location.GetTimeFrameCount() >= 1)
+    {
+        location.SetTimeFrameIndex(ClampFrame(frame, location.GetTimeFrameCount()));
+        if (active->GetSlice() != location)
+        {
+            const LxEvent event(LxEvent::EV_VIEW_CHANGED, nullptr, ParamOf(active), false);
+            if (m_bTimeSync)
+                for (LxSliceView* view : _SliceViews())
+                {
+                    LxSliceLoc own = view == active ? location : view->GetSlice();
+                    if (!own.IsValid())
+                        continue;
+                    // Each image is held inside its own frames.
+                    own.SetTimeFrameIndex(ClampFrame(frame, own.GetTimeFrameCount()));
+                    SetViewSlice(own, view, true);
+                }
+            else
+                SetViewSlice(location, active, true);
+        }
+    }
+    log->Trace(2, L"NavigateToTimeFrame %d DONE", frame);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -575,6 +790,7 @@ void CLynmarDoc::_RegisterCommands()
     m_commands.Add(
         LX_ID_CLOSE_PROJECT, [this](wxCommandEvent&) { _OnCloseProject(); },
         [this] { return GetImageCount() > 0; });
+    _RegisterNavigationCommands();
 }
 
 void CLynmarDoc::_OnOpenFile()
@@ -632,4 +848,246 @@ void CLynmarDoc::_OnCloseProject()
         SetTitle(wxString());
     }
     LxLog::Instance()->Trace(2, L"Process Project Close Stop");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation commands
+
+void CLynmarDoc::_RegisterNavigationCommands()
+{
+    // The slice the active pane shows, for the rules.
+    const auto shown = [this](int& index, int& count) {
+        LxSliceLoc location;
+        if (!_ActiveLocation(location))
+            return false;
+        index = location.GetVolumeSliceIndex();
+        count = location.GetVolumeSliceCount();
+        return true;
+    };
+    const auto frames = [this](int& index, int& count) {
+        const LxSliceView* active = GetActiveSliceView();
+        if (active == nullptr)
+            return false;
+        const LxSliceLoc location = active->GetSlice();
+        index = location.GetTimeFrameIndex();
+        count = location.GetTimeFrameCount();
+        return true;
+    };
+    const auto notAtFirst = [shown] {
+        int index = 0;
+        int count = 0;
+        return shown(index, count) && count > 0 && index > 0;
+    };
+    const auto notAtLast = [shown] {
+        int index = 0;
+        int count = 0;
+        return shown(index, count) && count > 0 && index >= 0 && index < count - 1;
+    };
+    const auto syncable = [this] {
+        const LxFrameEx* frame = GetFrame();
+        const LxView* pane = frame != nullptr ? frame->GetActivePane() : nullptr;
+        return dynamic_cast<const LxSliceView*>(pane) != nullptr && dynamic_cast<const LxSlice3DView*>(pane) == nullptr &&
+               GetImageCount() > 0 && _SliceViews().size() >= 2;
+    };
+
+    m_commands.Add(LX_ID_FIRST_SLICE, [this](wxCommandEvent&) { _OnFirstSlice(); }, notAtFirst);
+    m_commands.Add(LX_ID_PREV_SLICE, [this](wxCommandEvent&) { _OnStepSlice(false); }, notAtFirst);
+    m_commands.Add(LX_ID_GOTO_SLICE, [this](wxCommandEvent&) { _OnGotoSlice(); }, [shown] {
+        int index = 0;
+        int count = 0;
+        return shown(index, count) && count > 1;
+    });
+    m_commands.Add(LX_ID_NEXT_SLICE, [this](wxCommandEvent&) { _OnStepSlice(true); }, notAtLast);
+    m_commands.Add(LX_ID_LAST_SLICE, [this](wxCommandEvent&) { _OnLastSlice(); }, notAtLast);
+    m_commands.Add(
+        LX_ID_SYNC_PANES,
+        [this](wxCommandEvent&) {
+            const LxFrameEx* frame = GetFrame();
+            if (IsMain() && frame != nullptr && frame->GetActivePane() != nullptr && GetImageCount() > 0)
+                m_bSyncPanes = !m_bSyncPanes;
+        },
+        syncable, [this] { return IsPaneSyncActive(); });
+    m_commands.Add(
+        LX_ID_SYNC_TIME,
+        [this](wxCommandEvent&) {
+            if (GetActiveSliceView() != nullptr)
+                m_bTimeSync = !m_bTimeSync;
+        },
+        syncable, [this] { return m_bTimeSync; });
+
+    // The first-frame command is enabled from the third frame on.
+    m_commands.Add(LX_ID_FIRST_TIME, [this](wxCommandEvent&) { _OnTimeCommand(LX_ID_FIRST_TIME); }, [frames] {
+        int index = 0;
+        int count = 0;
+        return frames(index, count) && index > 1;
+    });
+    m_commands.Add(LX_ID_PREV_TIME, [this](wxCommandEvent&) { _OnTimeCommand(LX_ID_PREV_TIME); }, [frames] {
+        int index = 0;
+        int count = 0;
+        return frames(index, count) && index > 0;
+    });
+    const auto beforeLastFrame = [frames] {
+        int index = 0;
+        int count = 0;
+        return frames(index, count) && count >= 2 && index < count - 1;
+    };
+    m_commands.Add(LX_ID_NEXT_TIME, [this](wxCommandEvent&) { _OnTimeCommand(LX_ID_NEXT_TIME); }, beforeLastFrame);
+    m_commands.Add(LX_ID_LAST_TIME, [this](wxCommandEvent&) { _OnTimeCommand(LX_ID_LAST_TIME); }, beforeLastFrame);
+    m_commands.Add(LX_ID_GOTO_TIME, [this](wxCommandEvent&) { _OnGotoTime(); }, [frames] {
+        int index = 0;
+        int count = 0;
+        return frames(index, count) && count > 1;
+    });
+}
+
+void CLynmarDoc::_OnFirstSlice()
+{
+    LxLog* log = LxLog::Instance();
+    log->Trace(2, L"Go to the first record START");
+    LxSliceView* active = nullptr;
+    LxSliceLoc location;
+    if (_NavigationStart(active, location))
+    {
+        const int set = location.GetVolumeIndex();
+        const int count = location.GetVolumeSliceCount();
+        if (IsPaneSyncActive() && count > 0)
+        {
+            // Pane k shows slice k, the first pane the first slice.
+            for (LxSliceView* view : _SliceViews())
+            {
+                LxSliceLoc target = view->GetSlice().IsValid() ? view->GetSlice() : location;
+                const int frame = ClampFrame(target.GetTimeFrameIndex(), m_project->GetVolumeTimeFrameCount(set));
+                if (target.MoveToVolume(set, view->GetViewOrder() % count, frame))
+                    SetViewSlice(target, view, true);
+            }
+        }
+        else if (location.MoveToVolume(set, 0, location.GetTimeFrameIndex()) && location != active->GetSlice())
+            _ShowInPane(location, active, true);
+        _PaneStateChanged();
+    }
+    log->Trace(2, L"Go to the first record DONE");
+}
+
+void CLynmarDoc::_OnLastSlice()
+{
+    LxLog* log = LxLog::Instance();
+    log->Trace(2, L"Go to the last record START");
+    LxSliceView* active = nullptr;
+    LxSliceLoc location;
+    if (_NavigationStart(active, location))
+    {
+        const int set = location.GetVolumeIndex();
+        const int count = location.GetVolumeSliceCount();
+        if (IsPaneSyncActive() && count > 0)
+        {
+            // The last pane shows the last slice, the panes before it the slices before.
+            const int panes = GetFrame() != nullptr ? GetFrame()->GetPaneCount() : int(_SliceViews().size());
+            for (LxSliceView* view : _SliceViews())
+            {
+                int slice = count - (panes - view->GetViewOrder() - 1) % count - 1;
+                if (slice < 0 || slice >= count)
+                    slice = count - 1;
+                LxSliceLoc target = view->GetSlice().IsValid() ? view->GetSlice() : location;
+                const int frame = ClampFrame(target.GetTimeFrameIndex(), m_project->GetVolumeTimeFrameCount(set));
+                if (target.MoveToVolume(set, slice, frame))
+                    SetViewSlice(target, view, true);
+            }
+        }
+        else if (count > 0 && location.MoveToVolume(set, count - 1, location.GetTimeFrameIndex()) &&
+                 location != active->GetSlice())
+            _ShowInPane(location, active, true);
+        _PaneStateChanged();
+    }
+    log->Trace(2, L"Go to the last record DONE");
+}
+
+void CLynmarDoc::_OnStepSlice(bool forward)
+{
+    LxLog* log = LxLog::Instance();
+    const wchar_t* name = forward ? L"Go to the next record" : L"Go to the prev record";
+    log->Trace(2, L"%s START", name);
+    LxSliceView* active = nullptr;
+    LxSliceLoc location;
+    if (_NavigationStart(active, location))
+    {
+        const auto step = [forward](LxSliceLoc& target) { return forward ? target.VolumeNext() : target.VolumePrev(); };
+        if (IsPaneSyncActive())
+        {
+            for (LxSliceView* view : _SliceViews())
+            {
+                LxSliceLoc target = view->GetSlice();
+                if (target.IsValid() && step(target))
+                    SetViewSlice(target, view, true);
+            }
+        }
+        else if (step(location))
+            _ShowInPane(location, active, true);
+        _PaneStateChanged();
+    }
+    log->Trace(2, L"%s DONE", name);
+}
+
+void CLynmarDoc::_OnGotoSlice()
+{
+    LxLog* log = LxLog::Instance();
+    log->Trace(2, L"Go to record START");
+    LxFrameEx* frame = GetFrame();
+    ILxNavigationControls* controls = frame != nullptr && IsMain() ? frame->GetNavigationControls() : nullptr;
+    int slice = 0;
+    int time = 0;
+    int set = 0;
+    // Text that is no number leaves everything as it is.
+    if (controls != nullptr && GetImageCount() > 0 && LxReadNumberBox(*controls, LX_ID_GOTO_SLICE, slice) &&
+        LxReadNumberBox(*controls, LX_ID_GOTO_TIME, time) && LxReadNumberBox(*controls, LX_ID_CURRENT_IMAGE_SET, set))
+    {
+        NavigateToVolumeSlice(set, slice, time, true);
+        // The slider follows the slice shown, also when the number was refused.
+        LxSliceLoc shown;
+        if (_ActiveLocation(shown))
+            LxWriteNumberBox(*controls, LX_ID_GOTO_SLICE, shown.GetVolumeSliceIndex());
+    }
+    log->Trace(2, L"Go to record DONE");
+}
+
+void CLynmarDoc::_OnTimeCommand(int id)
+{
+    const wchar_t* name = id == LX_ID_FIRST_TIME  ? L"OnFirstTime"
+                          : id == LX_ID_LAST_TIME ? L"OnLastTime"
+                          : id == LX_ID_PREV_TIME ? L"OnPrevTime"
+                                                  : L"OnNextTime";
+    LxLog* log = LxLog::Instance();
+    log->Trace(2, L"%s START", name);
+    LxSliceLoc location;
+    const bool valid = _ActiveLocation(location);
+    const int frame = location.GetTimeFrameIndex();
+    if (id == LX_ID_FIRST_TIME)
+        NavigateToTimeFrame(0);
+    else if (id == LX_ID_LAST_TIME && valid)
+        NavigateToTimeFrame(location.GetTimeFrameCount() - 1);
+    else if (id == LX_ID_PREV_TIME && frame - 1 >= 0)
+        NavigateToTimeFrame(frame - 1);
+    else if (id == LX_ID_NEXT_TIME)
+        NavigateToTimeFrame(frame + 1);
+    if (m_project)
+        _PaneStateChanged();
+    log->Trace(2, L"%s DONE", name);
+}
+
+void CLynmarDoc::_OnGotoTime()
+{
+    LxLog* log = LxLog::Instance();
+    log->Trace(2, L"OnGotoTime START");
+    LxFrameEx* frame = GetFrame();
+    ILxNavigationControls* controls = frame != nullptr && IsMain() ? frame->GetNavigationControls() : nullptr;
+    int time = 0;
+    if (controls != nullptr && m_project && GetActiveSliceView() != nullptr &&
+        LxReadNumberBox(*controls, LX_ID_GOTO_TIME, time))
+    {
+        NavigateToTimeFrame(time);
+        // The slider follows the frame shown, held inside the image's frames.
+        LxSliceLoc shown;
+        if (_ActiveLocation(shown))
+            LxWriteNumberBox(*controls, LX_ID_GOTO_TIME, shown.GetTimeFrameIndex());
+    }
+    log->Trace(2, L"OnGotoTime DONE");
 }
