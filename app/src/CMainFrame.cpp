@@ -10,7 +10,11 @@
 #include <wx/dcclient.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "AboutDlg.h"
@@ -24,6 +28,7 @@
 #include "LxImageHandler.h"
 #include "LxLog.h"
 #include "LxMainWindowTasks.h"
+#include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxSettingsStore.h"
 #include "LxSliceView.h"
@@ -90,8 +95,10 @@ bool CMainFrame::Create(LxDocument* document)
     Bind(LX_EVT_MESSAGE, &CMainFrame::_OnEventMessage, this, static_cast<int>(WM_LX_SEND_BEGIN_EVENT));
     Bind(LX_EVT_MESSAGE, &CMainFrame::_OnEventMessage, this, static_cast<int>(WM_LX_SEND_END_EVENT));
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::_OnClose, this);
-    Bind(wxEVT_SLIDER, &CMainFrame::_OnWindowSlider, this, ID_WINDOW_WIDTH_SLIDER);
-    Bind(wxEVT_SLIDER, &CMainFrame::_OnWindowSlider, this, ID_WINDOW_CENTRE_SLIDER);
+    for (int slider : {ID_WINDOW_WIDTH_SLIDER, ID_WINDOW_CENTRE_SLIDER, LX_ID_SLICE_SLIDER, LX_ID_TIME_SLIDER})
+        Bind(wxEVT_SLIDER, &CMainFrame::_OnSlider, this, slider);
+    for (int box : {LX_ID_GOTO_SLICE, LX_ID_GOTO_TIME})
+        Bind(wxEVT_TEXT_ENTER, &CMainFrame::_OnNumberBoxEnter, this, box);
     wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_CTRL, 'N', CLynmarApp::ID_FILE_NEW)};
     SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));
 
@@ -225,6 +232,103 @@ void CMainFrame::OnViewMouseMove(const LxTuple4D<double>& position)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Slice and time-frame navigation
+
+void CMainFrame::_CreateNavigationStrip()
+{
+    m_navigation = new wxPanel(this, wxID_ANY);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    const auto addGroup = [this, row](const wxString& label, int box, int slider) {
+        row->Add(new wxStaticText(m_navigation, wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 6);
+        row->Add(new wxTextCtrl(m_navigation, box, wxString(), wxDefaultPosition,
+                                wxSize(m_navigation->FromDIP(40), -1), wxTE_PROCESS_ENTER),
+                 0, wxALIGN_CENTRE_VERTICAL);
+        row->Add(new wxSlider(m_navigation, slider, 50, 0, 100, wxDefaultPosition,
+                              wxSize(m_navigation->FromDIP(kNavigationSliderWidth), -1)),
+                 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 4);
+    };
+    addGroup(L"Slice", LX_ID_GOTO_SLICE, LX_ID_SLICE_SLIDER);
+    addGroup(L"Time frame", LX_ID_GOTO_TIME, LX_ID_TIME_SLIDER);
+    m_navigation->SetSizerAndFit(row);
+    m_manager.AddPane(m_navigation, wxAuiPaneInfo()
+                                        .Name(L"Navigation")
+                                        .Top()
+                                        .CaptionVisible(false)
+                                        .CloseButton(false)
+                                        .Floatable(false)
+                                        .Movable(false)
+                                        .DockFixed()
+                                        .PaneBorder(false)
+                                        .BestSize(m_navigation->GetBestSize())
+                                        .MinSize(m_navigation->GetBestSize()));
+}
+
+wxSlider* CMainFrame::_NavigationSlider(int id) const
+{
+    return m_navigation != nullptr ? dynamic_cast<wxSlider*>(m_navigation->FindWindow(id)) : nullptr;
+}
+
+wxTextCtrl* CMainFrame::_NumberBox(int id) const
+{
+    return m_navigation != nullptr ? dynamic_cast<wxTextCtrl*>(m_navigation->FindWindow(id)) : nullptr;
+}
+
+wxString CMainFrame::GetBoxText(int box) const
+{
+    const wxTextCtrl* edit = _NumberBox(box);
+    return edit != nullptr ? edit->GetValue() : wxString();
+}
+
+void CMainFrame::SetBoxText(int box, const wxString& text)
+{
+    if (wxTextCtrl* edit = _NumberBox(box); edit != nullptr && edit->GetValue() != text)
+        edit->ChangeValue(text);
+}
+
+void CMainFrame::SetSliderPos(int slider, int position)
+{
+    if (wxSlider* control = _NavigationSlider(slider))
+        control->SetValue(position);
+}
+
+void CMainFrame::_OnNumberBoxEnter(wxCommandEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU, event.GetId());
+    command.SetEventObject(event.GetEventObject());
+    GetEventHandler()->ProcessEvent(command);
+}
+
+void CMainFrame::_OnSlider(wxCommandEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU, event.GetId());
+    command.SetEventObject(event.GetEventObject());
+    command.SetInt(event.GetInt());
+    GetEventHandler()->ProcessEvent(command);
+}
+
+void CMainFrame::_OnSliceSlider(wxCommandEvent& event)
+{
+    auto* document = dynamic_cast<CLynmarDoc*>(GetDocument());
+    if (document == nullptr)
+        return;
+    const int position = event.GetInt();
+    SetBoxText(LX_ID_GOTO_SLICE, LxFormat(L"%d", position + 1));
+    int frame = 0;
+    LxReadNumberBox(*this, LX_ID_GOTO_TIME, frame);
+    document->NavigateToVolumeSlice(m_currentImageSet, position, frame, true);
+}
+
+void CMainFrame::_OnTimeSlider(wxCommandEvent& event)
+{
+    auto* document = dynamic_cast<CLynmarDoc*>(GetDocument());
+    if (document == nullptr)
+        return;
+    const int position = event.GetInt();
+    SetBoxText(LX_ID_GOTO_TIME, LxFormat(L"%d", position + 1));
+    document->NavigateToTimeFrame(position);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Window width and centre
 
 void CMainFrame::OnSliceViewChanged(LxSliceView* view)
@@ -234,6 +338,27 @@ void CMainFrame::OnSliceViewChanged(LxSliceView* view)
     const LxSliceLoc location = view->GetSlice();
     if (!location.IsValid())
         return;
+    const int slice = location.GetVolumeSliceIndex();
+    const int frame = location.GetTimeFrameIndex();
+    if (wxSlider* slices = _NavigationSlider(LX_ID_SLICE_SLIDER))
+    {
+        const int count = location.GetVolumeSliceCount();
+        const bool rangeChanged = slices->GetMax() + 1 != count;
+        if (rangeChanged)
+            slices->SetRange(0, std::max(count - 1, 0));
+        if (rangeChanged || slices->GetValue() != slice)
+            slices->SetValue(slice);
+    }
+    if (wxSlider* frames = _NavigationSlider(LX_ID_TIME_SLIDER))
+    {
+        frames->SetRange(0, std::max(location.GetTimeFrameCount() - 1, 0));
+        frames->SetValue(frame);
+    }
+    int shown = 0;
+    if (!LxReadNumberBox(*this, LX_ID_GOTO_SLICE, shown) || shown != slice)
+        LxWriteNumberBox(*this, LX_ID_GOTO_SLICE, slice);
+    if (!LxReadNumberBox(*this, LX_ID_GOTO_TIME, shown) || shown != frame)
+        LxWriteNumberBox(*this, LX_ID_GOTO_TIME, frame);
     m_currentImageSet = location.GetVolumeIndex();
     UpdateWindowingControls(view);
 }
@@ -273,6 +398,8 @@ void CMainFrame::UpdateWindowingControls(LxSliceView* view)
 
 void CMainFrame::_OnWindowSlider(wxCommandEvent& event)
 {
+    if (m_statusBar == nullptr)
+        return;
     auto* widthSlider = dynamic_cast<wxSlider*>(m_statusBar->GetControl(ID_WINDOW_WIDTH_SLIDER));
     auto* centreSlider = dynamic_cast<wxSlider*>(m_statusBar->GetControl(ID_WINDOW_CENTRE_SLIDER));
     if (widthSlider == nullptr || centreSlider == nullptr)
@@ -295,6 +422,7 @@ bool CMainFrame::_CreatePanes()
 {
     m_manager.SetManagedWindow(this);
     m_manager.AddPane(GetCentrePanel(), wxAuiPaneInfo().Name(L"Views").CenterPane());
+    _CreateNavigationStrip();
 
     m_histogramPane = new HistogramPane;
     if (!m_histogramPane->Create(L"Histogram", this, ID_HISTOGRAM_PANE))
@@ -417,6 +545,26 @@ void CMainFrame::_RegisterCommands()
         dialog.ShowModal();
     });
     commands.Add(LX_ID_APP_EXIT, [this](wxCommandEvent&) { Close(); });
+    commands.Add(ID_WINDOW_WIDTH_SLIDER, [this](wxCommandEvent& event) { _OnWindowSlider(event); });
+    commands.Add(ID_WINDOW_CENTRE_SLIDER, [this](wxCommandEvent& event) { _OnWindowSlider(event); });
+    const auto severalItems = [document] {
+        const boost::intrusive_ptr<LxProject> project = document->GetProject();
+        return project && project->GetImageItemCount() > 1;
+    };
+    commands.Add(
+        LX_ID_SLICE_SLIDER,
+        [this, severalItems](wxCommandEvent& event) {
+            if (severalItems())
+                _OnSliceSlider(event);
+        },
+        severalItems);
+    commands.Add(
+        LX_ID_TIME_SLIDER,
+        [this, severalItems](wxCommandEvent& event) {
+            if (severalItems())
+                _OnTimeSlider(event);
+        },
+        severalItems);
     for (int look = kFirstLook; look <= kLastLook; ++look)
         commands.Add(
             look, [this, look](wxCommandEvent&) { SetApplicationLook(look); }, {},
