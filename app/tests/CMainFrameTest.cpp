@@ -79,7 +79,8 @@ protected:
     }
 
     /// Opens the folder in the main document and waits until the image's
-    /// statistics cover every slice; the active slice view.
+    /// statistics cover every slice and the active slice view has its
+    /// window; that view.
     LxSliceView* OpenAndSettle(const fs::path& folder)
     {
         MainDocument()->OpenDirectory(LxPathText(folder));
@@ -87,10 +88,13 @@ protected:
         EXPECT_NE(view, nullptr);
         if (view == nullptr)
             return nullptr;
+        // The first pass takes the window from the files.
         EXPECT_TRUE(LxPumpUntil([view] {
             const auto image = view->GetSlice().GetImage();
             LxRasterStats stats;
-            return image && image->GetStatistics(0, stats) && stats.Pixels() == 3 * 4 * 3;
+            const ViewParams* params = view->GetViewParams();
+            return image && image->GetStatistics(0, stats) && stats.Pixels() == 3 * 4 * 3 && params != nullptr &&
+                   params->GetWW() > 0 && view->GetRenderer() != nullptr && !view->GetRenderer()->IsUpdating();
         }));
         return view;
     }
@@ -100,13 +104,12 @@ protected:
     {
         return dynamic_cast<wxSlider*>(MainWindow()->GetLxStatusBar()->GetControl(id));
     }
-    /// Moves the status bar's slider as the user does: the value, then its event.
-    static void MoveSlider(int id, int value)
+    /// Moves the slider as the user does: the value, then its event.
+    static void MoveSlider(wxSlider* slider, int value)
     {
-        wxSlider* slider = Slider(id);
         ASSERT_NE(slider, nullptr);
         slider->SetValue(value);
-        wxCommandEvent moved(wxEVT_SLIDER, id);
+        wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
         moved.SetEventObject(slider);
         moved.SetInt(value);
         slider->GetEventHandler()->ProcessEvent(moved);
@@ -240,16 +243,16 @@ TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
     ViewParams* params = view->GetViewParams();
     ASSERT_NE(params, nullptr);
 
-    MoveSlider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER, 800);
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER), 800);
     EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:800");
     EXPECT_EQ(params->GetWW(), 800.0);
     EXPECT_EQ(params->GetWL(), 2000.0);
-    MoveSlider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER, 1200);
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER), 1200);
     EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_CENTRE), L"WL:1200");
     EXPECT_EQ(params->GetWL(), 1200.0);
     EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
 
-    MoveSlider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER, 0);
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER), 0);
     EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:0");
     EXPECT_EQ(params->GetWW(), 800.0);
     EXPECT_FALSE(view->GetRenderer()->IsUpdating());
@@ -300,13 +303,6 @@ TEST_F(CMainFrame, NavigationControlsFollowTheActivePaneAndNavigate)
         EXPECT_EQ(slider(LX_ID_TIME_SLIDER)->GetValue(), expected.frame);
         EXPECT_EQ(box(LX_ID_GOTO_TIME)->GetValue(), wxString::Format(L"%d", expected.frame + 1));
     };
-    const auto moveSlider = [&](int id, int value) {
-        slider(id)->SetValue(value);
-        wxCommandEvent moved(wxEVT_SLIDER, id);
-        moved.SetEventObject(slider(id));
-        moved.SetInt(value);
-        slider(id)->GetEventHandler()->ProcessEvent(moved);
-    };
     const auto typeInto = [&](int id, const wxString& text) {
         box(id)->ChangeValue(text);
         wxCommandEvent enter(wxEVT_TEXT_ENTER, id);
@@ -333,12 +329,12 @@ TEST_F(CMainFrame, NavigationControlsFollowTheActivePaneAndNavigate)
     }
     {
         SCOPED_TRACE("slice slider");
-        moveSlider(LX_ID_SLICE_SLIDER, 1);
+        MoveSlider(slider(LX_ID_SLICE_SLIDER), 1);
         expectShown({1, 0});
     }
     {
         SCOPED_TRACE("time slider");
-        moveSlider(LX_ID_TIME_SLIDER, 2);
+        MoveSlider(slider(LX_ID_TIME_SLIDER), 2);
         expectShown({1, 2});
     }
     {
