@@ -32,6 +32,7 @@
 #include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxScanThread.h"
+#include "LxSettingsStore.h"
 #include "LxSliceView.h"
 #include "LxStatusBar.h"
 #include "LxTestDialogs.h"
@@ -41,6 +42,7 @@
 #include "LxTestVolumes.h"
 #include "LxTestWait.h"
 #include "LxTestWindowInput.h"
+#include "LxVisualLook.h"
 #include "ViewParams.h"
 
 namespace fs = std::filesystem;
@@ -489,13 +491,39 @@ TEST_F(CMainFrame, HistogramPaneFloatsHiddenUntilItsCommandsShowIt)
     LxPostCommand(main, LX_ID_VIEW_HISTOGRAM);
     EXPECT_FALSE(info.IsShown());
     EXPECT_EQ(LxUpdateCommand(main, LX_ID_VIEW_HISTOGRAM).ticked, false);
-    // The window width's pane shows it again and gives it the focus.
-    LxPostCommand(main, LX_ID_SHOW_HISTOGRAM);
-    EXPECT_TRUE(info.IsShown());
+    // A click on the window width's pane shows it again and gives it the focus.
+    wxRect widthPane;
+    ASSERT_TRUE(main->GetLxStatusBar()->GetElementRect(::CMainFrame::ID_WINDOW_WIDTH, widthPane));
+    LxMouse(main->GetLxStatusBar(), wxEVT_LEFT_UP, widthPane.x + widthPane.width / 2,
+            widthPane.y + widthPane.height / 2, false);
+    EXPECT_TRUE(LxPumpUntil([&info] { return info.IsShown(); }));
     EXPECT_TRUE(LxPumpUntil([histogram] {
         const wxWindow* focus = wxWindow::FindFocus();
         return focus != nullptr && (focus == histogram || histogram->IsDescendant(const_cast<wxWindow*>(focus)));
     }));
+}
+
+TEST_F(CMainFrame, TheVisualLookChosenIsAppliedTickedAndKeptForTheNextStart)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    // The default look, then another one chosen.
+    EXPECT_EQ(LxGetApplicationLook(), ::CMainFrame::kDefaultLook);
+    EXPECT_TRUE(LxUpdateCommand(main, ::CMainFrame::kDefaultLook).ticked);
+    LxPostCommand(main, 145);
+    EXPECT_EQ(LxGetApplicationLook(), 145);
+    EXPECT_TRUE(LxUpdateCommand(main, 145).ticked);
+    EXPECT_FALSE(LxUpdateCommand(main, ::CMainFrame::kDefaultLook).ticked);
+    int stored = 0;
+    EXPECT_TRUE(LxSettingsStore(L"Application").Read(::CMainFrame::kLookKey, stored));
+    EXPECT_EQ(stored, 145);
+
+    CloseMainWindow();
+    Exit();
+    LxSetApplicationLook(0);
+    ::CMainFrame* again = StartShown();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(LxGetApplicationLook(), 145);
 }
 
 TEST_F(CMainFrame, StatusBarCommandShowsAndHidesIt)
