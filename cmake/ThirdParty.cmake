@@ -53,6 +53,9 @@ pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+# The X display beneath wx: window classes (the platform layer) and reading windows (tests).
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+find_package(X11 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Boost REQUIRED)
 

@@ -12,10 +12,12 @@ BUILD_PKGS=(
   ccache # run-tests.sh builds three times (plain, AddressSanitizer, ThreadSanitizer)
   libx11-dev # the process tests and benchmarks read the program's window on the X display
   lld # links in about half the time of ld.bfd
+  libgtk-3-dev # the main window names its class on the X display (GDK's X11 window under wx)
 )
 TEST_PKGS=(
   dcmtk libopenjp2-tools libgdcm-tools
   xvfb xauth fonts-dejavu-core fonts-liberation locales
+  x11-utils # xwininfo: the process tests read the program's window tree
 )
 
 SUDO=""

@@ -49,7 +49,7 @@ tsan_suites=(
   LxRenderViewTest LxSliceViewTest LxSliceViewMouseTest LxSliceViewAnnotationsTest LxThumbViewTest
   LxSlice3DViewTest
   LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid HistogramPane
-  CLynmarApp AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation COutputWnd VolumeWnd
+  CLynmarApp CMainFrame AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation COutputWnd VolumeWnd
 )
 tsan_labels=(render)
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"

@@ -139,6 +139,8 @@ public:
     /// The frame's active pane when it is a slice view; else null.
     LxSliceView* GetActiveSliceView() const;
     LxExportThread& GetExportThread() { return m_exportThread; }
+    /// While an export runs, asks whether it may be aborted; true when it may.
+    bool MayAbortExport() { return _MayAbortExport(); }
 
 protected:
     /// A document of the program stays when its last view goes.

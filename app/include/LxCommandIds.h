@@ -54,3 +54,15 @@ constexpr int LX_ID_LUT_PRESETS = 360;
 constexpr int LX_ID_PRESET_FIRST = 32787;
 constexpr int LX_ID_PRESET_LAST = 32795;
 constexpr int LX_ID_PRESET_RESET = 32797;
+
+/// The main window's panes, status bar and program commands.
+constexpr int LX_ID_VIEW_OUTPUT = 182;
+constexpr int LX_ID_VIEW_INFORMATION = 185;
+constexpr int LX_ID_VIEW_PATIENT_INDEX = 217;
+constexpr int LX_ID_VIEW_IMAGE_SETS = 391;
+constexpr int LX_ID_VIEW_HISTOGRAM = 353;
+/// Shows the histogram pane and activates it (also a click on the window width).
+constexpr int LX_ID_SHOW_HISTOGRAM = 356;
+constexpr int LX_ID_VIEW_STATUS_BAR = 59393;
+constexpr int LX_ID_APP_ABOUT = 57664;
+constexpr int LX_ID_APP_EXIT = 57665;

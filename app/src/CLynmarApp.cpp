@@ -9,6 +9,7 @@
 #include <wx/toplevel.h>
 
 #include "CLynmarDoc.h"
+#include "CMainFrame.h"
 #include "LxAnnotation.h"
 #include "LxCode.h"
 #include "LxComError.h"
@@ -26,7 +27,6 @@
 #include "LxProfiler.h"
 #include "LxRep.h"
 #include "LxReporter.h"
-#include "LxShellFrame.h"
 #include "LxSlide.h"
 #include "LxThreadPool.h"
 
@@ -130,7 +130,7 @@ bool CLynmarApp::InitInstance()
                                       m_helpFile.wc_str());
     m_mainTemplate = std::make_unique<LxDocTemplate>([] { return new CLynmarDoc; },
                                                      [](LxDocument* document) -> LxFrameWnd* {
-                                                         auto* frame = new LxShellFrame;
+                                                         auto* frame = new CMainFrame;
                                                          if (frame->Create(document))
                                                              return frame;
                                                          frame->Destroy();

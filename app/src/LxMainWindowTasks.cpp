@@ -33,7 +33,9 @@ void KeepUnreadIndexAside(const wxString& path, const LxCode& load)
                                        why, path.wc_str());
 }
 
-void StartRebuildScan(const LxApp& app)
+} // namespace
+
+void LxStartPatientIndexRebuild(const LxApp& app)
 {
     auto* scan = new LxScanThread(true);
     scan->SetPath(LxPath(app.GetAppDataSubDir(L"Recent Series")), false);
@@ -41,7 +43,6 @@ void StartRebuildScan(const LxApp& app)
     if (!scan->Start())
         delete scan; // never ran, so it cannot delete itself
 }
-} // namespace
 
 bool LxLoadPatientIndex(const LxApp& app)
 {
@@ -50,7 +51,6 @@ bool LxLoadPatientIndex(const LxApp& app)
     if (load.GetCode() < kFailed)
         return true;
     KeepUnreadIndexAside(path, load);
-    StartRebuildScan(app);
     return false;
 }
 

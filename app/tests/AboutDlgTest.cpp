@@ -13,6 +13,7 @@
 
 #include "CLynmarAppTestBase.h"
 #include "LxButton.h"
+#include "LxCommandIds.h"
 #include "LxTestDialogs.h"
 #include "LxTestWindowInput.h"
 
@@ -77,7 +78,7 @@ TEST_F(AboutDlg, Command57664ShowsTheNameTheVersionAndTheNotice)
         EXPECT_TRUE(dialog.GetOkButton()->IsThisEnabled());
         LxClick(dialog.GetOkButton());
     });
-    LxPostCommand(MainWindow(), LxShellFrame::ID_APP_ABOUT);
+    LxPostCommand(MainWindow(), LX_ID_APP_ABOUT);
 
     EXPECT_TRUE(looked);
     EXPECT_EQ(Shown(), nullptr);
@@ -93,7 +94,7 @@ TEST_F(AboutDlg, ATerminationSignalEndsTheBoxAndClosesTheMainWindow)
         signalled = true;
         std::raise(SIGTERM);
     });
-    LxPostCommand(MainWindow(), LxShellFrame::ID_APP_ABOUT);
+    LxPostCommand(MainWindow(), LX_ID_APP_ABOUT);
 
     EXPECT_TRUE(signalled);
     EXPECT_EQ(Shown(), nullptr);

@@ -108,7 +108,7 @@ TEST_P(CLynmarAppCommandLine, StartUpOpensItsArgumentsInTheFirstDocument)
     EXPECT_EQ(OpenedFiles(), c.opened);
     EXPECT_TRUE(App().GetPathArguments().empty());
     EXPECT_TRUE(MainWindow()->IsShown());
-    EXPECT_EQ(wxTopLevelWindows.size(), 1u);
+    EXPECT_EQ(FrameWindows(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +125,7 @@ TEST_F(CLynmarApp, NewFileInTheMainWindowRenewsItsDocumentAndKeepsTheProject)
 {
     App().SetPathArguments({File()});
     ASSERT_TRUE(Start());
-    LxShellFrame* main = MainWindow();
+    CMainFrame* main = MainWindow();
     CLynmarDoc* document = MainDocument();
     ASSERT_NE(document, nullptr);
     const boost::intrusive_ptr<LxProject> project = document->GetProject();
@@ -150,7 +150,7 @@ TEST_F(CLynmarApp, NewFileInTheMainWindowRenewsItsDocumentAndKeepsTheProject)
     EXPECT_EQ(area->GetLine(0)->GetItem(0)->GetPrefix(), L"Renewed");
     EXPECT_EQ(document->GetProject(), project);
     EXPECT_EQ(App().GetPathArguments(), std::vector<wxString>{L"later.dcm"});
-    EXPECT_EQ(wxTopLevelWindows.size(), 1u);
+    EXPECT_EQ(FrameWindows(), 1u);
 }
 
 struct GuardCase

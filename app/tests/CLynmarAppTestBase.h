@@ -9,7 +9,7 @@
 #include "CLynmarDoc.h"
 #include "CLynmarTestApp.h"
 #include "LxFaultSignals.h"
-#include "LxShellFrame.h"
+#include "CMainFrame.h"
 #include "LxTestEnv.h"
 #include "LxTestFolder.h"
 #include "LxTestProgram.h"
@@ -51,11 +51,21 @@ protected:
         started = false;
     }
 
-    static LxShellFrame* MainWindow() { return dynamic_cast<LxShellFrame*>(wxTheApp->GetTopWindow()); }
+    static CMainFrame* MainWindow() { return dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()); }
     static CLynmarDoc* MainDocument()
     {
-        LxShellFrame* main = MainWindow();
+        CMainFrame* main = MainWindow();
         return main != nullptr ? dynamic_cast<CLynmarDoc*>(main->GetDocument()) : nullptr;
+    }
+
+    /// The program's frame windows among the top-level windows (not the
+    /// frames of floating panes, nor the console's alerts).
+    static std::size_t FrameWindows()
+    {
+        std::size_t count = 0;
+        for (wxWindow* window : wxTopLevelWindows)
+            count += dynamic_cast<LxFrameWnd*>(window) != nullptr ? 1 : 0;
+        return count;
     }
 
     /// Closes the main window as a termination signal does, and waits until it is deleted.

@@ -22,6 +22,7 @@
 #include "LxTestFolder.h"
 #include "LxTestProgramWindow.h"
 #include "LxTestSeries.h"
+#include "LxTestTools.h"
 #include "LxTestWait.h"
 
 namespace fs = std::filesystem;
@@ -315,5 +316,67 @@ TEST_F(VelmoraProgram, FilesOnTheCommandLineAreOpenedButNotRecorded)
     EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
 
     EXPECT_EQ(CountElements(user.CommonData() / "Patients.xml", "Series"), 0);
+}
+/// The names of the files in the folder whose names end in `extension`.
+std::set<std::string> FilesEndingIn(const fs::path& folder, const std::string& extension)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+/// The display's window tree as xwininfo lists it: names and classes. A
+/// window that goes while the tree is walked fails the walk: it is walked again.
+std::string WindowTree()
+{
+    std::string tree;
+    for (int attempt = 0; attempt < 10; ++attempt)
+        if (LxRunTool({"xwininfo", "-root", "-tree"}, tree) == 0)
+            return tree;
+    ADD_FAILURE() << "xwininfo fails: " << tree;
+    return tree;
+}
+
+TEST_F(VelmoraProgram, ItsWindowBearsItsClassAndASigtermSavesTheProjectAndTheCaches)
+{
+    const std::vector<fs::path> files = WriteSquares(scratch / "ct", 3, 64);
+
+    const std::unique_ptr<LxTestProgram> program = Start({(scratch / "ct").string()});
+    ExpectFirstSliceShown(*program);
+    EXPECT_NE(WindowTree().find("\"VelmoraMainFrameClass\")"), std::string::npos) << WindowTree();
+    EXPECT_FALSE(FilesEndingIn(user.TempDir(), ".qorbin").empty());
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+
+    // The project file is named after the series; the slice caches are gone.
+    EXPECT_EQ(FilesEndingIn(user.AppDataDir(), ".qors").size(), 1u);
+    EXPECT_EQ(FilesEndingIn(user.TempDir(), ".qorbin"), std::set<std::string>{});
+}
+TEST_F(VelmoraProgram, OpeningTwoImageSetsPopsUpAMessage)
+{
+    LxTestSeries series;
+    series.slices = 2;
+    LxWriteTestSeriesInOrder(scratch / "two", {series, series});
+
+    const std::unique_ptr<LxTestProgram> program = Start({(scratch / "two").string()});
+    // The alert stays for a while only: once seen, it counts.
+    std::string tree;
+    bool seen = false;
+    EXPECT_TRUE(LxWaitUntil(
+        [&] {
+            if (!seen)
+            {
+                tree = WindowTree();
+                seen = tree.find("\"Message\": (") != std::string::npos;
+            }
+            return seen;
+        },
+        int(std::chrono::milliseconds(kLimit).count())))
+        << tree;
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
 }
 } // namespace

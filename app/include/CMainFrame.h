@@ -1,0 +1,187 @@
+#pragma once
+#include <map>
+#include <memory>
+
+#include <wx/aui/framemanager.h>
+
+#include "ILxNavigationControls.h"
+#include "LxFrameEx.h"
+
+class COutputWnd;
+class HistogramPane;
+class InfoWnd;
+class LxDockBar;
+class PatienIndexWnd;
+class VolumeWnd;
+class LxMessageEvent;
+class LxStatusBar;
+class wxCloseEvent;
+class wxCommandEvent;
+class wxPanel;
+class wxSlider;
+class wxTextCtrl;
+
+/// The program's main window: the frame base in its tile layouts, with
+/// docking panes around them, a status bar with the mouse position, the
+/// window width and centre and the progress bars of running work, and a slim
+/// strip with the slice and time-frame navigation controls.
+///
+/// Creation makes it the main window (of wx and of the message layer) when
+/// there is none, loads the patient index, applies the stored visual look,
+/// builds the status bar and the panes, and only then starts the rebuild of
+/// an index that could not be read, so the panes see the scan from its first
+/// line. It relays the begin/end events that workers send it, shows the
+/// slice views' popup menus, and keeps its controls in step with the active
+/// slice view. Its commands live in its document's command table.
+///
+/// Closing, by the user, Exit or a termination signal, takes one path: the
+/// question about a running export (not for a close that cannot be refused),
+/// every worker cancelled while the messages they send are handled, the
+/// project closed, the panes' state saved, the window destroyed and the main
+/// loop ended. It owns its document. UI thread only.
+class CMainFrame : public LxFrameEx, public ILxNavigationControls
+{
+public:
+    /// The docking panes' window ids.
+    static constexpr int ID_OUTPUT_PANE = 119;
+    static constexpr int ID_INFORMATION_PANE = 208;
+    static constexpr int ID_PATIENT_INDEX_PANE = 372;
+    static constexpr int ID_IMAGE_SETS_PANE = 390;
+    static constexpr int ID_HISTOGRAM_PANE = 353;
+
+    /// Status-bar elements: the mouse position, the free pane, the window
+    /// width and centre with their sliders. Progress id n shows as the text
+    /// pane n + kProgressTextBase and the bar n + kProgressBarBase.
+    static constexpr int ID_X_COORDINATE = 378;
+    static constexpr int ID_Y_COORDINATE = 379;
+    static constexpr int ID_Z_COORDINATE = 380;
+    static constexpr int ID_T_COORDINATE = 381;
+    static constexpr int ID_STATUS_PANE = 111;
+    static constexpr int ID_WINDOW_WIDTH = 356;
+    static constexpr int ID_WINDOW_WIDTH_SLIDER = 357;
+    static constexpr int ID_WINDOW_CENTRE = 358;
+    static constexpr int ID_WINDOW_CENTRE_SLIDER = 359;
+    static constexpr int kProgressBarBase = 1000;
+    static constexpr int kProgressTextBase = 2000;
+    /// A progress request needs more free room than this in the status bar.
+    static constexpr int kMinProgressRoom = 100;
+    static constexpr int kMaxProgressBarWidth = 150;
+    /// The navigation strip's sliders: 138 pixels, 0 to 100 at 50 until a view reports.
+    static constexpr int kNavigationSliderWidth = 138;
+
+    /// The visual look when none is stored, and its key under "Application".
+    static constexpr int kDefaultLook = 144;
+    static constexpr const wchar_t* kLookKey = L"ApplicationLook";
+
+    /// One running progress.
+    struct ProgressRecord
+    {
+        long total = 0;
+        long current = 0;
+    };
+
+    /// Reads the stored visual look; the window comes with Create.
+    CMainFrame();
+    /// Deletes the document before the views go.
+    ~CMainFrame() override;
+
+    /// Takes the document over, also when the window cannot be made, and
+    /// creates the window for it; false when it could not be made (destroy
+    /// the window then).
+    bool Create(LxDocument* document);
+
+    // LxFrameWnd
+    /// Shows the menu at the screen point (x, y); its commands go to `owner`.
+    /// 0 when there is no menu or owner.
+    int LxShowPopupMenu(wxMenu* menu, wxWindow* owner, int x, int y, int, int) override;
+    /// A progress element pair in the status bar; its id, 0 (and nothing
+    /// shown) when the bar has kMinProgressRoom pixels of free room or less.
+    ILxProgressId OnInitProgress(long total, const wchar_t* text, int extra) override;
+    /// Keeps the total (the bar's range stays).
+    void OnSetProgressTotal(ILxProgressId id, long total) override;
+    void OnSetProgressCurrent(ILxProgressId id, long current) override;
+    void OnStopProgress(ILxProgressId id) override;
+    /// The position, "%.1f" each, in the four coordinate panes.
+    void OnViewMouseMove(const LxTuple4D<double>& position) override;
+
+    // LxFrameEx
+    /// The navigation controls, the current image set and the window controls follow the view.
+    void OnSliceViewChanged(LxSliceView* view) override;
+    void ShowImageSetsPane() override;
+    ILxNavigationControls* GetNavigationControls() override { return this; }
+
+    // ILxNavigationControls, over the navigation strip
+    wxString GetBoxText(int box) const override;
+    void SetBoxText(int box, const wxString& text) override;
+    void SetSliderPos(int slider, int position) override;
+
+    /// The window width and centre of the view's image set in the status bar
+    /// (sliders over the range of channel 0's values) and in the histogram pane.
+    void UpdateWindowingControls(LxSliceView* view);
+
+    /// Shows or hides the docking pane; one that is then 3 pixels wide or high
+    /// or less floats in a 300 × 300 rectangle at its top-left corner.
+    void ShowPane(wxWindow* pane, bool show);
+    /// The docking pane with the window id; null when there is none.
+    wxWindow* GetDockingPane(int id) const;
+    bool IsPaneShown(const wxWindow* pane) const;
+    wxAuiManager& GetDockingManager() { return m_manager; }
+
+    LxStatusBar* GetLxStatusBar() const { return m_statusBar; }
+    COutputWnd* GetOutputPane() const { return m_outputPane; }
+    InfoWnd* GetInformationPane() const { return m_informationPane; }
+    PatienIndexWnd* GetPatientIndexPane() const { return m_patientIndexPane; }
+    VolumeWnd* GetImageSetsPane() const { return m_imageSetsPane; }
+    HistogramPane* GetHistogramPane() const { return m_histogramPane; }
+    const std::map<ILxProgressId, ProgressRecord>& GetProgressRecords() const { return m_progress; }
+    /// The image set of the active slice view, as the slice controls use it.
+    int GetCurrentImageSet() const override { return m_currentImageSet; }
+
+    /// The visual look: applied to the windows made from now on, redrawn and stored.
+    void SetApplicationLook(int look);
+
+protected:
+    /// Marks the document as the main one, then builds the panes.
+    bool OnCreateClient(LxDocument* document) override;
+
+private:
+    bool _CreateStatusBar();
+    /// The slim strip of the slice and time-frame controls above the views.
+    void _CreateNavigationStrip();
+    wxSlider* _NavigationSlider(int id) const;
+    wxTextCtrl* _NumberBox(int id) const;
+    bool _CreatePanes();
+    /// Docks a pane made with its window id; false when it could not be made.
+    bool _AddDockBar(LxDockBar* pane, bool created, const wxAuiPaneInfo& info);
+    /// The histogram pane floats, hidden, centred over the client area.
+    void _FloatHistogramPane();
+    void _RegisterCommands();
+    /// Registers the command that shows and hides the pane, ticked while shown.
+    void _AddPaneCommand(int command, int paneId);
+    /// Saves each pane's state before the panes go; once.
+    void _SavePaneStates();
+
+    void _OnEventMessage(LxMessageEvent& message);
+    void _OnClose(wxCloseEvent& event);
+    /// A slider moved: its command, carrying the position, goes through the command table.
+    void _OnSlider(wxCommandEvent& event);
+    /// Enter in a number box: its command.
+    void _OnNumberBoxEnter(wxCommandEvent& event);
+    void _OnWindowSlider(wxCommandEvent& event);
+    void _OnSliceSlider(wxCommandEvent& event);
+    void _OnTimeSlider(wxCommandEvent& event);
+
+    std::unique_ptr<LxDocument> m_ownedDocument;
+    wxAuiManager m_manager;
+    LxStatusBar* m_statusBar = nullptr;
+    wxPanel* m_navigation = nullptr;
+    COutputWnd* m_outputPane = nullptr;
+    InfoWnd* m_informationPane = nullptr;
+    PatienIndexWnd* m_patientIndexPane = nullptr;
+    VolumeWnd* m_imageSetsPane = nullptr;
+    HistogramPane* m_histogramPane = nullptr;
+    std::map<ILxProgressId, ProgressRecord> m_progress;
+    int m_currentImageSet = 0;
+    int m_look = kDefaultLook;
+    bool m_statesSaved = false;
+};

@@ -1,0 +1,659 @@
+#include "CMainFrame.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <cmath>
+#include <iterator>
+
+#include <wx/accel.h>
+#include <wx/activityindicator.h>
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "AboutDlg.h"
+#include "CLynmarApp.h"
+#include "CLynmarDoc.h"
+#include "COutputWnd.h"
+#include "HistogramPane.h"
+#include "InfoWnd.h"
+#include "LxCommandIds.h"
+#include "LxDeviceMetrics.h"
+#include "LxEventSender.h"
+#include "LxFormat.h"
+#include "LxImageHandler.h"
+#include "LxLog.h"
+#include "LxMainWindowTasks.h"
+#include "LxProject.h"
+#include "LxRasterStats.h"
+#include "LxSettingsStore.h"
+#include "LxSliceView.h"
+#include "LxStatusBar.h"
+#include "LxVisualLook.h"
+#include "PatienIndexWnd.h"
+#include "VolumeWnd.h"
+#include "LxWindowClass.h"
+#include "LxWindowHandle.h"
+#include "ViewParams.h"
+
+namespace
+{
+const wxSize kInitialSize(1024, 768);
+constexpr const wchar_t* kTitle = L"Velmora DICOM Viewer";
+constexpr const wchar_t* kWindowClass = L"VelmoraMainFrameClass";
+const wxColour kBackground(64, 64, 64);
+
+constexpr int kTwipsPerInch = 1440;
+/// The floating histogram pane: twice 6000 by twice 4000 twips.
+constexpr int kHistogramWidthTwips = 2 * 6000;
+constexpr int kHistogramHeightTwips = 2 * 4000;
+/// A pane this thin once shown floats at this size instead.
+constexpr int kThinPane = 3;
+constexpr int kFloatedPaneSize = 300;
+
+constexpr int kWindowSliderWidth = 100;
+constexpr int kWindowSliderMax = 200;
+constexpr int kWindowSliderStart = 100;
+constexpr int kProgressBarHeight = 22;
+/// A progress with no total counts up to this and starts again.
+constexpr long kEndlessProgressTop = 100;
+
+constexpr const wchar_t* kWidthFormat = L"WW:%d";
+constexpr const wchar_t* kCentreFormat = L"WL:%d";
+
+int Rounded(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+/// The commands of the visual looks: 129 the basic look to 147 the last Office 2007 style.
+constexpr int kFirstLook = 129;
+constexpr int kLastLook = 147;
+} // namespace
+
+CMainFrame::CMainFrame()
+{
+    LxSettingsStore("Application").Read(kLookKey, m_look);
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_manager.UnInit();
+}
+
+bool CMainFrame::Create(LxDocument* document)
+{
+    m_ownedDocument.reset(document);
+    LxLog* log = LxLog::Instance();
+    log->Trace(3, L"Creating main window");
+    if (!LxFrameEx::Create(nullptr, wxID_ANY, kTitle, document, wxDefaultPosition, kInitialSize))
+        return false;
+    LxSetWindowClass(this, kWindowClass);
+    SetBackgroundColour(kBackground);
+    Bind(LX_EVT_MESSAGE, &CMainFrame::_OnEventMessage, this, static_cast<int>(WM_LX_SEND_BEGIN_EVENT));
+    Bind(LX_EVT_MESSAGE, &CMainFrame::_OnEventMessage, this, static_cast<int>(WM_LX_SEND_END_EVENT));
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::_OnClose, this);
+    for (int slider : {ID_WINDOW_WIDTH_SLIDER, ID_WINDOW_CENTRE_SLIDER, LX_ID_SLICE_SLIDER, LX_ID_TIME_SLIDER})
+        Bind(wxEVT_SLIDER, &CMainFrame::_OnSlider, this, slider);
+    for (int box : {LX_ID_GOTO_SLICE, LX_ID_GOTO_TIME})
+        Bind(wxEVT_TEXT_ENTER, &CMainFrame::_OnNumberBoxEnter, this, box);
+    wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_CTRL, 'N', CLynmarApp::ID_FILE_NEW)};
+    SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));
+
+    // Before any worker starts: their events reach the UI thread through the main window.
+    if (LxGetMainWindow() == 0)
+    {
+        LxSetMainWindow(GetSafeHwnd());
+        wxTheApp->SetTopWindow(this);
+    }
+    const LxApp* app = LxApp::Get();
+    const bool indexLoaded = app == nullptr || LxLoadPatientIndex(*app);
+    LxSetApplicationLook(m_look);
+    if (!_CreateStatusBar() || !_CreatePanes())
+        return false;
+    _RegisterCommands();
+    // After the panes, so that they follow the scan from its start.
+    if (!indexLoaded)
+        LxStartPatientIndexRebuild(*app);
+    log->Trace(3, L"Main window created");
+    return true;
+}
+
+bool CMainFrame::OnCreateClient(LxDocument* document)
+{
+    if (document != nullptr)
+        document->SetMain(true);
+    return LxFrameEx::OnCreateClient(document);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status bar and progress
+
+bool CMainFrame::_CreateStatusBar()
+{
+    m_statusBar = new LxStatusBar(this, wxID_ANY);
+    SetStatusBar(m_statusBar);
+    // Menu help would overwrite the first pane, the x coordinate.
+    SetStatusBarPane(-1);
+    const int coordinate = m_statusBar->PaneWidthFor(L"0000.0");
+    for (int id : {ID_X_COORDINATE, ID_Y_COORDINATE, ID_Z_COORDINATE, ID_T_COORDINATE})
+        m_statusBar->AddPane(id, wxString(), coordinate);
+    m_statusBar->AddPane(ID_STATUS_PANE, wxString(), -1);
+    const wxString width = LxFormat(kWidthFormat, 10000);
+    const wxString centre = LxFormat(kCentreFormat, 10000);
+    m_statusBar->AddPane(ID_WINDOW_WIDTH, width, m_statusBar->PaneWidthFor(width), true);
+    m_statusBar->AddControl(ID_WINDOW_WIDTH_SLIDER,
+                            new wxSlider(m_statusBar, ID_WINDOW_WIDTH_SLIDER, kWindowSliderStart, 0,
+                                         kWindowSliderMax, wxDefaultPosition, wxSize(kWindowSliderWidth, -1)),
+                            kWindowSliderWidth);
+    m_statusBar->AddPane(ID_WINDOW_CENTRE, centre, m_statusBar->PaneWidthFor(centre));
+    m_statusBar->AddControl(ID_WINDOW_CENTRE_SLIDER,
+                            new wxSlider(m_statusBar, ID_WINDOW_CENTRE_SLIDER, kWindowSliderStart, 0,
+                                         kWindowSliderMax, wxDefaultPosition, wxSize(kWindowSliderWidth, -1)),
+                            kWindowSliderWidth);
+    m_statusBar->RecalcLayout();
+    return true;
+}
+
+ILxProgressId CMainFrame::OnInitProgress(long total, const wchar_t* text, int)
+{
+    ILxProgressId id = 1;
+    while (m_progress.count(id) != 0)
+        ++id;
+    if (m_statusBar == nullptr || m_statusBar->GetFreeSpace() <= kMinProgressRoom)
+        return 0;
+    const int textId = int(id) + kProgressTextBase;
+    const int barId = int(id) + kProgressBarBase;
+    const wxString title = text != nullptr ? wxString(text) : wxString();
+    // The progress goes before the window controls, at the end of the main area.
+    m_statusBar->AddPane(textId, title, m_statusBar->PaneWidthFor(title), false, ID_WINDOW_WIDTH);
+    const int width = std::clamp(m_statusBar->GetFreeSpace(), 1, kMaxProgressBarWidth);
+    if (total > 0)
+    {
+        auto* bar = new wxGauge(m_statusBar, barId, int(std::min<long>(total, INT32_MAX)), wxDefaultPosition,
+                                wxSize(width, kProgressBarHeight));
+        bar->SetValue(0);
+        m_statusBar->AddControl(barId, bar, width, ID_WINDOW_WIDTH);
+    }
+    else
+    {
+        auto* busy = new wxActivityIndicator(m_statusBar, barId);
+        busy->Start();
+        m_statusBar->AddControl(barId, busy, busy->GetBestSize().x, ID_WINDOW_WIDTH);
+    }
+    m_statusBar->RecalcLayout();
+    m_progress[id] = ProgressRecord{total, 0};
+    return id;
+}
+
+void CMainFrame::OnSetProgressTotal(ILxProgressId id, long total)
+{
+    if (const auto record = m_progress.find(id); record != m_progress.end())
+        record->second.total = total;
+}
+
+void CMainFrame::OnSetProgressCurrent(ILxProgressId id, long current)
+{
+    const auto record = m_progress.find(id);
+    if (record == m_progress.end() || m_statusBar == nullptr)
+        return;
+    record->second.current = current;
+    auto* bar = dynamic_cast<wxGauge*>(m_statusBar->GetControl(int(id) + kProgressBarBase));
+    if (bar == nullptr)
+        return;
+    long shown = current;
+    if (record->second.total <= 0)
+        shown = current + 1 > kEndlessProgressTop ? 0 : current + 1;
+    // The bar refuses a value outside its range.
+    const int value = int(std::clamp<long>(shown, 0, bar->GetRange()));
+    if (bar->GetValue() != value)
+        bar->SetValue(value);
+}
+
+void CMainFrame::OnStopProgress(ILxProgressId id)
+{
+    if (m_progress.erase(id) == 0 || m_statusBar == nullptr)
+        return;
+    m_statusBar->RemoveElement(int(id) + kProgressBarBase);
+    m_statusBar->RemoveElement(int(id) + kProgressTextBase);
+    m_statusBar->RecalcLayout();
+}
+
+void CMainFrame::OnViewMouseMove(const LxTuple4D<double>& position)
+{
+    if (m_statusBar == nullptr)
+        return;
+    m_statusBar->SetPaneText(ID_X_COORDINATE, LxFormat(L"%.1f", position.x));
+    m_statusBar->SetPaneText(ID_Y_COORDINATE, LxFormat(L"%.1f", position.y));
+    m_statusBar->SetPaneText(ID_Z_COORDINATE, LxFormat(L"%.1f", position.z));
+    m_statusBar->SetPaneText(ID_T_COORDINATE, LxFormat(L"%.1f", position.t));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slice and time-frame navigation
+
+void CMainFrame::_CreateNavigationStrip()
+{
+    m_navigation = new wxPanel(this, wxID_ANY);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    const auto addGroup = [this, row](const wxString& label, int box, int slider) {
+        row->Add(new wxStaticText(m_navigation, wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 6);
+        row->Add(new wxTextCtrl(m_navigation, box, wxString(), wxDefaultPosition,
+                                wxSize(m_navigation->FromDIP(40), -1), wxTE_PROCESS_ENTER),
+                 0, wxALIGN_CENTRE_VERTICAL);
+        row->Add(new wxSlider(m_navigation, slider, 50, 0, 100, wxDefaultPosition,
+                              wxSize(m_navigation->FromDIP(kNavigationSliderWidth), -1)),
+                 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 4);
+    };
+    addGroup(L"Slice", LX_ID_GOTO_SLICE, LX_ID_SLICE_SLIDER);
+    addGroup(L"Time frame", LX_ID_GOTO_TIME, LX_ID_TIME_SLIDER);
+    m_navigation->SetSizerAndFit(row);
+    m_manager.AddPane(m_navigation, wxAuiPaneInfo()
+                                        .Name(L"Navigation")
+                                        .Top()
+                                        .CaptionVisible(false)
+                                        .CloseButton(false)
+                                        .Floatable(false)
+                                        .Movable(false)
+                                        .DockFixed()
+                                        .PaneBorder(false)
+                                        .BestSize(m_navigation->GetBestSize())
+                                        .MinSize(m_navigation->GetBestSize()));
+}
+
+wxSlider* CMainFrame::_NavigationSlider(int id) const
+{
+    return m_navigation != nullptr ? dynamic_cast<wxSlider*>(m_navigation->FindWindow(id)) : nullptr;
+}
+
+wxTextCtrl* CMainFrame::_NumberBox(int id) const
+{
+    return m_navigation != nullptr ? dynamic_cast<wxTextCtrl*>(m_navigation->FindWindow(id)) : nullptr;
+}
+
+wxString CMainFrame::GetBoxText(int box) const
+{
+    const wxTextCtrl* edit = _NumberBox(box);
+    return edit != nullptr ? edit->GetValue() : wxString();
+}
+
+void CMainFrame::SetBoxText(int box, const wxString& text)
+{
+    if (wxTextCtrl* edit = _NumberBox(box); edit != nullptr && edit->GetValue() != text)
+        edit->ChangeValue(text);
+}
+
+void CMainFrame::SetSliderPos(int slider, int position)
+{
+    if (wxSlider* control = _NavigationSlider(slider))
+        control->SetValue(position);
+}
+
+void CMainFrame::_OnNumberBoxEnter(wxCommandEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU, event.GetId());
+    command.SetEventObject(event.GetEventObject());
+    GetEventHandler()->ProcessEvent(command);
+}
+
+void CMainFrame::_OnSlider(wxCommandEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU, event.GetId());
+    command.SetEventObject(event.GetEventObject());
+    command.SetInt(event.GetInt());
+    GetEventHandler()->ProcessEvent(command);
+}
+
+void CMainFrame::_OnSliceSlider(wxCommandEvent& event)
+{
+    auto* document = dynamic_cast<CLynmarDoc*>(GetDocument());
+    if (document == nullptr)
+        return;
+    const int position = event.GetInt();
+    SetBoxText(LX_ID_GOTO_SLICE, LxFormat(L"%d", position + 1));
+    int frame = 0;
+    LxReadNumberBox(*this, LX_ID_GOTO_TIME, frame);
+    document->NavigateToVolumeSlice(m_currentImageSet, position, frame, true);
+}
+
+void CMainFrame::_OnTimeSlider(wxCommandEvent& event)
+{
+    auto* document = dynamic_cast<CLynmarDoc*>(GetDocument());
+    if (document == nullptr)
+        return;
+    const int position = event.GetInt();
+    SetBoxText(LX_ID_GOTO_TIME, LxFormat(L"%d", position + 1));
+    document->NavigateToTimeFrame(position);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window width and centre
+
+void CMainFrame::OnSliceViewChanged(LxSliceView* view)
+{
+    if (IsReLayouting() || view == nullptr)
+        return;
+    const LxSliceLoc location = view->GetSlice();
+    if (!location.IsValid())
+        return;
+    const int slice = location.GetVolumeSliceIndex();
+    const int frame = location.GetTimeFrameIndex();
+    if (wxSlider* slices = _NavigationSlider(LX_ID_SLICE_SLIDER))
+    {
+        const int count = location.GetVolumeSliceCount();
+        const bool rangeChanged = slices->GetMax() + 1 != count;
+        if (rangeChanged)
+            slices->SetRange(0, std::max(count - 1, 0));
+        if (rangeChanged || slices->GetValue() != slice)
+            slices->SetValue(slice);
+    }
+    if (wxSlider* frames = _NavigationSlider(LX_ID_TIME_SLIDER))
+    {
+        frames->SetRange(0, std::max(location.GetTimeFrameCount() - 1, 0));
+        frames->SetValue(frame);
+    }
+    int shown = 0;
+    if (!LxReadNumberBox(*this, LX_ID_GOTO_SLICE, shown) || shown != slice)
+        LxWriteNumberBox(*this, LX_ID_GOTO_SLICE, slice);
+    if (!LxReadNumberBox(*this, LX_ID_GOTO_TIME, shown) || shown != frame)
+        LxWriteNumberBox(*this, LX_ID_GOTO_TIME, frame);
+    m_currentImageSet = location.GetVolumeIndex();
+    UpdateWindowingControls(view);
+}
+
+void CMainFrame::UpdateWindowingControls(LxSliceView* view)
+{
+    ViewParams* params = view != nullptr ? view->GetViewParams() : nullptr;
+    if (params == nullptr)
+        return;
+    const LxSliceLoc location = view->GetSlice();
+    const boost::intrusive_ptr<const LxImageHandler> image = location.IsValid() ? location.GetImage() : nullptr;
+    LxRasterStats stats;
+    if (!image || !image->GetStatistics(0, stats))
+        return;
+    const double width = params->GetWW();
+    const double centre = params->GetWL();
+    auto* widthSlider = m_statusBar != nullptr ? dynamic_cast<wxSlider*>(m_statusBar->GetControl(ID_WINDOW_WIDTH_SLIDER))
+                                               : nullptr;
+    auto* centreSlider =
+        m_statusBar != nullptr ? dynamic_cast<wxSlider*>(m_statusBar->GetControl(ID_WINDOW_CENTRE_SLIDER)) : nullptr;
+    if (widthSlider != nullptr && centreSlider != nullptr && m_statusBar->HasElement(ID_WINDOW_WIDTH) &&
+        m_statusBar->HasElement(ID_WINDOW_CENTRE))
+    {
+        const int minimum = Rounded(stats.Min());
+        const int maximum = Rounded(stats.Max());
+        widthSlider->SetRange(0, std::max(maximum - minimum, 0));
+        widthSlider->SetValue(Rounded(width));
+        m_statusBar->SetPaneText(ID_WINDOW_WIDTH, LxFormat(kWidthFormat, Rounded(width)));
+        centreSlider->SetRange(minimum, std::max(maximum, minimum));
+        centreSlider->SetValue(Rounded(centre));
+        m_statusBar->SetPaneText(ID_WINDOW_CENTRE, LxFormat(kCentreFormat, Rounded(centre)));
+        m_statusBar->Refresh();
+    }
+    if (m_histogramPane != nullptr)
+        m_histogramPane->UpdateWndSettings(width, centre);
+}
+
+void CMainFrame::_OnWindowSlider(wxCommandEvent& event)
+{
+    if (m_statusBar == nullptr)
+        return;
+    auto* widthSlider = dynamic_cast<wxSlider*>(m_statusBar->GetControl(ID_WINDOW_WIDTH_SLIDER));
+    auto* centreSlider = dynamic_cast<wxSlider*>(m_statusBar->GetControl(ID_WINDOW_CENTRE_SLIDER));
+    if (widthSlider == nullptr || centreSlider == nullptr)
+        return;
+    if (event.GetId() == ID_WINDOW_WIDTH_SLIDER)
+        m_statusBar->SetPaneText(ID_WINDOW_WIDTH, LxFormat(kWidthFormat, widthSlider->GetValue()));
+    else
+        m_statusBar->SetPaneText(ID_WINDOW_CENTRE, LxFormat(kCentreFormat, centreSlider->GetValue()));
+    // A width of 0 is no window: the views would draw nothing with it.
+    if (widthSlider->GetValue() < 1)
+        return;
+    if (LxDocument* document = GetDocument())
+        document->UpdateWindowing(widthSlider->GetValue(), centreSlider->GetValue(), true, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Docking panes
+
+bool CMainFrame::_CreatePanes()
+{
+    m_manager.SetManagedWindow(this);
+    m_manager.AddPane(GetCentrePanel(), wxAuiPaneInfo().Name(L"Views").CenterPane());
+    _CreateNavigationStrip();
+
+    m_outputPane = new COutputWnd;
+    if (!_AddDockBar(m_outputPane, m_outputPane->Create(this, ID_OUTPUT_PANE),
+                     wxAuiPaneInfo().Name(L"Output").Caption(L"Output").Right().Hide()))
+        return false;
+    m_informationPane = new InfoWnd;
+    if (!_AddDockBar(m_informationPane, m_informationPane->Create(this, ID_INFORMATION_PANE),
+                     wxAuiPaneInfo().Name(L"Information").Caption(L"Information").Right()))
+        return false;
+    m_patientIndexPane = new PatienIndexWnd;
+    if (!_AddDockBar(m_patientIndexPane, m_patientIndexPane->Create(this, ID_PATIENT_INDEX_PANE),
+                     wxAuiPaneInfo().Name(L"Patient Index").Caption(L"Patient Index").Right()))
+        return false;
+    m_imageSetsPane = new VolumeWnd;
+    if (!_AddDockBar(m_imageSetsPane, m_imageSetsPane->Create(this, ID_IMAGE_SETS_PANE),
+                     wxAuiPaneInfo().Name(L"Image sets").Caption(L"Image sets").Left()))
+        return false;
+
+    m_histogramPane = new HistogramPane;
+    if (!m_histogramPane->Create(L"Histogram", this, ID_HISTOGRAM_PANE))
+        return false;
+    m_manager.AddPane(m_histogramPane, wxAuiPaneInfo()
+                                           .Name(L"Histogram")
+                                           .Caption(m_histogramPane->GetLabel())
+                                           .BestSize(m_histogramPane->GetSize())
+                                           .Hide());
+    _FloatHistogramPane();
+    m_manager.Update();
+    return true;
+}
+
+bool CMainFrame::_AddDockBar(LxDockBar* pane, bool created, const wxAuiPaneInfo& info)
+{
+    if (!created)
+        return false;
+    m_manager.AddPane(pane, info);
+    return true;
+}
+
+void CMainFrame::_FloatHistogramPane()
+{
+    wxClientDC dc(this);
+    const int ppiX = LxGetLogPixelsPerInch(&dc, 0);
+    const int ppiY = LxGetLogPixelsPerInch(&dc, 1);
+    const wxSize size(kHistogramWidthTwips * ppiX / kTwipsPerInch, kHistogramHeightTwips * ppiY / kTwipsPerInch);
+    const wxRect client = GetClientRect();
+    const wxPoint topLeft = ClientToScreen(
+        wxPoint(client.x + (client.width - size.x) / 2, client.y + (client.height - size.y) / 2));
+    m_manager.GetPane(m_histogramPane).Float().FloatingSize(size).FloatingPosition(topLeft).Hide();
+}
+
+wxWindow* CMainFrame::GetDockingPane(int id) const
+{
+    for (wxWindow* pane : std::initializer_list<wxWindow*>{m_outputPane, m_informationPane, m_patientIndexPane,
+                                                           m_imageSetsPane, m_histogramPane})
+        if (pane != nullptr && pane->GetId() == id)
+            return pane;
+    return nullptr;
+}
+
+bool CMainFrame::IsPaneShown(const wxWindow* pane) const
+{
+    if (pane == nullptr)
+        return false;
+    wxAuiPaneInfo& info = const_cast<wxAuiManager&>(m_manager).GetPane(const_cast<wxWindow*>(pane));
+    return info.IsOk() && info.IsShown();
+}
+
+void CMainFrame::ShowPane(wxWindow* pane, bool show)
+{
+    wxAuiPaneInfo& info = m_manager.GetPane(pane);
+    if (!info.IsOk())
+        return;
+    info.Show(show);
+    m_manager.Update();
+    if (!show)
+        return;
+    const wxSize size = pane->GetSize();
+    if (size.x > kThinPane && size.y > kThinPane)
+        return;
+    const wxPoint corner = pane->GetScreenPosition();
+    info.Float()
+        .FloatingPosition(std::max(corner.x, 0), std::max(corner.y, 0))
+        .FloatingSize(kFloatedPaneSize, kFloatedPaneSize);
+    m_manager.Update();
+}
+
+void CMainFrame::ShowImageSetsPane()
+{
+    if (wxWindow* pane = GetDockingPane(ID_IMAGE_SETS_PANE); pane != nullptr && !IsPaneShown(pane))
+        ShowPane(pane, true);
+}
+
+void CMainFrame::_SavePaneStates()
+{
+    if (std::exchange(m_statesSaved, true))
+        return;
+    for (LxDockBar* pane : std::initializer_list<LxDockBar*>{m_outputPane, m_informationPane, m_patientIndexPane,
+                                                             m_imageSetsPane})
+        if (pane != nullptr)
+            pane->SaveState();
+    if (m_histogramPane != nullptr)
+        m_histogramPane->SaveState();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void CMainFrame::_AddPaneCommand(int command, int paneId)
+{
+    auto* document = dynamic_cast<CLynmarDoc*>(GetDocument());
+    if (document == nullptr)
+        return;
+    document->GetCommands().Add(
+        command,
+        [this, paneId](wxCommandEvent&) {
+            if (wxWindow* pane = GetDockingPane(paneId))
+                ShowPane(pane, !IsPaneShown(pane));
+        },
+        {}, [this, paneId] { return IsPaneShown(GetDockingPane(paneId)); });
+}
+
+void CMainFrame::_RegisterCommands()
+{
+    auto* document = dynamic_cast<CLynmarDoc*>(GetDocument());
+    if (document == nullptr)
+        return;
+    LxCommandTable& commands = document->GetCommands();
+    _AddPaneCommand(LX_ID_VIEW_OUTPUT, ID_OUTPUT_PANE);
+    _AddPaneCommand(LX_ID_VIEW_INFORMATION, ID_INFORMATION_PANE);
+    _AddPaneCommand(LX_ID_VIEW_PATIENT_INDEX, ID_PATIENT_INDEX_PANE);
+    _AddPaneCommand(LX_ID_VIEW_IMAGE_SETS, ID_IMAGE_SETS_PANE);
+    _AddPaneCommand(LX_ID_VIEW_HISTOGRAM, ID_HISTOGRAM_PANE);
+    commands.Add(LX_ID_SHOW_HISTOGRAM, [this](wxCommandEvent&) {
+        if (m_histogramPane == nullptr)
+            return;
+        ShowPane(m_histogramPane, true);
+        m_histogramPane->SetFocus();
+    });
+    commands.Add(
+        LX_ID_VIEW_STATUS_BAR,
+        [this](wxCommandEvent&) {
+            m_statusBar->Show(!m_statusBar->IsShown());
+            SendSizeEvent();
+        },
+        {}, [this] { return m_statusBar->IsShown(); });
+    commands.Add(LX_ID_NEW_IMAGE_WINDOW, [](wxCommandEvent& event) {
+        wxCommandEvent command(wxEVT_MENU, LX_ID_NEW_IMAGE_WINDOW);
+        command.SetEventObject(event.GetEventObject());
+        wxTheApp->ProcessEvent(command);
+    });
+    commands.Add(LX_ID_APP_ABOUT, [](wxCommandEvent&) {
+        AboutDlg dialog;
+        dialog.ShowModal();
+    });
+    commands.Add(LX_ID_APP_EXIT, [this](wxCommandEvent&) { Close(); });
+    commands.Add(ID_WINDOW_WIDTH_SLIDER, [this](wxCommandEvent& event) { _OnWindowSlider(event); });
+    commands.Add(ID_WINDOW_CENTRE_SLIDER, [this](wxCommandEvent& event) { _OnWindowSlider(event); });
+    const auto severalItems = [document] {
+        const boost::intrusive_ptr<LxProject> project = document->GetProject();
+        return project && project->GetImageItemCount() > 1;
+    };
+    commands.Add(
+        LX_ID_SLICE_SLIDER,
+        [this, severalItems](wxCommandEvent& event) {
+            if (severalItems())
+                _OnSliceSlider(event);
+        },
+        severalItems);
+    commands.Add(
+        LX_ID_TIME_SLIDER,
+        [this, severalItems](wxCommandEvent& event) {
+            if (severalItems())
+                _OnTimeSlider(event);
+        },
+        severalItems);
+    for (int look = kFirstLook; look <= kLastLook; ++look)
+        commands.Add(
+            look, [this, look](wxCommandEvent&) { SetApplicationLook(look); }, {},
+            [this, look] { return m_look == look; });
+}
+
+void CMainFrame::SetApplicationLook(int look)
+{
+    wxBusyCursor wait;
+    m_look = look;
+    LxSetApplicationLook(look);
+    Refresh();
+    LxSettingsStore("Application").Write(kLookKey, look);
+}
+
+int CMainFrame::LxShowPopupMenu(wxMenu* menu, wxWindow* owner, int x, int y, int, int)
+{
+    if (menu == nullptr || owner == nullptr)
+        return 0;
+    return owner->PopupMenu(menu, owner->ScreenToClient(wxPoint(x, y))) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events from workers, and closing
+
+void CMainFrame::_OnEventMessage(LxMessageEvent& message)
+{
+    auto* event = reinterpret_cast<LxEvent*>(message.GetLParam());
+    if (message.GetMessageId() == WM_LX_SEND_BEGIN_EVENT)
+        LxEventSender::Instance()->SendBegin(event);
+    else if (event != nullptr)
+        LxEventSender::Instance()->SendEnd(event);
+    message.SetResult(0);
+}
+
+void CMainFrame::_OnClose(wxCloseEvent& event)
+{
+    auto* document = dynamic_cast<CLynmarDoc*>(GetDocument());
+    // A termination signal closes without asking.
+    if (event.CanVeto() && document != nullptr && !document->MayAbortExport())
+    {
+        event.Veto();
+        return;
+    }
+    LxCancelAllWorkers();
+    if (document != nullptr)
+        document->CloseProject();
+    _SavePaneStates();
+    const bool mainWindow = wxTheApp->GetTopWindow() == this;
+    Destroy();
+    if (mainWindow)
+        wxTheApp->ExitMainLoop();
+}

@@ -1,0 +1,655 @@
+// The program's main window made by the program's start-up in this process:
+// its status bar with progress, window and position, its docking panes and
+// their commands, the slice views' popup menu, and the ways it closes.
+#include "CMainFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/activityindicator.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/slider.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include "CLynmarAppTestBase.h"
+#include "COutputWnd.h"
+#include "HistogramPane.h"
+#include "InfoWnd.h"
+#include "PatienIndexWnd.h"
+#include "VolumeWnd.h"
+#include "LxCommandIds.h"
+#include "LxImageHandler.h"
+#include "LxProject.h"
+#include "LxRasterStats.h"
+#include "LxScanThread.h"
+#include "LxSettingsStore.h"
+#include "LxSliceView.h"
+#include "LxStatusBar.h"
+#include "LxTestDialogs.h"
+#include "LxTestFiles.h"
+#include "LxTestProgress.h"
+#include "LxTestSeries.h"
+#include "LxTestVolumes.h"
+#include "LxTestWait.h"
+#include "LxTestWindowInput.h"
+#include "LxVisualLook.h"
+#include "ViewParams.h"
+
+namespace fs = std::filesystem;
+
+// The fixture bears the suite's name, the class under test's: the frame class is ::CMainFrame here.
+namespace
+{
+class CMainFrame : public CLynmarAppTestBase
+{
+protected:
+    /// Starts the program with an index that loads (no rebuild scan beside the
+    /// test) and waits until its main window is on the screen.
+    ::CMainFrame* StartShown()
+    {
+        fs::create_directories(user.CommonData());
+        LxWriteFile(user.CommonData() / "Patients.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Patients />\n");
+        EXPECT_TRUE(Start());
+        ::CMainFrame* main = MainWindow();
+        EXPECT_NE(main, nullptr);
+        if (main != nullptr)
+            EXPECT_TRUE(LxPumpUntil([main] { return main->IsShownOnScreen(); }));
+        return main;
+    }
+
+    /// A series of three 4 × 3 slices with values 1000 (slice 0, first pixel)
+    /// to 3023 (slice 2, last pixel: 1000 · 3 + 10 · 2 + 3), window 1500 at 2000 in the files.
+    fs::path WriteSeries(const std::string& name) const
+    {
+        LxTestSeries series;
+        series.slices = 3;
+        series.edit = [](LxTestDicom& file, int) {
+            file.Set(DCM_WindowCenter, "2000").Set(DCM_WindowWidth, "1500");
+        };
+        LxWriteTestSeries(scratch / name, series);
+        return scratch / name;
+    }
+
+    /// Opens the folder in the main document and waits until the image's
+    /// statistics cover every slice and the active slice view has its
+    /// window; that view.
+    LxSliceView* OpenAndSettle(const fs::path& folder)
+    {
+        MainDocument()->OpenDirectory(LxPathText(folder));
+        LxSliceView* view = MainDocument()->GetActiveSliceView();
+        EXPECT_NE(view, nullptr);
+        if (view == nullptr)
+            return nullptr;
+        // The first pass takes the window from the files.
+        EXPECT_TRUE(LxPumpUntil([view] {
+            const auto image = view->GetSlice().GetImage();
+            LxRasterStats stats;
+            const ViewParams* params = view->GetViewParams();
+            return image && image->GetStatistics(0, stats) && stats.Pixels() == 3 * 4 * 3 && params != nullptr &&
+                   params->GetWW() > 0 && view->GetRenderer() != nullptr && !view->GetRenderer()->IsUpdating();
+        }));
+        return view;
+    }
+
+    static wxString Pane(int id) { return MainWindow()->GetLxStatusBar()->GetPaneText(id); }
+    static wxSlider* Slider(int id)
+    {
+        return dynamic_cast<wxSlider*>(MainWindow()->GetLxStatusBar()->GetControl(id));
+    }
+    /// Moves the slider as the user does: the value, then its event.
+    static void MoveSlider(wxSlider* slider, int value)
+    {
+        ASSERT_NE(slider, nullptr);
+        slider->SetValue(value);
+        wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
+        moved.SetEventObject(slider);
+        moved.SetInt(value);
+        slider->GetEventHandler()->ProcessEvent(moved);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Status bar
+
+TEST_F(CMainFrame, ProgressRecordsTakeTheSmallestFreeIdAndNeedRoom)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxStatusBar* bar = main->GetLxStatusBar();
+    const auto elements = [bar](int id) {
+        return std::string(bar->HasElement(id + ::CMainFrame::kProgressTextBase) ? "text " : "") +
+               (dynamic_cast<wxGauge*>(bar->GetControl(id + ::CMainFrame::kProgressBarBase)) != nullptr ? "bar"
+                : dynamic_cast<wxActivityIndicator*>(bar->GetControl(id + ::CMainFrame::kProgressBarBase)) != nullptr
+                    ? "busy"
+                    : "");
+    };
+
+    EXPECT_EQ(main->InitProgress(40, L"Open Serie", 0), 1u);
+    EXPECT_EQ(elements(1), "text bar");
+    EXPECT_EQ(bar->GetPaneText(2001), L"Open Serie");
+    EXPECT_EQ(main->InitProgress(0, L"Scanning", 0), 2u);
+    EXPECT_EQ(elements(2), "text busy");
+    main->SetProgressStop(1);
+    EXPECT_EQ(elements(1), "");
+    EXPECT_EQ(main->GetProgressRecords().count(1), 0u);
+    // The smallest free id comes back.
+    EXPECT_EQ(main->InitProgress(10, L"Export", 0), 1u);
+    EXPECT_EQ(elements(1), "text bar");
+
+    // The bar's position; without a total it counts up to 100 and starts again.
+    auto* gauge = dynamic_cast<wxGauge*>(bar->GetControl(1001));
+    ASSERT_NE(gauge, nullptr);
+    struct Step
+    {
+        long total;
+        long current;
+        int shown;
+    };
+    for (const Step& step : std::vector<Step>{{10, 4, 4}, {10, 25, 10}, {10, -3, 0}, {0, 4, 5}, {0, 100, 0}})
+    {
+        SCOPED_TRACE(step.current);
+        main->SetProgressTotal(1, step.total);
+        main->SetProgressCurrent(1, step.current);
+        EXPECT_EQ(gauge->GetValue(), step.shown);
+        EXPECT_EQ(main->GetProgressRecords().at(1).total, step.total);
+    }
+    main->SetProgressStop(1);
+    main->SetProgressStop(2);
+    EXPECT_TRUE(main->GetProgressRecords().empty());
+
+    // The free room exactly at the limit, and one pixel beyond it.
+    struct Room
+    {
+        int free;
+        ILxProgressId id;
+    };
+    for (const Room& room : {Room{::CMainFrame::kMinProgressRoom, 0}, Room{::CMainFrame::kMinProgressRoom + 1, 1}})
+    {
+        SCOPED_TRACE(room.free);
+        const wxSize client = main->GetClientSize();
+        main->SetClientSize(client.x + room.free - bar->GetFreeSpace(), client.y);
+        ASSERT_TRUE(LxPumpUntil([&] { return bar->GetFreeSpace() == room.free; }))
+            << bar->GetFreeSpace() << " free of " << bar->GetClientSize().x;
+        const int fields = bar->GetFieldsCount();
+        EXPECT_EQ(main->InitProgress(5, L"Narrow", 0), room.id);
+        if (room.id == 0)
+        {
+            EXPECT_EQ(bar->GetFieldsCount(), fields);
+            EXPECT_TRUE(main->GetProgressRecords().empty());
+            // Later calls with id 0 find nothing.
+            main->SetProgressCurrent(0, 3);
+            main->SetProgressTotal(0, 9);
+            main->SetProgressStop(0);
+            EXPECT_EQ(bar->GetFieldsCount(), fields);
+            EXPECT_TRUE(main->GetProgressRecords().empty());
+        }
+        else
+            main->SetProgressStop(room.id);
+    }
+}
+
+TEST_F(CMainFrame, StatusBarShowsTheActiveViewsWindowAndTheMousePosition)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:10000");
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_CENTRE), L"WL:10000");
+
+    LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
+    ASSERT_NE(view, nullptr);
+    // The view reports a change of its state (as a slice change does).
+    main->OnActivePaneStateChanged();
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:1500");
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_CENTRE), L"WL:2000");
+    ASSERT_NE(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER), nullptr);
+    ASSERT_NE(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER), nullptr);
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER)->GetMin(), 0);
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER)->GetMax(), 3023 - 1000);
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER)->GetValue(), 1500);
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER)->GetMin(), 1000);
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER)->GetMax(), 3023);
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER)->GetValue(), 2000);
+    // The histogram pane's edits follow.
+    auto* width = dynamic_cast<wxTextCtrl*>(main->GetHistogramPane()->FindWindow(HistogramPane::ID_WIDTH));
+    auto* centre = dynamic_cast<wxTextCtrl*>(main->GetHistogramPane()->FindWindow(HistogramPane::ID_CENTRE));
+    ASSERT_NE(width, nullptr);
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(width->GetValue(), L"1500");
+    EXPECT_EQ(centre->GetValue(), L"2000");
+
+    // Each coordinate with one decimal.
+    main->OnViewMouseMove(LxTuple4D<double>(12.34, -0.06, 7.0, 0.0));
+    EXPECT_EQ(Pane(::CMainFrame::ID_X_COORDINATE), L"12.3");
+    EXPECT_EQ(Pane(::CMainFrame::ID_Y_COORDINATE), L"-0.1");
+    EXPECT_EQ(Pane(::CMainFrame::ID_Z_COORDINATE), L"7.0");
+    EXPECT_EQ(Pane(::CMainFrame::ID_T_COORDINATE), L"0.0");
+}
+
+TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
+    ASSERT_NE(view, nullptr);
+    main->OnActivePaneStateChanged();
+    ViewParams* params = view->GetViewParams();
+    ASSERT_NE(params, nullptr);
+
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER), 800);
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:800");
+    EXPECT_EQ(params->GetWW(), 800.0);
+    EXPECT_EQ(params->GetWL(), 2000.0);
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER), 1200);
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_CENTRE), L"WL:1200");
+    EXPECT_EQ(params->GetWL(), 1200.0);
+    EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
+
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER), 0);
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:0");
+    EXPECT_EQ(params->GetWW(), 800.0);
+    EXPECT_FALSE(view->GetRenderer()->IsUpdating());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation controls
+
+TEST_F(CMainFrame, NavigationControlsFollowTheActivePaneAndNavigate)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    // One image of 5 slices at 3 trigger times.
+    LxTestSeries series;
+    series.slices = 5;
+    LxWriteTestVolume(scratch / "volume", series, LxTestAxial(), {0.0, 50.0, 100.0});
+    MainDocument()->OpenDirectory(LxPathText(scratch / "volume"));
+    ASSERT_TRUE(MainDocument()->GetProject());
+    main->SetLayout(4);
+    MainDocument()->SetUpViews(HINT_PROJECT_CHANGED, MainDocument()->GetActiveSliceView()->GetSlice());
+
+    const auto slider = [main](int id) { return dynamic_cast<wxSlider*>(main->FindWindow(id)); };
+    const auto box = [main](int id) { return dynamic_cast<wxTextCtrl*>(main->FindWindow(id)); };
+    ASSERT_NE(slider(LX_ID_SLICE_SLIDER), nullptr);
+    ASSERT_NE(slider(LX_ID_TIME_SLIDER), nullptr);
+    ASSERT_NE(box(LX_ID_GOTO_SLICE), nullptr);
+    ASSERT_NE(box(LX_ID_GOTO_TIME), nullptr);
+    struct Shown
+    {
+        int slice;
+        int frame;
+    };
+    const auto expectShown = [&](const Shown& expected) {
+        // The controls follow once the active pane has drawn its slice.
+        LxPumpUntil([&] {
+            return slider(LX_ID_SLICE_SLIDER)->GetValue() == expected.slice &&
+                   slider(LX_ID_TIME_SLIDER)->GetValue() == expected.frame &&
+                   slider(LX_ID_SLICE_SLIDER)->GetMax() == 4 && slider(LX_ID_TIME_SLIDER)->GetMax() == 2;
+        });
+        LxSliceView* active = MainDocument()->GetActiveSliceView();
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(active->GetSlice().GetVolumeSliceIndex(), expected.slice);
+        EXPECT_EQ(active->GetSlice().GetTimeFrameIndex(), expected.frame);
+        EXPECT_EQ(slider(LX_ID_SLICE_SLIDER)->GetMax(), 4);
+        EXPECT_EQ(slider(LX_ID_SLICE_SLIDER)->GetValue(), expected.slice);
+        EXPECT_EQ(box(LX_ID_GOTO_SLICE)->GetValue(), wxString::Format(L"%d", expected.slice + 1));
+        EXPECT_EQ(slider(LX_ID_TIME_SLIDER)->GetMax(), 2);
+        EXPECT_EQ(slider(LX_ID_TIME_SLIDER)->GetValue(), expected.frame);
+        EXPECT_EQ(box(LX_ID_GOTO_TIME)->GetValue(), wxString::Format(L"%d", expected.frame + 1));
+    };
+    const auto typeInto = [&](int id, const wxString& text) {
+        box(id)->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, id);
+        enter.SetEventObject(box(id));
+        box(id)->GetEventHandler()->ProcessEvent(enter);
+    };
+
+    {
+        SCOPED_TRACE("opened, the first pane active");
+        expectShown({0, 0});
+    }
+    {
+        SCOPED_TRACE("the pane showing slice 3 made active");
+        LxSliceView* last = dynamic_cast<LxSliceView*>(main->GetPane(::CMainFrame::GridPaneId(1, 1)));
+        ASSERT_NE(last, nullptr);
+        LxPress(last, 5, 5);
+        LxMouse(last, wxEVT_LEFT_UP, 5, 5, false);
+        expectShown({3, 0});
+    }
+    {
+        SCOPED_TRACE("next slice");
+        LxPostCommand(main, LX_ID_NEXT_SLICE);
+        expectShown({4, 0});
+    }
+    {
+        SCOPED_TRACE("slice slider");
+        MoveSlider(slider(LX_ID_SLICE_SLIDER), 1);
+        expectShown({1, 0});
+    }
+    {
+        SCOPED_TRACE("time slider");
+        MoveSlider(slider(LX_ID_TIME_SLIDER), 2);
+        expectShown({1, 2});
+    }
+    {
+        SCOPED_TRACE("slice number typed");
+        typeInto(LX_ID_GOTO_SLICE, L"3");
+        expectShown({2, 2});
+    }
+    {
+        SCOPED_TRACE("time frame number typed");
+        typeInto(LX_ID_GOTO_TIME, L"1");
+        expectShown({2, 0});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panes and their commands
+
+struct PaneCase
+{
+    const char* name;
+    int command;
+    wxWindow* (*pane)(::CMainFrame&);
+    bool shown;
+    /// wxAUI_DOCK_LEFT, wxAUI_DOCK_RIGHT, or 0 for a floating pane.
+    int dock;
+};
+
+const std::vector<PaneCase> kPanes = {
+    {"Output", LX_ID_VIEW_OUTPUT, [](::CMainFrame& f) -> wxWindow* { return f.GetOutputPane(); }, false,
+     wxAUI_DOCK_RIGHT},
+    {"Information", LX_ID_VIEW_INFORMATION, [](::CMainFrame& f) -> wxWindow* { return f.GetInformationPane(); }, true,
+     wxAUI_DOCK_RIGHT},
+    {"Patient Index", LX_ID_VIEW_PATIENT_INDEX,
+     [](::CMainFrame& f) -> wxWindow* { return f.GetPatientIndexPane(); }, true, wxAUI_DOCK_RIGHT},
+    {"Image sets", LX_ID_VIEW_IMAGE_SETS, [](::CMainFrame& f) -> wxWindow* { return f.GetImageSetsPane(); }, true,
+     wxAUI_DOCK_LEFT},
+    {"Histogram", LX_ID_VIEW_HISTOGRAM, [](::CMainFrame& f) -> wxWindow* { return f.GetHistogramPane(); }, false, 0},
+};
+
+TEST_F(CMainFrame, DockingPanesStartInPlaceAndTheirCommandsShowAndHideThem)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    for (const PaneCase& c : kPanes)
+    {
+        SCOPED_TRACE(c.name);
+        wxWindow* pane = c.pane(*main);
+        ASSERT_NE(pane, nullptr);
+        wxAuiPaneInfo& info = main->GetDockingManager().GetPane(pane);
+        ASSERT_TRUE(info.IsOk());
+        EXPECT_EQ(info.caption, c.name);
+        EXPECT_EQ(info.IsShown(), c.shown);
+        EXPECT_EQ(info.IsFloating(), c.dock == 0);
+        if (c.dock != 0)
+            EXPECT_EQ(info.dock_direction, c.dock);
+        for (const bool shown : {!c.shown, c.shown})
+        {
+            LxPostCommand(main, c.command);
+            EXPECT_EQ(info.IsShown(), shown);
+            EXPECT_EQ(LxUpdateCommand(main, c.command).ticked, shown);
+            EXPECT_EQ(pane->IsShownOnScreen() || !shown, true);
+        }
+    }
+}
+
+TEST_F(CMainFrame, OpeningTwoImageSetsShowsTheImageSetsPane)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    wxAuiPaneInfo& info = main->GetDockingManager().GetPane(main->GetImageSetsPane());
+    struct Case
+    {
+        const char* name;
+        int sets;
+        bool shown;
+    };
+    for (const Case& c : {Case{"one image set", 1, false}, Case{"two image sets", 2, true}})
+    {
+        SCOPED_TRACE(c.name);
+        LxPostCommand(main, LX_ID_VIEW_IMAGE_SETS);
+        ASSERT_FALSE(info.IsShown());
+        std::vector<LxTestSeries> series(std::size_t(c.sets));
+        for (LxTestSeries& one : series)
+            one.slices = 2;
+        LxWriteTestSeriesInOrder(scratch / c.name, series);
+        MainDocument()->OpenDirectory(LxPathText(scratch / c.name));
+        EXPECT_EQ(info.IsShown(), c.shown);
+        if (info.IsShown())
+            LxPostCommand(main, LX_ID_VIEW_IMAGE_SETS);
+        LxPostCommand(main, LX_ID_VIEW_IMAGE_SETS);
+    }
+}
+
+TEST_F(CMainFrame, WithTheConsoleShownAnOpeningPutsTheSliceCachingIntoItsDebugList)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxPostCommand(main, LX_ID_VIEW_OUTPUT);
+    ASSERT_TRUE(main->GetDockingManager().GetPane(main->GetOutputPane()).IsShown());
+    ASSERT_NE(OpenAndSettle(WriteSeries("ct")), nullptr);
+    COutputList* debug = main->GetOutputPane()->GetDebugList();
+    const auto has = [debug](const wchar_t* text) {
+        for (int line = 0; line < debug->GetLineCount(); ++line)
+            if (debug->GetLine(line).Contains(text))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(LxPumpUntil([&] { return has(L"Start slide initialization thread"); }));
+    EXPECT_TRUE(LxPumpUntil([&] { return has(L"Stop slide initialization thread"); }));
+}
+
+TEST_F(CMainFrame, TheConsoleHasTheRebuildScanFromItsFirstLine)
+{
+    // No patient index: the scan of "Recent Series" rebuilds it.
+    ASSERT_TRUE(Start());
+    ::CMainFrame* main = MainWindow();
+    ASSERT_NE(main, nullptr);
+    COutputList* debug = main->GetOutputPane()->GetDebugList();
+    EXPECT_TRUE(LxPumpUntil([debug] {
+        for (int line = 0; line < debug->GetLineCount(); ++line)
+            if (debug->GetLine(line).Contains(L"Scanning thread started ("))
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(CMainFrame, HistogramPaneFloatsHiddenUntilItsCommandsShowIt)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    HistogramPane* histogram = main->GetHistogramPane();
+    ASSERT_NE(histogram, nullptr);
+    wxAuiPaneInfo& info = main->GetDockingManager().GetPane(histogram);
+    ASSERT_TRUE(info.IsOk());
+    EXPECT_TRUE(info.IsFloating());
+    EXPECT_FALSE(info.IsShown());
+    EXPECT_EQ(LxUpdateCommand(main, LX_ID_VIEW_HISTOGRAM).ticked, false);
+
+    LxPostCommand(main, LX_ID_VIEW_HISTOGRAM);
+    EXPECT_TRUE(info.IsShown());
+    EXPECT_EQ(LxUpdateCommand(main, LX_ID_VIEW_HISTOGRAM).ticked, true);
+    // Twice 6000 by twice 4000 twips, centred over the client area.
+    const wxSize expected(12000 * 96 / 1440, 8000 * 96 / 1440);
+    wxWindow* floating = wxGetTopLevelParent(histogram);
+    ASSERT_NE(floating, main);
+    EXPECT_TRUE(LxPumpUntil([&] { return floating->IsShownOnScreen(); }));
+    EXPECT_NEAR(floating->GetSize().x, expected.x, 2);
+    EXPECT_NEAR(floating->GetSize().y, expected.y, 2);
+    const wxRect client(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
+    EXPECT_NEAR(floating->GetPosition().x + floating->GetSize().x / 2, client.x + client.width / 2, 2);
+
+    LxPostCommand(main, LX_ID_VIEW_HISTOGRAM);
+    EXPECT_FALSE(info.IsShown());
+    EXPECT_EQ(LxUpdateCommand(main, LX_ID_VIEW_HISTOGRAM).ticked, false);
+    // A click on the window width's pane shows it again and gives it the focus.
+    wxRect widthPane;
+    ASSERT_TRUE(main->GetLxStatusBar()->GetElementRect(::CMainFrame::ID_WINDOW_WIDTH, widthPane));
+    LxMouse(main->GetLxStatusBar(), wxEVT_LEFT_UP, widthPane.x + widthPane.width / 2,
+            widthPane.y + widthPane.height / 2, false);
+    EXPECT_TRUE(LxPumpUntil([&info] { return info.IsShown(); }));
+    EXPECT_TRUE(LxPumpUntil([histogram] {
+        const wxWindow* focus = wxWindow::FindFocus();
+        return focus != nullptr && (focus == histogram || histogram->IsDescendant(const_cast<wxWindow*>(focus)));
+    }));
+}
+
+TEST_F(CMainFrame, TheVisualLookChosenIsAppliedTickedAndKeptForTheNextStart)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    // The default look, then another one chosen.
+    EXPECT_EQ(LxGetApplicationLook(), ::CMainFrame::kDefaultLook);
+    EXPECT_TRUE(LxUpdateCommand(main, ::CMainFrame::kDefaultLook).ticked);
+    LxPostCommand(main, 145);
+    EXPECT_EQ(LxGetApplicationLook(), 145);
+    EXPECT_TRUE(LxUpdateCommand(main, 145).ticked);
+    EXPECT_FALSE(LxUpdateCommand(main, ::CMainFrame::kDefaultLook).ticked);
+    int stored = 0;
+    EXPECT_TRUE(LxSettingsStore(L"Application").Read(::CMainFrame::kLookKey, stored));
+    EXPECT_EQ(stored, 145);
+
+    CloseMainWindow();
+    Exit();
+    LxSetApplicationLook(0);
+    ::CMainFrame* again = StartShown();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(LxGetApplicationLook(), 145);
+}
+
+TEST_F(CMainFrame, StatusBarCommandShowsAndHidesIt)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    for (const bool shown : {false, true})
+    {
+        LxPostCommand(main, LX_ID_VIEW_STATUS_BAR);
+        EXPECT_EQ(main->GetLxStatusBar()->IsShown(), shown);
+        EXPECT_EQ(LxUpdateCommand(main, LX_ID_VIEW_STATUS_BAR).ticked, shown);
+    }
+}
+
+TEST_F(CMainFrame, APaneTooThinOnceShownFloatsAtItsCorner)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    // A pane docked at the left of a client area 2 pixels high.
+    auto* pane = new wxPanel(main);
+    wxAuiManager& manager = main->GetDockingManager();
+    manager.AddPane(pane, wxAuiPaneInfo().Name(L"Thin").Left().CaptionVisible(false).PaneBorder(false).Hide());
+    manager.Update();
+    main->SetClientSize(400, 2);
+    ASSERT_TRUE(LxPumpUntil([main] { return main->GetClientSize().y == 2; })) << main->GetClientSize().y;
+
+    main->ShowPane(pane, true);
+    wxAuiPaneInfo& info = manager.GetPane(pane);
+    EXPECT_TRUE(info.IsShown());
+    EXPECT_TRUE(info.IsFloating());
+    EXPECT_EQ(info.floating_size, wxSize(300, 300));
+    EXPECT_GE(info.floating_pos.x, 0);
+    EXPECT_GE(info.floating_pos.y, 0);
+    EXPECT_GT(pane->GetSize().y, 3);
+
+    // A pane of its full size stays docked.
+    main->ShowPane(pane, false);
+    info.Dock().Left();
+    main->SetClientSize(400, 300);
+    ASSERT_TRUE(LxPumpUntil([main] { return main->GetClientSize().y == 300; }));
+    main->ShowPane(pane, true);
+    EXPECT_TRUE(info.IsDocked());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Popup menu
+
+TEST_F(CMainFrame, ASliceViewsMenuShowsAndItsNewWindowReachesTheApplication)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
+    ASSERT_NE(view, nullptr);
+    int reached = 0;
+    const auto onNewWindow = [&reached](wxCommandEvent&) { ++reached; };
+    wxTheApp->Bind(wxEVT_MENU, onNewWindow, LX_ID_NEW_IMAGE_WINDOW);
+
+    // Once the menu is up, the user picks its third item, "Show image in a separated window".
+    std::atomic<bool> shown{false};
+    wxMenu* menu = nullptr;
+    view->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        menu = event.GetMenu();
+        event.Skip();
+    });
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (shown || menu == nullptr || !menu->m_popupShown)
+            return;
+        shown = true;
+        timer.Stop();
+        wxUIActionSimulator user;
+        for (int key : {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN})
+            user.Char(key);
+    });
+    timer.Start(10);
+    const wxSize size = view->GetClientSize();
+    LxMouse(view, wxEVT_RIGHT_DOWN, size.x / 2, size.y / 2, false);
+    LxMouse(view, wxEVT_RIGHT_UP, size.x / 2, size.y / 2, false);
+    timer.Stop();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(LxPumpUntil([&reached] { return reached > 0; }));
+    EXPECT_EQ(reached, 1);
+    wxTheApp->Unbind(wxEVT_MENU, onNewWindow, LX_ID_NEW_IMAGE_WINDOW);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+TEST_F(CMainFrame, ACloseWhileAScanIsBlockedInASendEnds)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    WriteSeries("ct");
+    LxScanThread scan;
+    scan.SetPath(LxPath(LxPathText(scratch.Path())), true);
+    ASSERT_TRUE(scan.Start());
+    // Nothing handles the scan's first event until the close does.
+    ASSERT_TRUE(LxWaitUntil([] { return LxHasSentMessages(); }));
+
+    CloseMainWindow();
+    EXPECT_EQ(MainWindow(), nullptr);
+    EXPECT_TRUE(LxWaitUntil([&scan] { return !scan.IsRunning(); }));
+}
+
+TEST_F(CMainFrame, NoToTheExportQuestionKeepsTheWindowAndTheExport)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(OpenAndSettle(WriteSeries("ct")), nullptr);
+    LxExportThread& exporter = MainDocument()->GetExportThread();
+    LxGatedProgress gate(1);
+    exporter.SetDocument(MainDocument());
+    exporter.SetFolder(LxPathText(scratch / "out"));
+    exporter.SetProgress(&gate);
+    fs::create_directories(scratch / "out");
+    ASSERT_TRUE(exporter.Start());
+    ASSERT_TRUE(gate.WaitHeld());
+
+    const wxString question = L"An export operation is still in process.\nIt will be aborted if you close the "
+                              L"project.\nDo you want to close the project?";
+    wxTEST_DIALOG(main->Close(false), LxExpectMessageBox(question, wxNO));
+    EXPECT_EQ(MainWindow(), main);
+    EXPECT_FALSE(main->IsBeingDeleted());
+    EXPECT_TRUE(exporter.IsRunning());
+
+    gate.Open();
+    EXPECT_TRUE(LxPumpUntil([&exporter] { return !exporter.IsRunning(); }));
+}
+} // namespace
