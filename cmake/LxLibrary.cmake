@@ -22,7 +22,7 @@ function(lx_add_tests target label)
   if(ARG_GUI)
     # One main for every window-test program: wx starts after test discovery.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/gui/LxTestGuiMain.cpp)
-    target_link_libraries(${target} PRIVATE wx_core)
+    target_link_libraries(${target} PRIVATE wx_core PkgConfig::GDK3)
     if(ARG_WXAPP)
       target_compile_definitions(${target} PRIVATE LX_TEST_WXAPP=${ARG_WXAPP} LX_TEST_WXAPP_HEADER="${ARG_WXAPP}.h")
     endif()

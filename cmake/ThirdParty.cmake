@@ -53,6 +53,8 @@ pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+# The window-test main opens the display through GDK before wx starts.
+pkg_check_modules(GDK3 REQUIRED IMPORTED_TARGET gdk-3.0)
 find_package(ZLIB REQUIRED)
 find_package(Boost REQUIRED)
 
