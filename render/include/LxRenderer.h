@@ -241,9 +241,17 @@ protected:
     static bool IsPicture(const LxImageCache& cache, int width, int height);
 
     /// Takes the pending flags and clears them.
-    unsigned long TakePendingFlags() { return m_pendingFlags.exchange(0); }
+    unsigned long TakePendingFlags() { return m_pendingFlags.exchange(0) & ~kUpdateAsked; }
+    /// The same; false when nothing was asked since the last take: a synchronous
+    /// pass did the work of an asynchronous one started before it.
+    bool TakePendingUpdate(unsigned long& flags)
+    {
+        const unsigned long pending = m_pendingFlags.exchange(0);
+        flags = pending & ~kUpdateAsked;
+        return pending != 0;
+    }
     /// Puts the flags of a cancelled pass back, so the next pass does their work.
-    void RestorePendingFlags(unsigned long flags) { m_pendingFlags.fetch_or(flags); }
+    void RestorePendingFlags(unsigned long flags) { m_pendingFlags.fetch_or(flags | kUpdateAsked); }
     /// The callback of the asynchronous pass on the calling thread; null on any other thread.
     LxRenderCallBack* GetCallBack() const;
     ILxProgress* GetProgress() const { return m_progress.load(); }
@@ -286,6 +294,8 @@ private:
     std::atomic<int> m_running{0};
     std::atomic<int> m_busy{0};
     std::atomic<bool> m_cancel{false};
+    /// In the pending flags from each request, so that one with flags 0 still counts.
+    static constexpr unsigned long kUpdateAsked = 0x80000000UL;
     std::atomic<unsigned long> m_pendingFlags{0};
     std::atomic<ILxProgress*> m_progress{nullptr};
     LxCriticalSection m_updateLock;
