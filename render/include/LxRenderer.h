@@ -241,9 +241,22 @@ protected:
     static bool IsPicture(const LxImageCache& cache, int width, int height);
 
     /// Takes the pending flags and clears them.
-    unsigned long TakePendingFlags() { return m_pendingFlags.exchange(0); }
+    unsigned long TakePendingFlags() { return m_pendingFlags.exchange(0) & ~(kUpdateAsked | kUpdateWhole); }
+    /// The same, but a request with flags 0 beside others comes out as UPDATE_SLICE;
+    /// false when nothing was asked since the last take (a synchronous pass did
+    /// the work of an asynchronous one started before it).
+    bool TakePendingUpdate(unsigned long& flags)
+    {
+        const unsigned long pending = m_pendingFlags.exchange(0);
+        flags = pending & ~(kUpdateAsked | kUpdateWhole);
+        if ((pending & kUpdateWhole) != 0 && flags != 0)
+            flags |= UPDATE_SLICE;
+        return pending != 0;
+    }
     /// Puts the flags of a cancelled pass back, so the next pass does their work.
-    void RestorePendingFlags(unsigned long flags) { m_pendingFlags.fetch_or(flags); }
+    void RestorePendingFlags(unsigned long flags) { m_pendingFlags.fetch_or(_Requested(flags)); }
+    /// Flags as the pending flags hold a request.
+    static unsigned long _Requested(unsigned long flags) { return flags != 0 ? flags | kUpdateAsked : kUpdateWhole | kUpdateAsked; }
     /// The callback of the asynchronous pass on the calling thread; null on any other thread.
     LxRenderCallBack* GetCallBack() const;
     ILxProgress* GetProgress() const { return m_progress.load(); }
@@ -286,6 +299,10 @@ private:
     std::atomic<int> m_running{0};
     std::atomic<int> m_busy{0};
     std::atomic<bool> m_cancel{false};
+    /// In the pending flags from each request, so that one with flags 0 still counts.
+    static constexpr unsigned long kUpdateAsked = 0x80000000UL;
+    /// A request with flags 0: the whole update.
+    static constexpr unsigned long kUpdateWhole = 0x40000000UL;
     std::atomic<unsigned long> m_pendingFlags{0};
     std::atomic<ILxProgress*> m_progress{nullptr};
     LxCriticalSection m_updateLock;

@@ -169,7 +169,7 @@ void LxRenderer::SetViewSettings(const ViewSettings& settings)
 
 bool LxRenderer::Update(bool async, LxRenderCallBack* callBack, unsigned long flags)
 {
-    m_pendingFlags.fetch_or(flags);
+    m_pendingFlags.fetch_or(_Requested(flags));
     if (!async)
     {
         PassCount pass(*this);

@@ -55,7 +55,15 @@ void SetWindowOfRange(ViewParams& params, const LxImageHandler& image, const LxR
 
 bool LxSliceRenderer::UpdateRenderer()
 {
-    const unsigned long flags = TakePendingFlags();
+    unsigned long flags = 0;
+    if (!TakePendingUpdate(flags))
+    {
+        // Flags 0 would read the plane again, and no position converts meanwhile.
+        const bool shown = m_failure.load() == Failure::None;
+        if (LxRenderCallBack* callBack = GetCallBack())
+            callBack->OnUpdateFinished(shown, 0);
+        return shown;
+    }
     const Inputs inputs = _TakeInputs();
     _Fail(Failure::Error);
     bool result = false;

@@ -36,12 +36,16 @@ public:
 
     /// The pass's work; true when unset.
     std::function<bool(TestRenderer&)> work;
+    /// Runs on the pass thread before the pass takes its flags.
+    std::function<void()> beforeTake;
 
     std::vector<unsigned long> Taken() const
     {
         std::lock_guard lock(m_mutex);
         return m_taken;
     }
+    /// Passes that found nothing asked.
+    int Idle() const { return m_idle.load(); }
     std::string ThreadName() const
     {
         std::lock_guard lock(m_mutex);
@@ -71,7 +75,16 @@ public:
 protected:
     bool UpdateRenderer() override
     {
-        const unsigned long flags = TakePendingFlags();
+        if (beforeTake && GetCallBack() != nullptr)
+            beforeTake();
+        unsigned long flags = 0;
+        if (!TakePendingUpdate(flags))
+        {
+            ++m_idle;
+            if (LxRenderCallBack* callBack = GetCallBack())
+                callBack->OnUpdateFinished(true, 0);
+            return true;
+        }
         {
             char name[16] = {};
             pthread_getname_np(pthread_self(), name, sizeof(name));
@@ -93,6 +106,7 @@ protected:
 private:
     mutable std::mutex m_mutex;
     std::vector<unsigned long> m_taken;
+    std::atomic<int> m_idle{0};
     std::string m_threadName;
 };
 
@@ -296,6 +310,31 @@ TEST(LxRenderer, CancelledPassPutsItsFlagsBack)
     ASSERT_EQ(taken.size(), 2u);
     // The new window comes with the slice the cancelled pass never showed.
     EXPECT_EQ(taken[1], UPDATE_SLICE | UPDATE_DATA | UPDATE_WINDOWING);
+}
+
+// A synchronous pass takes the flags of an asynchronous one that has not taken
+// them yet; that one then finds nothing asked, which differs from flags 0.
+TEST(LxRenderer, PassWhoseFlagsASynchronousPassTookFindsNothingAsked)
+{
+    TestRenderer renderer;
+    std::atomic<bool> atTake{false};
+    std::atomic<bool> release{false};
+    renderer.beforeTake = [&] {
+        atTake = true;
+        LxWaitUntil([&] { return release.load(); });
+    };
+    LxRecordingCallBack callBack;
+    ASSERT_TRUE(renderer.Update(true, &callBack, UPDATE_OVERLAY));
+    ASSERT_TRUE(LxWaitUntil([&] { return atTake.load(); }));
+
+    EXPECT_TRUE(renderer.Update(false, nullptr, UPDATE_OVERLAY));
+    release = true;
+    ASSERT_TRUE(LxWaitUntil([&] { return callBack.Count() == 1; }));
+    EXPECT_EQ(renderer.Idle(), 1);
+
+    EXPECT_TRUE(renderer.Update(false, nullptr, 0)); // asks for everything
+    EXPECT_EQ(renderer.Taken(), (std::vector<unsigned long>{UPDATE_OVERLAY, 0}));
+    EXPECT_EQ(renderer.Idle(), 1);
 }
 
 TEST(LxRenderer, NewAsynchronousPassCancelsTheRunningOneTracingItsWait)
