@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -6,13 +8,19 @@
 #include <wx/app.h>
 #include <wx/aui/framemanager.h>
 #include <wx/aui/floatpane.h>
+#include <wx/slider.h>
 #include <wx/weakref.h>
 
 #include "CLynmarDoc.h"
 #include "CLynmarTestApp.h"
 #include "LxFaultSignals.h"
 #include "CMainFrame.h"
+#include "LxImageHandler.h"
+#include "LxRasterStats.h"
+#include "LxSliceView.h"
+#include "LxStatusBar.h"
 #include "LxTestEnv.h"
+#include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestProgram.h"
 #include "LxTestPump.h"
@@ -51,6 +59,51 @@ protected:
     {
         App().ExitInstance();
         started = false;
+    }
+
+    /// Starts the program with an index that loads (no rebuild scan beside the
+    /// test) and waits until its main window is on the screen.
+    CMainFrame* StartShown()
+    {
+        std::filesystem::create_directories(user.CommonData());
+        LxWriteFile(user.CommonData() / "Patients.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Patients />\n");
+        EXPECT_TRUE(Start());
+        CMainFrame* main = MainWindow();
+        EXPECT_NE(main, nullptr);
+        if (main != nullptr)
+        {
+            EXPECT_TRUE(LxPumpUntil([main] { return main->IsShownOnScreen(); }));
+        }
+        return main;
+    }
+
+    /// Opens the folder in the main document and waits until the image's
+    /// statistics cover its `pixels` pixels; the active slice view.
+    static LxSliceView* OpenInMainAndSettle(const std::filesystem::path& folder, std::uint64_t pixels)
+    {
+        MainDocument()->OpenDirectory(LxPathText(folder));
+        LxSliceView* view = MainDocument()->GetActiveSliceView();
+        EXPECT_NE(view, nullptr);
+        if (view == nullptr)
+            return nullptr;
+        EXPECT_TRUE(LxPumpUntil([view, pixels] {
+            const auto image = view->GetSlice().GetImage();
+            LxRasterStats stats;
+            return image && image->GetStatistics(0, stats) && std::uint64_t(stats.Pixels()) == pixels;
+        }));
+        return view;
+    }
+
+    /// Moves a window slider of the status bar as the user does: the value, then its event.
+    static void MoveStatusSlider(LxStatusBar* bar, int id, int value)
+    {
+        auto* slider = bar != nullptr ? dynamic_cast<wxSlider*>(bar->GetControl(id)) : nullptr;
+        ASSERT_NE(slider, nullptr);
+        slider->SetValue(value);
+        wxCommandEvent moved(wxEVT_SLIDER, id);
+        moved.SetEventObject(slider);
+        moved.SetInt(value);
+        slider->GetEventHandler()->ProcessEvent(moved);
     }
 
     static CMainFrame* MainWindow() { return dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()); }

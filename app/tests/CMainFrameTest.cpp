@@ -45,20 +45,6 @@ namespace
 class CMainFrame : public CLynmarAppTestBase
 {
 protected:
-    /// Starts the program with an index that loads (no rebuild scan beside the
-    /// test) and waits until its main window is on the screen.
-    ::CMainFrame* StartShown()
-    {
-        fs::create_directories(user.CommonData());
-        LxWriteFile(user.CommonData() / "Patients.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Patients />\n");
-        EXPECT_TRUE(Start());
-        ::CMainFrame* main = MainWindow();
-        EXPECT_NE(main, nullptr);
-        if (main != nullptr)
-            EXPECT_TRUE(LxPumpUntil([main] { return main->IsShownOnScreen(); }));
-        return main;
-    }
-
     /// A series of three 4 × 3 slices with values 1000 (slice 0, first pixel)
     /// to 3023 (slice 2, last pixel: 1000 · 3 + 10 · 2 + 3), window 1500 at 2000 in the files.
     fs::path WriteSeries(const std::string& name) const
@@ -74,37 +60,14 @@ protected:
 
     /// Opens the folder in the main document and waits until the image's
     /// statistics cover every slice; the active slice view.
-    LxSliceView* OpenAndSettle(const fs::path& folder)
-    {
-        MainDocument()->OpenDirectory(LxPathText(folder));
-        LxSliceView* view = MainDocument()->GetActiveSliceView();
-        EXPECT_NE(view, nullptr);
-        if (view == nullptr)
-            return nullptr;
-        EXPECT_TRUE(LxPumpUntil([view] {
-            const auto image = view->GetSlice().GetImage();
-            LxRasterStats stats;
-            return image && image->GetStatistics(0, stats) && stats.Pixels() == 3 * 4 * 3;
-        }));
-        return view;
-    }
+    static LxSliceView* OpenAndSettle(const fs::path& folder) { return OpenInMainAndSettle(folder, 3 * 4 * 3); }
 
     static wxString Pane(int id) { return MainWindow()->GetLxStatusBar()->GetPaneText(id); }
     static wxSlider* Slider(int id)
     {
         return dynamic_cast<wxSlider*>(MainWindow()->GetLxStatusBar()->GetControl(id));
     }
-    /// Moves the status bar's slider as the user does: the value, then its event.
-    static void MoveSlider(int id, int value)
-    {
-        wxSlider* slider = Slider(id);
-        ASSERT_NE(slider, nullptr);
-        slider->SetValue(value);
-        wxCommandEvent moved(wxEVT_SLIDER, id);
-        moved.SetEventObject(slider);
-        moved.SetInt(value);
-        slider->GetEventHandler()->ProcessEvent(moved);
-    }
+    static void MoveSlider(int id, int value) { MoveStatusSlider(MainWindow()->GetLxStatusBar(), id, value); }
 };
 
 // ---------------------------------------------------------------------------------------------
