@@ -12,6 +12,7 @@ BUILD_PKGS=(
   ccache # run-tests.sh builds three times (plain, AddressSanitizer, ThreadSanitizer)
   libx11-dev # the process tests and benchmarks read the program's window on the X display
   libgtk-3-dev # the main window names its class on the X display (GDK's X11 window under wx)
+  libxtst-dev # the process tests click and type into the program's windows as the user does
 )
 TEST_PKGS=(
   dcmtk libopenjp2-tools libgdcm-tools

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace
 {
@@ -76,13 +77,11 @@ LxTestProgramWindow::~LxTestProgramWindow()
         XCloseDisplay(m_display);
 }
 
-bool LxTestProgramWindow::Find()
+std::vector<LxTestProgramWindow::Shown> LxTestProgramWindow::_ShownWindows()
 {
+    std::vector<Shown> shown;
     if (m_display == nullptr)
-        return false;
-    Window found = 0;
-    int width = 0;
-    int height = 0;
+        return shown;
     Checked(m_display, [&] {
         Window root = 0;
         Window parent = 0;
@@ -93,20 +92,34 @@ bool LxTestProgramWindow::Find()
         for (unsigned i = 0; i < count; ++i)
         {
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(m_display, children[i], &attributes) == 0 ||
-                attributes.map_state != IsViewable || PidOf(m_display, children[i]) != m_pid)
-                continue;
-            if (attributes.width * attributes.height > width * height)
-            {
-                found = children[i];
-                width = attributes.width;
-                height = attributes.height;
-            }
+            if (XGetWindowAttributes(m_display, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable && PidOf(m_display, children[i]) == m_pid)
+                shown.push_back({children[i], attributes.width, attributes.height});
         }
         if (children != nullptr)
             XFree(children);
         return true;
     });
+    return shown;
+}
+
+int LxTestProgramWindow::CountShown()
+{
+    return int(_ShownWindows().size());
+}
+
+bool LxTestProgramWindow::Find()
+{
+    Window found = 0;
+    int width = 0;
+    int height = 0;
+    for (const Shown& window : _ShownWindows())
+        if (window.width * window.height > width * height)
+        {
+            found = window.window;
+            width = window.width;
+            height = window.height;
+        }
     if (found == 0)
         return false;
     if (found != m_window)
@@ -153,4 +166,32 @@ bool LxTestProgramWindow::_Read(int x, int y, int width, std::vector<LxTestRgb>&
             pixels.push_back(ColourOf(image, i, 0));
     XDestroyImage(image);
     return read;
+}
+
+bool LxTestProgramWindow::Click(int x, int y, unsigned button)
+{
+    if (m_display == nullptr || m_window == 0)
+        return false;
+    return Checked(m_display, [&] {
+        Window child = 0;
+        int rootX = 0;
+        int rootY = 0;
+        if (XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child) ==
+            0)
+            return false;
+        return XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime) != 0 &&
+               XTestFakeButtonEvent(m_display, button, True, CurrentTime) != 0 &&
+               XTestFakeButtonEvent(m_display, button, False, CurrentTime) != 0;
+    });
+}
+
+bool LxTestProgramWindow::Key(unsigned long keysym)
+{
+    if (m_display == nullptr)
+        return false;
+    const KeyCode code = XKeysymToKeycode(m_display, keysym);
+    return code != 0 && Checked(m_display, [&] {
+               return XTestFakeKeyEvent(m_display, code, True, CurrentTime) != 0 &&
+                      XTestFakeKeyEvent(m_display, code, False, CurrentTime) != 0;
+           });
 }
