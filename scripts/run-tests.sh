@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Velmora and runs its tests in four passes:
 #   headless   every test but the window tests, with no display at all (build/)
-#   gui        the window tests (CTest label "gui") under Xvfb (build/)
+#   gui        the window tests (CTest label "gui") under Xvfb (build/), then
+#              the viewer started as the README starts it
 #   asan       the headless tests under AddressSanitizer and
 #              UndefinedBehaviorSanitizer (build-asan/)
 #   tsan       the suites that run threads under ThreadSanitizer, the window
@@ -114,6 +115,23 @@ build_sanitized() { # <build dir> <address|thread>
 run_headless() { (cd build && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 300 -LE gui); }
 run_gui() { (cd build && "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 300 -L gui); }
 
+# scripts/run-viewer.sh under Xvfb, with a sample and a user's folders of its
+# own: its window shows the sample's slice, and SIGTERM ends it with code 0
+# (the script ends by running the viewer in its own process).
+run_viewer() {
+  local scratch rc=0
+  scratch=$(mktemp -d)
+  "${xvfb[@]}" env VELMORA_SAMPLE_DIR="$scratch/sample" XDG_DATA_HOME="$scratch/data" \
+    XDG_CONFIG_HOME="$scratch/config" TMPDIR="$scratch" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
+    bash -c 'bash scripts/run-viewer.sh >"$TMPDIR/viewer.out" 2>&1 & viewer=$!
+             bin/VelmoraCheckSample "$viewer" 600 || { kill -KILL "$viewer"; exit 1; }
+             kill -TERM "$viewer"; wait "$viewer"; code=$?
+             echo "viewer ended with code $code"; exit "$code"' || rc=1
+  [ "$rc" -eq 0 ] || cat "$scratch/viewer.out"
+  rm -rf "$scratch"
+  return $rc
+}
+
 run_asan() {
   (
     export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
@@ -136,6 +154,7 @@ run_tsan() {
 build "build" build_main
 check "headless tests" run_headless
 check "gui tests" run_gui
+check "viewer" run_viewer
 build "asan build" build_sanitized build-asan address
 check "asan tests" run_asan
 build "tsan build" build_sanitized build-tsan thread
