@@ -44,7 +44,8 @@ tsan_suites=(
   LxRepTest LxScanThreadTest LxSerieParserTest LxProjectTest
   LxDocumentTest LxFrameWndTest LxFrameEx
   LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid HistogramPane
-  CLynmarApp CMainFrame AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation
+  CLynmarApp CMainFrame AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation COutputWnd
+  ImgFrameWnd # the secondary image windows, with their own views
 )
 tsan_labels=(render)
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"

@@ -4,15 +4,23 @@
 
 #include <wx/aui/framemanager.h>
 
+#include "ILxNavigationControls.h"
 #include "LxFrameEx.h"
 
+class COutputWnd;
 class HistogramPane;
+class InfoWnd;
+class LxDockBar;
+class PatienIndexWnd;
+class VolumeWnd;
 class LxMessageEvent;
 class LxStatusBar;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxFrame;
 class wxPanel;
+class wxSlider;
+class wxTextCtrl;
 
 /// The program's main window: the frame base in its tile layouts, with
 /// docking panes around them, a status bar with the mouse position, the
@@ -32,7 +40,7 @@ class wxPanel;
 /// every worker cancelled while the messages they send are handled, the
 /// project closed, the panes' state saved, the window destroyed and the main
 /// loop ended. It owns its document. UI thread only.
-class CMainFrame : public LxFrameEx
+class CMainFrame : public LxFrameEx, public ILxNavigationControls
 {
 public:
     /// The docking panes' window ids.
@@ -59,6 +67,8 @@ public:
     /// A progress request needs more free room than this in the status bar.
     static constexpr int kMinProgressRoom = 100;
     static constexpr int kMaxProgressBarWidth = 150;
+    /// The navigation strip's sliders: 138 pixels, 0 to 100 at 50 until a view reports.
+    static constexpr int kNavigationSliderWidth = 138;
 
     /// The visual look when none is stored, and its key under "Application".
     static constexpr int kDefaultLook = 144;
@@ -99,6 +109,12 @@ public:
     /// The navigation controls, the current image set and the window controls follow the view.
     void OnSliceViewChanged(LxSliceView* view) override;
     void ShowImageSetsPane() override;
+    ILxNavigationControls* GetNavigationControls() override { return this; }
+
+    // ILxNavigationControls, over the navigation strip
+    wxString GetBoxText(int box) const override;
+    void SetBoxText(int box, const wxString& text) override;
+    void SetSliderPos(int slider, int position) override;
 
     /// The window width and centre of the view's image set in the status bar
     /// (sliders over the range of channel 0's values) and in the histogram pane.
@@ -127,10 +143,14 @@ public:
     wxAuiManager& GetDockingManager() { return m_manager; }
 
     LxStatusBar* GetLxStatusBar() const { return m_statusBar; }
+    COutputWnd* GetOutputPane() const { return m_outputPane; }
+    InfoWnd* GetInformationPane() const { return m_informationPane; }
+    PatienIndexWnd* GetPatientIndexPane() const { return m_patientIndexPane; }
+    VolumeWnd* GetImageSetsPane() const { return m_imageSetsPane; }
     HistogramPane* GetHistogramPane() const { return m_histogramPane; }
     const std::map<ILxProgressId, ProgressRecord>& GetProgressRecords() const { return m_progress; }
     /// The image set of the active slice view, as the slice controls use it.
-    int GetCurrentImageSet() const { return m_currentImageSet; }
+    int GetCurrentImageSet() const override { return m_currentImageSet; }
 
     /// The visual look: applied to the windows made from now on, redrawn and stored.
     void SetApplicationLook(int look);
@@ -141,7 +161,13 @@ protected:
 
 private:
     bool _CreateStatusBar();
+    /// The slim strip of the slice and time-frame controls above the views.
+    void _CreateNavigationStrip();
+    wxSlider* _NavigationSlider(int id) const;
+    wxTextCtrl* _NumberBox(int id) const;
     bool _CreatePanes();
+    /// Docks a pane made with its window id; false when it could not be made.
+    bool _AddDockBar(LxDockBar* pane, bool created, const wxAuiPaneInfo& info);
     /// The histogram pane floats, hidden, centred over the client area.
     void _FloatHistogramPane();
     void _RegisterCommands();
@@ -152,11 +178,22 @@ private:
 
     void _OnEventMessage(LxMessageEvent& message);
     void _OnClose(wxCloseEvent& event);
+    /// A slider moved: its command, carrying the position, goes through the command table.
+    void _OnSlider(wxCommandEvent& event);
+    /// Enter in a number box: its command.
+    void _OnNumberBoxEnter(wxCommandEvent& event);
     void _OnWindowSlider(wxCommandEvent& event);
+    void _OnSliceSlider(wxCommandEvent& event);
+    void _OnTimeSlider(wxCommandEvent& event);
 
     std::unique_ptr<LxDocument> m_ownedDocument;
     wxAuiManager m_manager;
     LxStatusBar* m_statusBar = nullptr;
+    wxPanel* m_navigation = nullptr;
+    COutputWnd* m_outputPane = nullptr;
+    InfoWnd* m_informationPane = nullptr;
+    PatienIndexWnd* m_patientIndexPane = nullptr;
+    VolumeWnd* m_imageSetsPane = nullptr;
     HistogramPane* m_histogramPane = nullptr;
     std::map<ILxProgressId, ProgressRecord> m_progress;
     int m_currentImageSet = 0;

@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <iterator>
 
@@ -10,13 +11,19 @@
 #include <wx/dcclient.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "AboutDlg.h"
 #include "CLynmarApp.h"
 #include "CLynmarDoc.h"
+#include "COutputWnd.h"
 #include "HistogramPane.h"
+#include "InfoWnd.h"
 #include "LxCommandIds.h"
 #include "LxDeviceMetrics.h"
 #include "LxEventSender.h"
@@ -24,11 +31,14 @@
 #include "LxImageHandler.h"
 #include "LxLog.h"
 #include "LxMainWindowTasks.h"
+#include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxSettingsStore.h"
 #include "LxSliceView.h"
 #include "LxStatusBar.h"
 #include "LxVisualLook.h"
+#include "PatienIndexWnd.h"
+#include "VolumeWnd.h"
 #include "LxWindowClass.h"
 #include "LxWindowHandle.h"
 #include "ViewParams.h"
@@ -90,8 +100,10 @@ bool CMainFrame::Create(LxDocument* document)
     Bind(LX_EVT_MESSAGE, &CMainFrame::_OnEventMessage, this, static_cast<int>(WM_LX_SEND_BEGIN_EVENT));
     Bind(LX_EVT_MESSAGE, &CMainFrame::_OnEventMessage, this, static_cast<int>(WM_LX_SEND_END_EVENT));
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::_OnClose, this);
-    Bind(wxEVT_SLIDER, &CMainFrame::_OnWindowSlider, this, ID_WINDOW_WIDTH_SLIDER);
-    Bind(wxEVT_SLIDER, &CMainFrame::_OnWindowSlider, this, ID_WINDOW_CENTRE_SLIDER);
+    for (int slider : {ID_WINDOW_WIDTH_SLIDER, ID_WINDOW_CENTRE_SLIDER, LX_ID_SLICE_SLIDER, LX_ID_TIME_SLIDER})
+        Bind(wxEVT_SLIDER, &CMainFrame::_OnSlider, this, slider);
+    for (int box : {LX_ID_GOTO_SLICE, LX_ID_GOTO_TIME})
+        Bind(wxEVT_TEXT_ENTER, &CMainFrame::_OnNumberBoxEnter, this, box);
     wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_CTRL, 'N', CLynmarApp::ID_FILE_NEW)};
     SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));
 
@@ -236,6 +248,103 @@ void CMainFrame::ShowPosition(LxStatusBar* bar, const LxTuple4D<double>& positio
 }
 
 // ---------------------------------------------------------------------------------------------
+// Slice and time-frame navigation
+
+void CMainFrame::_CreateNavigationStrip()
+{
+    m_navigation = new wxPanel(this, wxID_ANY);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    const auto addGroup = [this, row](const wxString& label, int box, int slider) {
+        row->Add(new wxStaticText(m_navigation, wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 6);
+        row->Add(new wxTextCtrl(m_navigation, box, wxString(), wxDefaultPosition,
+                                wxSize(m_navigation->FromDIP(40), -1), wxTE_PROCESS_ENTER),
+                 0, wxALIGN_CENTRE_VERTICAL);
+        row->Add(new wxSlider(m_navigation, slider, 50, 0, 100, wxDefaultPosition,
+                              wxSize(m_navigation->FromDIP(kNavigationSliderWidth), -1)),
+                 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 4);
+    };
+    addGroup(L"Slice", LX_ID_GOTO_SLICE, LX_ID_SLICE_SLIDER);
+    addGroup(L"Time frame", LX_ID_GOTO_TIME, LX_ID_TIME_SLIDER);
+    m_navigation->SetSizerAndFit(row);
+    m_manager.AddPane(m_navigation, wxAuiPaneInfo()
+                                        .Name(L"Navigation")
+                                        .Top()
+                                        .CaptionVisible(false)
+                                        .CloseButton(false)
+                                        .Floatable(false)
+                                        .Movable(false)
+                                        .DockFixed()
+                                        .PaneBorder(false)
+                                        .BestSize(m_navigation->GetBestSize())
+                                        .MinSize(m_navigation->GetBestSize()));
+}
+
+wxSlider* CMainFrame::_NavigationSlider(int id) const
+{
+    return m_navigation != nullptr ? dynamic_cast<wxSlider*>(m_navigation->FindWindow(id)) : nullptr;
+}
+
+wxTextCtrl* CMainFrame::_NumberBox(int id) const
+{
+    return m_navigation != nullptr ? dynamic_cast<wxTextCtrl*>(m_navigation->FindWindow(id)) : nullptr;
+}
+
+wxString CMainFrame::GetBoxText(int box) const
+{
+    const wxTextCtrl* edit = _NumberBox(box);
+    return edit != nullptr ? edit->GetValue() : wxString();
+}
+
+void CMainFrame::SetBoxText(int box, const wxString& text)
+{
+    if (wxTextCtrl* edit = _NumberBox(box); edit != nullptr && edit->GetValue() != text)
+        edit->ChangeValue(text);
+}
+
+void CMainFrame::SetSliderPos(int slider, int position)
+{
+    if (wxSlider* control = _NavigationSlider(slider))
+        control->SetValue(position);
+}
+
+void CMainFrame::_OnNumberBoxEnter(wxCommandEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU, event.GetId());
+    command.SetEventObject(event.GetEventObject());
+    GetEventHandler()->ProcessEvent(command);
+}
+
+void CMainFrame::_OnSlider(wxCommandEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU, event.GetId());
+    command.SetEventObject(event.GetEventObject());
+    command.SetInt(event.GetInt());
+    GetEventHandler()->ProcessEvent(command);
+}
+
+void CMainFrame::_OnSliceSlider(wxCommandEvent& event)
+{
+    auto* document = dynamic_cast<CLynmarDoc*>(GetDocument());
+    if (document == nullptr)
+        return;
+    const int position = event.GetInt();
+    SetBoxText(LX_ID_GOTO_SLICE, LxFormat(L"%d", position + 1));
+    int frame = 0;
+    LxReadNumberBox(*this, LX_ID_GOTO_TIME, frame);
+    document->NavigateToVolumeSlice(m_currentImageSet, position, frame, true);
+}
+
+void CMainFrame::_OnTimeSlider(wxCommandEvent& event)
+{
+    auto* document = dynamic_cast<CLynmarDoc*>(GetDocument());
+    if (document == nullptr)
+        return;
+    const int position = event.GetInt();
+    SetBoxText(LX_ID_GOTO_TIME, LxFormat(L"%d", position + 1));
+    document->NavigateToTimeFrame(position);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Window width and centre
 
 void CMainFrame::OnSliceViewChanged(LxSliceView* view)
@@ -245,6 +354,27 @@ void CMainFrame::OnSliceViewChanged(LxSliceView* view)
     const LxSliceLoc location = view->GetSlice();
     if (!location.IsValid())
         return;
+    const int slice = location.GetVolumeSliceIndex();
+    const int frame = location.GetTimeFrameIndex();
+    if (wxSlider* slices = _NavigationSlider(LX_ID_SLICE_SLIDER))
+    {
+        const int count = location.GetVolumeSliceCount();
+        const bool rangeChanged = slices->GetMax() + 1 != count;
+        if (rangeChanged)
+            slices->SetRange(0, std::max(count - 1, 0));
+        if (rangeChanged || slices->GetValue() != slice)
+            slices->SetValue(slice);
+    }
+    if (wxSlider* frames = _NavigationSlider(LX_ID_TIME_SLIDER))
+    {
+        frames->SetRange(0, std::max(location.GetTimeFrameCount() - 1, 0));
+        frames->SetValue(frame);
+    }
+    int shown = 0;
+    if (!LxReadNumberBox(*this, LX_ID_GOTO_SLICE, shown) || shown != slice)
+        LxWriteNumberBox(*this, LX_ID_GOTO_SLICE, slice);
+    if (!LxReadNumberBox(*this, LX_ID_GOTO_TIME, shown) || shown != frame)
+        LxWriteNumberBox(*this, LX_ID_GOTO_TIME, frame);
     m_currentImageSet = location.GetVolumeIndex();
     UpdateWindowingControls(view);
 }
@@ -317,6 +447,24 @@ bool CMainFrame::_CreatePanes()
 {
     m_manager.SetManagedWindow(this);
     m_manager.AddPane(GetCentrePanel(), wxAuiPaneInfo().Name(L"Views").CenterPane());
+    _CreateNavigationStrip();
+
+    m_outputPane = new COutputWnd;
+    if (!_AddDockBar(m_outputPane, m_outputPane->Create(this, ID_OUTPUT_PANE),
+                     wxAuiPaneInfo().Name(L"Output").Caption(L"Output").Right().Hide()))
+        return false;
+    m_informationPane = new InfoWnd;
+    if (!_AddDockBar(m_informationPane, m_informationPane->Create(this, ID_INFORMATION_PANE),
+                     wxAuiPaneInfo().Name(L"Information").Caption(L"Information").Right()))
+        return false;
+    m_patientIndexPane = new PatienIndexWnd;
+    if (!_AddDockBar(m_patientIndexPane, m_patientIndexPane->Create(this, ID_PATIENT_INDEX_PANE),
+                     wxAuiPaneInfo().Name(L"Patient Index").Caption(L"Patient Index").Right()))
+        return false;
+    m_imageSetsPane = new VolumeWnd;
+    if (!_AddDockBar(m_imageSetsPane, m_imageSetsPane->Create(this, ID_IMAGE_SETS_PANE),
+                     wxAuiPaneInfo().Name(L"Image sets").Caption(L"Image sets").Left()))
+        return false;
 
     m_histogramPane = new HistogramPane;
     if (!m_histogramPane->Create(L"Histogram", this, ID_HISTOGRAM_PANE))
@@ -328,6 +476,14 @@ bool CMainFrame::_CreatePanes()
                                            .Hide());
     _FloatHistogramPane();
     m_manager.Update();
+    return true;
+}
+
+bool CMainFrame::_AddDockBar(LxDockBar* pane, bool created, const wxAuiPaneInfo& info)
+{
+    if (!created)
+        return false;
+    m_manager.AddPane(pane, info);
     return true;
 }
 
@@ -345,7 +501,8 @@ void CMainFrame::_FloatHistogramPane()
 
 wxWindow* CMainFrame::GetDockingPane(int id) const
 {
-    for (wxWindow* pane : {static_cast<wxWindow*>(m_histogramPane)})
+    for (wxWindow* pane : std::initializer_list<wxWindow*>{m_outputPane, m_informationPane, m_patientIndexPane,
+                                                           m_imageSetsPane, m_histogramPane})
         if (pane != nullptr && pane->GetId() == id)
             return pane;
     return nullptr;
@@ -388,6 +545,10 @@ void CMainFrame::_SavePaneStates()
 {
     if (std::exchange(m_statesSaved, true))
         return;
+    for (LxDockBar* pane : std::initializer_list<LxDockBar*>{m_outputPane, m_informationPane, m_patientIndexPane,
+                                                             m_imageSetsPane})
+        if (pane != nullptr)
+            pane->SaveState();
     if (m_histogramPane != nullptr)
         m_histogramPane->SaveState();
 }
@@ -415,6 +576,10 @@ void CMainFrame::_RegisterCommands()
     if (document == nullptr)
         return;
     LxCommandTable& commands = document->GetCommands();
+    _AddPaneCommand(LX_ID_VIEW_OUTPUT, ID_OUTPUT_PANE);
+    _AddPaneCommand(LX_ID_VIEW_INFORMATION, ID_INFORMATION_PANE);
+    _AddPaneCommand(LX_ID_VIEW_PATIENT_INDEX, ID_PATIENT_INDEX_PANE);
+    _AddPaneCommand(LX_ID_VIEW_IMAGE_SETS, ID_IMAGE_SETS_PANE);
     _AddPaneCommand(LX_ID_VIEW_HISTOGRAM, ID_HISTOGRAM_PANE);
     commands.Add(LX_ID_SHOW_HISTOGRAM, [this](wxCommandEvent&) {
         if (m_histogramPane == nullptr)
@@ -439,6 +604,26 @@ void CMainFrame::_RegisterCommands()
         dialog.ShowModal();
     });
     commands.Add(LX_ID_APP_EXIT, [this](wxCommandEvent&) { Close(); });
+    commands.Add(ID_WINDOW_WIDTH_SLIDER, [this](wxCommandEvent& event) { _OnWindowSlider(event); });
+    commands.Add(ID_WINDOW_CENTRE_SLIDER, [this](wxCommandEvent& event) { _OnWindowSlider(event); });
+    const auto severalItems = [document] {
+        const boost::intrusive_ptr<LxProject> project = document->GetProject();
+        return project && project->GetImageItemCount() > 1;
+    };
+    commands.Add(
+        LX_ID_SLICE_SLIDER,
+        [this, severalItems](wxCommandEvent& event) {
+            if (severalItems())
+                _OnSliceSlider(event);
+        },
+        severalItems);
+    commands.Add(
+        LX_ID_TIME_SLIDER,
+        [this, severalItems](wxCommandEvent& event) {
+            if (severalItems())
+                _OnTimeSlider(event);
+        },
+        severalItems);
     for (int look = kFirstLook; look <= kLastLook; ++look)
         commands.Add(
             look, [this, look](wxCommandEvent&) { SetApplicationLook(look); }, {},

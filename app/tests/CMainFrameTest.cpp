@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,7 +22,11 @@
 #include <wx/uiaction.h>
 
 #include "CLynmarAppTestBase.h"
+#include "COutputWnd.h"
 #include "HistogramPane.h"
+#include "InfoWnd.h"
+#include "PatienIndexWnd.h"
+#include "VolumeWnd.h"
 #include "LxCommandIds.h"
 #include "LxImageHandler.h"
 #include "LxProject.h"
@@ -33,6 +38,7 @@
 #include "LxTestFiles.h"
 #include "LxTestProgress.h"
 #include "LxTestSeries.h"
+#include "LxTestVolumes.h"
 #include "LxTestWait.h"
 #include "LxTestWindowInput.h"
 #include "ViewParams.h"
@@ -213,7 +219,214 @@ TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Navigation controls
+
+TEST_F(CMainFrame, NavigationControlsFollowTheActivePaneAndNavigate)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    // One image of 5 slices at 3 trigger times.
+    LxTestSeries series;
+    series.slices = 5;
+    LxWriteTestVolume(scratch / "volume", series, LxTestAxial(), {0.0, 50.0, 100.0});
+    MainDocument()->OpenDirectory(LxPathText(scratch / "volume"));
+    ASSERT_TRUE(MainDocument()->GetProject());
+    main->SetLayout(4);
+    MainDocument()->SetUpViews(HINT_PROJECT_CHANGED, MainDocument()->GetActiveSliceView()->GetSlice());
+
+    const auto slider = [main](int id) { return dynamic_cast<wxSlider*>(main->FindWindow(id)); };
+    const auto box = [main](int id) { return dynamic_cast<wxTextCtrl*>(main->FindWindow(id)); };
+    ASSERT_NE(slider(LX_ID_SLICE_SLIDER), nullptr);
+    ASSERT_NE(slider(LX_ID_TIME_SLIDER), nullptr);
+    ASSERT_NE(box(LX_ID_GOTO_SLICE), nullptr);
+    ASSERT_NE(box(LX_ID_GOTO_TIME), nullptr);
+    struct Shown
+    {
+        int slice;
+        int frame;
+    };
+    const auto expectShown = [&](const Shown& expected) {
+        // The controls follow once the active pane has drawn its slice.
+        LxPumpUntil([&] {
+            return slider(LX_ID_SLICE_SLIDER)->GetValue() == expected.slice &&
+                   slider(LX_ID_TIME_SLIDER)->GetValue() == expected.frame &&
+                   slider(LX_ID_SLICE_SLIDER)->GetMax() == 4 && slider(LX_ID_TIME_SLIDER)->GetMax() == 2;
+        });
+        LxSliceView* active = MainDocument()->GetActiveSliceView();
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(active->GetSlice().GetVolumeSliceIndex(), expected.slice);
+        EXPECT_EQ(active->GetSlice().GetTimeFrameIndex(), expected.frame);
+        EXPECT_EQ(slider(LX_ID_SLICE_SLIDER)->GetMax(), 4);
+        EXPECT_EQ(slider(LX_ID_SLICE_SLIDER)->GetValue(), expected.slice);
+        EXPECT_EQ(box(LX_ID_GOTO_SLICE)->GetValue(), wxString::Format(L"%d", expected.slice + 1));
+        EXPECT_EQ(slider(LX_ID_TIME_SLIDER)->GetMax(), 2);
+        EXPECT_EQ(slider(LX_ID_TIME_SLIDER)->GetValue(), expected.frame);
+        EXPECT_EQ(box(LX_ID_GOTO_TIME)->GetValue(), wxString::Format(L"%d", expected.frame + 1));
+    };
+    const auto moveSlider = [&](int id, int value) {
+        slider(id)->SetValue(value);
+        wxCommandEvent moved(wxEVT_SLIDER, id);
+        moved.SetEventObject(slider(id));
+        moved.SetInt(value);
+        slider(id)->GetEventHandler()->ProcessEvent(moved);
+    };
+    const auto typeInto = [&](int id, const wxString& text) {
+        box(id)->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, id);
+        enter.SetEventObject(box(id));
+        box(id)->GetEventHandler()->ProcessEvent(enter);
+    };
+
+    {
+        SCOPED_TRACE("opened, the first pane active");
+        expectShown({0, 0});
+    }
+    {
+        SCOPED_TRACE("the pane showing slice 3 made active");
+        LxSliceView* last = dynamic_cast<LxSliceView*>(main->GetPane(::CMainFrame::GridPaneId(1, 1)));
+        ASSERT_NE(last, nullptr);
+        LxPress(last, 5, 5);
+        LxMouse(last, wxEVT_LEFT_UP, 5, 5, false);
+        expectShown({3, 0});
+    }
+    {
+        SCOPED_TRACE("next slice");
+        LxPostCommand(main, LX_ID_NEXT_SLICE);
+        expectShown({4, 0});
+    }
+    {
+        SCOPED_TRACE("slice slider");
+        moveSlider(LX_ID_SLICE_SLIDER, 1);
+        expectShown({1, 0});
+    }
+    {
+        SCOPED_TRACE("time slider");
+        moveSlider(LX_ID_TIME_SLIDER, 2);
+        expectShown({1, 2});
+    }
+    {
+        SCOPED_TRACE("slice number typed");
+        typeInto(LX_ID_GOTO_SLICE, L"3");
+        expectShown({2, 2});
+    }
+    {
+        SCOPED_TRACE("time frame number typed");
+        typeInto(LX_ID_GOTO_TIME, L"1");
+        expectShown({2, 0});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Panes and their commands
+
+struct PaneCase
+{
+    const char* name;
+    int command;
+    wxWindow* (*pane)(::CMainFrame&);
+    bool shown;
+    /// wxAUI_DOCK_LEFT, wxAUI_DOCK_RIGHT, or 0 for a floating pane.
+    int dock;
+};
+
+const std::vector<PaneCase> kPanes = {
+    {"Output", LX_ID_VIEW_OUTPUT, [](::CMainFrame& f) -> wxWindow* { return f.GetOutputPane(); }, false,
+     wxAUI_DOCK_RIGHT},
+    {"Information", LX_ID_VIEW_INFORMATION, [](::CMainFrame& f) -> wxWindow* { return f.GetInformationPane(); }, true,
+     wxAUI_DOCK_RIGHT},
+    {"Patient Index", LX_ID_VIEW_PATIENT_INDEX,
+     [](::CMainFrame& f) -> wxWindow* { return f.GetPatientIndexPane(); }, true, wxAUI_DOCK_RIGHT},
+    {"Image sets", LX_ID_VIEW_IMAGE_SETS, [](::CMainFrame& f) -> wxWindow* { return f.GetImageSetsPane(); }, true,
+     wxAUI_DOCK_LEFT},
+    {"Histogram", LX_ID_VIEW_HISTOGRAM, [](::CMainFrame& f) -> wxWindow* { return f.GetHistogramPane(); }, false, 0},
+};
+
+TEST_F(CMainFrame, DockingPanesStartInPlaceAndTheirCommandsShowAndHideThem)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    for (const PaneCase& c : kPanes)
+    {
+        SCOPED_TRACE(c.name);
+        wxWindow* pane = c.pane(*main);
+        ASSERT_NE(pane, nullptr);
+        wxAuiPaneInfo& info = main->GetDockingManager().GetPane(pane);
+        ASSERT_TRUE(info.IsOk());
+        EXPECT_EQ(info.caption, c.name);
+        EXPECT_EQ(info.IsShown(), c.shown);
+        EXPECT_EQ(info.IsFloating(), c.dock == 0);
+        if (c.dock != 0)
+            EXPECT_EQ(info.dock_direction, c.dock);
+        for (const bool shown : {!c.shown, c.shown})
+        {
+            LxPostCommand(main, c.command);
+            EXPECT_EQ(info.IsShown(), shown);
+            EXPECT_EQ(LxUpdateCommand(main, c.command).ticked, shown);
+            EXPECT_EQ(pane->IsShownOnScreen() || !shown, true);
+        }
+    }
+}
+
+TEST_F(CMainFrame, OpeningTwoImageSetsShowsTheImageSetsPane)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    wxAuiPaneInfo& info = main->GetDockingManager().GetPane(main->GetImageSetsPane());
+    struct Case
+    {
+        const char* name;
+        int sets;
+        bool shown;
+    };
+    for (const Case& c : {Case{"one image set", 1, false}, Case{"two image sets", 2, true}})
+    {
+        SCOPED_TRACE(c.name);
+        LxPostCommand(main, LX_ID_VIEW_IMAGE_SETS);
+        ASSERT_FALSE(info.IsShown());
+        std::vector<LxTestSeries> series(std::size_t(c.sets));
+        for (LxTestSeries& one : series)
+            one.slices = 2;
+        LxWriteTestSeriesInOrder(scratch / c.name, series);
+        MainDocument()->OpenDirectory(LxPathText(scratch / c.name));
+        EXPECT_EQ(info.IsShown(), c.shown);
+        if (info.IsShown())
+            LxPostCommand(main, LX_ID_VIEW_IMAGE_SETS);
+        LxPostCommand(main, LX_ID_VIEW_IMAGE_SETS);
+    }
+}
+
+TEST_F(CMainFrame, WithTheConsoleShownAnOpeningPutsTheSliceCachingIntoItsDebugList)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxPostCommand(main, LX_ID_VIEW_OUTPUT);
+    ASSERT_TRUE(main->GetDockingManager().GetPane(main->GetOutputPane()).IsShown());
+    ASSERT_NE(OpenAndSettle(WriteSeries("ct")), nullptr);
+    COutputList* debug = main->GetOutputPane()->GetDebugList();
+    const auto has = [debug](const wchar_t* text) {
+        for (int line = 0; line < debug->GetLineCount(); ++line)
+            if (debug->GetLine(line).Contains(text))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(LxPumpUntil([&] { return has(L"Start slide initialization thread"); }));
+    EXPECT_TRUE(LxPumpUntil([&] { return has(L"Stop slide initialization thread"); }));
+}
+
+TEST_F(CMainFrame, TheConsoleHasTheRebuildScanFromItsFirstLine)
+{
+    // No patient index: the scan of "Recent Series" rebuilds it.
+    ASSERT_TRUE(Start());
+    ::CMainFrame* main = MainWindow();
+    ASSERT_NE(main, nullptr);
+    COutputList* debug = main->GetOutputPane()->GetDebugList();
+    EXPECT_TRUE(LxPumpUntil([debug] {
+        for (int line = 0; line < debug->GetLineCount(); ++line)
+            if (debug->GetLine(line).Contains(L"Scanning thread started ("))
+                return true;
+        return false;
+    }));
+}
 
 TEST_F(CMainFrame, HistogramPaneFloatsHiddenUntilItsCommandsShowIt)
 {

@@ -193,10 +193,10 @@ TEST_P(ImgFrameWndNoWindow, NewWindowOpensNothing)
 {
     ASSERT_NE(StartWithSeries(), nullptr);
     GetParam().arrange(MainDocument());
-    const std::size_t windows = TopLevelWindows();
+    const std::size_t windows = FrameWindows();
     EXPECT_EQ(NewWindow(), nullptr);
     EXPECT_TRUE(App().GetSecondaryWindows().empty());
-    EXPECT_EQ(TopLevelWindows(), windows);
+    EXPECT_EQ(FrameWindows(), windows);
     EXPECT_EQ(wxTheApp->GetTopWindow(), MainWindow());
 }
 

@@ -354,6 +354,24 @@ TEST_F(VelmoraProgram, ItsWindowBearsItsClassAndASigtermSavesTheProjectAndTheCac
     EXPECT_EQ(FilesEndingIn(user.TempDir(), ".qorbin"), std::set<std::string>{});
 }
 
+TEST_F(VelmoraProgram, OpeningTwoImageSetsPopsUpAMessage)
+{
+    LxTestSeries series;
+    series.slices = 2;
+    LxWriteTestSeriesInOrder(scratch / "two", {series, series});
+
+    const std::unique_ptr<LxTestProgram> program = Start({(scratch / "two").string()});
+    std::string tree;
+    EXPECT_TRUE(LxWaitUntil(
+        [&tree] {
+            tree = WindowTree();
+            return tree.find("\"Message\": (") != std::string::npos;
+        },
+        int(std::chrono::milliseconds(kLimit).count())))
+        << tree;
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Secondary image windows
 
