@@ -23,6 +23,7 @@
 #include "LxTestProgram.h"
 #include "LxTestPump.h"
 #include "LxTestWindowInput.h"
+#include "ViewParams.h"
 
 /// Tests of the program's application object in this process: the test's
 /// scratch user (HOME, XDG folders, TMPDIR) while it runs; Start runs the
@@ -76,7 +77,8 @@ protected:
     }
 
     /// Opens the folder in the main document and waits until the image's
-    /// statistics cover its `pixels` pixels; the active slice view.
+    /// statistics cover its `pixels` pixels and the view's first pass has
+    /// taken the window from the files; the active slice view.
     static LxSliceView* OpenInMainAndSettle(const std::filesystem::path& folder, std::uint64_t pixels)
     {
         MainDocument()->OpenDirectory(LxPathText(folder));
@@ -87,7 +89,10 @@ protected:
         EXPECT_TRUE(LxPumpUntil([view, pixels] {
             const auto image = view->GetSlice().GetImage();
             LxRasterStats stats;
-            return image && image->GetStatistics(0, stats) && std::uint64_t(stats.Pixels()) == pixels;
+            const ViewParams* params = view->GetViewParams();
+            return image && image->GetStatistics(0, stats) && std::uint64_t(stats.Pixels()) == pixels &&
+                   params != nullptr && params->GetWW() > 0 && view->GetRenderer() != nullptr &&
+                   !view->GetRenderer()->IsUpdating();
         }));
         return view;
     }

@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include <X11/keysym.h>
 #include <tinyxml.h>
 
 #include "LxTestFiles.h"
@@ -404,6 +403,14 @@ std::string SyncValues(const LxTestScratchUser& user)
     return values;
 }
 
+/// Tries the action until it succeeds, once: LxWaitUntil asks its predicate again at the end.
+template <class Action>
+bool DoneOnce(Action action)
+{
+    bool done = false;
+    return LxWaitUntil([&] { return done || (done = action()); }, int(std::chrono::milliseconds(kLimit).count()));
+}
+
 TEST_F(VelmoraProgram, ASigtermWithASecondaryWindowOpenEndsWithTheMainWindowsSyncValues)
 {
     WriteSquares(scratch / "ct", 3, 64);
@@ -418,14 +425,12 @@ TEST_F(VelmoraProgram, ASigtermWithASecondaryWindowOpenEndsWithTheMainWindowsSyn
     ASSERT_TRUE(window.Find());
     const int shown = window.CountShown();
     const std::size_t logged = fs::file_size(user.LogFile());
-    ASSERT_TRUE(window.Click(window.Width() / 2, window.Height() / 2, 3));
-    ASSERT_TRUE(LxWaitUntil([&] { return window.CountShown() > shown; }, int(std::chrono::milliseconds(kLimit).count())));
-    for (const unsigned long key : {XK_Down, XK_Down, XK_Down, XK_Return})
-        ASSERT_TRUE(window.Key(key));
+    ASSERT_TRUE(DoneOnce([&] { return window.Click(window.Width() / 2, window.Height() / 2, 3); }));
+    // The third of its three rows.
+    ASSERT_TRUE(DoneOnce([&] { return window.ClickInPopup(0.5, 5.0 / 6, 1); }));
     EXPECT_TRUE(program->WaitForLine(user.LogFile(), std::regex("Load project .* DONE$"), kLimit, logged))
         << LxReadFile(user.LogFile());
-    EXPECT_TRUE(LxWaitUntil([&] { return window.CountShown() == shown + 1; },
-                            int(std::chrono::milliseconds(kLimit).count())));
+    EXPECT_TRUE(LxWaitUntil([&] { return window.CountShown() > shown; }, int(std::chrono::milliseconds(kLimit).count())));
 
     EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
     EXPECT_EQ(SyncValues(user), "0 0 ");

@@ -12,7 +12,7 @@ using LxTestRgb = std::array<unsigned char, 3>;
 /// The window is the process's largest mapped top-level window; once found
 /// it keeps its contents in a backing store, so windows of other programs
 /// that cover it meanwhile change nothing read. X errors (a window that went
-/// away) only make the calls answer false. Input goes through the display's
+/// away) only make the calls answer false. Clicks go through the display's
 /// test extension, as the user's would. One thread uses it.
 class LxTestProgramWindow
 {
@@ -38,12 +38,13 @@ public:
     /// The process's shown top-level windows, popup menus included.
     int CountShown();
     /// The user's click of the mouse button (1 left, 3 right) at (x, y) of
-    /// the window found last, through the display's test extension; false
-    /// when the display refused it.
+    /// the window found last, raised first, through the display's test
+    /// extension; false when another window lies over that point (nothing
+    /// is clicked then) or the display refused it.
     bool Click(int x, int y, unsigned button);
-    /// The user's press and release of the key (an X keysym, XK_Down …),
-    /// delivered where the display sends keys (a popup menu grabs them).
-    bool Key(unsigned long keysym);
+    /// The same click at the point (fx, fy) of the process's popup menu,
+    /// as fractions of its size; false without one (nothing is clicked then).
+    bool ClickInPopup(double fx, double fy, unsigned button);
 
 private:
     struct Shown
@@ -51,9 +52,12 @@ private:
         unsigned long window;
         int width;
         int height;
+        /// Placed by the program itself, as popup menus are.
+        bool popup;
     };
 
     std::vector<Shown> _ShownWindows();
+    bool _Click(unsigned long window, int x, int y, unsigned button);
     bool _Read(int x, int y, int width, std::vector<LxTestRgb>& pixels);
 
     pid_t m_pid;

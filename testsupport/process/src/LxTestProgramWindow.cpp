@@ -94,7 +94,7 @@ std::vector<LxTestProgramWindow::Shown> LxTestProgramWindow::_ShownWindows()
             XWindowAttributes attributes;
             if (XGetWindowAttributes(m_display, children[i], &attributes) != 0 &&
                 attributes.map_state == IsViewable && PidOf(m_display, children[i]) == m_pid)
-                shown.push_back({children[i], attributes.width, attributes.height});
+                shown.push_back({children[i], attributes.width, attributes.height, attributes.override_redirect != 0});
         }
         if (children != nullptr)
             XFree(children);
@@ -170,28 +170,42 @@ bool LxTestProgramWindow::_Read(int x, int y, int width, std::vector<LxTestRgb>&
 
 bool LxTestProgramWindow::Click(int x, int y, unsigned button)
 {
-    if (m_display == nullptr || m_window == 0)
-        return false;
-    return Checked(m_display, [&] {
-        Window child = 0;
-        int rootX = 0;
-        int rootY = 0;
-        if (XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child) ==
-            0)
-            return false;
-        return XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime) != 0 &&
-               XTestFakeButtonEvent(m_display, button, True, CurrentTime) != 0 &&
-               XTestFakeButtonEvent(m_display, button, False, CurrentTime) != 0;
-    });
+    return m_window != 0 && _Click(m_window, x, y, button);
 }
 
-bool LxTestProgramWindow::Key(unsigned long keysym)
+bool LxTestProgramWindow::ClickInPopup(double fx, double fy, unsigned button)
+{
+    for (const Shown& window : _ShownWindows())
+        if (window.popup)
+            return _Click(window.window, int(window.width * fx), int(window.height * fy), button);
+    return false;
+}
+
+bool LxTestProgramWindow::_Click(unsigned long target, int x, int y, unsigned button)
 {
     if (m_display == nullptr)
         return false;
-    const KeyCode code = XKeysymToKeycode(m_display, keysym);
-    return code != 0 && Checked(m_display, [&] {
-               return XTestFakeKeyEvent(m_display, code, True, CurrentTime) != 0 &&
-                      XTestFakeKeyEvent(m_display, code, False, CurrentTime) != 0;
-           });
+    return Checked(m_display, [&] {
+        Window root = DefaultRootWindow(m_display);
+        Window child = 0;
+        int rootX = 0;
+        int rootY = 0;
+        if (XTranslateCoordinates(m_display, target, root, x, y, &rootX, &rootY, &child) == 0)
+            return false;
+        XRaiseWindow(m_display, target);
+        if (XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime) == 0)
+            return false;
+        XSync(m_display, False);
+        // Windows of other programs on the same display may lie over this one.
+        Window under = 0;
+        int windowX = 0;
+        int windowY = 0;
+        unsigned buttons = 0;
+        if (XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &under, &rootX, &rootY, &windowX, &windowY,
+                          &buttons) == 0 ||
+            under != target)
+            return false;
+        return XTestFakeButtonEvent(m_display, button, True, CurrentTime) != 0 &&
+               XTestFakeButtonEvent(m_display, button, False, CurrentTime) != 0;
+    });
 }
