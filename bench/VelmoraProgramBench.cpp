@@ -76,6 +76,15 @@ bool ShowsSlice(LxTestProgramWindow& window)
     return row[row.size() / 2] != kBackground && std::any_of(row.begin(), row.end(), IsBlack);
 }
 
+/// Ends the program by SIGTERM, as the system does, and removes its scratch user.
+void EndProgram(LxTestProgram& program, const fs::path& scratch)
+{
+    program.Signal(SIGTERM);
+    if (!program.WaitExit(std::chrono::duration_cast<std::chrono::milliseconds>(kLimit)))
+        std::fprintf(stderr, "the program did not end after SIGTERM:\n%s\n", program.Output().c_str());
+    fs::remove_all(scratch);
+}
+
 /// Starts the program with the arguments in a new scratch user and waits
 /// until `shown` holds for its window; the time in ms, -1 when it failed.
 double TimeProgram(const fs::path& scratch, const std::vector<std::string>& arguments,
@@ -98,10 +107,7 @@ double TimeProgram(const fs::path& scratch, const std::vector<std::string>& argu
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    program.Signal(SIGTERM);
-    if (!program.WaitExit(std::chrono::duration_cast<std::chrono::milliseconds>(kLimit)))
-        std::fprintf(stderr, "the program did not end after SIGTERM:\n%s\n", program.Output().c_str());
-    fs::remove_all(scratch);
+    EndProgram(program, scratch);
     return ms;
 }
 
@@ -128,10 +134,7 @@ double PeakAfterCaching(const fs::path& scratch, const fs::path& folder)
         program.WaitForLine(user.LogFile(), std::regex("Stop slide initialization thread"),
                             std::chrono::duration_cast<std::chrono::milliseconds>(kLimit)))
         peak = PeakResidentBytes(program.Pid());
-    program.Signal(SIGTERM);
-    if (!program.WaitExit(std::chrono::duration_cast<std::chrono::milliseconds>(kLimit)))
-        std::fprintf(stderr, "the program did not end after SIGTERM:\n%s\n", program.Output().c_str());
-    fs::remove_all(scratch);
+    EndProgram(program, scratch);
     return peak;
 }
 

@@ -97,13 +97,12 @@ protected:
         return view;
     }
 
-    /// Moves a window slider of the status bar as the user does: the value, then its event.
-    static void MoveStatusSlider(LxStatusBar* bar, int id, int value)
+    /// Moves the slider as the user does: the value, then its event.
+    static void MoveSlider(wxSlider* slider, int value)
     {
-        auto* slider = bar != nullptr ? dynamic_cast<wxSlider*>(bar->GetControl(id)) : nullptr;
         ASSERT_NE(slider, nullptr);
         slider->SetValue(value);
-        wxCommandEvent moved(wxEVT_SLIDER, id);
+        wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
         moved.SetEventObject(slider);
         moved.SetInt(value);
         slider->GetEventHandler()->ProcessEvent(moved);

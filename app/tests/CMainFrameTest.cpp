@@ -32,6 +32,7 @@
 #include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxScanThread.h"
+#include "LxSettingsStore.h"
 #include "LxSliceView.h"
 #include "LxStatusBar.h"
 #include "LxTestDialogs.h"
@@ -41,6 +42,7 @@
 #include "LxTestVolumes.h"
 #include "LxTestWait.h"
 #include "LxTestWindowInput.h"
+#include "LxVisualLook.h"
 #include "ViewParams.h"
 
 namespace fs = std::filesystem;
@@ -65,7 +67,8 @@ protected:
     }
 
     /// Opens the folder in the main document and waits until the image's
-    /// statistics cover every slice; the active slice view.
+    /// statistics cover every slice and the active slice view has its
+    /// window; that view.
     static LxSliceView* OpenAndSettle(const fs::path& folder) { return OpenInMainAndSettle(folder, 3 * 4 * 3); }
 
     static wxString Pane(int id) { return MainWindow()->GetLxStatusBar()->GetPaneText(id); }
@@ -73,7 +76,6 @@ protected:
     {
         return dynamic_cast<wxSlider*>(MainWindow()->GetLxStatusBar()->GetControl(id));
     }
-    static void MoveSlider(int id, int value) { MoveStatusSlider(MainWindow()->GetLxStatusBar(), id, value); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -203,16 +205,16 @@ TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
     ViewParams* params = view->GetViewParams();
     ASSERT_NE(params, nullptr);
 
-    MoveSlider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER, 800);
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER), 800);
     EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:800");
     EXPECT_EQ(params->GetWW(), 800.0);
     EXPECT_EQ(params->GetWL(), 2000.0);
-    MoveSlider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER, 1200);
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER), 1200);
     EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_CENTRE), L"WL:1200");
     EXPECT_EQ(params->GetWL(), 1200.0);
     EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
 
-    MoveSlider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER, 0);
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER), 0);
     EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:0");
     EXPECT_EQ(params->GetWW(), 800.0);
     EXPECT_FALSE(view->GetRenderer()->IsUpdating());
@@ -263,13 +265,6 @@ TEST_F(CMainFrame, NavigationControlsFollowTheActivePaneAndNavigate)
         EXPECT_EQ(slider(LX_ID_TIME_SLIDER)->GetValue(), expected.frame);
         EXPECT_EQ(box(LX_ID_GOTO_TIME)->GetValue(), wxString::Format(L"%d", expected.frame + 1));
     };
-    const auto moveSlider = [&](int id, int value) {
-        slider(id)->SetValue(value);
-        wxCommandEvent moved(wxEVT_SLIDER, id);
-        moved.SetEventObject(slider(id));
-        moved.SetInt(value);
-        slider(id)->GetEventHandler()->ProcessEvent(moved);
-    };
     const auto typeInto = [&](int id, const wxString& text) {
         box(id)->ChangeValue(text);
         wxCommandEvent enter(wxEVT_TEXT_ENTER, id);
@@ -296,12 +291,12 @@ TEST_F(CMainFrame, NavigationControlsFollowTheActivePaneAndNavigate)
     }
     {
         SCOPED_TRACE("slice slider");
-        moveSlider(LX_ID_SLICE_SLIDER, 1);
+        MoveSlider(slider(LX_ID_SLICE_SLIDER), 1);
         expectShown({1, 0});
     }
     {
         SCOPED_TRACE("time slider");
-        moveSlider(LX_ID_TIME_SLIDER, 2);
+        MoveSlider(slider(LX_ID_TIME_SLIDER), 2);
         expectShown({1, 2});
     }
     {
@@ -456,13 +451,39 @@ TEST_F(CMainFrame, HistogramPaneFloatsHiddenUntilItsCommandsShowIt)
     LxPostCommand(main, LX_ID_VIEW_HISTOGRAM);
     EXPECT_FALSE(info.IsShown());
     EXPECT_EQ(LxUpdateCommand(main, LX_ID_VIEW_HISTOGRAM).ticked, false);
-    // The window width's pane shows it again and gives it the focus.
-    LxPostCommand(main, LX_ID_SHOW_HISTOGRAM);
-    EXPECT_TRUE(info.IsShown());
+    // A click on the window width's pane shows it again and gives it the focus.
+    wxRect widthPane;
+    ASSERT_TRUE(main->GetLxStatusBar()->GetElementRect(::CMainFrame::ID_WINDOW_WIDTH, widthPane));
+    LxMouse(main->GetLxStatusBar(), wxEVT_LEFT_UP, widthPane.x + widthPane.width / 2,
+            widthPane.y + widthPane.height / 2, false);
+    EXPECT_TRUE(LxPumpUntil([&info] { return info.IsShown(); }));
     EXPECT_TRUE(LxPumpUntil([histogram] {
         const wxWindow* focus = wxWindow::FindFocus();
         return focus != nullptr && (focus == histogram || histogram->IsDescendant(const_cast<wxWindow*>(focus)));
     }));
+}
+
+TEST_F(CMainFrame, TheVisualLookChosenIsAppliedTickedAndKeptForTheNextStart)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    // The default look, then another one chosen.
+    EXPECT_EQ(LxGetApplicationLook(), ::CMainFrame::kDefaultLook);
+    EXPECT_TRUE(LxUpdateCommand(main, ::CMainFrame::kDefaultLook).ticked);
+    LxPostCommand(main, 145);
+    EXPECT_EQ(LxGetApplicationLook(), 145);
+    EXPECT_TRUE(LxUpdateCommand(main, 145).ticked);
+    EXPECT_FALSE(LxUpdateCommand(main, ::CMainFrame::kDefaultLook).ticked);
+    int stored = 0;
+    EXPECT_TRUE(LxSettingsStore(L"Application").Read(::CMainFrame::kLookKey, stored));
+    EXPECT_EQ(stored, 145);
+
+    CloseMainWindow();
+    Exit();
+    LxSetApplicationLook(0);
+    ::CMainFrame* again = StartShown();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(LxGetApplicationLook(), 145);
 }
 
 TEST_F(CMainFrame, StatusBarCommandShowsAndHidesIt)

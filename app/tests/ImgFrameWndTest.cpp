@@ -278,7 +278,7 @@ TEST_F(ImgFrameWnd, SlidersPositionAndMenuBelongToTheWindowItself)
     for (const Move& move : {Move{357, 900, 356, L"WW:900", 900, 7000}, Move{359, 5000, 358, L"WL:5000", 900, 5000}})
     {
         SCOPED_TRACE(move.slider);
-        MoveStatusSlider(bar, move.slider, move.value);
+        MoveSlider(dynamic_cast<wxSlider*>(bar->GetControl(move.slider)), move.value);
         EXPECT_EQ(bar->GetPaneText(move.pane), move.text);
         EXPECT_EQ(view->GetViewParams()->GetWW(), move.width);
         EXPECT_EQ(view->GetViewParams()->GetWL(), move.centre);

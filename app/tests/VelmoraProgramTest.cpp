@@ -330,11 +330,15 @@ std::set<std::string> FilesEndingIn(const fs::path& folder, const std::string& e
     return names;
 }
 
-/// The display's window tree as xwininfo lists it: names and classes.
+/// The display's window tree as xwininfo lists it: names and classes. A
+/// window that goes while the tree is walked fails the walk: it is walked again.
 std::string WindowTree()
 {
     std::string tree;
-    EXPECT_EQ(LxRunTool({"xwininfo", "-root", "-tree"}, tree), 0);
+    for (int attempt = 0; attempt < 10; ++attempt)
+        if (LxRunTool({"xwininfo", "-root", "-tree"}, tree) == 0)
+            return tree;
+    ADD_FAILURE() << "xwininfo fails: " << tree;
     return tree;
 }
 
@@ -360,11 +364,17 @@ TEST_F(VelmoraProgram, OpeningTwoImageSetsPopsUpAMessage)
     LxWriteTestSeriesInOrder(scratch / "two", {series, series});
 
     const std::unique_ptr<LxTestProgram> program = Start({(scratch / "two").string()});
+    // The alert stays for a while only: once seen, it counts.
     std::string tree;
+    bool seen = false;
     EXPECT_TRUE(LxWaitUntil(
-        [&tree] {
-            tree = WindowTree();
-            return tree.find("\"Message\": (") != std::string::npos;
+        [&] {
+            if (!seen)
+            {
+                tree = WindowTree();
+                seen = tree.find("\"Message\": (") != std::string::npos;
+            }
+            return seen;
         },
         int(std::chrono::milliseconds(kLimit).count())))
         << tree;
