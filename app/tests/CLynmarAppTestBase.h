@@ -1,12 +1,17 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/slider.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "CLynmarDoc.h"
@@ -106,6 +111,40 @@ protected:
         moved.SetEventObject(slider);
         moved.SetInt(value);
         slider->GetEventHandler()->ProcessEvent(moved);
+    }
+
+    /// Right-clicks the middle of the view and, once its menu is up, shows it
+    /// to `shown` and types the keys (wx key codes) into it as the user does;
+    /// whether the menu came up.
+    static bool TypeIntoViewMenu(wxWindow* view, const std::vector<int>& keys,
+                                 const std::function<void(wxMenu& menu)>& shown = {})
+    {
+        std::atomic<bool> up{false};
+        wxMenu* menu = nullptr;
+        const auto onOpen = [&menu](wxMenuEvent& event) {
+            menu = event.GetMenu();
+            event.Skip();
+        };
+        view->Bind(wxEVT_MENU_OPEN, onOpen);
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (up || menu == nullptr || !menu->m_popupShown)
+                return;
+            up = true;
+            timer.Stop();
+            if (shown)
+                shown(*menu);
+            wxUIActionSimulator user;
+            for (const int key : keys)
+                user.Char(key);
+        });
+        timer.Start(10);
+        const wxSize size = view->GetClientSize();
+        LxMouse(view, wxEVT_RIGHT_DOWN, size.x / 2, size.y / 2, false);
+        LxMouse(view, wxEVT_RIGHT_UP, size.x / 2, size.y / 2, false);
+        timer.Stop();
+        view->Unbind(wxEVT_MENU_OPEN, onOpen);
+        return up;
     }
 
     static CMainFrame* MainWindow() { return dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()); }

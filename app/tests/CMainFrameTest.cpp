@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <filesystem>
 #include <string>
@@ -18,8 +17,6 @@
 #include <wx/slider.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
-#include <wx/uiaction.h>
 
 #include "CLynmarAppTestBase.h"
 #include "COutputWnd.h"
@@ -542,28 +539,7 @@ TEST_F(CMainFrame, ASliceViewsMenuShowsAndItsNewWindowReachesTheApplication)
     wxTheApp->Bind(wxEVT_MENU, onNewWindow, LX_ID_NEW_IMAGE_WINDOW);
 
     // Once the menu is up, the user picks its third item, "Show image in a separated window".
-    std::atomic<bool> shown{false};
-    wxMenu* menu = nullptr;
-    view->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-        menu = event.GetMenu();
-        event.Skip();
-    });
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (shown || menu == nullptr || !menu->m_popupShown)
-            return;
-        shown = true;
-        timer.Stop();
-        wxUIActionSimulator user;
-        for (int key : {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN})
-            user.Char(key);
-    });
-    timer.Start(10);
-    const wxSize size = view->GetClientSize();
-    LxMouse(view, wxEVT_RIGHT_DOWN, size.x / 2, size.y / 2, false);
-    LxMouse(view, wxEVT_RIGHT_UP, size.x / 2, size.y / 2, false);
-    timer.Stop();
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(TypeIntoViewMenu(view, {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN}));
     EXPECT_TRUE(LxPumpUntil([&reached] { return reached > 0; }));
     EXPECT_EQ(reached, 1);
     wxTheApp->Unbind(wxEVT_MENU, onNewWindow, LX_ID_NEW_IMAGE_WINDOW);

@@ -5,15 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <wx/menu.h>
-#include <wx/timer.h>
 #include <wx/toolbar.h>
-#include <wx/uiaction.h>
 
 #include "CLynmarAppTestBase.h"
 #include "LxCommandIds.h"
@@ -297,27 +294,10 @@ TEST_F(ImgFrameWnd, SlidersPositionAndMenuBelongToTheWindowItself)
     EXPECT_TRUE(mainBar->GetPaneText(::CMainFrame::ID_X_COORDINATE).empty());
 
     // A right click shows the slice view's menu over this window's pane; Escape closes it.
-    std::atomic<bool> shown{false};
-    wxMenu* menu = nullptr;
     bool newFrameItem = false;
-    view->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-        menu = event.GetMenu();
-        newFrameItem = menu != nullptr && menu->FindItem(LX_ID_SHOW_NEW_FRAME) != nullptr;
-        event.Skip();
-    });
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (shown || menu == nullptr || !menu->m_popupShown)
-            return;
-        shown = true;
-        timer.Stop();
-        wxUIActionSimulator().Char(WXK_ESCAPE);
-    });
-    timer.Start(10);
-    LxMouse(view, wxEVT_RIGHT_DOWN, size.x / 2, size.y / 2, false);
-    LxMouse(view, wxEVT_RIGHT_UP, size.x / 2, size.y / 2, false);
-    timer.Stop();
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(TypeIntoViewMenu(view, {WXK_ESCAPE}, [&newFrameItem](wxMenu& menu) {
+        newFrameItem = menu.FindItem(LX_ID_SHOW_NEW_FRAME) != nullptr;
+    }));
     EXPECT_TRUE(newFrameItem);
 }
 
