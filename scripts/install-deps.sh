@@ -13,6 +13,7 @@ BUILD_PKGS=(
   libx11-dev # the process tests and benchmarks read the program's window on the X display
   lld # links in about half the time of ld.bfd
   libgtk-3-dev # the main window names its class on the X display (GDK's X11 window under wx)
+  libxtst-dev # the process tests click and type into the program's windows as the user does
 )
 TEST_PKGS=(
   dcmtk libopenjp2-tools libgdcm-tools

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Velmora and runs its tests in four passes:
 #   headless   every test but the window tests, with no display at all (build/)
-#   gui        the window tests (CTest label "gui") under Xvfb (build/)
+#   gui        the window tests (CTest label "gui") under Xvfb (build/), then
+#              the viewer started as the README starts it
 #   asan       every test under AddressSanitizer and UndefinedBehaviorSanitizer,
 #              the window tests under Xvfb (build-asan/)
 #   tsan       the suites that run threads under ThreadSanitizer, the window
@@ -50,6 +51,7 @@ tsan_suites=(
   LxSlice3DViewTest
   LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid HistogramPane
   CLynmarApp CMainFrame AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation COutputWnd VolumeWnd
+  ImgFrameWnd # the secondary image windows, with their own views
 )
 tsan_labels=(render)
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"
@@ -124,6 +126,23 @@ build_sanitized() { # <build dir> <address|thread>
 run_headless() { (cd build && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 300 -LE gui); }
 run_gui() { (cd build && "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 300 -L gui); }
 
+# scripts/run-viewer.sh under Xvfb, with a sample and a user's folders of its
+# own: its window shows the sample's slice, and SIGTERM ends it with code 0
+# (the script ends by running the viewer in its own process).
+run_viewer() {
+  local scratch rc=0
+  scratch=$(mktemp -d)
+  "${xvfb[@]}" env VELMORA_SAMPLE_DIR="$scratch/sample" XDG_DATA_HOME="$scratch/data" \
+    XDG_CONFIG_HOME="$scratch/config" TMPDIR="$scratch" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
+    bash -c 'bash scripts/run-viewer.sh >"$TMPDIR/viewer.out" 2>&1 & viewer=$!
+             bin/VelmoraCheckSample "$viewer" 600 || { kill -KILL "$viewer"; exit 1; }
+             kill -TERM "$viewer"; wait "$viewer"; code=$?
+             echo "viewer ended with code $code"; exit "$code"' || rc=1
+  [ "$rc" -eq 0 ] || cat "$scratch/viewer.out"
+  rm -rf "$scratch"
+  return $rc
+}
+
 run_asan() {
   local rc=0 asan="halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
@@ -150,10 +169,12 @@ run_tsan() {
 if pass "build" build_main; then
   pass "headless tests" run_headless || true
   pass "gui tests" run_gui || true
+  pass "viewer" run_viewer || true
   pass "header check" check_headers || true
 else
   skip "headless tests" "build failed"
   skip "gui tests" "build failed"
+  skip "viewer" "build failed"
   skip "header check" "build failed"
 fi
 pass "include check" bash scripts/check-includes.sh || true

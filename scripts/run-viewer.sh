@@ -9,10 +9,6 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 
-if [ ! -x bin/Velmora ]; then
-  echo "Velmora's libraries are built in bin/; the viewer program itself is not part of this build yet."
-  exit 0
-fi
 sample="${VELMORA_SAMPLE_DIR:-$HOME/.cache/velmora-sample}"
 bin/VelmoraMakeSample "$sample"
 exec bin/Velmora "$sample"

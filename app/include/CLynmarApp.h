@@ -4,10 +4,12 @@
 #include <vector>
 
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include "LxApp.h"
 
 class LxDocTemplate;
+class ImgFrameWnd;
 class LxFrameEx;
 class wxCommandEvent;
 
@@ -17,11 +19,14 @@ extern const unsigned WM_OUTPUTWND_REFRESH;
 /// The program's application object. Start-up prepares the process (fault
 /// handlers, the message box of error reports, SIGTERM, SIGINT and SIGHUP,
 /// the per-user folders, the options, stale slice caches, the log, the event
-/// sender), registers the main document template and makes the first
-/// document with the main window from the command line's arguments.
-/// Shutdown saves the patient index and the options, destroys the
-/// process-wide services and deletes the slice caches, in that order. One
-/// instance, wx's application object; UI thread.
+/// sender), registers the main and the secondary document templates and
+/// makes the first document with the main window from the command line's
+/// arguments. New Window opens the main window's current slice in a
+/// secondary image window. Shutdown saves the patient index and the options,
+/// closes the secondary windows still open through their close path,
+/// destroys the process-wide services and deletes the slice caches, in that
+/// order. The main window alone is the top window: once it has gone, none
+/// stands in for it. One instance, wx's application object; UI thread.
 class CLynmarApp : public LxApp
 {
 public:
@@ -48,6 +53,18 @@ public:
     /// handed to the document (a folder first: that folder alone; else every
     /// argument as a file) and emptied.
     void OnFileNew();
+    /// Command 20007: the active pane of the main window, when it is a slice
+    /// view with a valid location and the main document holds a project,
+    /// opens in a new secondary window at that location, sharing the
+    /// project. A window or document that cannot be made (or set up) is
+    /// undone and "Failed to create empty document." shown.
+    void OnNewWindow();
+    /// The secondary windows opened and not yet destroyed, in opening order.
+    std::vector<ImgFrameWnd*> GetSecondaryWindows() const;
+
+    /// The main window; null before it exists and once it has gone (never a
+    /// secondary window).
+    wxWindow* GetTopWindow() const override;
 
     /// The program's arguments, verbatim, until the first document takes them;
     /// `notUtf8` are the ones left out, logged once the log exists.
@@ -79,8 +96,14 @@ private:
     /// window's, else the main window; null when neither is a frame with a document.
     LxFrameEx* _GetActiveFrame() const;
     void _OnFileNewCommand(wxCommandEvent& event);
+    void _OnNewWindowCommand(wxCommandEvent& event);
+    /// Closes the secondary windows still open, as their close box does, and
+    /// deletes them before the services their views use go.
+    void _CloseSecondaryWindows();
 
     std::unique_ptr<LxDocTemplate> m_mainTemplate;
+    std::unique_ptr<LxDocTemplate> m_secondaryTemplate;
+    std::vector<wxWeakRef<ImgFrameWnd>> m_secondaryWindows;
     std::vector<wxString> m_pathArguments;
     std::vector<wxString> m_notUtf8;
     wxString m_helpFile;

@@ -17,6 +17,7 @@ class LxMessageEvent;
 class LxStatusBar;
 class wxCloseEvent;
 class wxCommandEvent;
+class wxFrame;
 class wxPanel;
 class wxSlider;
 class wxTextCtrl;
@@ -118,6 +119,20 @@ public:
     /// The window width and centre of the view's image set in the status bar
     /// (sliders over the range of channel 0's values) and in the histogram pane.
     void UpdateWindowingControls(LxSliceView* view);
+
+    /// The status bar of the program's windows, made and set in `frame`: the
+    /// four coordinate panes, the free pane, the window width (clickable) and
+    /// centre with their sliders.
+    static LxStatusBar* BuildStatusBar(wxFrame* frame);
+    /// The position, "%.1f" each, in the bar's four coordinate panes.
+    static void ShowPosition(LxStatusBar* bar, const LxTuple4D<double>& position);
+    /// The view's window in the bar's window controls, the sliders over the
+    /// range of channel 0's values; false (nothing shown) when the view has
+    /// no window or its image no statistics yet.
+    static bool ShowWindowing(LxStatusBar* bar, LxSliceView* view);
+    /// A window slider of the bar moved: its pane's text, then the
+    /// document's window from both sliders (not for a width below 1).
+    static void OnWindowSliderMoved(LxStatusBar* bar, int sliderId, LxDocument* document);
 
     /// Shows or hides the docking pane; one that is then 3 pixels wide or high
     /// or less floats in a 300 × 300 rectangle at its top-left corner.

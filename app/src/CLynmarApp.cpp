@@ -10,6 +10,7 @@
 
 #include "CLynmarDoc.h"
 #include "CMainFrame.h"
+#include "ImgFrameWnd.h"
 #include "LxAnnotation.h"
 #include "LxCode.h"
 #include "LxComError.h"
@@ -28,6 +29,7 @@
 #include "LxRep.h"
 #include "LxReporter.h"
 #include "LxSlide.h"
+#include "LxSliceView.h"
 #include "LxThreadPool.h"
 
 const unsigned WM_OUTPUTWND_REFRESH = LxRegisterWindowMessage(L"WM_OUTPUTWND_REFRESH");
@@ -80,9 +82,17 @@ wxString CommonDataFile(const LxApp& app, const wchar_t* name)
 CLynmarApp::CLynmarApp()
 {
     Bind(wxEVT_MENU, &CLynmarApp::_OnFileNewCommand, this, ID_FILE_NEW);
+    Bind(wxEVT_MENU, &CLynmarApp::_OnNewWindowCommand, this, LX_ID_NEW_IMAGE_WINDOW);
 }
 
 CLynmarApp::~CLynmarApp() = default;
+
+wxWindow* CLynmarApp::GetTopWindow() const
+{
+    // wx would take the first top-level window left, a secondary window
+    // once the main one has gone; the views take the top window for the main one.
+    return m_topWindow;
+}
 
 CLynmarApp* CLynmarApp::Get()
 {
@@ -136,6 +146,14 @@ bool CLynmarApp::InitInstance()
                                                          frame->Destroy();
                                                          return nullptr;
                                                      });
+    m_secondaryTemplate = std::make_unique<LxDocTemplate>([] { return new CLynmarDoc; },
+                                                          [](LxDocument* document) -> LxFrameWnd* {
+                                                              auto* frame = new ImgFrameWnd;
+                                                              if (frame->Create(document))
+                                                                  return frame;
+                                                              frame->Destroy();
+                                                              return nullptr;
+                                                          });
     _LogArgumentsLeftOut();
     OnFileNew();
     auto* main = dynamic_cast<LxFrameEx*>(GetTopWindow());
@@ -266,11 +284,62 @@ void CLynmarApp::OnFileNew()
     m_pathArguments.clear();
 }
 
+void CLynmarApp::_OnNewWindowCommand(wxCommandEvent&)
+{
+    OnNewWindow();
+}
+
+void CLynmarApp::OnNewWindow()
+{
+    auto* main = dynamic_cast<LxFrameEx*>(GetTopWindow());
+    auto* mainDocument = main != nullptr ? dynamic_cast<CLynmarDoc*>(main->GetDocument()) : nullptr;
+    auto* pane = main != nullptr ? dynamic_cast<LxSliceView*>(main->GetActivePane()) : nullptr;
+    if (mainDocument == nullptr || pane == nullptr || !m_secondaryTemplate)
+        return;
+    const LxSliceLoc location = pane->GetSlice();
+    const boost::intrusive_ptr<LxProject> project = mainDocument->GetProject();
+    if (!location.IsValid() || !project)
+        return;
+
+    LxDocument* document = m_secondaryTemplate->CreateNewDocument();
+    // The frame takes the document over, also when it cannot be made.
+    LxFrameWnd* frame = document != nullptr ? m_secondaryTemplate->CreateNewFrame(document) : nullptr;
+    if (frame == nullptr || !document->OnNewDocument())
+    {
+        if (frame != nullptr)
+            frame->Destroy();
+        ShowErrorBox(L"Failed to create empty document.");
+        return;
+    }
+    m_secondaryWindows.emplace_back(dynamic_cast<ImgFrameWnd*>(frame));
+    m_secondaryTemplate->InitialUpdateFrame(frame, document, true);
+    static_cast<CLynmarDoc*>(document)->AttachProject(project, location);
+}
+
+std::vector<ImgFrameWnd*> CLynmarApp::GetSecondaryWindows() const
+{
+    std::vector<ImgFrameWnd*> open;
+    for (const wxWeakRef<ImgFrameWnd>& window : m_secondaryWindows)
+        if (window)
+            open.push_back(window.get());
+    return open;
+}
+
+void CLynmarApp::_CloseSecondaryWindows()
+{
+    for (ImgFrameWnd* window : GetSecondaryWindows())
+        if (!window->IsBeingDeleted())
+            window->Close(true);
+    m_secondaryWindows.clear();
+    DeletePendingObjects();
+}
+
 int CLynmarApp::ExitInstance()
 {
     _Guarded([this] {
         _SavePatientIndex();
         LxOptions::Instance()->Save();
+        _CloseSecondaryWindows();
         LxEventSender::Destroy();
         LxLog::Instance()->LogMessage(LxLogger::LOG_DEBUG, 1, L"Application exited");
         // While the options still name the configured temporary folder.
@@ -281,6 +350,7 @@ int CLynmarApp::ExitInstance()
         LxReporter::Destroy();
         LxThreadPool::Destroy();
         m_mainTemplate.reset();
+        m_secondaryTemplate.reset();
         LxProfiler::Report();
     });
     return 0;

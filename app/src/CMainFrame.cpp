@@ -138,28 +138,34 @@ bool CMainFrame::OnCreateClient(LxDocument* document)
 
 bool CMainFrame::_CreateStatusBar()
 {
-    m_statusBar = new LxStatusBar(this, wxID_ANY);
-    SetStatusBar(m_statusBar);
+    m_statusBar = BuildStatusBar(this);
+    return m_statusBar != nullptr;
+}
+
+LxStatusBar* CMainFrame::BuildStatusBar(wxFrame* frame)
+{
+    auto* bar = new LxStatusBar(frame, wxID_ANY);
+    frame->SetStatusBar(bar);
     // Menu help would overwrite the first pane, the x coordinate.
-    SetStatusBarPane(-1);
-    const int coordinate = m_statusBar->PaneWidthFor(L"0000.0");
+    frame->SetStatusBarPane(-1);
+    const int coordinate = bar->PaneWidthFor(L"0000.0");
     for (int id : {ID_X_COORDINATE, ID_Y_COORDINATE, ID_Z_COORDINATE, ID_T_COORDINATE})
-        m_statusBar->AddPane(id, wxString(), coordinate);
-    m_statusBar->AddPane(ID_STATUS_PANE, wxString(), -1);
+        bar->AddPane(id, wxString(), coordinate);
+    bar->AddPane(ID_STATUS_PANE, wxString(), -1);
     const wxString width = LxFormat(kWidthFormat, 10000);
     const wxString centre = LxFormat(kCentreFormat, 10000);
-    m_statusBar->AddPane(ID_WINDOW_WIDTH, width, m_statusBar->PaneWidthFor(width), true);
-    m_statusBar->AddControl(ID_WINDOW_WIDTH_SLIDER,
-                            new wxSlider(m_statusBar, ID_WINDOW_WIDTH_SLIDER, kWindowSliderStart, 0,
-                                         kWindowSliderMax, wxDefaultPosition, wxSize(kWindowSliderWidth, -1)),
-                            kWindowSliderWidth);
-    m_statusBar->AddPane(ID_WINDOW_CENTRE, centre, m_statusBar->PaneWidthFor(centre));
-    m_statusBar->AddControl(ID_WINDOW_CENTRE_SLIDER,
-                            new wxSlider(m_statusBar, ID_WINDOW_CENTRE_SLIDER, kWindowSliderStart, 0,
-                                         kWindowSliderMax, wxDefaultPosition, wxSize(kWindowSliderWidth, -1)),
-                            kWindowSliderWidth);
-    m_statusBar->RecalcLayout();
-    return true;
+    bar->AddPane(ID_WINDOW_WIDTH, width, bar->PaneWidthFor(width), true);
+    bar->AddControl(ID_WINDOW_WIDTH_SLIDER,
+                    new wxSlider(bar, ID_WINDOW_WIDTH_SLIDER, kWindowSliderStart, 0, kWindowSliderMax,
+                                 wxDefaultPosition, wxSize(kWindowSliderWidth, -1)),
+                    kWindowSliderWidth);
+    bar->AddPane(ID_WINDOW_CENTRE, centre, bar->PaneWidthFor(centre));
+    bar->AddControl(ID_WINDOW_CENTRE_SLIDER,
+                    new wxSlider(bar, ID_WINDOW_CENTRE_SLIDER, kWindowSliderStart, 0, kWindowSliderMax,
+                                 wxDefaultPosition, wxSize(kWindowSliderWidth, -1)),
+                    kWindowSliderWidth);
+    bar->RecalcLayout();
+    return bar;
 }
 
 ILxProgressId CMainFrame::OnInitProgress(long total, const wchar_t* text, int)
@@ -228,12 +234,17 @@ void CMainFrame::OnStopProgress(ILxProgressId id)
 
 void CMainFrame::OnViewMouseMove(const LxTuple4D<double>& position)
 {
-    if (m_statusBar == nullptr)
+    ShowPosition(m_statusBar, position);
+}
+
+void CMainFrame::ShowPosition(LxStatusBar* bar, const LxTuple4D<double>& position)
+{
+    if (bar == nullptr)
         return;
-    m_statusBar->SetPaneText(ID_X_COORDINATE, LxFormat(L"%.1f", position.x));
-    m_statusBar->SetPaneText(ID_Y_COORDINATE, LxFormat(L"%.1f", position.y));
-    m_statusBar->SetPaneText(ID_Z_COORDINATE, LxFormat(L"%.1f", position.z));
-    m_statusBar->SetPaneText(ID_T_COORDINATE, LxFormat(L"%.1f", position.t));
+    bar->SetPaneText(ID_X_COORDINATE, LxFormat(L"%.1f", position.x));
+    bar->SetPaneText(ID_Y_COORDINATE, LxFormat(L"%.1f", position.y));
+    bar->SetPaneText(ID_Z_COORDINATE, LxFormat(L"%.1f", position.z));
+    bar->SetPaneText(ID_T_COORDINATE, LxFormat(L"%.1f", position.t));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -370,53 +381,62 @@ void CMainFrame::OnSliceViewChanged(LxSliceView* view)
 
 void CMainFrame::UpdateWindowingControls(LxSliceView* view)
 {
+    if (ShowWindowing(m_statusBar, view) && m_histogramPane != nullptr)
+    {
+        const ViewParams* params = view->GetViewParams();
+        m_histogramPane->UpdateWndSettings(params->GetWW(), params->GetWL());
+    }
+}
+
+bool CMainFrame::ShowWindowing(LxStatusBar* bar, LxSliceView* view)
+{
     ViewParams* params = view != nullptr ? view->GetViewParams() : nullptr;
     if (params == nullptr)
-        return;
+        return false;
     const LxSliceLoc location = view->GetSlice();
     const boost::intrusive_ptr<const LxImageHandler> image = location.IsValid() ? location.GetImage() : nullptr;
     LxRasterStats stats;
     if (!image || !image->GetStatistics(0, stats))
-        return;
+        return false;
     const double width = params->GetWW();
     const double centre = params->GetWL();
-    auto* widthSlider = m_statusBar != nullptr ? dynamic_cast<wxSlider*>(m_statusBar->GetControl(ID_WINDOW_WIDTH_SLIDER))
-                                               : nullptr;
-    auto* centreSlider =
-        m_statusBar != nullptr ? dynamic_cast<wxSlider*>(m_statusBar->GetControl(ID_WINDOW_CENTRE_SLIDER)) : nullptr;
-    if (widthSlider != nullptr && centreSlider != nullptr && m_statusBar->HasElement(ID_WINDOW_WIDTH) &&
-        m_statusBar->HasElement(ID_WINDOW_CENTRE))
+    auto* widthSlider = bar != nullptr ? dynamic_cast<wxSlider*>(bar->GetControl(ID_WINDOW_WIDTH_SLIDER)) : nullptr;
+    auto* centreSlider = bar != nullptr ? dynamic_cast<wxSlider*>(bar->GetControl(ID_WINDOW_CENTRE_SLIDER)) : nullptr;
+    if (widthSlider != nullptr && centreSlider != nullptr && bar->HasElement(ID_WINDOW_WIDTH) &&
+        bar->HasElement(ID_WINDOW_CENTRE))
     {
         const int minimum = Rounded(stats.Min());
         const int maximum = Rounded(stats.Max());
         widthSlider->SetRange(0, std::max(maximum - minimum, 0));
         widthSlider->SetValue(Rounded(width));
-        m_statusBar->SetPaneText(ID_WINDOW_WIDTH, LxFormat(kWidthFormat, Rounded(width)));
+        bar->SetPaneText(ID_WINDOW_WIDTH, LxFormat(kWidthFormat, Rounded(width)));
         centreSlider->SetRange(minimum, std::max(maximum, minimum));
         centreSlider->SetValue(Rounded(centre));
-        m_statusBar->SetPaneText(ID_WINDOW_CENTRE, LxFormat(kCentreFormat, Rounded(centre)));
-        m_statusBar->Refresh();
+        bar->SetPaneText(ID_WINDOW_CENTRE, LxFormat(kCentreFormat, Rounded(centre)));
+        bar->Refresh();
     }
-    if (m_histogramPane != nullptr)
-        m_histogramPane->UpdateWndSettings(width, centre);
+    return true;
 }
 
 void CMainFrame::_OnWindowSlider(wxCommandEvent& event)
 {
-    if (m_statusBar == nullptr)
-        return;
-    auto* widthSlider = dynamic_cast<wxSlider*>(m_statusBar->GetControl(ID_WINDOW_WIDTH_SLIDER));
-    auto* centreSlider = dynamic_cast<wxSlider*>(m_statusBar->GetControl(ID_WINDOW_CENTRE_SLIDER));
+    OnWindowSliderMoved(m_statusBar, event.GetId(), GetDocument());
+}
+
+void CMainFrame::OnWindowSliderMoved(LxStatusBar* bar, int sliderId, LxDocument* document)
+{
+    auto* widthSlider = bar != nullptr ? dynamic_cast<wxSlider*>(bar->GetControl(ID_WINDOW_WIDTH_SLIDER)) : nullptr;
+    auto* centreSlider = bar != nullptr ? dynamic_cast<wxSlider*>(bar->GetControl(ID_WINDOW_CENTRE_SLIDER)) : nullptr;
     if (widthSlider == nullptr || centreSlider == nullptr)
         return;
-    if (event.GetId() == ID_WINDOW_WIDTH_SLIDER)
-        m_statusBar->SetPaneText(ID_WINDOW_WIDTH, LxFormat(kWidthFormat, widthSlider->GetValue()));
+    if (sliderId == ID_WINDOW_WIDTH_SLIDER)
+        bar->SetPaneText(ID_WINDOW_WIDTH, LxFormat(kWidthFormat, widthSlider->GetValue()));
     else
-        m_statusBar->SetPaneText(ID_WINDOW_CENTRE, LxFormat(kCentreFormat, centreSlider->GetValue()));
+        bar->SetPaneText(ID_WINDOW_CENTRE, LxFormat(kCentreFormat, centreSlider->GetValue()));
     // A width of 0 is no window: the views would draw nothing with it.
     if (widthSlider->GetValue() < 1)
         return;
-    if (LxDocument* document = GetDocument())
+    if (document != nullptr)
         document->UpdateWindowing(widthSlider->GetValue(), centreSlider->GetValue(), true, false);
 }
 

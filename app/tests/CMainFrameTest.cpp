@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <filesystem>
 #include <string>
@@ -18,8 +17,6 @@
 #include <wx/slider.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
-#include <wx/uiaction.h>
 
 #include "CLynmarAppTestBase.h"
 #include "COutputWnd.h"
@@ -53,20 +50,6 @@ namespace
 class CMainFrame : public CLynmarAppTestBase
 {
 protected:
-    /// Starts the program with an index that loads (no rebuild scan beside the
-    /// test) and waits until its main window is on the screen.
-    ::CMainFrame* StartShown()
-    {
-        fs::create_directories(user.CommonData());
-        LxWriteFile(user.CommonData() / "Patients.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Patients />\n");
-        EXPECT_TRUE(Start());
-        ::CMainFrame* main = MainWindow();
-        EXPECT_NE(main, nullptr);
-        if (main != nullptr)
-            EXPECT_TRUE(LxPumpUntil([main] { return main->IsShownOnScreen(); }));
-        return main;
-    }
-
     /// A series of three 4 × 3 slices with values 1000 (slice 0, first pixel)
     /// to 3023 (slice 2, last pixel: 1000 · 3 + 10 · 2 + 3), window 1500 at 2000 in the files.
     fs::path WriteSeries(const std::string& name) const
@@ -83,38 +66,12 @@ protected:
     /// Opens the folder in the main document and waits until the image's
     /// statistics cover every slice and the active slice view has its
     /// window; that view.
-    LxSliceView* OpenAndSettle(const fs::path& folder)
-    {
-        MainDocument()->OpenDirectory(LxPathText(folder));
-        LxSliceView* view = MainDocument()->GetActiveSliceView();
-        EXPECT_NE(view, nullptr);
-        if (view == nullptr)
-            return nullptr;
-        // The first pass takes the window from the files.
-        EXPECT_TRUE(LxPumpUntil([view] {
-            const auto image = view->GetSlice().GetImage();
-            LxRasterStats stats;
-            const ViewParams* params = view->GetViewParams();
-            return image && image->GetStatistics(0, stats) && stats.Pixels() == 3 * 4 * 3 && params != nullptr &&
-                   params->GetWW() > 0 && view->GetRenderer() != nullptr && !view->GetRenderer()->IsUpdating();
-        }));
-        return view;
-    }
+    static LxSliceView* OpenAndSettle(const fs::path& folder) { return OpenInMainAndSettle(folder, 3 * 4 * 3); }
 
     static wxString Pane(int id) { return MainWindow()->GetLxStatusBar()->GetPaneText(id); }
     static wxSlider* Slider(int id)
     {
         return dynamic_cast<wxSlider*>(MainWindow()->GetLxStatusBar()->GetControl(id));
-    }
-    /// Moves the slider as the user does: the value, then its event.
-    static void MoveSlider(wxSlider* slider, int value)
-    {
-        ASSERT_NE(slider, nullptr);
-        slider->SetValue(value);
-        wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
-        moved.SetEventObject(slider);
-        moved.SetInt(value);
-        slider->GetEventHandler()->ProcessEvent(moved);
     }
 };
 
@@ -582,28 +539,7 @@ TEST_F(CMainFrame, ASliceViewsMenuShowsAndItsNewWindowReachesTheApplication)
     wxTheApp->Bind(wxEVT_MENU, onNewWindow, LX_ID_NEW_IMAGE_WINDOW);
 
     // Once the menu is up, the user picks its third item, "Show image in a separated window".
-    std::atomic<bool> shown{false};
-    wxMenu* menu = nullptr;
-    view->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-        menu = event.GetMenu();
-        event.Skip();
-    });
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (shown || menu == nullptr || !menu->m_popupShown)
-            return;
-        shown = true;
-        timer.Stop();
-        wxUIActionSimulator user;
-        for (int key : {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN})
-            user.Char(key);
-    });
-    timer.Start(10);
-    const wxSize size = view->GetClientSize();
-    LxMouse(view, wxEVT_RIGHT_DOWN, size.x / 2, size.y / 2, false);
-    LxMouse(view, wxEVT_RIGHT_UP, size.x / 2, size.y / 2, false);
-    timer.Stop();
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(TypeIntoViewMenu(view, {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN}));
     EXPECT_TRUE(LxPumpUntil([&reached] { return reached > 0; }));
     EXPECT_EQ(reached, 1);
     wxTheApp->Unbind(wxEVT_MENU, onNewWindow, LX_ID_NEW_IMAGE_WINDOW);

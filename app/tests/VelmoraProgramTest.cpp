@@ -356,6 +356,7 @@ TEST_F(VelmoraProgram, ItsWindowBearsItsClassAndASigtermSavesTheProjectAndTheCac
     EXPECT_EQ(FilesEndingIn(user.AppDataDir(), ".qors").size(), 1u);
     EXPECT_EQ(FilesEndingIn(user.TempDir(), ".qorbin"), std::set<std::string>{});
 }
+
 TEST_F(VelmoraProgram, OpeningTwoImageSetsPopsUpAMessage)
 {
     LxTestSeries series;
@@ -378,5 +379,73 @@ TEST_F(VelmoraProgram, OpeningTwoImageSetsPopsUpAMessage)
         int(std::chrono::milliseconds(kLimit).count())))
         << tree;
     EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Secondary image windows
+
+/// The saved window state's file of the user, and the values of the
+/// document's two switches in it ("" for one that is missing).
+fs::path WindowStateFile(const LxTestScratchUser& user)
+{
+    return user.ConfigHome() / "Velmora" / "Velmora.2.3.conf";
+}
+
+void WriteSyncValues(const LxTestScratchUser& user, int panes, int time)
+{
+    fs::create_directories(WindowStateFile(user).parent_path());
+    LxWriteFile(WindowStateFile(user), "[CLynmarDoc]\nm_bSyncPanes=" + std::to_string(panes) +
+                                           "\nm_bTimeSync=" + std::to_string(time) + "\n");
+    fs::permissions(WindowStateFile(user), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+std::string SyncValues(const LxTestScratchUser& user)
+{
+    const std::string text = LxReadFile(WindowStateFile(user));
+    std::string values;
+    for (const char* key : {"m_bSyncPanes", "m_bTimeSync"})
+    {
+        std::smatch found;
+        values += std::regex_search(text, found, std::regex(std::string("\n") + key + "=([^\n]*)")) ? found[1].str()
+                                                                                                  : std::string();
+        values += ' ';
+    }
+    return values;
+}
+
+/// Tries the action until it succeeds, once: LxWaitUntil asks its predicate again at the end.
+template <class Action>
+bool DoneOnce(Action action)
+{
+    bool done = false;
+    return LxWaitUntil([&] { return done || (done = action()); }, int(std::chrono::milliseconds(kLimit).count()));
+}
+
+TEST_F(VelmoraProgram, ASigtermWithASecondaryWindowOpenEndsWithTheMainWindowsSyncValues)
+{
+    WriteSquares(scratch / "ct", 3, 64);
+    WriteSyncValues(user, 0, 0);
+    const std::unique_ptr<LxTestProgram> program = Start({(scratch / "ct").string()});
+    ExpectFirstSliceShown(*program);
+    // The secondary window reads other values than the main window did.
+    WriteSyncValues(user, 1, 1);
+
+    // "Show image in a separated window", the third item of the slice view's menu.
+    LxTestProgramWindow window(program->Pid());
+    ASSERT_TRUE(window.Find());
+    const int shown = window.CountShown();
+    const std::size_t logged = fs::file_size(user.LogFile());
+    ASSERT_TRUE(DoneOnce([&] { return window.Click(window.Width() / 2, window.Height() / 2, 3); }));
+    // The third of its three rows.
+    ASSERT_TRUE(DoneOnce([&] { return window.ClickInPopup(0.5, 5.0 / 6, 1); }));
+    EXPECT_TRUE(program->WaitForLine(user.LogFile(), std::regex("Load project .* DONE$"), kLimit, logged))
+        << LxReadFile(user.LogFile());
+    EXPECT_TRUE(LxWaitUntil([&] { return window.CountShown() > shown; }, int(std::chrono::milliseconds(kLimit).count())));
+
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+    EXPECT_EQ(SyncValues(user), "0 0 ");
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.back(), kExited)) << lines.back();
 }
 } // namespace

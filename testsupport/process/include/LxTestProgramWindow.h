@@ -12,7 +12,8 @@ using LxTestRgb = std::array<unsigned char, 3>;
 /// The window is the process's largest mapped top-level window; once found
 /// it keeps its contents in a backing store, so windows of other programs
 /// that cover it meanwhile change nothing read. X errors (a window that went
-/// away) only make the calls answer false. One thread uses it.
+/// away) only make the calls answer false. Clicks go through the display's
+/// test extension, as the user's would. One thread uses it.
 class LxTestProgramWindow
 {
 public:
@@ -34,7 +35,29 @@ public:
     /// Row y of the window, left to right; false when it cannot be read.
     bool Row(int y, std::vector<LxTestRgb>& row);
 
+    /// The process's shown top-level windows, popup menus included.
+    int CountShown();
+    /// The user's click of the mouse button (1 left, 3 right) at (x, y) of
+    /// the window found last, raised first, through the display's test
+    /// extension; false when another window lies over that point (nothing
+    /// is clicked then) or the display refused it.
+    bool Click(int x, int y, unsigned button);
+    /// The same click at the point (fx, fy) of the process's popup menu,
+    /// as fractions of its size; false without one (nothing is clicked then).
+    bool ClickInPopup(double fx, double fy, unsigned button);
+
 private:
+    struct Shown
+    {
+        unsigned long window;
+        int width;
+        int height;
+        /// Placed by the program itself, as popup menus are.
+        bool popup;
+    };
+
+    std::vector<Shown> _ShownWindows();
+    bool _Click(unsigned long window, int x, int y, unsigned button);
     bool _Read(int x, int y, int width, std::vector<LxTestRgb>& pixels);
 
     pid_t m_pid;

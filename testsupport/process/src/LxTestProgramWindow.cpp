@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace
 {
@@ -76,13 +77,11 @@ LxTestProgramWindow::~LxTestProgramWindow()
         XCloseDisplay(m_display);
 }
 
-bool LxTestProgramWindow::Find()
+std::vector<LxTestProgramWindow::Shown> LxTestProgramWindow::_ShownWindows()
 {
+    std::vector<Shown> shown;
     if (m_display == nullptr)
-        return false;
-    Window found = 0;
-    int width = 0;
-    int height = 0;
+        return shown;
     Checked(m_display, [&] {
         Window root = 0;
         Window parent = 0;
@@ -93,20 +92,34 @@ bool LxTestProgramWindow::Find()
         for (unsigned i = 0; i < count; ++i)
         {
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(m_display, children[i], &attributes) == 0 ||
-                attributes.map_state != IsViewable || PidOf(m_display, children[i]) != m_pid)
-                continue;
-            if (attributes.width * attributes.height > width * height)
-            {
-                found = children[i];
-                width = attributes.width;
-                height = attributes.height;
-            }
+            if (XGetWindowAttributes(m_display, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable && PidOf(m_display, children[i]) == m_pid)
+                shown.push_back({children[i], attributes.width, attributes.height, attributes.override_redirect != 0});
         }
         if (children != nullptr)
             XFree(children);
         return true;
     });
+    return shown;
+}
+
+int LxTestProgramWindow::CountShown()
+{
+    return int(_ShownWindows().size());
+}
+
+bool LxTestProgramWindow::Find()
+{
+    Window found = 0;
+    int width = 0;
+    int height = 0;
+    for (const Shown& window : _ShownWindows())
+        if (window.width * window.height > width * height)
+        {
+            found = window.window;
+            width = window.width;
+            height = window.height;
+        }
     if (found == 0)
         return false;
     if (found != m_window)
@@ -153,4 +166,46 @@ bool LxTestProgramWindow::_Read(int x, int y, int width, std::vector<LxTestRgb>&
             pixels.push_back(ColourOf(image, i, 0));
     XDestroyImage(image);
     return read;
+}
+
+bool LxTestProgramWindow::Click(int x, int y, unsigned button)
+{
+    return m_window != 0 && _Click(m_window, x, y, button);
+}
+
+bool LxTestProgramWindow::ClickInPopup(double fx, double fy, unsigned button)
+{
+    for (const Shown& window : _ShownWindows())
+        if (window.popup)
+            return _Click(window.window, int(window.width * fx), int(window.height * fy), button);
+    return false;
+}
+
+bool LxTestProgramWindow::_Click(unsigned long target, int x, int y, unsigned button)
+{
+    if (m_display == nullptr)
+        return false;
+    return Checked(m_display, [&] {
+        Window root = DefaultRootWindow(m_display);
+        Window child = 0;
+        int rootX = 0;
+        int rootY = 0;
+        if (XTranslateCoordinates(m_display, target, root, x, y, &rootX, &rootY, &child) == 0)
+            return false;
+        XRaiseWindow(m_display, target);
+        if (XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime) == 0)
+            return false;
+        XSync(m_display, False);
+        // Windows of other programs on the same display may lie over this one.
+        Window under = 0;
+        int windowX = 0;
+        int windowY = 0;
+        unsigned buttons = 0;
+        if (XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &under, &rootX, &rootY, &windowX, &windowY,
+                          &buttons) == 0 ||
+            under != target)
+            return false;
+        return XTestFakeButtonEvent(m_display, button, True, CurrentTime) != 0 &&
+               XTestFakeButtonEvent(m_display, button, False, CurrentTime) != 0;
+    });
 }

@@ -1,0 +1,75 @@
+// Waits until a running viewer's window shows a slice of the sample series
+// that VelmoraMakeSample writes, read pixel by pixel from the X display:
+// along the window's middle row, the black of the air or the lungs and a run
+// of the soft tissue's mid-grey (35 to 45 HU in the series' window of 400 at
+// 40: about 125 to 131 of 255).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "LxTestProgramWindow.h"
+
+namespace
+{
+/// Soft tissue drawn as grey: the window's mid-tones, the three channels alike.
+bool IsTissue(const LxTestRgb& rgb)
+{
+    const auto [low, high] = std::minmax({rgb[0], rgb[1], rgb[2]});
+    return high - low <= 4 && low >= 100 && high <= 160;
+}
+
+bool IsBlack(const LxTestRgb& rgb)
+{
+    return std::all_of(rgb.begin(), rgb.end(), [](unsigned char c) { return c <= 15; });
+}
+
+/// A run of tissue at least this long rules out text and borders.
+constexpr int kTissueRun = 10;
+
+bool ShowsSample(const std::vector<LxTestRgb>& row)
+{
+    int run = 0;
+    int longest = 0;
+    for (const LxTestRgb& rgb : row)
+    {
+        run = IsTissue(rgb) ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest >= kTissueRun && std::any_of(row.begin(), row.end(), IsBlack);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3)
+    {
+        std::fprintf(stderr, "usage: %s <pid> [seconds]\n", argv[0]);
+        return 2;
+    }
+    const pid_t pid = static_cast<pid_t>(std::atol(argv[1]));
+    const int seconds = argc == 3 ? std::atoi(argv[2]) : 120;
+    LxTestProgramWindow window(pid);
+    if (!window.IsOpen())
+    {
+        std::fprintf(stderr, "%s: no X display\n", argv[0]);
+        return 2;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::vector<LxTestRgb> row;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (window.Find() && window.Row(window.Height() / 2, row) && ShowsSample(row))
+        {
+            std::printf("The window of process %ld shows the sample (%d x %d)\n", long(pid), window.Width(),
+                        window.Height());
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::fprintf(stderr, "%s: the window of process %ld showed no slice of the sample in %d s\n", argv[0], long(pid),
+                 seconds);
+    return 1;
+}
