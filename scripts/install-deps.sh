@@ -10,6 +10,7 @@ BUILD_PKGS=(
   libopencv-core-dev libopencv-imgproc-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache # run-tests.sh builds three times (plain, AddressSanitizer, ThreadSanitizer)
+  libx11-dev # the process tests and benchmarks read the program's window on the X display
 )
 TEST_PKGS=(
   dcmtk libopenjp2-tools libgdcm-tools

@@ -29,7 +29,8 @@ headless=(env -u DISPLAY -u WAYLAND_DISPLAY)
 # and its scan thread, projects, documents, frame windows and their tile
 # layouts of rendering views, the series export, the patient index pane and
 # its grid, the histogram pane reading what caching threads compute, the
-# application object, and the program itself started as a process), and libraries
+# application object, the program's document, and the program itself started
+# as a process), and libraries
 # (CTest labels) whose every test does (the renderers and their worker).
 tsan_suites=(
   LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
@@ -42,7 +43,7 @@ tsan_suites=(
   LxRepTest LxScanThreadTest LxSerieParserTest LxProjectTest
   LxDocumentTest LxFrameWndTest LxFrameEx
   LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid HistogramPane
-  CLynmarApp AboutDlg VelmoraProgram
+  CLynmarApp AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation
 )
 tsan_labels=(render)
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"

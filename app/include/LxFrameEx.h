@@ -6,6 +6,7 @@
 #include "LxFrameWnd.h"
 #include "LxGeometry.h"
 
+class ILxNavigationControls;
 class LxSliceView;
 class wxClassInfo;
 class wxSizeEvent;
@@ -111,6 +112,15 @@ public:
     /// A slice view's state changed or it became the active pane; nothing
     /// here: the program's frames refresh their controls.
     virtual void OnSliceViewChanged(LxSliceView* view);
+    /// A project of several image sets was installed in the main document:
+    /// the main window shows its image-sets pane when hidden; nothing here.
+    virtual void ShowImageSetsPane();
+    /// The slice and time-frame controls of the main window; null here and
+    /// in the secondary windows, which have none.
+    virtual ILxNavigationControls* GetNavigationControls() { return nullptr; }
+    /// The title becomes "<document title> - <the title the frame was
+    /// created with>", or that title alone for an empty document title.
+    void UpdateFrameTitle(const wxString& documentTitle);
 
     /// Switches to a layout: between a grid and the same grid with the strip
     /// (1 and 5, 2 and 6, 3 and 7, 4 and 8) only the strip is shown, made or
@@ -150,6 +160,10 @@ protected:
     bool BuildLayout(int layout);
     /// Panes are being destroyed or built.
     bool IsReLayouting() const { return m_reLayout > 0; }
+    /// Commands and their updates go to the program's document first (its
+    /// command table, then the active slice view); what it leaves goes on
+    /// as wx routes it (the frame's own handlers, then the application).
+    bool TryBefore(wxEvent& event) override;
 
 private:
     /// Raises the re-layout counter for its lifetime.
@@ -171,4 +185,5 @@ private:
     int m_paneCount = 0;
     bool m_clientReady = false;
     wxWindow* m_centrePanel = nullptr;
+    wxString m_baseTitle;
 };

@@ -8,9 +8,11 @@
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
+#include "CLynmarDoc.h"
 #include "LxAnnotation.h"
 #include "LxCode.h"
 #include "LxComError.h"
+#include "LxCommandLine.h"
 #include "LxDocTemplate.h"
 #include "LxEventSender.h"
 #include "LxException.h"
@@ -24,7 +26,6 @@
 #include "LxProfiler.h"
 #include "LxRep.h"
 #include "LxReporter.h"
-#include "LxShellDocument.h"
 #include "LxShellFrame.h"
 #include "LxSlide.h"
 #include "LxThreadPool.h"
@@ -127,7 +128,7 @@ bool CLynmarApp::InitInstance()
     if (!LxFileTools::FileExists(m_helpFile))
         LxLog::Instance()->LogMessage(LxLogger::LOG_INFO, 1, L"No help: the help file %s is missing",
                                       m_helpFile.wc_str());
-    m_mainTemplate = std::make_unique<LxDocTemplate>([] { return new LxShellDocument; },
+    m_mainTemplate = std::make_unique<LxDocTemplate>([] { return new CLynmarDoc; },
                                                      [](LxDocument* document) -> LxFrameWnd* {
                                                          auto* frame = new LxShellFrame;
                                                          if (frame->Create(document))
@@ -252,7 +253,7 @@ void CLynmarApp::OnFileNew()
     if (m_pathArguments.empty())
         return;
     LxFrameEx* active = _GetActiveFrame();
-    auto* opener = active != nullptr ? dynamic_cast<LxShellDocument*>(active->GetDocument()) : nullptr;
+    auto* opener = active != nullptr ? dynamic_cast<CLynmarDoc*>(active->GetDocument()) : nullptr;
     if (opener != nullptr)
     {
         const LxCommandLine opening = LxCommandLine::Classify(

@@ -5,6 +5,7 @@
 
 #include <wx/dcclient.h>
 
+#include "CLynmarDoc.h"
 #include "LxDeviceMetrics.h"
 #include "LxDocument.h"
 #include "LxEvent.h"
@@ -177,6 +178,7 @@ bool LxFrameEx::Create(wxWindow* parent, wxWindowID id, const wxString& title, L
 {
     if (!wxFrame::Create(parent, id, title, pos, size, style))
         return false;
+    m_baseTitle = title;
     m_centrePanel = new wxWindow(this, wxID_ANY);
     const LxColor background = LxRenderView::kBackground;
     m_centrePanel->SetBackgroundColour(wxColour(background.r, background.g, background.b));
@@ -396,4 +398,22 @@ void LxFrameEx::UpdatePaneState(LxView* view)
 
 void LxFrameEx::OnSliceViewChanged(LxSliceView*)
 {
+}
+
+void LxFrameEx::ShowImageSetsPane()
+{
+}
+
+void LxFrameEx::UpdateFrameTitle(const wxString& documentTitle)
+{
+    SetTitle(documentTitle.empty() ? m_baseTitle : documentTitle + L" - " + m_baseTitle);
+}
+
+bool LxFrameEx::TryBefore(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MENU || type == wxEVT_UPDATE_UI)
+        if (auto* document = dynamic_cast<CLynmarDoc*>(m_document); document != nullptr && document->OnCmdMsg(event))
+            return true;
+    return LxFrameWnd::TryBefore(event);
 }

@@ -7,10 +7,10 @@
 
 #include "AboutDlg.h"
 #include "CLynmarApp.h"
+#include "CLynmarDoc.h"
 #include "LxEventSender.h"
 #include "LxLog.h"
 #include "LxMainWindowTasks.h"
-#include "LxShellDocument.h"
 #include "LxWindowHandle.h"
 
 namespace
@@ -72,7 +72,7 @@ void LxShellFrame::_OnAbout(wxCommandEvent&)
 void LxShellFrame::_OnClose(wxCloseEvent&)
 {
     LxCancelAllWorkers();
-    if (auto* document = dynamic_cast<LxShellDocument*>(GetDocument()))
+    if (auto* document = dynamic_cast<CLynmarDoc*>(GetDocument()))
         document->CloseProject();
     const bool mainWindow = wxTheApp->GetTopWindow() == this;
     Destroy();

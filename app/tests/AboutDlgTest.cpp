@@ -14,6 +14,7 @@
 #include "CLynmarAppTestBase.h"
 #include "LxButton.h"
 #include "LxTestDialogs.h"
+#include "LxTestWindowInput.h"
 
 // The fixture bears the suite's name, the class under test's: the dialog
 // class is ::AboutDlg here.
@@ -76,7 +77,7 @@ TEST_F(AboutDlg, Command57664ShowsTheNameTheVersionAndTheNotice)
         EXPECT_TRUE(dialog.GetOkButton()->IsThisEnabled());
         LxClick(dialog.GetOkButton());
     });
-    PostCommand(MainWindow(), LxShellFrame::ID_APP_ABOUT);
+    LxPostCommand(MainWindow(), LxShellFrame::ID_APP_ABOUT);
 
     EXPECT_TRUE(looked);
     EXPECT_EQ(Shown(), nullptr);
@@ -92,7 +93,7 @@ TEST_F(AboutDlg, ATerminationSignalEndsTheBoxAndClosesTheMainWindow)
         signalled = true;
         std::raise(SIGTERM);
     });
-    PostCommand(MainWindow(), LxShellFrame::ID_APP_ABOUT);
+    LxPostCommand(MainWindow(), LxShellFrame::ID_APP_ABOUT);
 
     EXPECT_TRUE(signalled);
     EXPECT_EQ(Shown(), nullptr);

@@ -20,6 +20,7 @@
 #include "LxComError.h"
 #include "LxEvent.h"
 #include "LxException.h"
+#include "LxMetadataDisplay.h"
 #include "LxPlatformException.h"
 #include "LxProject.h"
 #include "LxReporter.h"
@@ -27,6 +28,8 @@
 #include "LxTestEvents.h"
 #include "LxTestFiles.h"
 #include "LxTestMessenger.h"
+#include "LxTestSeries.h"
+#include "LxTestWindowInput.h"
 
 namespace fs = std::filesystem;
 
@@ -37,15 +40,20 @@ namespace
 class CLynmarApp : public CLynmarAppTestBase
 {
 protected:
-    /// A folder and a file in the scratch folder, for command lines.
+    /// A folder holding a series of two slices, and a file of another series, in the scratch folder.
     wxString Folder() const
     {
-        fs::create_directories(scratch / "ct");
+        LxTestSeries series;
+        series.slices = 2;
+        LxWriteTestSeries(scratch / "ct", series);
         return LxPathText(scratch / "ct");
     }
     wxString File() const
     {
-        LxWriteFile(scratch / "a.dcm", "not read");
+        LxTestDicom file;
+        file.Set(DCM_PatientName, "Doe^Jane");
+        file.SetPixels(LxTestPixelFormat{});
+        file.Save(scratch / "a.dcm");
         return LxPathText(scratch / "a.dcm");
     }
 
@@ -55,6 +63,16 @@ protected:
         fs::create_directories(user.CommonData());
         LxWriteFile(user.CommonData() / "Patients.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Patients />\n");
     }
+
+    /// The file names of the main document's image items, in order.
+    static std::vector<std::string> OpenedFiles()
+    {
+        std::vector<std::string> names;
+        const boost::intrusive_ptr<LxProject> project = MainDocument()->GetProject();
+        for (int item = 0; project && item < project->GetImageItemCount(); ++item)
+            names.push_back(fs::path(project->GetImageItemPath(item).utf8_string()).filename().string());
+        return names;
+    }
 };
 
 struct CommandLineCase
@@ -62,9 +80,8 @@ struct CommandLineCase
     const char* name;
     /// "<folder>" and "<file>" stand for a folder and a file of the scratch folder.
     std::vector<const char*> arguments;
-    LxCommandLine::Kind kind;
-    /// Indexes into the arguments.
-    std::vector<int> opened;
+    /// The files of the project opened.
+    std::vector<std::string> opened;
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* out)
@@ -76,7 +93,7 @@ class CLynmarAppCommandLine : public CLynmarApp, public ::testing::WithParamInte
 {
 };
 
-TEST_P(CLynmarAppCommandLine, StartUpHandsItsArgumentsToTheFirstDocument)
+TEST_P(CLynmarAppCommandLine, StartUpOpensItsArgumentsInTheFirstDocument)
 {
     const CommandLineCase& c = GetParam();
     std::vector<wxString> arguments;
@@ -88,10 +105,7 @@ TEST_P(CLynmarAppCommandLine, StartUpHandsItsArgumentsToTheFirstDocument)
     ASSERT_TRUE(Start());
 
     ASSERT_NE(MainDocument(), nullptr);
-    LxCommandLine expected{c.kind, {}};
-    for (const int index : c.opened)
-        expected.paths.push_back(arguments[size_t(index)]);
-    EXPECT_EQ(MainDocument()->GetRequestedOpening(), expected);
+    EXPECT_EQ(OpenedFiles(), c.opened);
     EXPECT_TRUE(App().GetPathArguments().empty());
     EXPECT_TRUE(MainWindow()->IsShown());
     EXPECT_EQ(wxTopLevelWindows.size(), 1u);
@@ -99,30 +113,42 @@ TEST_P(CLynmarAppCommandLine, StartUpHandsItsArgumentsToTheFirstDocument)
 
 INSTANTIATE_TEST_SUITE_P(
     CLynmarApp, CLynmarAppCommandLine,
-    ::testing::Values(CommandLineCase{"Nothing", {}, LxCommandLine::OPEN_NOTHING, {}},
-                      CommandLineCase{"FolderFirst", {"<folder>", "<file>"}, LxCommandLine::OPEN_DIRECTORY, {0}},
-                      CommandLineCase{"FileThenFolder", {"<file>", "<folder>"}, LxCommandLine::OPEN_FILES, {0, 1}},
-                      CommandLineCase{"Switch", {"-x", "<file>"}, LxCommandLine::OPEN_FILES, {0, 1}}),
+    ::testing::Values(CommandLineCase{"Nothing", {}, {}},
+                      // The folder alone: the file after it is left out.
+                      CommandLineCase{"FolderFirst", {"<folder>", "<file>"}, {"IM0001", "IM0002"}},
+                      // Every argument as a file: the folder is none.
+                      CommandLineCase{"FileThenFolder", {"<file>", "<folder>"}, {"a.dcm"}},
+                      CommandLineCase{"Switch", {"-x", "<file>"}, {"a.dcm"}}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CLynmarApp, NewFileInTheMainWindowRenewsItsDocumentAndKeepsTheProject)
 {
+    App().SetPathArguments({File()});
     ASSERT_TRUE(Start());
     LxShellFrame* main = MainWindow();
-    LxShellDocument* document = MainDocument();
+    CLynmarDoc* document = MainDocument();
     ASSERT_NE(document, nullptr);
-    const boost::intrusive_ptr<LxProject> project = LxProject::New();
-    ASSERT_TRUE(document->AttachProject(project));
+    const boost::intrusive_ptr<LxProject> project = document->GetProject();
+    ASSERT_TRUE(project);
+    EXPECT_EQ(main->GetTitle(), L"Doe^Jane - Velmora DICOM Viewer");
+    // A renewed document loads the overlay layout again.
+    fs::create_directories(user.AppDataDir());
+    LxWriteFile(user.AppDataDir() / "Settings.xml",
+                "<Settings><MetadataDisplay><Area lines=\"1\" index=\"2\"><Line items=\"1\" index=\"0\">"
+                "<Item prefix=\"Renewed\" suffix=\"\" group=\"16\" element=\"16\" index=\"0\"/>"
+                "</Line></Area></MetadataDisplay></Settings>");
     App().SetPathArguments({L"later.dcm"});
-    const int renewed = document->GetNewDocumentCount();
 
-    PostCommand(main, ::CLynmarApp::ID_FILE_NEW);
+    LxPostCommand(main, ::CLynmarApp::ID_FILE_NEW);
 
     EXPECT_EQ(MainWindow(), main);
     EXPECT_EQ(MainDocument(), document);
-    EXPECT_EQ(document->GetNewDocumentCount(), renewed + 1);
+    EXPECT_EQ(main->GetTitle(), L"Velmora DICOM Viewer");
+    const LxMetadataDisplay::Area* area = document->GetMetadataConfig().GetArea(LxMetadataView::AreaLocation(2));
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->GetLineCount(), 1);
+    EXPECT_EQ(area->GetLine(0)->GetItem(0)->GetPrefix(), L"Renewed");
     EXPECT_EQ(document->GetProject(), project);
-    EXPECT_EQ(document->GetRequestedOpening().kind, LxCommandLine::OPEN_NOTHING);
     EXPECT_EQ(App().GetPathArguments(), std::vector<wxString>{L"later.dcm"});
     EXPECT_EQ(wxTopLevelWindows.size(), 1u);
 }

@@ -6,14 +6,15 @@
 #include <wx/app.h>
 #include <wx/weakref.h>
 
+#include "CLynmarDoc.h"
 #include "CLynmarTestApp.h"
 #include "LxFaultSignals.h"
-#include "LxShellDocument.h"
 #include "LxShellFrame.h"
 #include "LxTestEnv.h"
 #include "LxTestFolder.h"
 #include "LxTestProgram.h"
 #include "LxTestPump.h"
+#include "LxTestWindowInput.h"
 
 /// Tests of the program's application object in this process: the test's
 /// scratch user (HOME, XDG folders, TMPDIR) while it runs; Start runs the
@@ -51,10 +52,10 @@ protected:
     }
 
     static LxShellFrame* MainWindow() { return dynamic_cast<LxShellFrame*>(wxTheApp->GetTopWindow()); }
-    static LxShellDocument* MainDocument()
+    static CLynmarDoc* MainDocument()
     {
         LxShellFrame* main = MainWindow();
-        return main != nullptr ? dynamic_cast<LxShellDocument*>(main->GetDocument()) : nullptr;
+        return main != nullptr ? dynamic_cast<CLynmarDoc*>(main->GetDocument()) : nullptr;
     }
 
     /// Closes the main window as a termination signal does, and waits until it is deleted.
@@ -66,21 +67,6 @@ protected:
         LxPumpUntil([&main] {
             wxTheApp->ProcessIdle(); // deletes the destroyed window
             return !main;
-        });
-    }
-
-    /// Queues a command to the window as the menus and keys do, and waits
-    /// until it has been handled, or the window has gone meanwhile.
-    static void PostCommand(wxWindow* window, int id)
-    {
-        wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, id));
-        bool handled = false;
-        // The window handles its queued events in order.
-        window->CallAfter([&handled] { handled = true; });
-        const wxWeakRef<wxWindow> target(window);
-        LxPumpUntil([&handled, &target] {
-            wxTheApp->ProcessIdle(); // deletes a window destroyed meanwhile
-            return handled || !target;
         });
     }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -18,6 +20,9 @@
 
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
+#include "LxTestProgramWindow.h"
+#include "LxTestSeries.h"
+#include "LxTestWait.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -80,6 +85,24 @@ protected:
     LxTestFolder scratch;
     LxTestScratchUser user{scratch.Path()};
 };
+
+/// The elements named `name` anywhere in an XML file; -1 when it does not parse.
+int CountElements(const fs::path& file, const std::string& name)
+{
+    TiXmlDocument document;
+    if (!document.LoadFile(file.c_str()))
+        return -1;
+    int count = 0;
+    const std::function<void(const TiXmlElement*)> walk = [&](const TiXmlElement* element) {
+        for (; element != nullptr; element = element->NextSiblingElement())
+        {
+            count += element->ValueStr() == name ? 1 : 0;
+            walk(element->FirstChildElement());
+        }
+    };
+    walk(document.RootElement());
+    return count;
+}
 
 /// The root element's name of an XML file; empty when it does not parse.
 std::string RootName(const fs::path& file)
@@ -221,5 +244,76 @@ TEST_F(VelmoraProgram, AFaultSignalIsWrittenIntoTheLog)
     const std::vector<std::string> lines = LogLines();
     EXPECT_TRUE(AnyLine(lines, std::regex(R"(^\[[^\]]*\] ERROR:Structured exception$)"))) << LxReadFile(user.LogFile());
     EXPECT_TRUE(AnyLine(lines, std::regex("^Error\\. Memory access violation$")));
+}
+// ---------------------------------------------------------------------------------------------
+// Opening from the command line
+
+/// A series of `slices` slices of size × size pixels stored in 12 bits, read
+/// with window centre 2048 and width 4096: every slice is black but for a
+/// square over its middle half, white on slice 0 and mid-grey on the others.
+/// The files in slice order.
+std::vector<fs::path> WriteSquares(const fs::path& folder, int slices, int size)
+{
+    LxTestSeries series;
+    series.slices = slices;
+    series.format.columns = size;
+    series.format.rows = size;
+    series.format.bitsStored = 12;
+    series.pixels = [size](int frame, int x, int y, int) -> long {
+        const bool inside = x >= size / 4 && x < size * 3 / 4 && y >= size / 4 && y < size * 3 / 4;
+        return inside ? (frame == 0 ? 4095 : 2048) : 0;
+    };
+    series.edit = [](LxTestDicom& file, int) { file.Set(DCM_WindowCenter, "2048").Set(DCM_WindowWidth, "4096"); };
+    return LxWriteTestSeries(folder, series);
+}
+
+bool IsWhite(const LxTestRgb& rgb)
+{
+    return std::all_of(rgb.begin(), rgb.end(), [](unsigned char c) { return c >= 240; });
+}
+
+bool IsBlack(const LxTestRgb& rgb)
+{
+    return std::all_of(rgb.begin(), rgb.end(), [](unsigned char c) { return c <= 15; });
+}
+
+/// Waits until the program's window shows slice 0 of WriteSquares: the white
+/// square in the middle of the picture, and the image's black beside it.
+void ExpectFirstSliceShown(const LxTestProgram& program)
+{
+    LxTestProgramWindow window(program.Pid());
+    ASSERT_TRUE(window.IsOpen());
+    LxTestRgb centre{};
+    EXPECT_TRUE(LxWaitUntil(
+        [&] { return window.Find() && window.Pixel(window.Width() / 2, window.Height() / 2, centre) && IsWhite(centre); },
+        int(std::chrono::milliseconds(kLimit).count())))
+        << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
+    std::vector<LxTestRgb> row;
+    ASSERT_TRUE(window.Row(window.Height() / 2, row));
+    EXPECT_TRUE(std::any_of(row.begin(), row.begin() + std::ptrdiff_t(row.size() / 2), IsBlack));
+}
+
+TEST_F(VelmoraProgram, AFolderOnTheCommandLineIsShownAndRecordedInThePatientIndex)
+{
+    const fs::path folder = scratch / "ct";
+    WriteSquares(folder, 300, 512);
+
+    const std::unique_ptr<LxTestProgram> program = Start({folder.string()});
+    ExpectFirstSliceShown(*program);
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+
+    // One image set, one series.
+    EXPECT_EQ(CountElements(user.CommonData() / "Patients.xml", "Series"), 1);
+}
+
+TEST_F(VelmoraProgram, FilesOnTheCommandLineAreOpenedButNotRecorded)
+{
+    const std::vector<fs::path> files = WriteSquares(scratch / "ct", 2, 64);
+
+    const std::unique_ptr<LxTestProgram> program = Start({files[0].string(), files[1].string()});
+    ExpectFirstSliceShown(*program);
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+
+    EXPECT_EQ(CountElements(user.CommonData() / "Patients.xml", "Series"), 0);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/modalhook.h>
@@ -49,6 +50,29 @@ inline int LxRunModal(wxDialog& dialog, const std::function<bool()>& ready, cons
         return true;
     });
     return dialog.ShowModal();
+}
+
+/// For a dialog that the code under test shows itself: once the next modal
+/// dialog of class D is up and `ready` holds for it (or after 10 s, so a
+/// broken build cannot hang), runs `act` on it inside its modal loop; `act`
+/// must end it. Call it before the action that shows the dialog. UI thread only.
+template <class D>
+void LxActOnNextModal(std::function<bool(D&)> ready, std::function<void(D&)> act)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    LxRepeatInLoop(*wxTheApp, [end, ready = std::move(ready), act = std::move(act)] {
+        const bool late = std::chrono::steady_clock::now() > end;
+        D* dialog = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* shown = dynamic_cast<D*>(window); shown != nullptr && shown->IsModal())
+                dialog = shown;
+        if (dialog == nullptr)
+            return late;
+        if (!ready(*dialog) && !late)
+            return false;
+        act(*dialog);
+        return true;
+    });
 }
 
 /// Clicks the button as the user would: its command event goes through its handlers.

@@ -89,3 +89,38 @@ private:
     int m_held = 0;
     bool m_open = false;
 };
+
+/// Passes every call on to another progress (a frame's), and tells when a
+/// thread has entered InitProgress, before it passes that call on; so a
+/// test acts while a worker waits in the frame's InitProgress. Any thread.
+class LxTappedProgress : public ILxProgress
+{
+public:
+    explicit LxTappedProgress(ILxProgress& target) : m_target(target) {}
+
+    ILxProgressId InitProgress(long total, const wchar_t* text, int extra) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_entered = true;
+        }
+        m_changed.notify_all();
+        return m_target.InitProgress(total, text, extra);
+    }
+    void SetProgressTotal(ILxProgressId id, long total) override { m_target.SetProgressTotal(id, total); }
+    void SetProgressCurrent(ILxProgressId id, long current) override { m_target.SetProgressCurrent(id, current); }
+    void SetProgressStop(ILxProgressId id) override { m_target.SetProgressStop(id); }
+
+    /// Waits until a thread has entered InitProgress; false after `seconds`.
+    bool WaitEntered(int seconds = 60)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_entered; });
+    }
+
+private:
+    ILxProgress& m_target;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+};

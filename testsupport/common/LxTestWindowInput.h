@@ -1,6 +1,10 @@
 #pragma once
+#include <wx/app.h>
 #include <wx/event.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
+
+#include "LxTestPump.h"
 
 /// A mouse event of `type` (wxEVT_LEFT_DOWN, wxEVT_MOTION, wxEVT_LEFT_UP, …)
 /// at (x, y) of the window's client area, with the left button held or not,
@@ -28,6 +32,42 @@ inline void LxScrollWin(wxWindow* window, wxEventType type, int position = 0)
     wxScrollWinEvent event(type, position, wxVERTICAL);
     event.SetEventObject(window);
     window->GetEventHandler()->ProcessEvent(event);
+}
+
+/// Queues a command to the window as menus, keys and the ribbon do, and
+/// waits until the window has handled it, or has gone meanwhile. UI thread only.
+inline void LxPostCommand(wxWindow* window, int id)
+{
+    wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, id));
+    bool handled = false;
+    // The window handles its queued events in order.
+    window->CallAfter([&handled] { handled = true; });
+    const wxWeakRef<wxWindow> target(window);
+    LxPumpUntil([&handled, &target] {
+        wxTheApp->ProcessIdle(); // deletes a window destroyed meanwhile
+        return handled || !target;
+    });
+}
+
+/// What a menu item or a ribbon control of the command shows.
+struct LxShownCommand
+{
+    /// Someone answered the update; the two values below are what it said.
+    bool answered = false;
+    bool enabled = false;
+    bool ticked = false;
+
+    bool operator==(const LxShownCommand&) const = default;
+};
+
+/// Asks the window, as wx asks before showing a menu or a control, how the
+/// command shows; a command without a tick shows none. UI thread only.
+inline LxShownCommand LxUpdateCommand(wxWindow* window, int id)
+{
+    wxUpdateUIEvent update(id);
+    update.SetEventObject(window);
+    const bool answered = window->GetEventHandler()->ProcessEvent(update);
+    return {answered, update.GetSetEnabled() && update.GetEnabled(), update.GetSetChecked() && update.GetChecked()};
 }
 
 /// A key event (wxEVT_KEY_DOWN or wxEVT_KEY_UP) of `keyCode`, as wx delivers

@@ -18,4 +18,9 @@ public:
     /// The running test's XDG_DATA_HOME and XDG_CONFIG_HOME (not created in advance).
     static std::filesystem::path DataHome();
     static std::filesystem::path ConfigHome();
+
+    /// The program folder the application answers until the running test
+    /// ends (empty: the test program's own folder).
+    static void SetProgramDir(const std::filesystem::path& folder);
+    wxString GetProgramDir() const override;
 };

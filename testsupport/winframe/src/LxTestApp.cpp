@@ -10,6 +10,8 @@
 
 namespace
 {
+std::filesystem::path g_programDir;
+
 std::filesystem::path TestScratch()
 {
     return LxTestFolder::PathFor(LxTestName());
@@ -34,6 +36,7 @@ public:
         std::filesystem::remove(TestScratch().parent_path(), error);
         m_config.reset();
         m_data.reset();
+        g_programDir.clear();
     }
 
 private:
@@ -61,4 +64,14 @@ std::filesystem::path LxTestApp::DataHome()
 std::filesystem::path LxTestApp::ConfigHome()
 {
     return TestScratch() / "xdg-config";
+}
+
+void LxTestApp::SetProgramDir(const std::filesystem::path& folder)
+{
+    g_programDir = folder;
+}
+
+wxString LxTestApp::GetProgramDir() const
+{
+    return g_programDir.empty() ? LxApp::GetProgramDir() : wxString::FromUTF8(g_programDir.string());
 }

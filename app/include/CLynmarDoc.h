@@ -1,0 +1,196 @@
+#pragma once
+#include <set>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+#include <wx/string.h>
+
+#include "LxCommandTable.h"
+#include "LxDocument.h"
+#include "LxExportThread.h"
+#include "LxSliceLoc.h"
+#include "ViewSettings.h"
+
+class ILxNavigationControls;
+class ILxProgress;
+class LxFrameEx;
+class LxSliceView;
+class wxEvent;
+
+/// The program's document, one per main or secondary window: it opens a
+/// file, a list of files, a folder or a series into a new project, installs
+/// the project in its views (each pane's slice and, in the three-plane
+/// layouts, its plane), closes and saves it, records opened series in the
+/// patient index and loads the metadata overlay layout. Each opening is
+/// announced as a nested begin/end event: begin 1, 2 or 3, then the close
+/// (5) and the load (4) of the project inside it. Its commands live in its
+/// command table, which its frame asks first.
+///
+/// Its frame is the LxFrameEx holding its first view; without views it has
+/// none (no progress, no active pane). It never deletes itself when its
+/// views go, since a switch of layouts destroys them: its owner deletes it.
+/// "m_bSyncPanes" and "m_bTimeSync" are read from the section "CLynmarDoc"
+/// of the saved window state when it is made; only the main document writes
+/// them back when it goes, so a secondary window never brings back values
+/// the user has changed since in the main window.
+///
+/// UI thread only; loading runs on it, with the frame's progress bar fed.
+/// The export worker it owns is cancelled and waited for whenever the
+/// project closes.
+class CLynmarDoc : public LxDocument
+{
+public:
+    /// Reads the two saved switches.
+    CLynmarDoc();
+    /// The main document writes the two switches; then the project closes (and is saved).
+    ~CLynmarDoc() override;
+
+    // LxDocument
+    /// Opens the series that holds the file (the further files of its
+    /// series in its folder); "No valid DICOM files found!" when nothing
+    /// loads. True when a project was installed.
+    bool OpenSerie(const wchar_t* path) override;
+    const ViewSettings& GetViewSettings() const override { return m_viewSettings; }
+    ViewSettings& GetViewSettings() override { return m_viewSettings; }
+    /// Sets the window of the active pane's image set on every slice view
+    /// showing that set; with `update` they redraw (at once with `sync`).
+    void UpdateWindowing(double width, double centre, bool update, bool sync) override;
+    /// Moves the active pane to the image item (a thumbnail's click); with
+    /// `spread` and pane synchronisation the panes show the slices around it.
+    /// Nothing for an item the project does not have.
+    void NavigateToImageItem(int item, bool spread) override;
+    /// Moves the active pane to a slice and time frame of an image set, as
+    /// NavigateToImageItem. Nothing for a set or slice outside the project;
+    /// the frame is held inside the set's time frames.
+    void NavigateToVolumeSlice(int set, int slice, int frame, bool spread) override;
+    /// Moves every three-plane view but the source to the world point.
+    void SyncronizeMPRViews(LxView* source, const LxTuple4D<double>& position) override;
+    /// Moves the crosshair of every three-plane view but the source to the world point.
+    void UpdateCrossHairPosition(LxView* source, const LxTuple4D<double>& position) override;
+    /// Loads the overlay layout and empties the title; the project stays.
+    bool OnNewDocument() override;
+
+    /// Opens one DICOM file; nothing happens when it is not one. Recorded in the patient index.
+    void OpenFile(const wxString& path);
+    /// Opens the files together (the command line); not recorded in the patient index.
+    void OpenFiles(const std::vector<wxString>& paths);
+    /// Opens every DICOM file of the folder (not its sub-folders); each image
+    /// set is recorded in the patient index. Nothing happens without one.
+    void OpenDirectory(const wxString& folder);
+
+    /// Closes the current project and installs `project` at `location`
+    /// (image item 0 when it is invalid); a frame in a three-plane layout
+    /// whose image is not three-dimensional switches to layout 1 first.
+    /// False for null (the old project is closed all the same).
+    bool AttachProject(boost::intrusive_ptr<LxProject> project, const LxSliceLoc& location);
+    /// Closes and saves the project, inside EV_CLOSE_PROJECT (also without
+    /// one): the export is cancelled and waited for, the views stop
+    /// rendering and let the project go.
+    void CloseProject();
+
+    /// Gives the views the project and their slices: the plain layouts
+    /// through SetUpStandardPanes, the three-plane ones (ids above 11)
+    /// through SetUpMriViews. False when there is no image to show.
+    bool SetUpViews(LxLPARAM hint, const LxSliceLoc& location);
+    /// Consecutive panes show consecutive slices from the location on (the
+    /// first after the last); the strip shows the whole project.
+    bool SetUpStandardPanes(LxLPARAM hint, const LxSliceLoc& location);
+    /// Each pane shows its layout's plane of the location's image, all at the image's centre.
+    bool SetUpMriViews(const LxSliceLoc& location, LxLPARAM hint);
+    /// Moves the view to the location when it shows another one, fitting the
+    /// picture anew when the image is no volume or belongs to another image set.
+    void SetViewSlice(const LxSliceLoc& location, LxSliceView* view, bool update);
+
+    /// Shows the location in the active pane inside EV_VIEW_CHANGED (its
+    /// parameter the pane). Another image set first resets the window of the
+    /// one shown before; a location a three-plane layout cannot show switches
+    /// the frame to layout 1 and sets all panes up; with `spread` and pane
+    /// synchronisation the panes show the slices around it (AssignViewsToSlices).
+    void NavigateToSliceLocation(const LxSliceLoc& location, bool spread);
+    /// The active pane shows the location, the panes before and after it the
+    /// slices before and after it (by view order, wrapping in the image set).
+    void AssignViewsToSlices(const LxSliceLoc& location);
+    /// The active pane shows time frame `frame` of its image, held inside
+    /// the image's frames, and with time synchronisation every slice view
+    /// its own slice at that frame; inside EV_VIEW_CHANGED.
+    void NavigateToTimeFrame(int frame);
+    /// Slice navigation spreads over the panes: the switch is on, a plain
+    /// layout, two image items and two slice views at least.
+    bool IsPaneSyncActive() const;
+    bool GetSyncPanes() const { return m_bSyncPanes; }
+    bool GetTimeSync() const { return m_bTimeSync; }
+
+    /// Saves (with bit 0 of `flags`) or loads the two switches under
+    /// `section`, "CLynmarDoc" when empty.
+    void UpdateState(bool save, unsigned long flags, const wchar_t* section);
+
+    /// Routes a command or its update: the command table first, then the
+    /// active slice view (unless the event comes from inside it). An id whose
+    /// routing is already under way is not routed again. True when handled.
+    bool OnCmdMsg(wxEvent& event);
+    LxCommandTable& GetCommands() { return m_commands; }
+
+    /// The patient's name of the project; the frame shows it in its title.
+    const wxString& GetTitle() const { return m_title; }
+    void SetTitle(const wxString& title);
+
+    /// The frame of the first view; null without views.
+    LxFrameEx* GetFrame() const;
+    /// The frame's active pane when it is a slice view; else null.
+    LxSliceView* GetActiveSliceView() const;
+    LxExportThread& GetExportThread() { return m_exportThread; }
+
+protected:
+    /// A document of the program stays when its last view goes.
+    void OnChangedViewList() override {}
+
+private:
+    /// While an export runs, asks whether it may be aborted; true when it may.
+    bool _MayAbortExport();
+    /// The per-user data folder where project files go; empty without the program's folders.
+    static wxString _ProjectFolder();
+    /// The frame's progress; null without a frame.
+    ILxProgress* _Progress() const;
+    /// Files the DICOM file in the patient index, saying what the index has to say.
+    static void _RecordSeries(const wxString& path, int count);
+    /// Loads the overlay layout: "Settings.xml" in the data folder, else in
+    /// the program folder, else the standard layout.
+    void _LoadSettings();
+    bool _LoadSettings(const wxString& path);
+    void _RegisterCommands();
+    void _RegisterNavigationCommands();
+    /// The document's slice views, in its order.
+    std::vector<LxSliceView*> _SliceViews() const;
+    /// The active slice view and where the navigation starts: its location,
+    /// or image item 0's when it has none. False without a project or an
+    /// active slice view.
+    bool _NavigationStart(LxSliceView*& active, LxSliceLoc& location) const;
+    /// The active slice view's location when it is valid.
+    bool _ActiveLocation(LxSliceLoc& location) const;
+    /// Moves the view to the location, inside EV_VIEW_CHANGED when `announce`.
+    void _ShowInPane(const LxSliceLoc& location, LxSliceView* view, bool announce);
+    /// The frame refreshes its controls from the active pane.
+    void _PaneStateChanged();
+    /// The main window's navigation controls; null in a secondary window.
+    ILxNavigationControls* _Controls() const;
+    /// Go to the first or the `last` slice.
+    void _OnEndSlice(bool last);
+    /// One slice on (`forward`) or back, wrapping in the image set.
+    void _OnStepSlice(bool forward);
+    void _OnGotoSlice();
+    void _OnTimeCommand(int id);
+    void _OnGotoTime();
+    void _OnOpenFile();
+    void _OnOpenSeries();
+    void _OnOpenDirectory();
+    void _OnCloseProject();
+
+    bool m_bSyncPanes = true;
+    bool m_bTimeSync = true;
+    ViewSettings m_viewSettings;
+    LxExportThread m_exportThread;
+    /// Ids whose routing is under way.
+    std::set<int> m_routing;
+    LxCommandTable m_commands;
+    wxString m_title;
+};
