@@ -218,6 +218,8 @@ private:
     void _OnShowAnnotations();
     void _OnShowMetadata();
     void _OnShowCrosshair();
+    /// Shows or hides what the views draw over the picture, and they redraw.
+    void _FlipOverlay(bool (ViewSettings::*shown)() const, void (ViewSettings::*show)(bool));
     void _OnWindowLevel();
     void _OnOptions();
     void _OnExportCurrentView();

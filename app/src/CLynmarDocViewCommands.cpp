@@ -229,20 +229,19 @@ void CLynmarDoc::_OnShowAnnotations()
 
 void CLynmarDoc::_OnShowMetadata()
 {
-    Traced(L"Show metadata", [this] {
-        if (!_HasImageItems())
-            return;
-        m_viewSettings.SetShowMetadata(!m_viewSettings.GetShowMetadata());
-        for (LxSliceView* view : _SliceViews())
-            view->Redraw();
-    });
+    Traced(L"Show metadata", [this] { _FlipOverlay(&ViewSettings::GetShowMetadata, &ViewSettings::SetShowMetadata); });
 }
 
 void CLynmarDoc::_OnShowCrosshair()
 {
+    _FlipOverlay(&ViewSettings::GetShowCrosshair, &ViewSettings::SetShowCrosshair);
+}
+
+void CLynmarDoc::_FlipOverlay(bool (ViewSettings::*shown)() const, void (ViewSettings::*show)(bool))
+{
     if (!_HasImageItems())
         return;
-    m_viewSettings.SetShowCrosshair(!m_viewSettings.GetShowCrosshair());
+    (m_viewSettings.*show)(!(m_viewSettings.*shown)());
     for (LxSliceView* view : _SliceViews())
         view->Redraw();
 }

@@ -19,6 +19,7 @@
 #include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/dataobj.h>
+#include <wx/image.h>
 #include <wx/textctrl.h>
 
 #include "CLynmarDocTestBase.h"
@@ -26,6 +27,7 @@
 #include "LxFileExportDlg.h"
 #include "LxPath.h"
 #include "LxTestBitmap.h"
+#include "LxTestClipboard.h"
 #include "LxTestDialogs.h"
 #include "LxTestDicom.h"
 #include "LxTestFiles.h"
@@ -673,12 +675,7 @@ TEST_F(CLynmarDocViewCommands, ClipboardHoldsABitmapOfTheView)
     }
     LxPostCommand(frame, LX_ID_COPY_TO_CLIPBOARD);
 
-    wxClipboardLocker lock;
-    ASSERT_FALSE(!lock);
-    ASSERT_TRUE(wxTheClipboard->IsSupported(wxDF_BITMAP));
-    wxBitmapDataObject data;
-    ASSERT_TRUE(wxTheClipboard->GetData(data));
-    const wxImage image = data.GetBitmap().ConvertToImage();
+    const wxImage image = LxClipboardImage();
     ASSERT_TRUE(image.IsOk());
     const wxSize client = Active()->GetClientSize();
     EXPECT_EQ(image.GetSize(), client);
