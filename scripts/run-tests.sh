@@ -51,6 +51,7 @@ tsan_suites=(
   LxSlice3DViewTest
   LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid HistogramPane
   CLynmarApp CMainFrame AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation COutputWnd VolumeWnd
+  CLynmarDocViewCommands
   ImgFrameWnd # the secondary image windows, with their own views
 )
 tsan_labels=(render)

@@ -1,8 +1,10 @@
 #include "CLynmarDoc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <tuple>
 
 #include <tinyxml.h>
 #include <wx/event.h>
@@ -99,6 +101,15 @@ bool CentreOf(const LxImageHandler& image, LxTuple4D<double>& centre)
         {double(extent.x / 2), double(extent.y / 2), double(extent.z / 2), 1.0});
     centre = LxTuple4D<double>(world[0], world[1], world[2], 0.0);
     return true;
+}
+
+/// Width and centre together, so that a render never reads one without the other.
+void SetWindow(ViewParams& params, double width, double centre)
+{
+    ViewParams window(params);
+    window.SetWL(centre);
+    window.SetWW(width);
+    params.Copy(window);
 }
 
 /// The event comes from the window or from inside it.
@@ -380,6 +391,7 @@ bool CLynmarDoc::AttachProject(boost::intrusive_ptr<LxProject> project, const Lx
         const LxEvent event(LxEvent::EV_LOAD_PROJECT, new LxEventContext(this, project.get()), ParamOf(project.get()),
                             false);
         m_project = project;
+        _KeepOpeningWindows();
         const int volumes = m_project->GetVolumeCount();
         if (volumes > 1)
             log->ReportUserMessage(L"Opened %d image sets", volumes);
@@ -419,6 +431,7 @@ void CLynmarDoc::CloseProject()
             log->Trace(2, L"Save project DONE");
             m_project.reset();
         }
+        m_openingWindows.clear();
     }
     log->Trace(2, L"Close project DONE");
 }
@@ -534,22 +547,49 @@ void CLynmarDoc::UpdateWindowing(double width, double centre, bool update, bool 
 {
     LxLog* log = LxLog::Instance();
     log->Trace(2, L"UpdateWindowing START");
-    if (const LxSliceView* active = GetActiveSliceView())
+    // A width below 1 fails every render of the set, so only the reset goes below it.
+    const bool reset = width == -1 && centre == -1;
+    const bool usable = std::isfinite(width) && std::isfinite(centre) && width >= 1;
+    if (const LxSliceView* active = GetActiveSliceView(); active != nullptr && (reset || usable))
     {
-        const int set = active->GetSlice().GetVolumeIndex();
-        for (LxView* view : GetViews())
+        const LxSliceLoc shown = active->GetSlice();
+        const int set = shown.GetVolumeIndex();
+        // The record first: a view reset to −1 takes the record's window when it renders.
+        if (shown.IsValid() && shown.GetProject().get() == m_project.get())
+            _WriteWindow(set, width, centre);
+        for (LxSliceView* slice : _SliceViews())
         {
-            auto* slice = dynamic_cast<LxSliceView*>(view);
-            ViewParams* params = slice != nullptr ? slice->GetViewParams() : nullptr;
+            ViewParams* params = slice->GetViewParams();
             if (params == nullptr || slice->GetSlice().GetVolumeIndex() != set)
                 continue;
-            params->SetWL(centre);
-            params->SetWW(width);
+            SetWindow(*params, width, centre);
             if (update)
                 slice->UpdateView(sync ? HINT_WINDOWING_CHANGED | HINT_SYNCHRONOUS : HINT_WINDOWING_CHANGED);
         }
     }
     log->Trace(2, L"UpdateWindowing DONE");
+}
+
+void CLynmarDoc::_KeepOpeningWindows()
+{
+    m_openingWindows.clear();
+    for (int set = 0; m_project && set < m_project->GetVolumeCount(); ++set)
+    {
+        const ViewParams* record = m_project->GetVolumeViewParams(set);
+        const ViewParams window = record != nullptr ? *record : ViewParams();
+        m_openingWindows.emplace_back(window.GetWW(), window.GetWL());
+    }
+}
+
+void CLynmarDoc::_WriteWindow(int set, double width, double centre)
+{
+    ViewParams* record = m_project ? m_project->GetVolumeViewParams(set) : nullptr;
+    if (record == nullptr)
+        return;
+    // The record holds the image's own window, which the views go back to on a reset.
+    if (width == -1 && centre == -1 && set >= 0 && set < int(m_openingWindows.size()))
+        std::tie(width, centre) = m_openingWindows[std::size_t(set)];
+    SetWindow(*record, width, centre);
 }
 
 void CLynmarDoc::SyncronizeMPRViews(LxView* source, const LxTuple4D<double>& position)
@@ -588,9 +628,13 @@ bool CLynmarDoc::IsPaneSyncActive() const
 {
     if (!m_bSyncPanes || !m_project || m_project->GetImageItemCount() < 2)
         return false;
-    if (const LxFrameEx* frame = GetFrame(); frame != nullptr && frame->GetLayout() > kLastPlainLayout)
-        return false;
-    return _SliceViews().size() >= 2;
+    return !_InThreePlaneLayout() && _SliceViews().size() >= 2;
+}
+
+bool CLynmarDoc::_InThreePlaneLayout() const
+{
+    const LxFrameEx* frame = GetFrame();
+    return frame != nullptr && frame->GetLayout() > kLastPlainLayout;
 }
 
 bool CLynmarDoc::_NavigationStart(LxSliceView*& active, LxSliceLoc& location) const
@@ -797,6 +841,7 @@ void CLynmarDoc::_RegisterCommands()
         LX_ID_CLOSE_PROJECT, [this](wxCommandEvent&) { _OnCloseProject(); },
         [this] { return GetImageCount() > 0; });
     _RegisterNavigationCommands();
+    _RegisterViewCommands();
 }
 
 void CLynmarDoc::_OnOpenFile()
