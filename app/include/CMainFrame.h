@@ -7,6 +7,7 @@
 #include "LxFrameEx.h"
 
 class HistogramPane;
+class LxMainRibbon;
 class LxMessageEvent;
 class LxStatusBar;
 class wxCloseEvent;
@@ -98,6 +99,8 @@ public:
     /// The navigation controls, the current image set and the window controls follow the view.
     void OnSliceViewChanged(LxSliceView* view) override;
     void ShowImageSetsPane() override;
+    /// The ribbon's navigation panels.
+    ILxNavigationControls* GetNavigationControls() override;
 
     /// The window width and centre of the view's image set in the status bar
     /// (sliders over the range of channel 0's values) and in the histogram pane.
@@ -112,6 +115,7 @@ public:
     wxAuiManager& GetDockingManager() { return m_manager; }
 
     LxStatusBar* GetLxStatusBar() const { return m_statusBar; }
+    LxMainRibbon* GetRibbon() const { return m_ribbon; }
     HistogramPane* GetHistogramPane() const { return m_histogramPane; }
     const std::map<ILxProgressId, ProgressRecord>& GetProgressRecords() const { return m_progress; }
     /// The image set of the active slice view, as the slice controls use it.
@@ -126,6 +130,8 @@ protected:
 
 private:
     bool _CreateStatusBar();
+    /// The ribbon, docked above everything.
+    void _CreateRibbon();
     bool _CreatePanes();
     /// The histogram pane floats, hidden, centred over the client area.
     void _FloatHistogramPane();
@@ -142,6 +148,7 @@ private:
     std::unique_ptr<LxDocument> m_ownedDocument;
     wxAuiManager m_manager;
     LxStatusBar* m_statusBar = nullptr;
+    LxMainRibbon* m_ribbon = nullptr;
     HistogramPane* m_histogramPane = nullptr;
     std::map<ILxProgressId, ProgressRecord> m_progress;
     int m_currentImageSet = 0;

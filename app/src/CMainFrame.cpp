@@ -23,6 +23,7 @@
 #include "LxFormat.h"
 #include "LxImageHandler.h"
 #include "LxLog.h"
+#include "LxMainRibbon.h"
 #include "LxMainWindowTasks.h"
 #include "LxRasterStats.h"
 #include "LxSettingsStore.h"
@@ -92,7 +93,9 @@ bool CMainFrame::Create(LxDocument* document)
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::_OnClose, this);
     Bind(wxEVT_SLIDER, &CMainFrame::_OnWindowSlider, this, ID_WINDOW_WIDTH_SLIDER);
     Bind(wxEVT_SLIDER, &CMainFrame::_OnWindowSlider, this, ID_WINDOW_CENTRE_SLIDER);
-    wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_CTRL, 'N', CLynmarApp::ID_FILE_NEW)};
+    wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_CTRL, 'N', CLynmarApp::ID_FILE_NEW),
+                                 wxAcceleratorEntry(wxACCEL_CTRL, 'X', LxMainRibbon::ID_LAYOUT_SWITCH),
+                                 wxAcceleratorEntry(wxACCEL_SHIFT, WXK_DELETE, LxMainRibbon::ID_LAYOUT_SWITCH)};
     SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));
 
     // Before any worker starts: their events reach the UI thread through the main window.
@@ -107,6 +110,7 @@ bool CMainFrame::Create(LxDocument* document)
     if (!_CreateStatusBar() || !_CreatePanes())
         return false;
     _RegisterCommands();
+    _CreateRibbon();
     // After the panes, so that they follow the scan from its start.
     if (!indexLoaded)
         LxStartPatientIndexRebuild(*app);
@@ -119,6 +123,33 @@ bool CMainFrame::OnCreateClient(LxDocument* document)
     if (document != nullptr)
         document->SetMain(true);
     return LxFrameEx::OnCreateClient(document);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ribbon
+
+void CMainFrame::_CreateRibbon()
+{
+    m_ribbon = new LxMainRibbon(this);
+    m_manager.AddPane(m_ribbon, wxAuiPaneInfo()
+                                    .Name(L"Ribbon")
+                                    .Top()
+                                    .Layer(10)
+                                    .CaptionVisible(false)
+                                    .PaneBorder(false)
+                                    .Gripper(false)
+                                    .CloseButton(false)
+                                    .Floatable(false)
+                                    .Movable(false)
+                                    .Dockable(false)
+                                    .MinSize(m_ribbon->GetBestSize())
+                                    .BestSize(m_ribbon->GetBestSize()));
+    m_manager.Update();
+}
+
+ILxNavigationControls* CMainFrame::GetNavigationControls()
+{
+    return m_ribbon;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -234,6 +265,8 @@ void CMainFrame::OnSliceViewChanged(LxSliceView* view)
     const LxSliceLoc location = view->GetSlice();
     if (!location.IsValid())
         return;
+    if (m_ribbon != nullptr)
+        m_ribbon->FollowSliceView(location);
     m_currentImageSet = location.GetVolumeIndex();
     UpdateWindowingControls(view);
 }
@@ -428,6 +461,8 @@ void CMainFrame::SetApplicationLook(int look)
     wxBusyCursor wait;
     m_look = look;
     LxSetApplicationLook(look);
+    if (m_ribbon != nullptr)
+        m_ribbon->ApplyLook(look);
     Refresh();
     LxSettingsStore("Application").Write(kLookKey, look);
 }

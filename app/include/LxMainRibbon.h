@@ -1,0 +1,143 @@
+#pragma once
+#include <map>
+#include <memory>
+
+#include <wx/ribbon/bar.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/weakref.h>
+
+#include "ILxNavigationControls.h"
+
+class CMainFrame;
+class CLynmarDoc;
+class CRibbonListButton;
+class LxSliceLoc;
+class wxMenu;
+class wxPopupTransientWindow;
+class wxSlider;
+class wxTextCtrl;
+
+/// A button bar that remembers what update-UI last made of its buttons, so
+/// that the ribbon can say whether a button shows enabled and ticked. UI thread.
+class LxRibbonButtons : public wxRibbonButtonBar
+{
+public:
+    LxRibbonButtons(wxWindow* parent, wxWindowID id) : wxRibbonButtonBar(parent, id) {}
+
+    void EnableButton(int id, bool enable = true) override;
+    void ToggleButton(int id, bool checked) override;
+    /// Enabled until update-UI says otherwise; ticked once it says so.
+    bool IsButtonEnabled(int id) const;
+    bool IsButtonTicked(int id) const;
+
+private:
+    std::map<int, bool> m_enabled;
+    std::map<int, bool> m_ticked;
+};
+
+/// The main window's ribbon: the pages "Home" and "Tools" with their panels,
+/// a "Style" drop-down beside the tabs and the help button. Buttons only post
+/// their ids (wxEVT_MENU) to the frame; what they do, when they are enabled
+/// and ticked comes from the document's command table through update-UI.
+/// The drop-downs "LUT Presets", "Style" and help show menus whose items
+/// post their ids; the layout galleries "Tile Layout" and "3D Layouts" show
+/// pictures of the layouts, and a choice posts the gallery's id with the
+/// picture as the event's integer; "Color Scheme" is a CRibbonListButton.
+///
+/// The navigation panels hold the slice and time-frame number boxes and
+/// sliders, which the frame and the document reach as ILxNavigationControls.
+/// The ribbon registers the commands it brings: the layout galleries with
+/// the layout switch, the colour-scheme gallery (passed on as the colour
+/// scheme command of the row chosen), the sliders and the help topics.
+///
+/// A child of its frame, destroyed with it after the frame's document. UI thread only.
+class LxMainRibbon : public wxRibbonBar, public ILxNavigationControls
+{
+public:
+    /// Ids of the ribbon's own elements and commands.
+    static constexpr int ID_TILE_LAYOUTS = 181;
+    static constexpr int ID_3D_LAYOUTS = 369;
+    static constexpr int ID_LAYOUT_SWITCH = 57635;
+    static constexpr int ID_STYLE = 170;
+    static constexpr int ID_HELP_TOPICS = 57667;
+    /// A layout gallery's pictures: their size, and how many per row.
+    static constexpr int kPictureSize = 64;
+    static constexpr int kTileColumns = 5;
+    static constexpr int k3DColumns = 4;
+    /// The navigation panels' number boxes and sliders.
+    static constexpr int kNumberBoxWidth = 40;
+    static constexpr int kSliderWidth = 138;
+
+    /// Builds the ribbon in the frame, registers its commands in the frame's
+    /// document and takes the application's look.
+    explicit LxMainRibbon(CMainFrame* frame);
+    ~LxMainRibbon() override;
+
+    /// The layout a gallery's picture stands for; 0 for none.
+    static int LayoutOfPicture(int gallery, int picture);
+    /// The three colours of the ribbon's art for a visual look (129 to 147);
+    /// any other look keeps the last Office 2007 style.
+    static void GetLookColours(int look, wxColour& primary, wxColour& secondary, wxColour& tertiary);
+    /// The ribbon's colours follow the look.
+    void ApplyLook(int look);
+    int GetLook() const { return m_look; }
+
+    /// The navigation controls follow the view's location: the slice slider's
+    /// range and position, the time slider, then both boxes.
+    void FollowSliceView(const LxSliceLoc& location);
+
+    // ILxNavigationControls
+    wxString GetBoxText(int box) const override;
+    void SetBoxText(int box, const wxString& text) override;
+    void SetSliderPos(int slider, int position) override;
+    int GetCurrentImageSet() const override;
+
+    /// The button bar holding the button with the id; null when none does.
+    LxRibbonButtons* FindButtons(int id) const;
+    /// How update-UI last left a button or a control of the ribbon.
+    bool IsItemEnabled(int id) const;
+    bool IsItemTicked(int id) const;
+    wxSlider* GetSlider(int id) const;
+    wxTextCtrl* GetNumberBox(int id) const;
+    CRibbonListButton* GetColorSchemeGallery() const { return m_colorSchemes; }
+    /// The menu a drop-down shows: LX_ID_LUT_PRESETS, ID_STYLE or ID_HELP_TOPICS.
+    wxMenu* GetDropDownMenu(int id) const;
+    /// The "Style" button beside the tabs.
+    LxRibbonButtons* GetStyleButton() const { return m_style; }
+
+    /// Drops a layout gallery down below its button; its pictures chosen by a
+    /// click. The open drop-down, null while none is.
+    wxPopupTransientWindow* ShowLayoutGallery(int gallery);
+    wxPopupTransientWindow* GetLayoutGallery() const { return m_gallery.get(); }
+    /// Picture k of the open drop-down's gallery, as a click chooses it.
+    void ChoosePicture(int gallery, int picture);
+
+private:
+    void _BuildHome();
+    void _BuildTools();
+    void _BuildNavigationPanel(wxRibbonPage* page, const wxString& label, const int* ids, int slider, int sync,
+                               const wxString& syncLabel);
+    void _BuildStyleButton();
+    void _BuildMenus();
+    void _RegisterCommands();
+    /// Switches to the layout of a gallery's picture and sets the panes up.
+    void _ChooseLayout(int gallery, int picture);
+    void _ShowHelpTopics();
+    void _PlaceStyleButton();
+    void _OnClicked(wxRibbonButtonBarEvent& event);
+    void _OnDropDown(wxRibbonButtonBarEvent& event);
+    void _OnSlider(wxCommandEvent& event);
+    void _OnNumberBox(wxCommandEvent& event);
+    /// Queues the command to the frame.
+    void _Post(int id, int value = 0);
+    CLynmarDoc* _Document() const;
+
+    CMainFrame* m_frame;
+    CRibbonListButton* m_colorSchemes = nullptr;
+    LxRibbonButtons* m_style = nullptr;
+    std::map<int, wxWindow*> m_controls;
+    std::map<int, std::unique_ptr<wxMenu>> m_menus;
+    wxWeakRef<wxPopupTransientWindow> m_gallery;
+    int m_look = 0;
+    int m_office2007Look = 144;
+};
