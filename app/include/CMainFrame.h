@@ -4,6 +4,7 @@
 
 #include <wx/aui/framemanager.h>
 
+#include "ILxNavigationControls.h"
 #include "LxFrameEx.h"
 
 class HistogramPane;
@@ -12,12 +13,14 @@ class LxMessageEvent;
 class LxStatusBar;
 class wxCloseEvent;
 class wxCommandEvent;
-class wxPanel;
+class wxSlider;
+class wxTextCtrl;
 
 /// The program's main window: the frame base in its tile layouts, with
 /// docking panes around them, a status bar with the mouse position, the
-/// window width and centre and the progress bars of running work, and a slim
-/// strip with the slice and time-frame navigation controls.
+/// window width and centre and the progress bars of running work, and the
+/// ribbon (LxMainRibbon), whose navigation panels hold the slice and
+/// time-frame controls.
 ///
 /// Creation makes it the main window (of wx and of the message layer) when
 /// there is none, loads the patient index, applies the stored visual look,
@@ -32,7 +35,7 @@ class wxPanel;
 /// every worker cancelled while the messages they send are handled, the
 /// project closed, the panes' state saved, the window destroyed and the main
 /// loop ended. It owns its document. UI thread only.
-class CMainFrame : public LxFrameEx
+class CMainFrame : public LxFrameEx, public ILxNavigationControls
 {
 public:
     /// The docking panes' window ids.
@@ -99,8 +102,12 @@ public:
     /// The navigation controls, the current image set and the window controls follow the view.
     void OnSliceViewChanged(LxSliceView* view) override;
     void ShowImageSetsPane() override;
-    /// The ribbon's navigation panels.
-    ILxNavigationControls* GetNavigationControls() override;
+    ILxNavigationControls* GetNavigationControls() override { return this; }
+
+    // ILxNavigationControls, over the ribbon's navigation panels
+    wxString GetBoxText(int box) const override;
+    void SetBoxText(int box, const wxString& text) override;
+    void SetSliderPos(int slider, int position) override;
 
     /// The window width and centre of the view's image set in the status bar
     /// (sliders over the range of channel 0's values) and in the histogram pane.
@@ -119,7 +126,7 @@ public:
     HistogramPane* GetHistogramPane() const { return m_histogramPane; }
     const std::map<ILxProgressId, ProgressRecord>& GetProgressRecords() const { return m_progress; }
     /// The image set of the active slice view, as the slice controls use it.
-    int GetCurrentImageSet() const { return m_currentImageSet; }
+    int GetCurrentImageSet() const override { return m_currentImageSet; }
 
     /// The visual look: applied to the windows made from now on, redrawn and stored.
     void SetApplicationLook(int look);
@@ -132,6 +139,8 @@ private:
     bool _CreateStatusBar();
     /// The ribbon, docked above everything.
     void _CreateRibbon();
+    wxSlider* _NavigationSlider(int id) const;
+    wxTextCtrl* _NumberBox(int id) const;
     bool _CreatePanes();
     /// The histogram pane floats, hidden, centred over the client area.
     void _FloatHistogramPane();
@@ -143,7 +152,13 @@ private:
 
     void _OnEventMessage(LxMessageEvent& message);
     void _OnClose(wxCloseEvent& event);
+    /// A slider moved: its command, carrying the position, goes through the command table.
+    void _OnSlider(wxCommandEvent& event);
+    /// Enter in a number box: its command.
+    void _OnNumberBoxEnter(wxCommandEvent& event);
     void _OnWindowSlider(wxCommandEvent& event);
+    void _OnSliceSlider(wxCommandEvent& event);
+    void _OnTimeSlider(wxCommandEvent& event);
 
     std::unique_ptr<LxDocument> m_ownedDocument;
     wxAuiManager m_manager;

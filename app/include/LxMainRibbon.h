@@ -6,12 +6,9 @@
 #include <wx/ribbon/buttonbar.h>
 #include <wx/weakref.h>
 
-#include "ILxNavigationControls.h"
-
 class CMainFrame;
 class CLynmarDoc;
 class CRibbonListButton;
-class LxSliceLoc;
 class wxMenu;
 class wxPopupTransientWindow;
 class wxSlider;
@@ -45,13 +42,13 @@ private:
 /// picture as the event's integer; "Color Scheme" is a CRibbonListButton.
 ///
 /// The navigation panels hold the slice and time-frame number boxes and
-/// sliders, which the frame and the document reach as ILxNavigationControls.
-/// The ribbon registers the commands it brings: the layout galleries with
-/// the layout switch, the colour-scheme gallery (passed on as the colour
-/// scheme command of the row chosen), the sliders and the help topics.
+/// sliders, whose events reach the frame, which offers them to the document
+/// as ILxNavigationControls. The ribbon registers the commands it brings:
+/// the layout galleries with the layout switch, the colour-scheme gallery
+/// (passed on as the colour-scheme command of the row chosen) and the help topics.
 ///
 /// A child of its frame, destroyed with it after the frame's document. UI thread only.
-class LxMainRibbon : public wxRibbonBar, public ILxNavigationControls
+class LxMainRibbon : public wxRibbonBar
 {
 public:
     /// Ids of the ribbon's own elements and commands.
@@ -82,21 +79,12 @@ public:
     void ApplyLook(int look);
     int GetLook() const { return m_look; }
 
-    /// The navigation controls follow the view's location: the slice slider's
-    /// range and position, the time slider, then both boxes.
-    void FollowSliceView(const LxSliceLoc& location);
-
-    // ILxNavigationControls
-    wxString GetBoxText(int box) const override;
-    void SetBoxText(int box, const wxString& text) override;
-    void SetSliderPos(int slider, int position) override;
-    int GetCurrentImageSet() const override;
-
     /// The button bar holding the button with the id; null when none does.
     LxRibbonButtons* FindButtons(int id) const;
     /// How update-UI last left a button or a control of the ribbon.
     bool IsItemEnabled(int id) const;
     bool IsItemTicked(int id) const;
+    /// The navigation panels' sliders and number boxes; null for another id.
     wxSlider* GetSlider(int id) const;
     wxTextCtrl* GetNumberBox(int id) const;
     CRibbonListButton* GetColorSchemeGallery() const { return m_colorSchemes; }
@@ -126,8 +114,6 @@ private:
     void _PlaceStyleButton();
     void _OnClicked(wxRibbonButtonBarEvent& event);
     void _OnDropDown(wxRibbonButtonBarEvent& event);
-    void _OnSlider(wxCommandEvent& event);
-    void _OnNumberBox(wxCommandEvent& event);
     /// Queues the command to the frame.
     void _Post(int id, int value = 0);
     CLynmarDoc* _Document() const;

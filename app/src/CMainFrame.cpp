@@ -11,6 +11,7 @@
 #include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "AboutDlg.h"
@@ -25,6 +26,7 @@
 #include "LxLog.h"
 #include "LxMainRibbon.h"
 #include "LxMainWindowTasks.h"
+#include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxSettingsStore.h"
 #include "LxSliceView.h"
@@ -91,8 +93,10 @@ bool CMainFrame::Create(LxDocument* document)
     Bind(LX_EVT_MESSAGE, &CMainFrame::_OnEventMessage, this, static_cast<int>(WM_LX_SEND_BEGIN_EVENT));
     Bind(LX_EVT_MESSAGE, &CMainFrame::_OnEventMessage, this, static_cast<int>(WM_LX_SEND_END_EVENT));
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::_OnClose, this);
-    Bind(wxEVT_SLIDER, &CMainFrame::_OnWindowSlider, this, ID_WINDOW_WIDTH_SLIDER);
-    Bind(wxEVT_SLIDER, &CMainFrame::_OnWindowSlider, this, ID_WINDOW_CENTRE_SLIDER);
+    for (int slider : {ID_WINDOW_WIDTH_SLIDER, ID_WINDOW_CENTRE_SLIDER, LX_ID_SLICE_SLIDER, LX_ID_TIME_SLIDER})
+        Bind(wxEVT_SLIDER, &CMainFrame::_OnSlider, this, slider);
+    for (int box : {LX_ID_GOTO_SLICE, LX_ID_GOTO_TIME})
+        Bind(wxEVT_TEXT_ENTER, &CMainFrame::_OnNumberBoxEnter, this, box);
     wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_CTRL, 'N', CLynmarApp::ID_FILE_NEW),
                                  wxAcceleratorEntry(wxACCEL_CTRL, 'X', LxMainRibbon::ID_LAYOUT_SWITCH),
                                  wxAcceleratorEntry(wxACCEL_SHIFT, WXK_DELETE, LxMainRibbon::ID_LAYOUT_SWITCH)};
@@ -110,7 +114,6 @@ bool CMainFrame::Create(LxDocument* document)
     if (!_CreateStatusBar() || !_CreatePanes())
         return false;
     _RegisterCommands();
-    _CreateRibbon();
     // After the panes, so that they follow the scan from its start.
     if (!indexLoaded)
         LxStartPatientIndexRebuild(*app);
@@ -123,33 +126,6 @@ bool CMainFrame::OnCreateClient(LxDocument* document)
     if (document != nullptr)
         document->SetMain(true);
     return LxFrameEx::OnCreateClient(document);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Ribbon
-
-void CMainFrame::_CreateRibbon()
-{
-    m_ribbon = new LxMainRibbon(this);
-    m_manager.AddPane(m_ribbon, wxAuiPaneInfo()
-                                    .Name(L"Ribbon")
-                                    .Top()
-                                    .Layer(10)
-                                    .CaptionVisible(false)
-                                    .PaneBorder(false)
-                                    .Gripper(false)
-                                    .CloseButton(false)
-                                    .Floatable(false)
-                                    .Movable(false)
-                                    .Dockable(false)
-                                    .MinSize(m_ribbon->GetBestSize())
-                                    .BestSize(m_ribbon->GetBestSize()));
-    m_manager.Update();
-}
-
-ILxNavigationControls* CMainFrame::GetNavigationControls()
-{
-    return m_ribbon;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -256,6 +232,90 @@ void CMainFrame::OnViewMouseMove(const LxTuple4D<double>& position)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Ribbon, and its slice and time-frame navigation
+
+void CMainFrame::_CreateRibbon()
+{
+    m_ribbon = new LxMainRibbon(this);
+    m_manager.AddPane(m_ribbon, wxAuiPaneInfo()
+                                    .Name(L"Ribbon")
+                                    .Top()
+                                    .CaptionVisible(false)
+                                    .CloseButton(false)
+                                    .Floatable(false)
+                                    .Movable(false)
+                                    .DockFixed()
+                                    .PaneBorder(false)
+                                    .BestSize(m_ribbon->GetBestSize())
+                                    .MinSize(m_ribbon->GetBestSize()));
+}
+
+wxSlider* CMainFrame::_NavigationSlider(int id) const
+{
+    return m_ribbon != nullptr ? m_ribbon->GetSlider(id) : nullptr;
+}
+
+wxTextCtrl* CMainFrame::_NumberBox(int id) const
+{
+    return m_ribbon != nullptr ? m_ribbon->GetNumberBox(id) : nullptr;
+}
+
+wxString CMainFrame::GetBoxText(int box) const
+{
+    const wxTextCtrl* edit = _NumberBox(box);
+    return edit != nullptr ? edit->GetValue() : wxString();
+}
+
+void CMainFrame::SetBoxText(int box, const wxString& text)
+{
+    if (wxTextCtrl* edit = _NumberBox(box); edit != nullptr && edit->GetValue() != text)
+        edit->ChangeValue(text);
+}
+
+void CMainFrame::SetSliderPos(int slider, int position)
+{
+    if (wxSlider* control = _NavigationSlider(slider))
+        control->SetValue(position);
+}
+
+void CMainFrame::_OnNumberBoxEnter(wxCommandEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU, event.GetId());
+    command.SetEventObject(event.GetEventObject());
+    GetEventHandler()->ProcessEvent(command);
+}
+
+void CMainFrame::_OnSlider(wxCommandEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU, event.GetId());
+    command.SetEventObject(event.GetEventObject());
+    command.SetInt(event.GetInt());
+    GetEventHandler()->ProcessEvent(command);
+}
+
+void CMainFrame::_OnSliceSlider(wxCommandEvent& event)
+{
+    auto* document = dynamic_cast<CLynmarDoc*>(GetDocument());
+    if (document == nullptr)
+        return;
+    const int position = event.GetInt();
+    SetBoxText(LX_ID_GOTO_SLICE, LxFormat(L"%d", position + 1));
+    int frame = 0;
+    LxReadNumberBox(*this, LX_ID_GOTO_TIME, frame);
+    document->NavigateToVolumeSlice(m_currentImageSet, position, frame, true);
+}
+
+void CMainFrame::_OnTimeSlider(wxCommandEvent& event)
+{
+    auto* document = dynamic_cast<CLynmarDoc*>(GetDocument());
+    if (document == nullptr)
+        return;
+    const int position = event.GetInt();
+    SetBoxText(LX_ID_GOTO_TIME, LxFormat(L"%d", position + 1));
+    document->NavigateToTimeFrame(position);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Window width and centre
 
 void CMainFrame::OnSliceViewChanged(LxSliceView* view)
@@ -265,8 +325,27 @@ void CMainFrame::OnSliceViewChanged(LxSliceView* view)
     const LxSliceLoc location = view->GetSlice();
     if (!location.IsValid())
         return;
-    if (m_ribbon != nullptr)
-        m_ribbon->FollowSliceView(location);
+    const int slice = location.GetVolumeSliceIndex();
+    const int frame = location.GetTimeFrameIndex();
+    if (wxSlider* slices = _NavigationSlider(LX_ID_SLICE_SLIDER))
+    {
+        const int count = location.GetVolumeSliceCount();
+        const bool rangeChanged = slices->GetMax() + 1 != count;
+        if (rangeChanged)
+            slices->SetRange(0, std::max(count - 1, 0));
+        if (rangeChanged || slices->GetValue() != slice)
+            slices->SetValue(slice);
+    }
+    if (wxSlider* frames = _NavigationSlider(LX_ID_TIME_SLIDER))
+    {
+        frames->SetRange(0, std::max(location.GetTimeFrameCount() - 1, 0));
+        frames->SetValue(frame);
+    }
+    int shown = 0;
+    if (!LxReadNumberBox(*this, LX_ID_GOTO_SLICE, shown) || shown != slice)
+        LxWriteNumberBox(*this, LX_ID_GOTO_SLICE, slice);
+    if (!LxReadNumberBox(*this, LX_ID_GOTO_TIME, shown) || shown != frame)
+        LxWriteNumberBox(*this, LX_ID_GOTO_TIME, frame);
     m_currentImageSet = location.GetVolumeIndex();
     UpdateWindowingControls(view);
 }
@@ -306,6 +385,8 @@ void CMainFrame::UpdateWindowingControls(LxSliceView* view)
 
 void CMainFrame::_OnWindowSlider(wxCommandEvent& event)
 {
+    if (m_statusBar == nullptr)
+        return;
     auto* widthSlider = dynamic_cast<wxSlider*>(m_statusBar->GetControl(ID_WINDOW_WIDTH_SLIDER));
     auto* centreSlider = dynamic_cast<wxSlider*>(m_statusBar->GetControl(ID_WINDOW_CENTRE_SLIDER));
     if (widthSlider == nullptr || centreSlider == nullptr)
@@ -328,6 +409,7 @@ bool CMainFrame::_CreatePanes()
 {
     m_manager.SetManagedWindow(this);
     m_manager.AddPane(GetCentrePanel(), wxAuiPaneInfo().Name(L"Views").CenterPane());
+    _CreateRibbon();
 
     m_histogramPane = new HistogramPane;
     if (!m_histogramPane->Create(L"Histogram", this, ID_HISTOGRAM_PANE))
@@ -450,6 +532,26 @@ void CMainFrame::_RegisterCommands()
         dialog.ShowModal();
     });
     commands.Add(LX_ID_APP_EXIT, [this](wxCommandEvent&) { Close(); });
+    commands.Add(ID_WINDOW_WIDTH_SLIDER, [this](wxCommandEvent& event) { _OnWindowSlider(event); });
+    commands.Add(ID_WINDOW_CENTRE_SLIDER, [this](wxCommandEvent& event) { _OnWindowSlider(event); });
+    const auto severalItems = [document] {
+        const boost::intrusive_ptr<LxProject> project = document->GetProject();
+        return project && project->GetImageItemCount() > 1;
+    };
+    commands.Add(
+        LX_ID_SLICE_SLIDER,
+        [this, severalItems](wxCommandEvent& event) {
+            if (severalItems())
+                _OnSliceSlider(event);
+        },
+        severalItems);
+    commands.Add(
+        LX_ID_TIME_SLIDER,
+        [this, severalItems](wxCommandEvent& event) {
+            if (severalItems())
+                _OnTimeSlider(event);
+        },
+        severalItems);
     for (int look = kFirstLook; look <= kLastLook; ++look)
         commands.Add(
             look, [this, look](wxCommandEvent&) { SetApplicationLook(look); }, {},

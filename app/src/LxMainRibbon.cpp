@@ -392,13 +392,11 @@ void LxMainRibbon::_BuildNavigationPanel(wxRibbonPage* page, const wxString& lab
     buttons->Add(AddButtons(panel, {{ids[0], L""}, {ids[1], L""}}, true), 0, wxALIGN_CENTER_VERTICAL);
     auto* box = new wxTextCtrl(panel, ids[2], wxString(), wxDefaultPosition, wxSize(kNumberBoxWidth, -1),
                                wxTE_PROCESS_ENTER | wxTE_RIGHT);
-    box->Bind(wxEVT_TEXT_ENTER, &LxMainRibbon::_OnNumberBox, this);
     m_controls[ids[2]] = box;
     buttons->Add(box, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
     buttons->Add(AddButtons(panel, {{ids[3], L""}, {ids[4], L""}}, true), 0, wxALIGN_CENTER_VERTICAL);
     column->Add(buttons, 0);
     auto* bar = new wxSlider(panel, slider, 50, 0, 100, wxDefaultPosition, wxSize(kSliderWidth, -1));
-    bar->Bind(wxEVT_SLIDER, &LxMainRibbon::_OnSlider, this);
     m_controls[slider] = bar;
     column->Add(bar, 0);
     column->Add(AddButtons(panel, {{sync, syncLabel.wc_str(), Kind::Toggle}}, true), 0);
@@ -566,31 +564,6 @@ void LxMainRibbon::_RegisterCommands()
                 wxUpdateUIEvent probe(LX_ID_COLOR_SCHEME_FIRST);
                 return !document->GetCommands().UpdateUI(probe) || !probe.GetSetEnabled() || probe.GetEnabled();
             });
-
-    const auto severalItems = [document] { return document->GetImageCount() > 1; };
-    if (!commands.Has(LX_ID_SLICE_SLIDER))
-        commands.Add(
-            LX_ID_SLICE_SLIDER,
-            [this, document](wxCommandEvent& event) {
-                if (document->GetImageCount() <= 1)
-                    return;
-                const int slice = event.GetInt();
-                LxWriteNumberBox(*this, LX_ID_GOTO_SLICE, slice);
-                int frame = 0;
-                LxReadNumberBox(*this, LX_ID_GOTO_TIME, frame);
-                document->NavigateToVolumeSlice(GetCurrentImageSet(), slice, frame, true);
-            },
-            severalItems);
-    if (!commands.Has(LX_ID_TIME_SLIDER))
-        commands.Add(
-            LX_ID_TIME_SLIDER,
-            [this, document](wxCommandEvent& event) {
-                if (document->GetImageCount() <= 1)
-                    return;
-                LxWriteNumberBox(*this, LX_ID_GOTO_TIME, event.GetInt());
-                document->NavigateToTimeFrame(event.GetInt());
-            },
-            severalItems);
 }
 
 void LxMainRibbon::_ChooseLayout(int gallery, int picture)
@@ -653,19 +626,6 @@ void LxMainRibbon::_OnDropDown(wxRibbonButtonBarEvent& event)
         event.PopupMenu(menu);
 }
 
-void LxMainRibbon::_OnSlider(wxCommandEvent& event)
-{
-    wxCommandEvent command(wxEVT_MENU, event.GetId());
-    command.SetInt(event.GetInt());
-    command.SetEventObject(event.GetEventObject());
-    m_frame->GetEventHandler()->ProcessEvent(command);
-}
-
-void LxMainRibbon::_OnNumberBox(wxCommandEvent& event)
-{
-    _Post(event.GetId());
-}
-
 // ---------------------------------------------------------------------------------------------
 // Galleries
 
@@ -689,59 +649,6 @@ void LxMainRibbon::ChoosePicture(int gallery, int picture)
     if (m_gallery)
         m_gallery->Dismiss();
     _Post(gallery, picture);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Navigation controls
-
-void LxMainRibbon::FollowSliceView(const LxSliceLoc& location)
-{
-    if (!location.IsValid())
-        return;
-    const int slice = location.GetVolumeSliceIndex();
-    const int frame = location.GetTimeFrameIndex();
-    if (wxSlider* slices = GetSlider(LX_ID_SLICE_SLIDER))
-    {
-        const int count = location.GetVolumeSliceCount();
-        const bool newRange = slices->GetMax() + 1 != count;
-        if (newRange)
-            slices->SetRange(0, std::max(count - 1, 0));
-        if (newRange || slices->GetValue() != slice)
-            slices->SetValue(slice);
-    }
-    if (wxSlider* frames = GetSlider(LX_ID_TIME_SLIDER))
-    {
-        frames->SetRange(0, std::max(location.GetTimeFrameCount() - 1, 0));
-        frames->SetValue(frame);
-    }
-    int shown = 0;
-    if (!LxReadNumberBox(*this, LX_ID_GOTO_SLICE, shown) || shown != slice)
-        LxWriteNumberBox(*this, LX_ID_GOTO_SLICE, slice);
-    if (!LxReadNumberBox(*this, LX_ID_GOTO_TIME, shown) || shown != frame)
-        LxWriteNumberBox(*this, LX_ID_GOTO_TIME, frame);
-}
-
-wxString LxMainRibbon::GetBoxText(int box) const
-{
-    const wxTextCtrl* text = GetNumberBox(box);
-    return text != nullptr ? text->GetValue() : wxString();
-}
-
-void LxMainRibbon::SetBoxText(int box, const wxString& text)
-{
-    if (wxTextCtrl* control = GetNumberBox(box))
-        control->ChangeValue(text);
-}
-
-void LxMainRibbon::SetSliderPos(int slider, int position)
-{
-    if (wxSlider* control = GetSlider(slider))
-        control->SetValue(position);
-}
-
-int LxMainRibbon::GetCurrentImageSet() const
-{
-    return m_frame->GetCurrentImageSet();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -622,11 +622,12 @@ TEST_F(CLynmarDocOpening, SetViewSliceFitsThePictureAnewOnlyForAnotherImageSetOr
     LxSliceView* view = SliceViews().front();
 
     Settle();
-    // The middle half of the picture that fits the window (all images are 4 × 3 pixels).
+    // The middle three quarters of the picture that fits the window (all images are 4 × 3
+    // pixels): the deepest zoom keeps two scene pixels across the shorter side.
     const LxROIT<double> fitted = view->GetRenderer()->GetROI();
     ASSERT_FALSE(fitted.IsEmpty());
-    const LxROIT<double> zoomed{fitted.x + fitted.width / 4, fitted.y + fitted.height / 4, fitted.width / 2,
-                                fitted.height / 2};
+    const LxROIT<double> zoomed{fitted.x + fitted.width / 8, fitted.y + fitted.height / 8, fitted.width * 3 / 4,
+                                fitted.height * 3 / 4};
 
     const auto itemOf = [&project](const char* file) {
         for (int item = 0; item < project->GetImageItemCount(); ++item)

@@ -33,6 +33,7 @@
 #include "LxTestFiles.h"
 #include "LxTestProgress.h"
 #include "LxTestSeries.h"
+#include "LxTestVolumes.h"
 #include "LxTestWait.h"
 #include "LxTestWindowInput.h"
 #include "ViewParams.h"
@@ -247,6 +248,104 @@ TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
     EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:0");
     EXPECT_EQ(params->GetWW(), 800.0);
     EXPECT_FALSE(view->GetRenderer()->IsUpdating());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation controls
+
+TEST_F(CMainFrame, NavigationControlsFollowTheActivePaneAndNavigate)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    // One image of 5 slices at 3 trigger times.
+    LxTestSeries series;
+    series.slices = 5;
+    LxWriteTestVolume(scratch / "volume", series, LxTestAxial(), {0.0, 50.0, 100.0});
+    MainDocument()->OpenDirectory(LxPathText(scratch / "volume"));
+    ASSERT_TRUE(MainDocument()->GetProject());
+    main->SetLayout(4);
+    MainDocument()->SetUpViews(HINT_PROJECT_CHANGED, MainDocument()->GetActiveSliceView()->GetSlice());
+
+    const auto slider = [main](int id) { return dynamic_cast<wxSlider*>(main->FindWindow(id)); };
+    const auto box = [main](int id) { return dynamic_cast<wxTextCtrl*>(main->FindWindow(id)); };
+    ASSERT_NE(slider(LX_ID_SLICE_SLIDER), nullptr);
+    ASSERT_NE(slider(LX_ID_TIME_SLIDER), nullptr);
+    ASSERT_NE(box(LX_ID_GOTO_SLICE), nullptr);
+    ASSERT_NE(box(LX_ID_GOTO_TIME), nullptr);
+    struct Shown
+    {
+        int slice;
+        int frame;
+    };
+    const auto expectShown = [&](const Shown& expected) {
+        // The controls follow once the active pane has drawn its slice.
+        LxPumpUntil([&] {
+            return slider(LX_ID_SLICE_SLIDER)->GetValue() == expected.slice &&
+                   slider(LX_ID_TIME_SLIDER)->GetValue() == expected.frame &&
+                   slider(LX_ID_SLICE_SLIDER)->GetMax() == 4 && slider(LX_ID_TIME_SLIDER)->GetMax() == 2;
+        });
+        LxSliceView* active = MainDocument()->GetActiveSliceView();
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(active->GetSlice().GetVolumeSliceIndex(), expected.slice);
+        EXPECT_EQ(active->GetSlice().GetTimeFrameIndex(), expected.frame);
+        EXPECT_EQ(slider(LX_ID_SLICE_SLIDER)->GetMax(), 4);
+        EXPECT_EQ(slider(LX_ID_SLICE_SLIDER)->GetValue(), expected.slice);
+        EXPECT_EQ(box(LX_ID_GOTO_SLICE)->GetValue(), wxString::Format(L"%d", expected.slice + 1));
+        EXPECT_EQ(slider(LX_ID_TIME_SLIDER)->GetMax(), 2);
+        EXPECT_EQ(slider(LX_ID_TIME_SLIDER)->GetValue(), expected.frame);
+        EXPECT_EQ(box(LX_ID_GOTO_TIME)->GetValue(), wxString::Format(L"%d", expected.frame + 1));
+    };
+    const auto moveSlider = [&](int id, int value) {
+        slider(id)->SetValue(value);
+        wxCommandEvent moved(wxEVT_SLIDER, id);
+        moved.SetEventObject(slider(id));
+        moved.SetInt(value);
+        slider(id)->GetEventHandler()->ProcessEvent(moved);
+    };
+    const auto typeInto = [&](int id, const wxString& text) {
+        box(id)->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, id);
+        enter.SetEventObject(box(id));
+        box(id)->GetEventHandler()->ProcessEvent(enter);
+    };
+
+    {
+        SCOPED_TRACE("opened, the first pane active");
+        expectShown({0, 0});
+    }
+    {
+        SCOPED_TRACE("the pane showing slice 3 made active");
+        LxSliceView* last = dynamic_cast<LxSliceView*>(main->GetPane(::CMainFrame::GridPaneId(1, 1)));
+        ASSERT_NE(last, nullptr);
+        LxPress(last, 5, 5);
+        LxMouse(last, wxEVT_LEFT_UP, 5, 5, false);
+        expectShown({3, 0});
+    }
+    {
+        SCOPED_TRACE("next slice");
+        LxPostCommand(main, LX_ID_NEXT_SLICE);
+        expectShown({4, 0});
+    }
+    {
+        SCOPED_TRACE("slice slider");
+        moveSlider(LX_ID_SLICE_SLIDER, 1);
+        expectShown({1, 0});
+    }
+    {
+        SCOPED_TRACE("time slider");
+        moveSlider(LX_ID_TIME_SLIDER, 2);
+        expectShown({1, 2});
+    }
+    {
+        SCOPED_TRACE("slice number typed");
+        typeInto(LX_ID_GOTO_SLICE, L"3");
+        expectShown({2, 2});
+    }
+    {
+        SCOPED_TRACE("time frame number typed");
+        typeInto(LX_ID_GOTO_TIME, L"1");
+        expectShown({2, 0});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

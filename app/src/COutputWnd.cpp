@@ -1,0 +1,279 @@
+#include "COutputWnd.h"
+
+#include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/aui/aui.h>
+#include <wx/aui/auibook.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include "CLynmarApp.h"
+#include "LxFormat.h"
+#include "LxFrameWnd.h"
+#include "LxLog.h"
+
+namespace
+{
+bool IsDebugType(LxLogger::Type type)
+{
+    return type == LxLogger::LOG_DEBUG || type == LxLogger::LOG_TRACE;
+}
+
+bool IsAlertType(LxLogger::Type type)
+{
+    return type == LxLogger::LOG_WARNING || type == LxLogger::LOG_ERROR || type == LxLogger::LOG_USER_MESSAGE;
+}
+
+/// The desktop alert: a small captioned popup with an icon and the text,
+/// closing itself after its time.
+class OutputAlert : public wxFrame
+{
+public:
+    OutputAlert(wxWindow* owner, const wxString& title, const wxArtID& icon, const wxString& text)
+        : wxFrame(owner, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                  wxCAPTION | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR |
+                      wxFRAME_FLOAT_ON_PARENT),
+          m_timer(this)
+    {
+        auto* panel = new wxPanel(this);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(new wxStaticBitmap(panel, wxID_ANY, wxArtProvider::GetBitmap(icon, wxART_MESSAGE_BOX)), 0,
+                 wxALL, 8);
+        auto* body = new wxStaticText(panel, wxID_ANY, text);
+        body->Wrap(panel->FromDIP(300));
+        row->Add(body, 1, wxALL | wxALIGN_CENTER_VERTICAL, 8);
+        panel->SetSizer(row);
+        row->SetSizeHints(this);
+        if (auto* main = wxTheApp != nullptr ? dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow()) : nullptr)
+            SetIcon(main->GetIcon());
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Close(); });
+        m_timer.StartOnce(COutputWnd::kAlertMilliseconds);
+    }
+
+    /// The bottom right of the work area of the main window's display; the
+    /// default place without a main window.
+    void Place()
+    {
+        wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+        if (main == nullptr)
+            return;
+        int index = wxDisplay::GetFromWindow(main);
+        if (index == wxNOT_FOUND)
+            index = 0;
+        const wxRect area = wxDisplay(unsigned(index)).GetClientArea();
+        const wxSize size = GetSize();
+        Move(area.GetRight() + 1 - size.x, area.GetBottom() + 1 - size.y);
+    }
+
+private:
+    wxTimer m_timer;
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// COutputList
+
+bool COutputList::Create(wxWindow* parent, wxWindowID id)
+{
+    if (!wxListCtrl::Create(parent, id, wxDefaultPosition, wxDefaultSize,
+                            wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_NONE))
+        return false;
+    SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    m_columnWidth = FromDIP(400);
+    AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, m_columnWidth);
+    Bind(wxEVT_CONTEXT_MENU, &COutputList::OnContextMenu, this);
+    Bind(wxEVT_MENU, &COutputList::OnCopy, this, ID_EDIT_COPY);
+    Bind(wxEVT_MENU, &COutputList::OnClear, this, ID_EDIT_CLEAR);
+    Bind(wxEVT_MENU, &COutputList::OnHide, this, ID_VIEW_OUTPUTWND);
+    return true;
+}
+
+void COutputList::AddLines(const std::vector<wxString>& lines)
+{
+    if (lines.empty())
+        return;
+    int widest = m_columnWidth;
+    for (const wxString& line : lines)
+    {
+        m_lines.push_back(line);
+        widest = std::max(widest, GetTextExtent(line).x + FromDIP(16));
+    }
+    if (widest > m_columnWidth)
+    {
+        m_columnWidth = widest;
+        SetColumnWidth(0, m_columnWidth);
+    }
+    const long last = long(m_lines.size()) - 1;
+    SetItemCount(last + 1);
+    SetItemState(last, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    EnsureVisible(last);
+    Refresh();
+}
+
+void COutputList::Clear()
+{
+    m_lines.clear();
+    SetItemCount(0);
+    Refresh();
+}
+
+wxString COutputList::OnGetItemText(long item, long) const
+{
+    return item >= 0 && size_t(item) < m_lines.size() ? m_lines[size_t(item)] : wxString();
+}
+
+void COutputList::OnContextMenu(wxContextMenuEvent& event)
+{
+    auto* main = wxTheApp != nullptr ? dynamic_cast<LxFrameWnd*>(wxTheApp->GetTopWindow()) : nullptr;
+    if (main != nullptr)
+    {
+        wxMenu menu;
+        menu.Append(ID_EDIT_COPY, wxS("&Copy"));
+        menu.Append(ID_EDIT_CLEAR, wxS("&Clear"));
+        menu.AppendSeparator();
+        menu.Append(ID_VIEW_OUTPUTWND, wxS("&Hide"));
+        wxPoint point = event.GetPosition();
+        if (point == wxDefaultPosition)
+            point = ClientToScreen(wxPoint(0, 0));
+        main->LxShowPopupMenu(&menu, this, point.x, point.y, 0, 1);
+    }
+    SetFocus();
+}
+
+void COutputList::OnCopy(wxCommandEvent&)
+{
+}
+
+void COutputList::OnClear(wxCommandEvent&)
+{
+    Clear();
+}
+
+void COutputList::OnHide(wxCommandEvent&)
+{
+    // The pane is the window its docking manager knows: the console holding the list.
+    wxWindow* pane = GetParent();
+    while (pane != nullptr && dynamic_cast<COutputWnd*>(pane) == nullptr)
+        pane = pane->GetParent();
+    if (pane == nullptr)
+        return;
+    wxAuiManager* manager = wxAuiManager::GetManager(pane);
+    if (manager == nullptr || !manager->GetPane(pane).IsOk())
+    {
+        pane->Hide();
+        return;
+    }
+    manager->GetPane(pane).Hide();
+    manager->Update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// COutputWnd
+
+COutputWnd::COutputWnd() : m_handle(this)
+{
+    Bind(LX_EVT_MESSAGE, &COutputWnd::OnRefresh, this, int(WM_OUTPUTWND_REFRESH));
+}
+
+COutputWnd::~COutputWnd()
+{
+    // Before anything of the pane goes: a worker's line must never reach it half destroyed.
+    LxLog::Instance()->RemoveLogger(this);
+    m_handle.Release();
+}
+
+bool COutputWnd::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+{
+    if (!LxDockBar::Create(parent, id, pos, size))
+        return false;
+    m_tabs = new wxAuiNotebook(this, ID_TABS, wxDefaultPosition, wxDefaultSize,
+                               wxAUI_NB_BOTTOM | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS);
+    m_messages = new COutputList();
+    m_debug = new COutputList();
+    if (!m_messages->Create(m_tabs, ID_MESSAGES) || !m_debug->Create(m_tabs, ID_DEBUG))
+        return false;
+    m_tabs->AddPage(m_messages, wxS("Messages"));
+    m_tabs->AddPage(m_debug, wxS("Debug"));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_tabs, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    LxLog::Instance()->AddLogger(this);
+    LxLog::Instance()->Trace(1, L"Output window is created");
+    // Lines queued before the window could take the refresh.
+    LxPostMessage(m_handle.GetHandle(), WM_OUTPUTWND_REFRESH, 0, 0);
+    return true;
+}
+
+void COutputWnd::LogMessage(Type type, int, int, const wchar_t* format, va_list args)
+{
+    wxString line;
+    LxLog::GetMessagePrefix(type, line);
+    const wxString text = LxFormatV(format, args);
+    line += text;
+    {
+        std::lock_guard lock(m_mutex);
+        if (IsDebugType(type))
+            m_pendingDebug.push_back(std::move(line));
+        else
+        {
+            m_pendingMessages.push_back(std::move(line));
+            if (IsAlertType(type))
+            {
+                m_alertType = type;
+                m_alertText = text;
+            }
+        }
+    }
+    LxPostMessage(m_handle.GetHandle(), WM_OUTPUTWND_REFRESH, 0, 0);
+}
+
+void COutputWnd::OnRefresh(LxMessageEvent&)
+{
+    std::vector<wxString> debug;
+    std::vector<wxString> messages;
+    Type alertType = Type(0);
+    wxString alertText;
+    {
+        std::lock_guard lock(m_mutex);
+        debug.swap(m_pendingDebug);
+        messages.swap(m_pendingMessages);
+        alertType = std::exchange(m_alertType, Type(0));
+        alertText = std::exchange(m_alertText, wxString());
+    }
+    // Outside the lock: adding lines may log (GTK warnings), which comes back here.
+    if (m_debug != nullptr)
+        m_debug->AddLines(debug);
+    if (m_messages != nullptr)
+        m_messages->AddLines(messages);
+    if (IsAlertType(alertType) && !alertText.empty())
+        ShowAlert(alertType, alertText);
+}
+
+void COutputWnd::ShowAlert(Type type, const wxString& text)
+{
+    wxString title = wxS("Message");
+    wxArtID icon = wxART_INFORMATION;
+    if (type == LOG_WARNING)
+    {
+        title = wxS("Warning");
+        icon = wxART_WARNING;
+    }
+    else if (type == LOG_ERROR)
+    {
+        title = wxS("Error");
+        icon = wxART_ERROR;
+    }
+    auto* alert = new OutputAlert(this, title, icon, text);
+    if (alert->CanSetTransparent())
+        alert->SetTransparent(200);
+    alert->Place();
+    alert->Show();
+    m_alert = alert;
+}

@@ -1,0 +1,302 @@
+// The output console: lines of every thread in its two lists, the desktop
+// alert, its context menu, and a console gone while workers still log.
+#include "COutputWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/aui/aui.h>
+#include <wx/aui/auibook.h>
+#include <wx/display.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+
+#include "LxLog.h"
+#include "LxTestFrame.h"
+#include "LxTestLog.h"
+#include "LxTestPump.h"
+#include "LxTestWindowInput.h"
+
+namespace
+{
+/// The titles the alert takes.
+bool IsAlertTitle(const wxString& title)
+{
+    return title == wxS("Warning") || title == wxS("Error") || title == wxS("Message");
+}
+
+/// The alerts open now, newest last.
+std::vector<wxTopLevelWindow*> OpenAlerts()
+{
+    std::vector<wxTopLevelWindow*> alerts;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+            top != nullptr && !top->IsBeingDeleted() && IsAlertTitle(top->GetTitle()))
+            alerts.push_back(top);
+    return alerts;
+}
+
+/// Whether a static text of the window (at any depth) shows `text`.
+bool ShowsText(const wxWindow* window, const wxString& text)
+{
+    for (const wxWindow* child : window->GetChildren())
+    {
+        if (auto* label = dynamic_cast<const wxStaticText*>(child); label != nullptr && label->GetLabel() == text)
+            return true;
+        if (ShowsText(child, text))
+            return true;
+    }
+    return false;
+}
+
+std::vector<wxString> Lines(const COutputList& list)
+{
+    std::vector<wxString> lines;
+    for (int i = 0; i < list.GetLineCount(); ++i)
+        lines.push_back(list.GetLine(i));
+    return lines;
+}
+
+/// The lines of the list that contain `text`.
+std::vector<wxString> LinesWith(const COutputList& list, const wxString& text)
+{
+    std::vector<wxString> lines;
+    for (const wxString& line : Lines(list))
+        if (line.Contains(text))
+            lines.push_back(line);
+    return lines;
+}
+} // namespace
+
+// The suite is named after the class it tests.
+namespace coutputwnd
+{
+class COutputWnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LxLog::Instance()->SetTraceLevel(6);
+        frame = new LxTestFrame(wxSize(800, 600));
+        frame->SetAsMainWindow();
+        manager = std::make_unique<wxAuiManager>(frame);
+        manager->AddPane(new wxPanel(frame), wxAuiPaneInfo().Name(wxS("centre")).CenterPane());
+        pane = new ::COutputWnd();
+        ASSERT_TRUE(pane->Create(frame, wxID_ANY, wxDefaultPosition, wxSize(700, 200)));
+        manager->AddPane(pane, wxAuiPaneInfo().Name(wxS("Output")).Caption(wxS("Output")).Bottom().BestSize(700, 200));
+        manager->Update();
+        LxPumpUntil([] { return false; }, 50);
+    }
+    void TearDown() override
+    {
+        manager->UnInit();
+        manager.reset();
+        LxTestFrame::DestroyAll();
+        LxLog::Instance()->SetTraceLevel(1);
+    }
+
+    /// Pumps until the list holds at least `count` lines containing `text`.
+    bool WaitForLines(const COutputList* list, const wxString& text, size_t count = 1)
+    {
+        return LxPumpUntil([&] { return LinesWith(*list, text).size() >= count; });
+    }
+
+    /// Destroys the pane and waits until it is deleted.
+    void DestroyPane()
+    {
+        manager->DetachPane(pane);
+        const wxWeakRef<wxWindow> gone(pane);
+        pane->Destroy();
+        pane = nullptr;
+        ASSERT_TRUE(LxPumpUntil([&gone] {
+            wxTheApp->ProcessIdle();
+            return !gone;
+        }));
+    }
+
+    LxTestFrame* frame = nullptr;
+    std::unique_ptr<wxAuiManager> manager;
+    ::COutputWnd* pane = nullptr;
+};
+
+TEST_F(COutputWnd, RoutesEachTypeToItsListAsPrefixAndTextWithoutNestingDots)
+{
+    struct Case
+    {
+        LxLogger::Type type;
+        bool debug;
+        const wchar_t* tag;
+    };
+    const std::vector<Case> cases = {
+        {LxLogger::LOG_INFO, false, L" "},    {LxLogger::LOG_WARNING, false, L" WARNING:"},
+        {LxLogger::LOG_ERROR, false, L" ERROR:"}, {LxLogger::LOG_DEBUG, true, L" DEBUG:"},
+        {LxLogger::LOG_USER_MESSAGE, false, L""}, {LxLogger::LOG_TRACE, true, L""},
+    };
+    wxString prefix;
+    LxLog::GetMessagePrefix(LxLogger::LOG_TRACE, prefix);
+    const size_t stampLength = prefix.length(); // "[dd.mm.yy hh:mm:ss.mmm]"
+    LxLog::Instance()->IncIndent();
+    LxLog::Instance()->IncIndent();
+    for (const Case& c : cases)
+        LxLog::Instance()->LogMessage(c.type, 0, L"routed %d %s", int(c.type), L"text");
+    LxLog::Instance()->DecIndent();
+    LxLog::Instance()->DecIndent();
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.type));
+        const wxString text = wxString::Format(wxS("routed %d text"), int(c.type));
+        const COutputList* shown = c.debug ? pane->GetDebugList() : pane->GetMessagesList();
+        const COutputList* other = c.debug ? pane->GetMessagesList() : pane->GetDebugList();
+        ASSERT_TRUE(WaitForLines(shown, text));
+        const std::vector<wxString> lines = LinesWith(*shown, text);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].StartsWith(wxS("[")));
+        EXPECT_EQ(lines[0].Mid(stampLength), wxString(c.tag) + text);
+        EXPECT_TRUE(LinesWith(*other, text).empty());
+    }
+}
+
+TEST_F(COutputWnd, TracesItsCreationAtLevelOneIntoTheDebugList)
+{
+    LxCapturedLog log;
+    auto* second = new ::COutputWnd();
+    ASSERT_TRUE(second->Create(frame, wxID_ANY));
+    EXPECT_TRUE(log.Any([](const LxCapturedLog::Line& line) {
+        return line.type == LxLogger::LOG_TRACE && line.level == 1 && line.text == wxS("Output window is created");
+    }));
+    EXPECT_TRUE(WaitForLines(second->GetDebugList(), wxS("Output window is created")));
+    second->Destroy();
+}
+
+TEST_F(COutputWnd, AThousandTraceLinesOfAWorkerAppearInOrderAtTheNextRefresh)
+{
+    constexpr int kLines = 1000;
+    // The UI thread does not pump while the worker logs: every line waits for one refresh.
+    std::thread worker([] {
+        for (int i = 0; i < kLines; ++i)
+            LxLog::Instance()->Trace(6, L"worker line %d", i);
+    });
+    worker.join();
+    ASSERT_TRUE(WaitForLines(pane->GetDebugList(), wxS("worker line"), kLines));
+    const std::vector<wxString> lines = LinesWith(*pane->GetDebugList(), wxS("worker line"));
+    ASSERT_EQ(lines.size(), size_t(kLines));
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_TRUE(lines[size_t(i)].EndsWith(wxString::Format(wxS("worker line %d"), i))) << lines[size_t(i)];
+    // The list shows its last line.
+    const long last = pane->GetDebugList()->GetItemCount() - 1;
+    EXPECT_EQ(pane->GetDebugList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), last);
+}
+
+TEST_F(COutputWnd, AWarningThenAnErrorBeforeOneRefreshShowOneErrorAlert)
+{
+    LxLog::Instance()->ReportWarning(L"the first %s", L"warning");
+    LxLog::Instance()->ReportError(L"the %s that wins", L"error");
+    ASSERT_TRUE(WaitForLines(pane->GetMessagesList(), wxS("the error that wins")));
+    ASSERT_TRUE(LxPumpUntil([] { return !OpenAlerts().empty(); }));
+
+    const std::vector<wxTopLevelWindow*> alerts = OpenAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], pane->GetAlert());
+    EXPECT_EQ(alerts[0]->GetTitle(), wxS("Error"));
+    EXPECT_TRUE(ShowsText(alerts[0], wxS("the error that wins")));
+    EXPECT_FALSE(ShowsText(alerts[0], wxS("the first warning")));
+    // At the bottom right of the work area of the main window's display.
+    const wxRect area = wxDisplay(unsigned(std::max(wxDisplay::GetFromWindow(frame), 0))).GetClientArea();
+    EXPECT_EQ(alerts[0]->GetRect().GetBottomRight(), area.GetBottomRight());
+}
+
+TEST_F(COutputWnd, EachAlertingTypeTitlesItsAlertAndInformationShowsNone)
+{
+    struct Case
+    {
+        LxLogger::Type type;
+        const wchar_t* title; // null: no alert
+    };
+    for (const Case& c : std::vector<Case>{{LxLogger::LOG_INFO, nullptr},
+                                           {LxLogger::LOG_WARNING, L"Warning"},
+                                           {LxLogger::LOG_ERROR, L"Error"},
+                                           {LxLogger::LOG_USER_MESSAGE, L"Message"},
+                                           {LxLogger::LOG_DEBUG, nullptr},
+                                           {LxLogger::LOG_TRACE, nullptr}})
+    {
+        SCOPED_TRACE(int(c.type));
+        for (wxTopLevelWindow* alert : OpenAlerts())
+            alert->Destroy();
+        ASSERT_TRUE(LxPumpUntil([] {
+            wxTheApp->ProcessIdle(); // deletes the windows destroyed
+            return OpenAlerts().empty();
+        }));
+        const wxString text = wxString::Format(wxS("alerting %d"), int(c.type));
+        LxLog::Instance()->LogMessage(c.type, 0, L"%s", text.wc_str());
+        const bool debug = c.type == LxLogger::LOG_DEBUG || c.type == LxLogger::LOG_TRACE;
+        ASSERT_TRUE(WaitForLines(debug ? pane->GetDebugList() : pane->GetMessagesList(), text));
+        LxPumpUntil([] { return false; }, 50);
+        const std::vector<wxTopLevelWindow*> alerts = OpenAlerts();
+        if (c.title == nullptr)
+        {
+            EXPECT_TRUE(alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->GetTitle(), c.title);
+        EXPECT_TRUE(ShowsText(alerts[0], text));
+    }
+}
+
+TEST_F(COutputWnd, TheContextMenuClearsItsListHidesThePaneAndCopiesNothing)
+{
+    LxLog::Instance()->Trace(1, L"kept in debug");
+    LxLog::Instance()->ReportUserMessage(L"kept in messages");
+    ASSERT_TRUE(WaitForLines(pane->GetDebugList(), wxS("kept in debug")));
+    ASSERT_TRUE(WaitForLines(pane->GetMessagesList(), wxS("kept in messages")));
+    COutputList* messages = pane->GetMessagesList();
+
+    wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, messages->GetId(), messages->ClientToScreen(wxPoint(5, 5)));
+    menu.SetEventObject(messages);
+    messages->GetEventHandler()->ProcessEvent(menu);
+    ASSERT_EQ(frame->Popups().size(), 1u);
+    EXPECT_EQ(frame->Popups()[0].owner, messages);
+    EXPECT_EQ(frame->Popups()[0].items, (std::vector<wxString>{wxS("Copy"), wxS("Clear"), wxS(""), wxS("Hide")}));
+
+    const std::vector<wxString> before = Lines(*messages);
+    LxPostCommand(messages, COutputList::ID_EDIT_COPY);
+    EXPECT_EQ(Lines(*messages), before);
+
+    LxPostCommand(messages, COutputList::ID_EDIT_CLEAR);
+    EXPECT_EQ(messages->GetLineCount(), 0);
+    EXPECT_EQ(messages->GetItemCount(), 0);
+    EXPECT_FALSE(LinesWith(*pane->GetDebugList(), wxS("kept in debug")).empty());
+
+    ASSERT_TRUE(pane->IsShown());
+    LxPostCommand(pane->GetDebugList(), COutputList::ID_VIEW_OUTPUTWND);
+    EXPECT_FALSE(manager->GetPane(pane).IsShown());
+    EXPECT_FALSE(pane->IsShown());
+}
+
+TEST_F(COutputWnd, WorkersLoggingAfterThePaneIsGoneDoNotTouchIt)
+{
+    LxCapturedLog log;
+    std::atomic<bool> stop{false};
+    std::atomic<int> logged{0};
+    std::thread worker([&] {
+        while (!stop.load())
+        {
+            LxLog::Instance()->Trace(6, L"still logging %d", logged.load());
+            ++logged;
+        }
+    });
+    ASSERT_TRUE(LxPumpUntil([&] { return logged.load() > 100; }));
+    DestroyPane();
+    const int atDestruction = logged.load();
+    ASSERT_TRUE(LxPumpUntil([&] { return logged.load() > atDestruction + 100; }));
+    stop = true;
+    worker.join();
+    LxPumpUntil([] { return false; }, 50);
+    EXPECT_GT(log.Count(LxLogger::LOG_TRACE, wxS("still logging")), atDestruction + 100);
+}
+} // namespace coutputwnd

@@ -1,0 +1,119 @@
+// The information pane: its three tabs, the lists emptied when the main
+// document's project closes, and refills that fail.
+#include "InfoWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include <wx/aui/auibook.h>
+
+#include "ImageInfo.h"
+#include "InfoList.h"
+#include "LxCommandIds.h"
+#include "LxTestMessenger.h"
+#include "LxTestWindowInput.h"
+#include "PanesTestBase.h"
+#include "SerieInfoCtrl.h"
+
+namespace
+{
+/// Lists whose refill fails as a refill can: with a standard exception.
+class ThrowingSerieInfoCtrl : public SerieInfoCtrl
+{
+protected:
+    void DoRefill(LxView*) override { throw std::runtime_error("no summary"); }
+};
+
+class ThrowingInfoList : public InfoList
+{
+protected:
+    void DoRefill(LxView*) override { throw std::runtime_error("no attributes"); }
+};
+
+class ThrowingImageInfo : public ImageInfo
+{
+protected:
+    bool DoRefill(LxView*) override { throw std::runtime_error("no geometry"); }
+};
+} // namespace
+
+// The suite is named after the class it tests.
+namespace infownd
+{
+using InfoWnd = InfoWndTestBase;
+
+TEST_F(InfoWnd, ShowsTheTabsInfoAllAndImageAtTheBottom)
+{
+    wxAuiNotebook* tabs = pane->GetTabs();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->GetId(), ::InfoWnd::ID_TABS);
+    EXPECT_TRUE(tabs->HasFlag(wxAUI_NB_BOTTOM));
+    ASSERT_EQ(tabs->GetPageCount(), 3u);
+    const std::vector<std::pair<wxString, wxWindow*>> pages = {
+        {wxS("Info"), pane->GetInfo()}, {wxS("All"), pane->GetAll()}, {wxS("Image"), pane->GetImageInfo()}};
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        EXPECT_EQ(tabs->GetPageText(i), pages[i].first);
+        EXPECT_EQ(tabs->GetPage(i), pages[i].second);
+    }
+    EXPECT_EQ(pane->GetInfo()->GetId(), 1001);
+    EXPECT_EQ(pane->GetAll()->GetId(), 1000);
+    EXPECT_EQ(pane->GetImageInfo()->GetId(), 1002);
+}
+
+TEST_F(InfoWnd, AfterTheProjectClosesTheListsAreEmptyAndTheImageIsReleased)
+{
+    document->OpenDirectory(LxPathText(WriteSummarySeries("mr", 2, "042Y")));
+    Settle();
+    ASSERT_EQ(Values(*pane->GetInfo())[0], wxS("Doe^Jane"));
+    ASSERT_GT(pane->GetAll()->GetItemCount(), 0);
+    ASSERT_EQ(Values(*pane->GetImageInfo())[0], wxS("64 x 64 x 2 x 1"));
+    boost::intrusive_ptr<const LxImageHandler> image(pane->GetInfo()->GetShownImage());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(pane->GetAll()->GetShownImage(), image.get());
+    EXPECT_EQ(pane->GetImageInfo()->GetShownImage(), image.get());
+
+    LxPostCommand(frame, LX_ID_CLOSE_PROJECT);
+
+    ASSERT_FALSE(document->GetProject());
+    EXPECT_EQ(Values(*pane->GetInfo()), std::vector<wxString>(SerieInfoCtrl::kRows));
+    EXPECT_EQ(pane->GetAll()->GetItemCount(), 0);
+    EXPECT_EQ(Values(*pane->GetImageInfo()), std::vector<wxString>(ImageInfo::kRows));
+    // Only this test holds the image now: its slide and cache file went with the project.
+    EXPECT_EQ(image->GetReferenceCount(), 1);
+}
+
+TEST_F(InfoWnd, ARefillThatFailsIsReportedWithItsSourceAndNoLine)
+{
+    document->OpenDirectory(LxPathText(WriteSummarySeries("mr", 1, "042Y")));
+    Settle();
+    LxRecordingMessenger messenger;
+    struct Case
+    {
+        wxListCtrl* list;
+        std::function<void()> refill;
+        const char* what;
+        const wchar_t* source;
+    };
+    auto* info = new ThrowingSerieInfoCtrl();
+    auto* all = new ThrowingInfoList();
+    auto* image = new ThrowingImageInfo();
+    ASSERT_TRUE(info->Create(pane, wxID_ANY));
+    ASSERT_TRUE(all->Create(pane, wxID_ANY));
+    ASSERT_TRUE(image->Create(pane, wxID_ANY));
+    for (const Case& c : std::vector<Case>{{info, [info] { info->Refill(); }, "no summary", L"SerieInfoCtrl"},
+                                           {all, [all] { all->Refill(); }, "no attributes", L"InfoList"},
+                                           {image, [image] { image->Refill(); }, "no geometry", L"ImageInfo"}})
+    {
+        SCOPED_TRACE(c.what);
+        messenger.Clear();
+        c.refill();
+        ASSERT_EQ(messenger.Errors().size(), 1u);
+        EXPECT_TRUE(messenger.Errors()[0].Contains(c.what));
+        EXPECT_TRUE(messenger.Errors()[0].EndsWith(wxString(L"\nSource:") + c.source + L".")) << messenger.Errors()[0];
+    }
+    // The "Image" list empties its values; the others keep what they had.
+    EXPECT_EQ(Values(*image), std::vector<wxString>(ImageInfo::kRows));
+}
+} // namespace infownd
