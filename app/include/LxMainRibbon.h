@@ -4,6 +4,7 @@
 
 #include <wx/ribbon/bar.h>
 #include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/toolbar.h>
 #include <wx/weakref.h>
 
 class CMainFrame;
@@ -11,6 +12,7 @@ class CLynmarDoc;
 class CRibbonListButton;
 class wxMenu;
 class wxPopupTransientWindow;
+class wxCheckBox;
 class wxSlider;
 class wxTextCtrl;
 
@@ -19,7 +21,11 @@ class wxTextCtrl;
 class LxRibbonButtons : public wxRibbonButtonBar
 {
 public:
-    LxRibbonButtons(wxWindow* parent, wxWindowID id) : wxRibbonButtonBar(parent, id) {}
+    /// A compact bar asks for its smallest layout (a panel laid out by a sizer gives it no other).
+    LxRibbonButtons(wxWindow* parent, wxWindowID id, bool compact = false)
+        : wxRibbonButtonBar(parent, id), m_compact(compact)
+    {
+    }
 
     void EnableButton(int id, bool enable = true) override;
     void ToggleButton(int id, bool checked) override;
@@ -27,7 +33,11 @@ public:
     bool IsButtonEnabled(int id) const;
     bool IsButtonTicked(int id) const;
 
+protected:
+    wxSize DoGetBestSize() const override;
+
 private:
+    bool m_compact;
     std::map<int, bool> m_enabled;
     std::map<int, bool> m_ticked;
 };
@@ -81,15 +91,23 @@ public:
 
     /// The button bar holding the button with the id; null when none does.
     LxRibbonButtons* FindButtons(int id) const;
+    /// The tool bar holding the tool with the id; null when none does.
+    wxRibbonToolBar* FindTools(int id) const;
     /// How update-UI last left a button or a control of the ribbon.
     bool IsItemEnabled(int id) const;
     bool IsItemTicked(int id) const;
     /// The navigation panels' sliders and number boxes; null for another id.
     wxSlider* GetSlider(int id) const;
     wxTextCtrl* GetNumberBox(int id) const;
+    /// A check box of the ribbon; null for another id.
+    wxCheckBox* GetCheckBox(int id) const;
     CRibbonListButton* GetColorSchemeGallery() const { return m_colorSchemes; }
     /// The menu a drop-down shows: LX_ID_LUT_PRESETS, ID_STYLE or ID_HELP_TOPICS.
     wxMenu* GetDropDownMenu(int id) const;
+    /// The command a drop-down menu's item posts: menu items take ids below
+    /// kLargestMenuItemId only, so larger commands go under ids of their own.
+    int GetMenuCommand(int item) const;
+    static constexpr int kLargestMenuItemId = 0x7fff;
     /// The "Style" button beside the tabs.
     LxRibbonButtons* GetStyleButton() const { return m_style; }
 
@@ -97,6 +115,8 @@ public:
     /// click. The open drop-down, null while none is.
     wxPopupTransientWindow* ShowLayoutGallery(int gallery);
     wxPopupTransientWindow* GetLayoutGallery() const { return m_gallery.get(); }
+    /// Where picture k lies in a layout gallery's drop-down.
+    static wxRect GetPictureRect(int gallery, int picture);
     /// Picture k of the open drop-down's gallery, as a click chooses it.
     void ChoosePicture(int gallery, int picture);
 
@@ -105,8 +125,12 @@ private:
     void _BuildTools();
     void _BuildNavigationPanel(wxRibbonPage* page, const wxString& label, const int* ids, int slider, int sync,
                                const wxString& syncLabel);
+    /// A check box posting its id when clicked.
+    wxCheckBox* _AddCheckBox(wxWindow* parent, int id, const wxString& label);
     void _BuildStyleButton();
     void _BuildMenus();
+    /// The menu item id of a command (see GetMenuCommand).
+    int _MenuItemId(int command);
     void _RegisterCommands();
     /// Switches to the layout of a gallery's picture and sets the panes up.
     void _ChooseLayout(int gallery, int picture);
@@ -114,6 +138,7 @@ private:
     void _PlaceStyleButton();
     void _OnClicked(wxRibbonButtonBarEvent& event);
     void _OnDropDown(wxRibbonButtonBarEvent& event);
+    /// A tool bar's tool or a check box: its command.
     /// Queues the command to the frame.
     void _Post(int id, int value = 0);
     CLynmarDoc* _Document() const;
@@ -123,6 +148,7 @@ private:
     LxRibbonButtons* m_style = nullptr;
     std::map<int, wxWindow*> m_controls;
     std::map<int, std::unique_ptr<wxMenu>> m_menus;
+    std::map<int, int> m_menuCommands;
     wxWeakRef<wxPopupTransientWindow> m_gallery;
     int m_look = 0;
     int m_office2007Look = 144;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include <wx/checkbox.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
@@ -151,14 +152,15 @@ std::vector<int> GalleryLayouts(int gallery)
 class LxLayoutGalleryPopup : public wxPopupTransientWindow
 {
 public:
-    LxLayoutGalleryPopup(LxMainRibbon* owner, int gallery, int columns)
-        : wxPopupTransientWindow(owner, wxBORDER_SIMPLE), m_owner(owner), m_gallery(gallery), m_columns(columns)
+    LxLayoutGalleryPopup(LxMainRibbon* owner, int gallery)
+        : wxPopupTransientWindow(owner, wxBORDER_SIMPLE), m_owner(owner), m_gallery(gallery)
     {
         for (int layout : GalleryLayouts(gallery))
             m_pictures.push_back(DrawLayout(layout));
-        const int rows = (int(m_pictures.size()) + columns - 1) / columns;
+        const wxRect last = LxMainRibbon::GetPictureRect(gallery, int(m_pictures.size()) - 1);
+        const wxRect top = LxMainRibbon::GetPictureRect(gallery, Columns(gallery) - 1);
         SetBackgroundStyle(wxBG_STYLE_PAINT);
-        SetClientSize(columns * kCell + kPictureGap, rows * kCell + kPictureGap);
+        SetClientSize(top.GetRight() + 1 + kPictureGap, last.GetBottom() + 1 + kPictureGap);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxAutoBufferedPaintDC dc(this);
             Paint(dc);
@@ -172,12 +174,9 @@ public:
         });
     }
 
-    int GetGallery() const { return m_gallery; }
-    /// Where picture k lies in the drop-down.
-    wxRect PictureRect(int picture) const
+    static int Columns(int gallery)
     {
-        return wxRect(kPictureGap + picture % m_columns * kCell, kPictureGap + picture / m_columns * kCell,
-                      LxMainRibbon::kPictureSize, LxMainRibbon::kPictureSize);
+        return gallery == LxMainRibbon::ID_TILE_LAYOUTS ? LxMainRibbon::kTileColumns : LxMainRibbon::k3DColumns;
     }
 
     void Dismiss() override
@@ -191,8 +190,7 @@ public:
     }
 
 private:
-    static constexpr int kCell = LxMainRibbon::kPictureSize + kPictureGap;
-
+    wxRect PictureRect(int picture) const { return LxMainRibbon::GetPictureRect(m_gallery, picture); }
     int PictureAt(const wxPoint& point) const
     {
         for (int picture = 0; picture < int(m_pictures.size()); ++picture)
@@ -226,16 +224,16 @@ private:
 
     LxMainRibbon* m_owner;
     int m_gallery;
-    int m_columns;
     std::vector<wxBitmap> m_pictures;
     int m_hot = -1;
     bool m_closing = false;
 };
 
-/// A bar of buttons in a panel, each with its large and small art.
-LxRibbonButtons* AddButtons(wxWindow* parent, std::initializer_list<Item> items, bool small = false)
+/// A bar of buttons in a panel, each with its large and small art; `compact`
+/// for a panel laid out by a sizer.
+LxRibbonButtons* AddButtons(wxWindow* parent, std::initializer_list<Item> items, bool compact = false)
 {
-    auto* bar = new LxRibbonButtons(parent, wxID_ANY);
+    auto* bar = new LxRibbonButtons(parent, wxID_ANY, compact);
     for (const Item& item : items)
     {
         const wxString label = item.label;
@@ -245,11 +243,19 @@ LxRibbonButtons* AddButtons(wxWindow* parent, std::initializer_list<Item> items,
                                         : item.kind == Kind::DropDown ? wxRIBBON_BUTTON_DROPDOWN
                                                                       : wxRIBBON_BUTTON_NORMAL;
         bar->AddButton(item.id, label, large, little, wxNullBitmap, wxNullBitmap, kind, label);
-        if (small)
-            bar->SetButtonMaxSizeClass(item.id, label.empty() ? wxRIBBON_BUTTONBAR_BUTTON_SMALL
-                                                              : wxRIBBON_BUTTONBAR_BUTTON_MEDIUM);
     }
     return bar;
+}
+
+/// A tool bar of icons in a panel, in `rows` rows.
+wxRibbonToolBar* AddTools(wxWindow* parent, std::initializer_list<Item> items, int rows)
+{
+    auto* tools = new wxRibbonToolBar(parent, wxID_ANY);
+    for (const Item& item : items)
+        tools->AddTool(item.id, DrawArt(item.id, item.label, kSmallArt), item.label,
+                       item.kind == Kind::Toggle ? wxRIBBON_BUTTON_TOGGLE : wxRIBBON_BUTTON_NORMAL);
+    tools->SetRows(rows, rows);
+    return tools;
 }
 
 wxRibbonPanel* AddPanel(wxRibbonPage* page, const wxString& label, int id)
@@ -272,6 +278,11 @@ void LxRibbonButtons::ToggleButton(int id, bool checked)
 {
     m_ticked[id] = checked;
     wxRibbonButtonBar::ToggleButton(id, checked);
+}
+
+wxSize LxRibbonButtons::DoGetBestSize() const
+{
+    return m_compact ? GetMinSize() : wxRibbonButtonBar::DoGetBestSize();
 }
 
 bool LxRibbonButtons::IsButtonEnabled(int id) const
@@ -302,6 +313,7 @@ LxMainRibbon::LxMainRibbon(CMainFrame* frame)
     _BuildStyleButton();
     Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, &LxMainRibbon::_OnClicked, this);
     Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &LxMainRibbon::_OnDropDown, this);
+    Bind(wxEVT_RIBBONTOOLBAR_CLICKED, [this](wxRibbonToolBarEvent& event) { _Post(event.GetId()); });
     Bind(wxEVT_RIBBONBAR_HELP_CLICK, [this](wxRibbonBarEvent&) { PopupMenu(GetDropDownMenu(ID_HELP_TOPICS)); });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
@@ -317,7 +329,7 @@ void LxMainRibbon::_BuildMenus()
 {
     auto presets = std::make_unique<wxMenu>();
     for (const Preset& preset : kPresets)
-        presets->Append(preset.id, preset.name);
+        presets->Append(_MenuItemId(preset.id), preset.name);
     m_menus[LX_ID_LUT_PRESETS] = std::move(presets);
 
     auto styles = std::make_unique<wxMenu>();
@@ -328,9 +340,25 @@ void LxMainRibbon::_BuildMenus()
     m_menus[ID_STYLE] = std::move(styles);
 
     auto help = std::make_unique<wxMenu>();
-    help->Append(ID_HELP_TOPICS, L"&Help Topics");
-    help->Append(LX_ID_APP_ABOUT, L"&About Velmora DICOM Viewer...");
+    help->Append(_MenuItemId(ID_HELP_TOPICS), L"&Help Topics");
+    help->Append(_MenuItemId(LX_ID_APP_ABOUT), L"&About Velmora DICOM Viewer...");
     m_menus[ID_HELP_TOPICS] = std::move(help);
+}
+
+int LxMainRibbon::_MenuItemId(int command)
+{
+    if (command < kLargestMenuItemId)
+        return command;
+    const int item = wxWindow::NewControlId();
+    m_menuCommands[item] = command;
+    Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { _Post(command); }, item);
+    return item;
+}
+
+int LxMainRibbon::GetMenuCommand(int item) const
+{
+    const auto found = m_menuCommands.find(item);
+    return found != m_menuCommands.end() ? found->second : item;
 }
 
 void LxMainRibbon::_BuildHome()
@@ -345,24 +373,26 @@ void LxMainRibbon::_BuildHome()
 
     wxRibbonPanel* view = AddPanel(home, L"View", LX_ID_ZOOM_RECT);
     auto* viewSizer = new wxBoxSizer(wxHORIZONTAL);
-    viewSizer->Add(AddButtons(view, {{LX_ID_ZOOM_RECT, L"Zoom Window"},
-                                     {LX_ID_PAN, L"Pan"},
-                                     {LX_ID_FIT_TO_WINDOW, L"Fit to Window"},
-                                     {LX_ID_ZOOM_IN, L"Zoom In"},
-                                     {LX_ID_ZOOM_OUT, L"Zoom Out"},
-                                     {LX_ID_WINDOW_LEVEL, L"Window level"}}),
-                   0, wxEXPAND);
+    constexpr int kViewToolRows = 3;
+    viewSizer->Add(AddTools(view,
+                            {{LX_ID_ZOOM_RECT, L"Zoom Window"},
+                             {LX_ID_PAN, L"Pan"},
+                             {LX_ID_FIT_TO_WINDOW, L"Fit to Window"},
+                             {LX_ID_ZOOM_IN, L"Zoom In"},
+                             {LX_ID_ZOOM_OUT, L"Zoom Out"},
+                             {LX_ID_WINDOW_LEVEL, L"Window level", Kind::Toggle}},
+                            kViewToolRows),
+                   0, wxALIGN_CENTER_VERTICAL);
     m_colorSchemes = CRibbonListButton::CreateColorSchemeGallery(view);
     m_controls[CRibbonListButton::kColorSchemeCommand] = m_colorSchemes;
     viewSizer->Add(m_colorSchemes, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    viewSizer->Add(AddButtons(view, {{LX_ID_LUT_PRESETS, L"LUT Presets", Kind::DropDown}}), 0, wxEXPAND);
+    viewSizer->Add(AddButtons(view, {{LX_ID_LUT_PRESETS, L"LUT Presets", Kind::DropDown}}, true), 0, wxEXPAND);
     viewSizer->AddSpacer(6);
-    viewSizer->Add(AddButtons(view,
-                              {{LX_ID_SHOW_METADATA, L"Metadata", Kind::Toggle},
-                               {LX_ID_SHOW_ANNOTATIONS, L"Annotation", Kind::Toggle},
-                               {LX_ID_SHOW_CROSSHAIR, L"Crosshairs", Kind::Toggle}},
-                              true),
-                   0, wxEXPAND);
+    auto* switches = new wxBoxSizer(wxVERTICAL);
+    switches->Add(_AddCheckBox(view, LX_ID_SHOW_METADATA, L"Metadata"));
+    switches->Add(_AddCheckBox(view, LX_ID_SHOW_ANNOTATIONS, L"Annotation"));
+    switches->Add(_AddCheckBox(view, LX_ID_SHOW_CROSSHAIR, L"Crosshairs"));
+    viewSizer->Add(switches, 0, wxALIGN_CENTER_VERTICAL);
     view->SetSizer(viewSizer);
 
     _BuildNavigationPanel(home, L"Slice Navigation", kSliceIds, LX_ID_SLICE_SLIDER, LX_ID_SYNC_PANES,
@@ -373,6 +403,7 @@ void LxMainRibbon::_BuildHome()
     AddButtons(AddPanel(home, L"Layout", ID_TILE_LAYOUTS),
                {{ID_TILE_LAYOUTS, L"Tile Layout", Kind::DropDown}, {ID_3D_LAYOUTS, L"3D Layouts", Kind::DropDown}});
 
+    // Compact: its toggles stand in columns of three.
     AddButtons(AddPanel(home, L"Window", LX_ID_VIEW_STATUS_BAR),
                {{LX_ID_VIEW_STATUS_BAR, L"Status Bar", Kind::Toggle},
                 {LX_ID_VIEW_INFORMATION, L"Information", Kind::Toggle},
@@ -389,18 +420,26 @@ void LxMainRibbon::_BuildNavigationPanel(wxRibbonPage* page, const wxString& lab
     wxRibbonPanel* panel = AddPanel(page, label, ids[0]);
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(AddButtons(panel, {{ids[0], L""}, {ids[1], L""}}, true), 0, wxALIGN_CENTER_VERTICAL);
+    buttons->Add(AddTools(panel, {{ids[0], L"First"}, {ids[1], L"Previous"}}, 1), 0, wxALIGN_CENTER_VERTICAL);
     auto* box = new wxTextCtrl(panel, ids[2], wxString(), wxDefaultPosition, wxSize(kNumberBoxWidth, -1),
                                wxTE_PROCESS_ENTER | wxTE_RIGHT);
     m_controls[ids[2]] = box;
     buttons->Add(box, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
-    buttons->Add(AddButtons(panel, {{ids[3], L""}, {ids[4], L""}}, true), 0, wxALIGN_CENTER_VERTICAL);
+    buttons->Add(AddTools(panel, {{ids[3], L"Next"}, {ids[4], L"Last"}}, 1), 0, wxALIGN_CENTER_VERTICAL);
     column->Add(buttons, 0);
     auto* bar = new wxSlider(panel, slider, 50, 0, 100, wxDefaultPosition, wxSize(kSliderWidth, -1));
     m_controls[slider] = bar;
     column->Add(bar, 0);
-    column->Add(AddButtons(panel, {{sync, syncLabel.wc_str(), Kind::Toggle}}, true), 0);
+    column->Add(_AddCheckBox(panel, sync, syncLabel), 0, wxTOP, 2);
     panel->SetSizer(column);
+}
+
+wxCheckBox* LxMainRibbon::_AddCheckBox(wxWindow* parent, int id, const wxString& label)
+{
+    auto* box = new wxCheckBox(parent, id, label);
+    box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { _Post(event.GetId()); });
+    m_controls[id] = box;
+    return box;
 }
 
 void LxMainRibbon::_BuildTools()
@@ -609,7 +648,7 @@ void LxMainRibbon::_Post(int id, int value)
 {
     auto* command = new wxCommandEvent(wxEVT_MENU, id);
     command->SetInt(value);
-    wxQueueEvent(m_frame, command);
+    wxQueueEvent(m_frame->GetEventHandler(), command);
 }
 
 void LxMainRibbon::_OnClicked(wxRibbonButtonBarEvent& event)
@@ -636,12 +675,20 @@ wxPopupTransientWindow* LxMainRibbon::ShowLayoutGallery(int gallery)
         return nullptr;
     if (m_gallery)
         m_gallery->Dismiss();
-    auto* popup = new LxLayoutGalleryPopup(this, gallery, gallery == ID_TILE_LAYOUTS ? kTileColumns : k3DColumns);
+    auto* popup = new LxLayoutGalleryPopup(this, gallery);
     m_gallery = popup;
     const wxRect button = buttons->GetItemRect(gallery);
     popup->Position(buttons->ClientToScreen(button.GetBottomLeft()), wxSize(0, 0));
     popup->Popup();
     return popup;
+}
+
+wxRect LxMainRibbon::GetPictureRect(int gallery, int picture)
+{
+    const int columns = gallery == ID_TILE_LAYOUTS ? kTileColumns : k3DColumns;
+    const int cell = kPictureSize + kPictureGap;
+    return wxRect(kPictureGap + picture % columns * cell, kPictureGap + picture / columns * cell, kPictureSize,
+                  kPictureSize);
 }
 
 void LxMainRibbon::ChoosePicture(int gallery, int picture)
@@ -672,18 +719,40 @@ LxRibbonButtons* LxMainRibbon::FindButtons(int id) const
     return nullptr;
 }
 
+wxRibbonToolBar* LxMainRibbon::FindTools(int id) const
+{
+    std::vector<const wxWindow*> pending{this};
+    while (!pending.empty())
+    {
+        const wxWindow* window = pending.back();
+        pending.pop_back();
+        if (auto* tools = dynamic_cast<wxRibbonToolBar*>(const_cast<wxWindow*>(window));
+            tools != nullptr && tools->FindById(id) != nullptr)
+            return tools;
+        for (const wxWindow* child : window->GetChildren())
+            pending.push_back(child);
+    }
+    return nullptr;
+}
+
 bool LxMainRibbon::IsItemEnabled(int id) const
 {
     if (const LxRibbonButtons* buttons = FindButtons(id))
         return buttons->IsButtonEnabled(id);
+    if (const wxRibbonToolBar* tools = FindTools(id))
+        return tools->GetToolEnabled(id);
     const auto control = m_controls.find(id);
     return control != m_controls.end() && control->second->IsThisEnabled();
 }
 
 bool LxMainRibbon::IsItemTicked(int id) const
 {
-    const LxRibbonButtons* buttons = FindButtons(id);
-    return buttons != nullptr && buttons->IsButtonTicked(id);
+    if (const LxRibbonButtons* buttons = FindButtons(id))
+        return buttons->IsButtonTicked(id);
+    if (const wxRibbonToolBar* tools = FindTools(id))
+        return tools->GetToolState(id);
+    const wxCheckBox* box = GetCheckBox(id);
+    return box != nullptr && box->IsChecked();
 }
 
 wxSlider* LxMainRibbon::GetSlider(int id) const
@@ -696,6 +765,12 @@ wxTextCtrl* LxMainRibbon::GetNumberBox(int id) const
 {
     const auto control = m_controls.find(id);
     return control != m_controls.end() ? dynamic_cast<wxTextCtrl*>(control->second) : nullptr;
+}
+
+wxCheckBox* LxMainRibbon::GetCheckBox(int id) const
+{
+    const auto control = m_controls.find(id);
+    return control != m_controls.end() ? dynamic_cast<wxCheckBox*>(control->second) : nullptr;
 }
 
 wxMenu* LxMainRibbon::GetDropDownMenu(int id) const
