@@ -459,7 +459,11 @@ TEST_F(CMainFrameRibbon, PictureThreeOfTheTileGalleryShowsFourPanes)
         }
     // Set up from the active pane's slice on.
     EXPECT_EQ(slices, (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_TRUE(LxPumpUntil([] { return Ribbon()->GetLayoutGallery() == nullptr; }));
+    // The drop-down closed and is gone.
+    EXPECT_TRUE(LxPumpUntil([] {
+        wxTheApp->ProcessIdle();
+        return Ribbon()->GetLayoutGallery() == nullptr;
+    }));
 }
 
 TEST_F(CMainFrameRibbon, CtrlXSwitchesToTheAutomaticGridAndBack)
