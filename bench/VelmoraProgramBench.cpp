@@ -13,6 +13,11 @@
 // has a scratch user of its own (no patient index, no options), and is ended by
 // SIGTERM before the next starts.
 //
+// It also measures the program's peak resident memory (VmHWM of
+// /proc/<pid>/status) once the slice cache of the uncompressed series is
+// complete (its log says "Stop slide initialization thread"), beside the
+// series' pixel bytes (300 x 512 x 512 x 2 = 157,286,400): target at most 2 x.
+//
 // Usage: VelmoraProgramBench [folder] [runs]. Needs a display: run it under
 // xvfb-run. The series are those of LxSlideBench in the same folder (default:
 // the temporary folder's velmora-slide-bench), written there the first time.
@@ -21,9 +26,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +76,15 @@ bool ShowsSlice(LxTestProgramWindow& window)
     return row[row.size() / 2] != kBackground && std::any_of(row.begin(), row.end(), IsBlack);
 }
 
+/// Ends the program by SIGTERM, as the system does, and removes its scratch user.
+void EndProgram(LxTestProgram& program, const fs::path& scratch)
+{
+    program.Signal(SIGTERM);
+    if (!program.WaitExit(std::chrono::duration_cast<std::chrono::milliseconds>(kLimit)))
+        std::fprintf(stderr, "the program did not end after SIGTERM:\n%s\n", program.Output().c_str());
+    fs::remove_all(scratch);
+}
+
 /// Starts the program with the arguments in a new scratch user and waits
 /// until `shown` holds for its window; the time in ms, -1 when it failed.
 double TimeProgram(const fs::path& scratch, const std::vector<std::string>& arguments,
@@ -91,11 +107,35 @@ double TimeProgram(const fs::path& scratch, const std::vector<std::string>& argu
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    program.Signal(SIGTERM);
-    if (!program.WaitExit(std::chrono::duration_cast<std::chrono::milliseconds>(kLimit)))
-        std::fprintf(stderr, "the program did not end after SIGTERM:\n%s\n", program.Output().c_str());
-    fs::remove_all(scratch);
+    EndProgram(program, scratch);
     return ms;
+}
+
+/// The process's peak resident memory in bytes; -1 when it cannot be read.
+double PeakResidentBytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = "VmHWM:";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + key.size()) * 1024.0;
+    return -1.0;
+}
+
+/// Starts bin/Velmora <folder> in a new scratch user and reads its peak
+/// resident memory once the slice cache is complete; -1 when it failed.
+double PeakAfterCaching(const fs::path& scratch, const fs::path& folder)
+{
+    fs::remove_all(scratch);
+    const LxTestScratchUser user(scratch);
+    LxTestProgram program(LxProgramBesideTest("Velmora"), user);
+    double peak = -1.0;
+    if (program.Start({folder.string()}) &&
+        program.WaitForLine(user.LogFile(), std::regex("Stop slide initialization thread"),
+                            std::chrono::duration_cast<std::chrono::milliseconds>(kLimit)))
+        peak = PeakResidentBytes(program.Pid());
+    EndProgram(program, scratch);
+    return peak;
 }
 
 /// LxSlideBench's (a): the data master opens the files, then slice 0 is read.
@@ -162,6 +202,32 @@ int main(int argc, char** argv)
         std::printf("%-18s %10.1f %10.1f %10.1f %12.1f %8.2f\n", format.name, s, a, p, target, p / target);
         std::fflush(stdout);
     }
-    std::printf("\ntarget: p/target at most 1 for the uncompressed series\n");
+    std::printf("\ntarget: p/target at most 1 for the uncompressed series\n\n");
+
+    // The peak resident memory once the uncompressed series is cached.
+    const Format* uncompressed = nullptr;
+    for (const Format& format : Formats())
+        if (format.syntax == EXS_LittleEndianExplicit)
+            uncompressed = &format;
+    if (uncompressed != nullptr)
+    {
+        const double pixels = 300.0 * 512 * 512 * 2;
+        std::vector<double> peaks;
+        for (int r = 0; r < runs; ++r)
+            peaks.push_back(PeakAfterCaching(scratch, root / uncompressed->name));
+        if (std::any_of(peaks.begin(), peaks.end(), [](double p) { return p < 0; }))
+        {
+            std::printf("peak memory: a run failed\n");
+            failed = true;
+        }
+        else
+        {
+            const double peak = Median(peaks);
+            std::printf("%-18s %14s %14s %8s\n", "series", "VmHWM MB", "pixels MB", "ratio");
+            std::printf("%-18s %14.1f %14.1f %8.2f\n", uncompressed->name, peak / 1048576.0, pixels / 1048576.0,
+                        peak / pixels);
+            std::printf("\ntarget: VmHWM at most 2 x the pixel bytes once the slice cache is complete\n");
+        }
+    }
     return failed ? 1 : 0;
 }

@@ -7,8 +7,13 @@
 #include "ILxNavigationControls.h"
 #include "LxFrameEx.h"
 
+class COutputWnd;
 class HistogramPane;
 class LxMainRibbon;
+class InfoWnd;
+class LxDockBar;
+class PatienIndexWnd;
+class VolumeWnd;
 class LxMessageEvent;
 class LxStatusBar;
 class wxCloseEvent;
@@ -123,6 +128,10 @@ public:
 
     LxStatusBar* GetLxStatusBar() const { return m_statusBar; }
     LxMainRibbon* GetRibbon() const { return m_ribbon; }
+    COutputWnd* GetOutputPane() const { return m_outputPane; }
+    InfoWnd* GetInformationPane() const { return m_informationPane; }
+    PatienIndexWnd* GetPatientIndexPane() const { return m_patientIndexPane; }
+    VolumeWnd* GetImageSetsPane() const { return m_imageSetsPane; }
     HistogramPane* GetHistogramPane() const { return m_histogramPane; }
     const std::map<ILxProgressId, ProgressRecord>& GetProgressRecords() const { return m_progress; }
     /// The image set of the active slice view, as the slice controls use it.
@@ -142,6 +151,8 @@ private:
     wxSlider* _NavigationSlider(int id) const;
     wxTextCtrl* _NumberBox(int id) const;
     bool _CreatePanes();
+    /// Docks a pane made with its window id; false when it could not be made.
+    bool _AddDockBar(LxDockBar* pane, bool created, const wxAuiPaneInfo& info);
     /// The histogram pane floats, hidden, centred over the client area.
     void _FloatHistogramPane();
     void _RegisterCommands();
@@ -164,6 +175,10 @@ private:
     wxAuiManager m_manager;
     LxStatusBar* m_statusBar = nullptr;
     LxMainRibbon* m_ribbon = nullptr;
+    COutputWnd* m_outputPane = nullptr;
+    InfoWnd* m_informationPane = nullptr;
+    PatienIndexWnd* m_patientIndexPane = nullptr;
+    VolumeWnd* m_imageSetsPane = nullptr;
     HistogramPane* m_histogramPane = nullptr;
     std::map<ILxProgressId, ProgressRecord> m_progress;
     int m_currentImageSet = 0;

@@ -31,6 +31,8 @@ public:
     bool SetPaneText(int id, const wxString& text);
     /// The pane's text; empty when there is no such pane.
     wxString GetPaneText(int id) const;
+    /// Where the element lies in the bar; false when it has no field.
+    bool GetElementRect(int id, wxRect& rect) const;
     /// The width a text needs in a pane of this bar.
     int PaneWidthFor(const wxString& text) const;
 

@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <iterator>
 
@@ -17,7 +18,9 @@
 #include "AboutDlg.h"
 #include "CLynmarApp.h"
 #include "CLynmarDoc.h"
+#include "COutputWnd.h"
 #include "HistogramPane.h"
+#include "InfoWnd.h"
 #include "LxCommandIds.h"
 #include "LxDeviceMetrics.h"
 #include "LxEventSender.h"
@@ -32,6 +35,8 @@
 #include "LxSliceView.h"
 #include "LxStatusBar.h"
 #include "LxVisualLook.h"
+#include "PatienIndexWnd.h"
+#include "VolumeWnd.h"
 #include "LxWindowClass.h"
 #include "LxWindowHandle.h"
 #include "ViewParams.h"
@@ -411,6 +416,23 @@ bool CMainFrame::_CreatePanes()
     m_manager.AddPane(GetCentrePanel(), wxAuiPaneInfo().Name(L"Views").CenterPane());
     _CreateRibbon();
 
+    m_outputPane = new COutputWnd;
+    if (!_AddDockBar(m_outputPane, m_outputPane->Create(this, ID_OUTPUT_PANE),
+                     wxAuiPaneInfo().Name(L"Output").Caption(L"Output").Right().Hide()))
+        return false;
+    m_informationPane = new InfoWnd;
+    if (!_AddDockBar(m_informationPane, m_informationPane->Create(this, ID_INFORMATION_PANE),
+                     wxAuiPaneInfo().Name(L"Information").Caption(L"Information").Right()))
+        return false;
+    m_patientIndexPane = new PatienIndexWnd;
+    if (!_AddDockBar(m_patientIndexPane, m_patientIndexPane->Create(this, ID_PATIENT_INDEX_PANE),
+                     wxAuiPaneInfo().Name(L"Patient Index").Caption(L"Patient Index").Right()))
+        return false;
+    m_imageSetsPane = new VolumeWnd;
+    if (!_AddDockBar(m_imageSetsPane, m_imageSetsPane->Create(this, ID_IMAGE_SETS_PANE),
+                     wxAuiPaneInfo().Name(L"Image sets").Caption(L"Image sets").Left()))
+        return false;
+
     m_histogramPane = new HistogramPane;
     if (!m_histogramPane->Create(L"Histogram", this, ID_HISTOGRAM_PANE))
         return false;
@@ -421,6 +443,14 @@ bool CMainFrame::_CreatePanes()
                                            .Hide());
     _FloatHistogramPane();
     m_manager.Update();
+    return true;
+}
+
+bool CMainFrame::_AddDockBar(LxDockBar* pane, bool created, const wxAuiPaneInfo& info)
+{
+    if (!created)
+        return false;
+    m_manager.AddPane(pane, info);
     return true;
 }
 
@@ -438,7 +468,8 @@ void CMainFrame::_FloatHistogramPane()
 
 wxWindow* CMainFrame::GetDockingPane(int id) const
 {
-    for (wxWindow* pane : {static_cast<wxWindow*>(m_histogramPane)})
+    for (wxWindow* pane : std::initializer_list<wxWindow*>{m_outputPane, m_informationPane, m_patientIndexPane,
+                                                           m_imageSetsPane, m_histogramPane})
         if (pane != nullptr && pane->GetId() == id)
             return pane;
     return nullptr;
@@ -481,6 +512,10 @@ void CMainFrame::_SavePaneStates()
 {
     if (std::exchange(m_statesSaved, true))
         return;
+    for (LxDockBar* pane : std::initializer_list<LxDockBar*>{m_outputPane, m_informationPane, m_patientIndexPane,
+                                                             m_imageSetsPane})
+        if (pane != nullptr)
+            pane->SaveState();
     if (m_histogramPane != nullptr)
         m_histogramPane->SaveState();
 }
@@ -508,6 +543,10 @@ void CMainFrame::_RegisterCommands()
     if (document == nullptr)
         return;
     LxCommandTable& commands = document->GetCommands();
+    _AddPaneCommand(LX_ID_VIEW_OUTPUT, ID_OUTPUT_PANE);
+    _AddPaneCommand(LX_ID_VIEW_INFORMATION, ID_INFORMATION_PANE);
+    _AddPaneCommand(LX_ID_VIEW_PATIENT_INDEX, ID_PATIENT_INDEX_PANE);
+    _AddPaneCommand(LX_ID_VIEW_IMAGE_SETS, ID_IMAGE_SETS_PANE);
     _AddPaneCommand(LX_ID_VIEW_HISTOGRAM, ID_HISTOGRAM_PANE);
     commands.Add(LX_ID_SHOW_HISTOGRAM, [this](wxCommandEvent&) {
         if (m_histogramPane == nullptr)

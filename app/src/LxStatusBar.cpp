@@ -82,6 +82,14 @@ wxString LxStatusBar::GetPaneText(int id) const
     return element != nullptr && element->control == nullptr ? element->text : wxString();
 }
 
+bool LxStatusBar::GetElementRect(int id, wxRect& rect) const
+{
+    for (std::size_t field = 0; field < m_elements.size() && int(field) < GetFieldsCount(); ++field)
+        if (m_elements[field].id == id)
+            return GetFieldRect(int(field), rect);
+    return false;
+}
+
 int LxStatusBar::PaneWidthFor(const wxString& text) const
 {
     wxClientDC dc(const_cast<LxStatusBar*>(this));

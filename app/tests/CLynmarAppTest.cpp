@@ -108,7 +108,7 @@ TEST_P(CLynmarAppCommandLine, StartUpOpensItsArgumentsInTheFirstDocument)
     EXPECT_EQ(OpenedFiles(), c.opened);
     EXPECT_TRUE(App().GetPathArguments().empty());
     EXPECT_TRUE(MainWindow()->IsShown());
-    EXPECT_EQ(TopLevelWindows(), 1u);
+    EXPECT_EQ(FrameWindows(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,7 +150,7 @@ TEST_F(CLynmarApp, NewFileInTheMainWindowRenewsItsDocumentAndKeepsTheProject)
     EXPECT_EQ(area->GetLine(0)->GetItem(0)->GetPrefix(), L"Renewed");
     EXPECT_EQ(document->GetProject(), project);
     EXPECT_EQ(App().GetPathArguments(), std::vector<wxString>{L"later.dcm"});
-    EXPECT_EQ(TopLevelWindows(), 1u);
+    EXPECT_EQ(FrameWindows(), 1u);
 }
 
 struct GuardCase

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/aui/framemanager.h>
-#include <wx/aui/floatpane.h>
 #include <wx/weakref.h>
 
 #include "CLynmarDoc.h"
@@ -60,13 +58,13 @@ protected:
         return main != nullptr ? dynamic_cast<CLynmarDoc*>(main->GetDocument()) : nullptr;
     }
 
-    /// The top-level windows but for the frames that floating docking panes
-    /// live in (hidden ones too).
-    static std::size_t TopLevelWindows()
+    /// The program's frame windows among the top-level windows (not the
+    /// frames of floating panes, nor the console's alerts).
+    static std::size_t FrameWindows()
     {
         std::size_t count = 0;
         for (wxWindow* window : wxTopLevelWindows)
-            count += dynamic_cast<wxAuiFloatingFrame*>(window) == nullptr ? 1 : 0;
+            count += dynamic_cast<LxFrameWnd*>(window) != nullptr ? 1 : 0;
         return count;
     }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,12 +22,17 @@
 #include <wx/uiaction.h>
 
 #include "CLynmarAppTestBase.h"
+#include "COutputWnd.h"
 #include "HistogramPane.h"
+#include "InfoWnd.h"
+#include "PatienIndexWnd.h"
+#include "VolumeWnd.h"
 #include "LxCommandIds.h"
 #include "LxImageHandler.h"
 #include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxScanThread.h"
+#include "LxSettingsStore.h"
 #include "LxSliceView.h"
 #include "LxStatusBar.h"
 #include "LxTestDialogs.h"
@@ -36,6 +42,7 @@
 #include "LxTestVolumes.h"
 #include "LxTestWait.h"
 #include "LxTestWindowInput.h"
+#include "LxVisualLook.h"
 #include "ViewParams.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +81,8 @@ protected:
     }
 
     /// Opens the folder in the main document and waits until the image's
-    /// statistics cover every slice; the active slice view.
+    /// statistics cover every slice and the active slice view has its
+    /// window; that view.
     LxSliceView* OpenAndSettle(const fs::path& folder)
     {
         MainDocument()->OpenDirectory(LxPathText(folder));
@@ -82,10 +90,13 @@ protected:
         EXPECT_NE(view, nullptr);
         if (view == nullptr)
             return nullptr;
+        // The first pass takes the window from the files.
         EXPECT_TRUE(LxPumpUntil([view] {
             const auto image = view->GetSlice().GetImage();
             LxRasterStats stats;
-            return image && image->GetStatistics(0, stats) && stats.Pixels() == 3 * 4 * 3;
+            const ViewParams* params = view->GetViewParams();
+            return image && image->GetStatistics(0, stats) && stats.Pixels() == 3 * 4 * 3 && params != nullptr &&
+                   params->GetWW() > 0 && view->GetRenderer() != nullptr && !view->GetRenderer()->IsUpdating();
         }));
         return view;
     }
@@ -95,13 +106,12 @@ protected:
     {
         return dynamic_cast<wxSlider*>(MainWindow()->GetLxStatusBar()->GetControl(id));
     }
-    /// Moves the status bar's slider as the user does: the value, then its event.
-    static void MoveSlider(int id, int value)
+    /// Moves the slider as the user does: the value, then its event.
+    static void MoveSlider(wxSlider* slider, int value)
     {
-        wxSlider* slider = Slider(id);
         ASSERT_NE(slider, nullptr);
         slider->SetValue(value);
-        wxCommandEvent moved(wxEVT_SLIDER, id);
+        wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
         moved.SetEventObject(slider);
         moved.SetInt(value);
         slider->GetEventHandler()->ProcessEvent(moved);
@@ -235,16 +245,16 @@ TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
     ViewParams* params = view->GetViewParams();
     ASSERT_NE(params, nullptr);
 
-    MoveSlider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER, 800);
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER), 800);
     EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:800");
     EXPECT_EQ(params->GetWW(), 800.0);
     EXPECT_EQ(params->GetWL(), 2000.0);
-    MoveSlider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER, 1200);
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER), 1200);
     EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_CENTRE), L"WL:1200");
     EXPECT_EQ(params->GetWL(), 1200.0);
     EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
 
-    MoveSlider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER, 0);
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER), 0);
     EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:0");
     EXPECT_EQ(params->GetWW(), 800.0);
     EXPECT_FALSE(view->GetRenderer()->IsUpdating());
@@ -295,13 +305,6 @@ TEST_F(CMainFrame, NavigationControlsFollowTheActivePaneAndNavigate)
         EXPECT_EQ(slider(LX_ID_TIME_SLIDER)->GetValue(), expected.frame);
         EXPECT_EQ(box(LX_ID_GOTO_TIME)->GetValue(), wxString::Format(L"%d", expected.frame + 1));
     };
-    const auto moveSlider = [&](int id, int value) {
-        slider(id)->SetValue(value);
-        wxCommandEvent moved(wxEVT_SLIDER, id);
-        moved.SetEventObject(slider(id));
-        moved.SetInt(value);
-        slider(id)->GetEventHandler()->ProcessEvent(moved);
-    };
     const auto typeInto = [&](int id, const wxString& text) {
         box(id)->ChangeValue(text);
         wxCommandEvent enter(wxEVT_TEXT_ENTER, id);
@@ -328,12 +331,12 @@ TEST_F(CMainFrame, NavigationControlsFollowTheActivePaneAndNavigate)
     }
     {
         SCOPED_TRACE("slice slider");
-        moveSlider(LX_ID_SLICE_SLIDER, 1);
+        MoveSlider(slider(LX_ID_SLICE_SLIDER), 1);
         expectShown({1, 0});
     }
     {
         SCOPED_TRACE("time slider");
-        moveSlider(LX_ID_TIME_SLIDER, 2);
+        MoveSlider(slider(LX_ID_TIME_SLIDER), 2);
         expectShown({1, 2});
     }
     {
@@ -350,6 +353,115 @@ TEST_F(CMainFrame, NavigationControlsFollowTheActivePaneAndNavigate)
 
 // ---------------------------------------------------------------------------------------------
 // Panes and their commands
+
+struct PaneCase
+{
+    const char* name;
+    int command;
+    wxWindow* (*pane)(::CMainFrame&);
+    bool shown;
+    /// wxAUI_DOCK_LEFT, wxAUI_DOCK_RIGHT, or 0 for a floating pane.
+    int dock;
+};
+
+const std::vector<PaneCase> kPanes = {
+    {"Output", LX_ID_VIEW_OUTPUT, [](::CMainFrame& f) -> wxWindow* { return f.GetOutputPane(); }, false,
+     wxAUI_DOCK_RIGHT},
+    {"Information", LX_ID_VIEW_INFORMATION, [](::CMainFrame& f) -> wxWindow* { return f.GetInformationPane(); }, true,
+     wxAUI_DOCK_RIGHT},
+    {"Patient Index", LX_ID_VIEW_PATIENT_INDEX,
+     [](::CMainFrame& f) -> wxWindow* { return f.GetPatientIndexPane(); }, true, wxAUI_DOCK_RIGHT},
+    {"Image sets", LX_ID_VIEW_IMAGE_SETS, [](::CMainFrame& f) -> wxWindow* { return f.GetImageSetsPane(); }, true,
+     wxAUI_DOCK_LEFT},
+    {"Histogram", LX_ID_VIEW_HISTOGRAM, [](::CMainFrame& f) -> wxWindow* { return f.GetHistogramPane(); }, false, 0},
+};
+
+TEST_F(CMainFrame, DockingPanesStartInPlaceAndTheirCommandsShowAndHideThem)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    for (const PaneCase& c : kPanes)
+    {
+        SCOPED_TRACE(c.name);
+        wxWindow* pane = c.pane(*main);
+        ASSERT_NE(pane, nullptr);
+        wxAuiPaneInfo& info = main->GetDockingManager().GetPane(pane);
+        ASSERT_TRUE(info.IsOk());
+        EXPECT_EQ(info.caption, c.name);
+        EXPECT_EQ(info.IsShown(), c.shown);
+        EXPECT_EQ(info.IsFloating(), c.dock == 0);
+        if (c.dock != 0)
+            EXPECT_EQ(info.dock_direction, c.dock);
+        for (const bool shown : {!c.shown, c.shown})
+        {
+            LxPostCommand(main, c.command);
+            EXPECT_EQ(info.IsShown(), shown);
+            EXPECT_EQ(LxUpdateCommand(main, c.command).ticked, shown);
+            EXPECT_EQ(pane->IsShownOnScreen() || !shown, true);
+        }
+    }
+}
+
+TEST_F(CMainFrame, OpeningTwoImageSetsShowsTheImageSetsPane)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    wxAuiPaneInfo& info = main->GetDockingManager().GetPane(main->GetImageSetsPane());
+    struct Case
+    {
+        const char* name;
+        int sets;
+        bool shown;
+    };
+    for (const Case& c : {Case{"one image set", 1, false}, Case{"two image sets", 2, true}})
+    {
+        SCOPED_TRACE(c.name);
+        LxPostCommand(main, LX_ID_VIEW_IMAGE_SETS);
+        ASSERT_FALSE(info.IsShown());
+        std::vector<LxTestSeries> series(std::size_t(c.sets));
+        for (LxTestSeries& one : series)
+            one.slices = 2;
+        LxWriteTestSeriesInOrder(scratch / c.name, series);
+        MainDocument()->OpenDirectory(LxPathText(scratch / c.name));
+        EXPECT_EQ(info.IsShown(), c.shown);
+        if (info.IsShown())
+            LxPostCommand(main, LX_ID_VIEW_IMAGE_SETS);
+        LxPostCommand(main, LX_ID_VIEW_IMAGE_SETS);
+    }
+}
+
+TEST_F(CMainFrame, WithTheConsoleShownAnOpeningPutsTheSliceCachingIntoItsDebugList)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxPostCommand(main, LX_ID_VIEW_OUTPUT);
+    ASSERT_TRUE(main->GetDockingManager().GetPane(main->GetOutputPane()).IsShown());
+    ASSERT_NE(OpenAndSettle(WriteSeries("ct")), nullptr);
+    COutputList* debug = main->GetOutputPane()->GetDebugList();
+    const auto has = [debug](const wchar_t* text) {
+        for (int line = 0; line < debug->GetLineCount(); ++line)
+            if (debug->GetLine(line).Contains(text))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(LxPumpUntil([&] { return has(L"Start slide initialization thread"); }));
+    EXPECT_TRUE(LxPumpUntil([&] { return has(L"Stop slide initialization thread"); }));
+}
+
+TEST_F(CMainFrame, TheConsoleHasTheRebuildScanFromItsFirstLine)
+{
+    // No patient index: the scan of "Recent Series" rebuilds it.
+    ASSERT_TRUE(Start());
+    ::CMainFrame* main = MainWindow();
+    ASSERT_NE(main, nullptr);
+    COutputList* debug = main->GetOutputPane()->GetDebugList();
+    EXPECT_TRUE(LxPumpUntil([debug] {
+        for (int line = 0; line < debug->GetLineCount(); ++line)
+            if (debug->GetLine(line).Contains(L"Scanning thread started ("))
+                return true;
+        return false;
+    }));
+}
 
 TEST_F(CMainFrame, HistogramPaneFloatsHiddenUntilItsCommandsShowIt)
 {
@@ -379,13 +491,39 @@ TEST_F(CMainFrame, HistogramPaneFloatsHiddenUntilItsCommandsShowIt)
     LxPostCommand(main, LX_ID_VIEW_HISTOGRAM);
     EXPECT_FALSE(info.IsShown());
     EXPECT_EQ(LxUpdateCommand(main, LX_ID_VIEW_HISTOGRAM).ticked, false);
-    // The window width's pane shows it again and gives it the focus.
-    LxPostCommand(main, LX_ID_SHOW_HISTOGRAM);
-    EXPECT_TRUE(info.IsShown());
+    // A click on the window width's pane shows it again and gives it the focus.
+    wxRect widthPane;
+    ASSERT_TRUE(main->GetLxStatusBar()->GetElementRect(::CMainFrame::ID_WINDOW_WIDTH, widthPane));
+    LxMouse(main->GetLxStatusBar(), wxEVT_LEFT_UP, widthPane.x + widthPane.width / 2,
+            widthPane.y + widthPane.height / 2, false);
+    EXPECT_TRUE(LxPumpUntil([&info] { return info.IsShown(); }));
     EXPECT_TRUE(LxPumpUntil([histogram] {
         const wxWindow* focus = wxWindow::FindFocus();
         return focus != nullptr && (focus == histogram || histogram->IsDescendant(const_cast<wxWindow*>(focus)));
     }));
+}
+
+TEST_F(CMainFrame, TheVisualLookChosenIsAppliedTickedAndKeptForTheNextStart)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    // The default look, then another one chosen.
+    EXPECT_EQ(LxGetApplicationLook(), ::CMainFrame::kDefaultLook);
+    EXPECT_TRUE(LxUpdateCommand(main, ::CMainFrame::kDefaultLook).ticked);
+    LxPostCommand(main, 145);
+    EXPECT_EQ(LxGetApplicationLook(), 145);
+    EXPECT_TRUE(LxUpdateCommand(main, 145).ticked);
+    EXPECT_FALSE(LxUpdateCommand(main, ::CMainFrame::kDefaultLook).ticked);
+    int stored = 0;
+    EXPECT_TRUE(LxSettingsStore(L"Application").Read(::CMainFrame::kLookKey, stored));
+    EXPECT_EQ(stored, 145);
+
+    CloseMainWindow();
+    Exit();
+    LxSetApplicationLook(0);
+    ::CMainFrame* again = StartShown();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(LxGetApplicationLook(), 145);
 }
 
 TEST_F(CMainFrame, StatusBarCommandShowsAndHidesIt)

@@ -330,11 +330,15 @@ std::set<std::string> FilesEndingIn(const fs::path& folder, const std::string& e
     return names;
 }
 
-/// The display's window tree as xwininfo lists it: names and classes.
+/// The display's window tree as xwininfo lists it: names and classes. A
+/// window that goes while the tree is walked fails the walk: it is walked again.
 std::string WindowTree()
 {
     std::string tree;
-    EXPECT_EQ(LxRunTool({"xwininfo", "-root", "-tree"}, tree), 0);
+    for (int attempt = 0; attempt < 10; ++attempt)
+        if (LxRunTool({"xwininfo", "-root", "-tree"}, tree) == 0)
+            return tree;
+    ADD_FAILURE() << "xwininfo fails: " << tree;
     return tree;
 }
 
@@ -351,5 +355,28 @@ TEST_F(VelmoraProgram, ItsWindowBearsItsClassAndASigtermSavesTheProjectAndTheCac
     // The project file is named after the series; the slice caches are gone.
     EXPECT_EQ(FilesEndingIn(user.AppDataDir(), ".qors").size(), 1u);
     EXPECT_EQ(FilesEndingIn(user.TempDir(), ".qorbin"), std::set<std::string>{});
+}
+TEST_F(VelmoraProgram, OpeningTwoImageSetsPopsUpAMessage)
+{
+    LxTestSeries series;
+    series.slices = 2;
+    LxWriteTestSeriesInOrder(scratch / "two", {series, series});
+
+    const std::unique_ptr<LxTestProgram> program = Start({(scratch / "two").string()});
+    // The alert stays for a while only: once seen, it counts.
+    std::string tree;
+    bool seen = false;
+    EXPECT_TRUE(LxWaitUntil(
+        [&] {
+            if (!seen)
+            {
+                tree = WindowTree();
+                seen = tree.find("\"Message\": (") != std::string::npos;
+            }
+            return seen;
+        },
+        int(std::chrono::milliseconds(kLimit).count())))
+        << tree;
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
 }
 } // namespace
