@@ -44,6 +44,7 @@ tsan_suites=(
   LxDocumentTest LxFrameWndTest LxFrameEx
   LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid HistogramPane
   CLynmarApp CMainFrame CMainFrameRibbon AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation COutputWnd
+  CLynmarDocViewCommands
 )
 tsan_labels=(render)
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"

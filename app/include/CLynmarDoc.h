@@ -1,5 +1,6 @@
 #pragma once
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -7,11 +8,14 @@
 
 #include "LxCommandTable.h"
 #include "LxDocument.h"
+#include "LxBuffer.h"
 #include "LxExportThread.h"
 #include "LxSliceLoc.h"
 #include "ViewSettings.h"
 
+class ILxNavigationControls;
 class ILxProgress;
+struct LxBitmapInfo;
 class LxFrameEx;
 class LxSliceView;
 class wxEvent;
@@ -52,7 +56,10 @@ public:
     const ViewSettings& GetViewSettings() const override { return m_viewSettings; }
     ViewSettings& GetViewSettings() override { return m_viewSettings; }
     /// Sets the window of the active pane's image set on every slice view
-    /// showing that set; with `update` they redraw (at once with `sync`).
+    /// showing that set and in the project's record of the set; with
+    /// `update` they redraw (at once with `sync`). Only widths of 1 or more
+    /// are taken, and the reset (−1, −1): the views then show the image's
+    /// own window, the one the set had when the project was opened.
     void UpdateWindowing(double width, double centre, bool update, bool sync) override;
     /// Moves the active pane to the image item (a thumbnail's click); with
     /// `spread` and pane synchronisation the panes show the slices around it.
@@ -113,6 +120,13 @@ public:
     /// the image's frames, and with time synchronisation every slice view
     /// its own slice at that frame; inside EV_VIEW_CHANGED.
     void NavigateToTimeFrame(int frame);
+    /// The colour scheme `type` (1 to 16) for the active pane's image set: on
+    /// every slice view showing the set and in the project's record of the
+    /// set. Nothing for another type.
+    void SetColorScheme(int type);
+    /// Turns the active pane's picture by the angle (radians), inside EV_VIEW_CHANGED.
+    void RotateView(double angle);
+
     /// Slice navigation spreads over the panes: the switch is on, a plain
     /// layout, two image items and two slice views at least.
     bool IsPaneSyncActive() const;
@@ -172,8 +186,10 @@ private:
     void _ShowInPane(const LxSliceLoc& location, LxSliceView* view, bool announce);
     /// The frame refreshes its controls from the active pane.
     void _PaneStateChanged();
-    void _OnFirstSlice();
-    void _OnLastSlice();
+    /// The main window's navigation controls; null in a secondary window.
+    ILxNavigationControls* _Controls() const;
+    /// Go to the first or the `last` slice.
+    void _OnEndSlice(bool last);
     /// One slice on (`forward`) or back, wrapping in the image set.
     void _OnStepSlice(bool forward);
     void _OnGotoSlice();
@@ -184,6 +200,39 @@ private:
     void _OnOpenDirectory();
     void _OnCloseProject();
 
+    void _RegisterViewCommands();
+    /// The project has image items.
+    bool _HasImageItems() const;
+    /// The active slice view shows a slice of the project.
+    bool _ShowsImage() const;
+    /// Keeps each image set's window as the project brings it, for the reset.
+    void _KeepOpeningWindows();
+    /// Writes the window into the project's record of the image set; the
+    /// reset writes the window the set was opened with.
+    void _WriteWindow(int set, double width, double centre);
+    /// Inside EV_VIEW_CHANGED, `change` turns or mirrors the active pane.
+    template <class Change>
+    void _ChangeView(Change change);
+    /// The frame shows a three-plane layout.
+    bool _InThreePlaneLayout() const;
+    void _OnWindowPreset(double width, double centre);
+    void _OnColorScheme(int type);
+    void _OnShowAnnotations();
+    void _OnShowMetadata();
+    void _OnShowCrosshair();
+    /// Shows or hides what the views draw over the picture, and they redraw.
+    void _FlipOverlay(bool (ViewSettings::*shown)() const, void (ViewSettings::*show)(bool));
+    void _OnWindowLevel();
+    void _OnOptions();
+    void _OnExportCurrentView();
+    /// Writes the capture to `path` after asking before it replaces a file;
+    /// failures are told to the user with the path and the reason.
+    void _WriteViewBitmap(const wxString& path, const LxBitmapInfo& info, LxBuffer<unsigned char>& pixels);
+    void _OnExportSerie();
+    void _OnExportCpb();
+    /// Runs the main window's own handler of a command whose rules the document gives.
+    void _PassToFrame(wxCommandEvent& event);
+
     bool m_bSyncPanes = true;
     bool m_bTimeSync = true;
     ViewSettings m_viewSettings;
@@ -192,4 +241,6 @@ private:
     std::set<int> m_routing;
     LxCommandTable m_commands;
     wxString m_title;
+    /// Width and centre of each image set when the project was installed.
+    std::vector<std::pair<double, double>> m_openingWindows;
 };

@@ -39,6 +39,8 @@ constexpr int LX_ID_FLIP_HORIZONTAL = 363;
 constexpr int LX_ID_FLIP_VERTICAL = 364;
 constexpr int LX_ID_COLOR_SCHEME_FIRST = 227;
 constexpr int LX_ID_COLOR_SCHEME_LAST = 242;
+/// The colour-scheme gallery: its event's integer is the entry chosen, entry k scheme k + 1.
+constexpr int LX_ID_COLOR_SCHEME_GALLERY = 368;
 constexpr int LX_ID_SHOW_ANNOTATIONS = 218;
 constexpr int LX_ID_SHOW_METADATA = 367;
 constexpr int LX_ID_SHOW_CROSSHAIR = 389;
@@ -66,3 +68,6 @@ constexpr int LX_ID_SHOW_HISTOGRAM = 356;
 constexpr int LX_ID_VIEW_STATUS_BAR = 59393;
 constexpr int LX_ID_APP_ABOUT = 57664;
 constexpr int LX_ID_APP_EXIT = 57665;
+/// The main window's galleries of tile layouts and of three-plane layouts.
+constexpr int LX_ID_TILE_LAYOUTS = 181;
+constexpr int LX_ID_3D_LAYOUTS = 369;

@@ -84,7 +84,12 @@ public:
     /// outside the table.
     static std::vector<PanePlace> PlacePanes(int layout, int rows, int columns, const LxRect& area, int ppi);
 
+    /// Stops the panes' rendering (see Destroy), for a frame deleted directly.
     ~LxFrameEx() override;
+    /// The panes' render passes report their progress to this frame: they
+    /// are cancelled and waited for, and report to it no more, before the
+    /// frame is destroyed.
+    bool Destroy() override;
 
     /// Creates the frame window with its centre panel, then the client area
     /// for `document` (OnCreateClient); false when the window or a pane of
@@ -172,6 +177,9 @@ private:
     /// Between a grid and the same grid with the strip, only the strip changes; false when it cannot.
     bool _SwitchStrip(int layout);
     void _DestroyPanes();
+    /// No pane renders for this frame any more: its passes are cancelled and
+    /// waited for, and later ones report no progress.
+    void _StopPanes();
     /// The horizontal resolution of the frame's device context.
     int _PixelsPerInch() const;
     void OnCentrePanelSize(wxSizeEvent& event);

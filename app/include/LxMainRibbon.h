@@ -7,6 +7,8 @@
 #include <wx/ribbon/toolbar.h>
 #include <wx/weakref.h>
 
+#include "LxCommandIds.h"
+
 class CMainFrame;
 class CLynmarDoc;
 class CRibbonListButton;
@@ -53,17 +55,19 @@ private:
 ///
 /// The navigation panels hold the slice and time-frame number boxes and
 /// sliders, whose events reach the frame, which offers them to the document
-/// as ILxNavigationControls. The ribbon registers the commands it brings:
-/// the layout galleries with the layout switch, the colour-scheme gallery
-/// (passed on as the colour-scheme command of the row chosen) and the help topics.
+/// as ILxNavigationControls. The ribbon handles the layout
+/// galleries' choices that the document passes to the frame, and registers
+/// the commands it brings: the layout switch, the colour-scheme gallery when
+/// the document has none (passed on as the colour-scheme command of the row
+/// chosen) and the help topics.
 ///
 /// A child of its frame, destroyed with it after the frame's document. UI thread only.
 class LxMainRibbon : public wxRibbonBar
 {
 public:
     /// Ids of the ribbon's own elements and commands.
-    static constexpr int ID_TILE_LAYOUTS = 181;
-    static constexpr int ID_3D_LAYOUTS = 369;
+    static constexpr int ID_TILE_LAYOUTS = LX_ID_TILE_LAYOUTS;
+    static constexpr int ID_3D_LAYOUTS = LX_ID_3D_LAYOUTS;
     static constexpr int ID_LAYOUT_SWITCH = 57635;
     static constexpr int ID_STYLE = 170;
     static constexpr int ID_HELP_TOPICS = 57667;
@@ -134,6 +138,7 @@ private:
     void _RegisterCommands();
     /// Switches to the layout of a gallery's picture and sets the panes up.
     void _ChooseLayout(int gallery, int picture);
+    void _OnLayoutGallery(wxCommandEvent& event);
     void _ShowHelpTopics();
     void _PlaceStyleButton();
     void _OnClicked(wxRibbonButtonBarEvent& event);

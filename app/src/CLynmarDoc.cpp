@@ -1,8 +1,10 @@
 #include "CLynmarDoc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <tuple>
 
 #include <tinyxml.h>
 #include <wx/event.h>
@@ -99,6 +101,15 @@ bool CentreOf(const LxImageHandler& image, LxTuple4D<double>& centre)
         {double(extent.x / 2), double(extent.y / 2), double(extent.z / 2), 1.0});
     centre = LxTuple4D<double>(world[0], world[1], world[2], 0.0);
     return true;
+}
+
+/// Width and centre together, so that a render never reads one without the other.
+void SetWindow(ViewParams& params, double width, double centre)
+{
+    ViewParams window(params);
+    window.SetWL(centre);
+    window.SetWW(width);
+    params.Copy(window);
 }
 
 /// The event comes from the window or from inside it.
@@ -380,6 +391,7 @@ bool CLynmarDoc::AttachProject(boost::intrusive_ptr<LxProject> project, const Lx
         const LxEvent event(LxEvent::EV_LOAD_PROJECT, new LxEventContext(this, project.get()), ParamOf(project.get()),
                             false);
         m_project = project;
+        _KeepOpeningWindows();
         const int volumes = m_project->GetVolumeCount();
         if (volumes > 1)
             log->ReportUserMessage(L"Opened %d image sets", volumes);
@@ -419,6 +431,7 @@ void CLynmarDoc::CloseProject()
             log->Trace(2, L"Save project DONE");
             m_project.reset();
         }
+        m_openingWindows.clear();
     }
     log->Trace(2, L"Close project DONE");
 }
@@ -534,22 +547,49 @@ void CLynmarDoc::UpdateWindowing(double width, double centre, bool update, bool 
 {
     LxLog* log = LxLog::Instance();
     log->Trace(2, L"UpdateWindowing START");
-    if (const LxSliceView* active = GetActiveSliceView())
+    // A width below 1 fails every render of the set, so only the reset goes below it.
+    const bool reset = width == -1 && centre == -1;
+    const bool usable = std::isfinite(width) && std::isfinite(centre) && width >= 1;
+    if (const LxSliceView* active = GetActiveSliceView(); active != nullptr && (reset || usable))
     {
-        const int set = active->GetSlice().GetVolumeIndex();
-        for (LxView* view : GetViews())
+        const LxSliceLoc shown = active->GetSlice();
+        const int set = shown.GetVolumeIndex();
+        // The record first: a view reset to −1 takes the record's window when it renders.
+        if (shown.IsValid() && shown.GetProject().get() == m_project.get())
+            _WriteWindow(set, width, centre);
+        for (LxSliceView* slice : _SliceViews())
         {
-            auto* slice = dynamic_cast<LxSliceView*>(view);
-            ViewParams* params = slice != nullptr ? slice->GetViewParams() : nullptr;
+            ViewParams* params = slice->GetViewParams();
             if (params == nullptr || slice->GetSlice().GetVolumeIndex() != set)
                 continue;
-            params->SetWL(centre);
-            params->SetWW(width);
+            SetWindow(*params, width, centre);
             if (update)
                 slice->UpdateView(sync ? HINT_WINDOWING_CHANGED | HINT_SYNCHRONOUS : HINT_WINDOWING_CHANGED);
         }
     }
     log->Trace(2, L"UpdateWindowing DONE");
+}
+
+void CLynmarDoc::_KeepOpeningWindows()
+{
+    m_openingWindows.clear();
+    for (int set = 0; m_project && set < m_project->GetVolumeCount(); ++set)
+    {
+        const ViewParams* record = m_project->GetVolumeViewParams(set);
+        const ViewParams window = record != nullptr ? *record : ViewParams();
+        m_openingWindows.emplace_back(window.GetWW(), window.GetWL());
+    }
+}
+
+void CLynmarDoc::_WriteWindow(int set, double width, double centre)
+{
+    ViewParams* record = m_project ? m_project->GetVolumeViewParams(set) : nullptr;
+    if (record == nullptr)
+        return;
+    // The record holds the image's own window, which the views go back to on a reset.
+    if (width == -1 && centre == -1 && set >= 0 && set < int(m_openingWindows.size()))
+        std::tie(width, centre) = m_openingWindows[std::size_t(set)];
+    SetWindow(*record, width, centre);
 }
 
 void CLynmarDoc::SyncronizeMPRViews(LxView* source, const LxTuple4D<double>& position)
@@ -588,9 +628,13 @@ bool CLynmarDoc::IsPaneSyncActive() const
 {
     if (!m_bSyncPanes || !m_project || m_project->GetImageItemCount() < 2)
         return false;
-    if (const LxFrameEx* frame = GetFrame(); frame != nullptr && frame->GetLayout() > kLastPlainLayout)
-        return false;
-    return _SliceViews().size() >= 2;
+    return !_InThreePlaneLayout() && _SliceViews().size() >= 2;
+}
+
+bool CLynmarDoc::_InThreePlaneLayout() const
+{
+    const LxFrameEx* frame = GetFrame();
+    return frame != nullptr && frame->GetLayout() > kLastPlainLayout;
 }
 
 bool CLynmarDoc::_NavigationStart(LxSliceView*& active, LxSliceLoc& location) const
@@ -620,6 +664,12 @@ void CLynmarDoc::_ShowInPane(const LxSliceLoc& location, LxSliceView* view, bool
     }
     const LxEvent event(LxEvent::EV_VIEW_CHANGED, nullptr, ParamOf(view), false);
     SetViewSlice(location, view, true);
+}
+
+ILxNavigationControls* CLynmarDoc::_Controls() const
+{
+    LxFrameEx* frame = GetFrame();
+    return frame != nullptr && IsMain() ? frame->GetNavigationControls() : nullptr;
 }
 
 void CLynmarDoc::_PaneStateChanged()
@@ -791,6 +841,7 @@ void CLynmarDoc::_RegisterCommands()
         LX_ID_CLOSE_PROJECT, [this](wxCommandEvent&) { _OnCloseProject(); },
         [this] { return GetImageCount() > 0; });
     _RegisterNavigationCommands();
+    _RegisterViewCommands();
 }
 
 void CLynmarDoc::_OnOpenFile()
@@ -890,7 +941,7 @@ void CLynmarDoc::_RegisterNavigationCommands()
                GetImageCount() > 0 && _SliceViews().size() >= 2;
     };
 
-    m_commands.Add(LX_ID_FIRST_SLICE, [this](wxCommandEvent&) { _OnFirstSlice(); }, notAtFirst);
+    m_commands.Add(LX_ID_FIRST_SLICE, [this](wxCommandEvent&) { _OnEndSlice(false); }, notAtFirst);
     m_commands.Add(LX_ID_PREV_SLICE, [this](wxCommandEvent&) { _OnStepSlice(false); }, notAtFirst);
     m_commands.Add(LX_ID_GOTO_SLICE, [this](wxCommandEvent&) { _OnGotoSlice(); }, [shown] {
         int index = 0;
@@ -898,7 +949,7 @@ void CLynmarDoc::_RegisterNavigationCommands()
         return shown(index, count) && count > 1;
     });
     m_commands.Add(LX_ID_NEXT_SLICE, [this](wxCommandEvent&) { _OnStepSlice(true); }, notAtLast);
-    m_commands.Add(LX_ID_LAST_SLICE, [this](wxCommandEvent&) { _OnLastSlice(); }, notAtLast);
+    m_commands.Add(LX_ID_LAST_SLICE, [this](wxCommandEvent&) { _OnEndSlice(true); }, notAtLast);
     m_commands.Add(
         LX_ID_SYNC_PANES,
         [this](wxCommandEvent&) {
@@ -940,10 +991,11 @@ void CLynmarDoc::_RegisterNavigationCommands()
     });
 }
 
-void CLynmarDoc::_OnFirstSlice()
+void CLynmarDoc::_OnEndSlice(bool last)
 {
     LxLog* log = LxLog::Instance();
-    log->Trace(2, L"Go to the first record START");
+    const wchar_t* name = last ? L"Go to the last record" : L"Go to the first record";
+    log->Trace(2, L"%s START", name);
     LxSliceView* active = nullptr;
     LxSliceLoc location;
     if (_NavigationStart(active, location))
@@ -952,39 +1004,14 @@ void CLynmarDoc::_OnFirstSlice()
         const int count = location.GetVolumeSliceCount();
         if (IsPaneSyncActive() && count > 0)
         {
-            // Pane k shows slice k, the first pane the first slice.
+            const LxFrameEx* frame = GetFrame();
+            const int panes = frame != nullptr ? frame->GetPaneCount() : int(_SliceViews().size());
             for (LxSliceView* view : _SliceViews())
             {
-                LxSliceLoc target = view->GetSlice().IsValid() ? view->GetSlice() : location;
-                const int frame = ClampFrame(target.GetTimeFrameIndex(), m_project->GetVolumeTimeFrameCount(set));
-                if (target.MoveToVolume(set, view->GetViewOrder() % count, frame))
-                    SetViewSlice(target, view, true);
-            }
-        }
-        else if (location.MoveToVolume(set, 0, location.GetTimeFrameIndex()) && location != active->GetSlice())
-            _ShowInPane(location, active, true);
-        _PaneStateChanged();
-    }
-    log->Trace(2, L"Go to the first record DONE");
-}
-
-void CLynmarDoc::_OnLastSlice()
-{
-    LxLog* log = LxLog::Instance();
-    log->Trace(2, L"Go to the last record START");
-    LxSliceView* active = nullptr;
-    LxSliceLoc location;
-    if (_NavigationStart(active, location))
-    {
-        const int set = location.GetVolumeIndex();
-        const int count = location.GetVolumeSliceCount();
-        if (IsPaneSyncActive() && count > 0)
-        {
-            // The last pane shows the last slice, the panes before it the slices before.
-            const int panes = GetFrame() != nullptr ? GetFrame()->GetPaneCount() : int(_SliceViews().size());
-            for (LxSliceView* view : _SliceViews())
-            {
-                int slice = count - (panes - view->GetViewOrder() - 1) % count - 1;
+                // First: pane k shows slice k. Last: the last pane the last
+                // slice, the panes before it the slices before.
+                const int order = view->GetViewOrder();
+                int slice = last ? count - (panes - order - 1) % count - 1 : order % count;
                 if (slice < 0 || slice >= count)
                     slice = count - 1;
                 LxSliceLoc target = view->GetSlice().IsValid() ? view->GetSlice() : location;
@@ -993,12 +1020,12 @@ void CLynmarDoc::_OnLastSlice()
                     SetViewSlice(target, view, true);
             }
         }
-        else if (count > 0 && location.MoveToVolume(set, count - 1, location.GetTimeFrameIndex()) &&
+        else if (count > 0 && location.MoveToVolume(set, last ? count - 1 : 0, location.GetTimeFrameIndex()) &&
                  location != active->GetSlice())
             _ShowInPane(location, active, true);
         _PaneStateChanged();
     }
-    log->Trace(2, L"Go to the last record DONE");
+    log->Trace(2, L"%s DONE", name);
 }
 
 void CLynmarDoc::_OnStepSlice(bool forward)
@@ -1031,8 +1058,7 @@ void CLynmarDoc::_OnGotoSlice()
 {
     LxLog* log = LxLog::Instance();
     log->Trace(2, L"Go to record START");
-    LxFrameEx* frame = GetFrame();
-    ILxNavigationControls* controls = frame != nullptr && IsMain() ? frame->GetNavigationControls() : nullptr;
+    ILxNavigationControls* controls = _Controls();
     int slice = 0;
     int time = 0;
     int set = 0;
@@ -1077,8 +1103,7 @@ void CLynmarDoc::_OnGotoTime()
 {
     LxLog* log = LxLog::Instance();
     log->Trace(2, L"OnGotoTime START");
-    LxFrameEx* frame = GetFrame();
-    ILxNavigationControls* controls = frame != nullptr && IsMain() ? frame->GetNavigationControls() : nullptr;
+    ILxNavigationControls* controls = _Controls();
     int time = 0;
     if (controls != nullptr && m_project && GetActiveSliceView() != nullptr &&
         LxReadNumberBox(*controls, LX_ID_GOTO_TIME, time))

@@ -167,6 +167,7 @@ LxFrameEx::LxFrameEx() = default;
 
 LxFrameEx::~LxFrameEx()
 {
+    _StopPanes();
     // The panel outlives this part of the frame: its size no longer places panes.
     m_clientReady = false;
     if (m_centrePanel != nullptr)
@@ -320,6 +321,30 @@ bool LxFrameEx::_SwitchStrip(int layout)
     AdjustClientArea();
     InitialUpdateFrame(m_document, true);
     return true;
+}
+
+bool LxFrameEx::Destroy()
+{
+    _StopPanes();
+    return LxFrameWnd::Destroy();
+}
+
+void LxFrameEx::_StopPanes()
+{
+    if (m_centrePanel == nullptr)
+        return;
+    for (wxWindow* child : m_centrePanel->GetChildren())
+    {
+        LxRenderer* renderer = nullptr;
+        if (auto* slice = dynamic_cast<LxSliceView*>(child))
+            renderer = slice->GetRenderer();
+        else if (auto* strip = dynamic_cast<LxThumbView*>(child))
+            renderer = strip->GetRenderer();
+        if (renderer != nullptr)
+            renderer->SetProgress(nullptr);
+        if (auto* view = dynamic_cast<LxView*>(child))
+            view->CancelUpdate();
+    }
 }
 
 void LxFrameEx::_DestroyPanes()

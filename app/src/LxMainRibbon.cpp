@@ -323,7 +323,16 @@ LxMainRibbon::LxMainRibbon(CMainFrame* frame)
     ApplyLook(LxGetApplicationLook());
 }
 
-LxMainRibbon::~LxMainRibbon() = default;
+LxMainRibbon::~LxMainRibbon()
+{
+    m_frame->Unbind(wxEVT_MENU, &LxMainRibbon::_OnLayoutGallery, this, ID_TILE_LAYOUTS);
+    m_frame->Unbind(wxEVT_MENU, &LxMainRibbon::_OnLayoutGallery, this, ID_3D_LAYOUTS);
+}
+
+void LxMainRibbon::_OnLayoutGallery(wxCommandEvent& event)
+{
+    _ChooseLayout(event.GetId(), event.GetInt());
+}
 
 void LxMainRibbon::_BuildMenus()
 {
@@ -571,17 +580,9 @@ void LxMainRibbon::_RegisterCommands()
     if (document == nullptr)
         return;
     LxCommandTable& commands = document->GetCommands();
-    commands.Add(
-        ID_TILE_LAYOUTS, [this](wxCommandEvent& event) { _ChooseLayout(ID_TILE_LAYOUTS, event.GetInt()); },
-        [document] { return document->GetProject() != nullptr; });
-    commands.Add(
-        ID_3D_LAYOUTS, [this](wxCommandEvent& event) { _ChooseLayout(ID_3D_LAYOUTS, event.GetInt()); },
-        [document] {
-            const LxSliceView* view = document->GetActiveSliceView();
-            const LxSliceLoc location = view != nullptr ? view->GetSlice() : LxSliceLoc();
-            const auto image = location.IsValid() ? location.GetImage() : nullptr;
-            return image && image->Is3D();
-        });
+    // The document enables the galleries and passes their choices to the frame.
+    m_frame->Bind(wxEVT_MENU, &LxMainRibbon::_OnLayoutGallery, this, ID_TILE_LAYOUTS);
+    m_frame->Bind(wxEVT_MENU, &LxMainRibbon::_OnLayoutGallery, this, ID_3D_LAYOUTS);
     // Done as a choice in the tile-layout gallery.
     commands.Add(ID_LAYOUT_SWITCH, [this](wxCommandEvent&) {
         constexpr int kAutomaticGridPicture = 8;

@@ -49,6 +49,19 @@ protected:
         ASSERT_TRUE(document->GetProject());
     }
 
+    /// Opens a folder of series of the given slice counts, one image set
+    /// each in that order; the project, null when the sets are not as asked.
+    boost::intrusive_ptr<LxProject> OpenSets(const std::vector<int>& slices)
+    {
+        std::vector<LxTestSeries> series(slices.size());
+        for (std::size_t k = 0; k < slices.size(); ++k)
+            series[k].slices = slices[k];
+        LxWriteTestSeriesInOrder(m_folder / "sets", series);
+        document->OpenDirectory(LxPathText(m_folder / "sets"));
+        boost::intrusive_ptr<LxProject> project = document->GetProject();
+        return project && project->GetVolumeCount() == int(slices.size()) ? project : nullptr;
+    }
+
     /// The location of slice `slice`, frame `frame` of image `image` on the XY plane.
     LxSliceLoc At(int slice, int frame = 0, int image = 0) const
     {
@@ -355,6 +368,16 @@ std::function<void(CLynmarDoc&, CLynmarDocTestControls&, wxWindow*)> Typed(int b
     };
 }
 
+/// Types the slice and the frame into their boxes and posts Go to record.
+std::function<void(CLynmarDoc&, CLynmarDocTestControls&, wxWindow*)> Record(const wchar_t* slice, const wchar_t* frame)
+{
+    return [slice, frame](CLynmarDoc&, CLynmarDocTestControls& controls, wxWindow* window) {
+        controls.boxes[LX_ID_GOTO_TIME] = frame;
+        controls.boxes[LX_ID_GOTO_SLICE] = slice;
+        LxPostCommand(window, LX_ID_GOTO_SLICE);
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     CLynmarDocNavigation, CLynmarDocNavigationBounds,
     ::testing::Values(
@@ -378,20 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bounds{"FrameBoxNumberAndText", Typed(LX_ID_GOTO_TIME, L"2abc"), 1, 1},
         Bounds{"FrameBoxEmpty", Typed(LX_ID_GOTO_TIME, L""), 1, 1},
         // Go to record reads the slice box and the frame box.
-        Bounds{"RecordWithFrameBoxText",
-               [](CLynmarDoc&, CLynmarDocTestControls& controls, wxWindow* frame) {
-                   controls.boxes[LX_ID_GOTO_TIME] = L"abc";
-                   controls.boxes[LX_ID_GOTO_SLICE] = L"4";
-                   LxPostCommand(frame, LX_ID_GOTO_SLICE);
-               },
-               1, 1},
-        Bounds{"RecordWithFrameBoxAboveTheCount",
-               [](CLynmarDoc&, CLynmarDocTestControls& controls, wxWindow* frame) {
-                   controls.boxes[LX_ID_GOTO_TIME] = L"9";
-                   controls.boxes[LX_ID_GOTO_SLICE] = L"4";
-                   LxPostCommand(frame, LX_ID_GOTO_SLICE);
-               },
-               3, 2},
+        Bounds{"RecordWithFrameBoxText", Record(L"4", L"abc"), 1, 1},
+        Bounds{"RecordWithFrameBoxAboveTheCount", Record(L"4", L"9"), 3, 2},
         Bounds{"RecordWithSliceBoxBeyondTheSet", Typed(LX_ID_GOTO_SLICE, L"6"), 1, 1}),
     [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
 
@@ -428,15 +439,8 @@ TEST_F(CLynmarDocNavigation, AssignViewsToSlicesCentresTheTargetOnTheActivePanes
 TEST_F(CLynmarDocNavigation, AnImageThatIsNotThreeDimensionalSwitchesAThreePlaneLayoutToLayoutOne)
 {
     MakeFrame(14);
-    LxTestSeries volume;
-    volume.slices = 10;
-    LxTestSeries single;
-    single.slices = 1;
-    const auto files = LxWriteTestSeriesInOrder(m_folder / "sets", {volume, single});
-    document->OpenDirectory(LxPathText(m_folder / "sets"));
-    const boost::intrusive_ptr<LxProject> project = document->GetProject();
+    const boost::intrusive_ptr<LxProject> project = OpenSets({10, 1});
     ASSERT_TRUE(project);
-    ASSERT_EQ(project->GetVolumeCount(), 2);
     ASSERT_EQ(frame->GetLayout(), 14);
     LxSliceLoc flat;
     ASSERT_TRUE(project->GetImageItemLoc(10, flat));
@@ -453,15 +457,8 @@ TEST_F(CLynmarDocNavigation, AnImageThatIsNotThreeDimensionalSwitchesAThreePlane
 TEST_F(CLynmarDocNavigation, AnotherImageSetDropsTheWindowChosenForTheSetLeft)
 {
     MakeFrame(1);
-    LxTestSeries first;
-    first.slices = 3;
-    LxTestSeries second;
-    second.slices = 3;
-    LxWriteTestSeriesInOrder(m_folder / "sets", {first, second});
-    document->OpenDirectory(LxPathText(m_folder / "sets"));
-    const boost::intrusive_ptr<LxProject> project = document->GetProject();
+    const boost::intrusive_ptr<LxProject> project = OpenSets({3, 3});
     ASSERT_TRUE(project);
-    ASSERT_EQ(project->GetVolumeCount(), 2);
     Settle();
     const auto window = [this] {
         const ViewParams* params = Active()->GetViewParams();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -57,8 +58,16 @@ class CLynmarDocTestFrame : public LxFrameEx
 public:
     int imageSetsPaneShown = 0;
     CLynmarDocTestControls controls;
+    /// Runs on the UI thread when a worker starts a progress display, while the worker waits for its id.
+    std::function<void()> onInitProgress;
 
     void ShowImageSetsPane() override { ++imageSetsPaneShown; }
+    ILxProgressId OnInitProgress(long total, const wchar_t* text, int extra) override
+    {
+        if (onInitProgress)
+            onInitProgress();
+        return LxFrameEx::OnInitProgress(total, text, extra);
+    }
     ILxNavigationControls* GetNavigationControls() override { return &controls; }
 };
 

@@ -14,6 +14,7 @@
 #include "LxProject.h"
 #include "LxScreenShot.h"
 #include "LxStructTestSupport.h"
+#include "LxTestBitmap.h"
 #include "LxTestDicom.h"
 #include "LxTestDocument.h"
 #include "LxTestFiles.h"
@@ -64,64 +65,9 @@ fs::path WriteGrey(const fs::path& path, int columns, int rows, int frames,
     return path;
 }
 
-/// A Windows bitmap file as written: the header fields and 24-bit pixels.
-struct Bitmap
-{
-    std::string bytes;
-
-    explicit Bitmap(const fs::path& path) : bytes(LxReadFile(path)) {}
-    std::uint32_t U32(std::size_t at) const
-    {
-        std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = v << 8 | static_cast<unsigned char>(bytes.at(at + std::size_t(i)));
-        return v;
-    }
-    std::uint16_t U16(std::size_t at) const
-    {
-        return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes.at(at)) |
-                                          static_cast<unsigned char>(bytes.at(at + 1)) << 8);
-    }
-    int Width() const { return static_cast<int>(U32(18)); }
-    int Height() const { return static_cast<int>(U32(22)); }
-    /// Blue, green, red of image pixel (x, y), y from the top (rows are stored bottom-up).
-    LxColor Pixel(int x, int y) const
-    {
-        const std::size_t row = std::size_t((3 * Width() + 3) & ~3);
-        const std::size_t at = 54 + row * std::size_t(Height() - 1 - y) + std::size_t(3 * x);
-        return LxColor(static_cast<unsigned char>(bytes.at(at + 2)), static_cast<unsigned char>(bytes.at(at + 1)),
-                       static_cast<unsigned char>(bytes.at(at)));
-    }
-};
-
-/// The header of a 24-bit bottom-up bitmap of columns × rows, field by field.
-void ExpectHeader(const Bitmap& bmp, int columns, int rows)
-{
-    const std::uint32_t size = 54u + std::uint32_t(rows) * std::uint32_t((3 * columns + 3) & ~3);
-    ASSERT_GE(bmp.bytes.size(), 54u);
-    EXPECT_EQ(bmp.bytes.substr(0, 2), "BM");
-    EXPECT_EQ(bmp.U32(2), size);
-    EXPECT_EQ(bmp.U32(10), 54u);
-    EXPECT_EQ(bmp.U32(14), 40u);
-    EXPECT_EQ(bmp.Width(), columns);
-    EXPECT_EQ(bmp.Height(), rows);
-    EXPECT_EQ(bmp.U16(26), 1);
-    EXPECT_EQ(bmp.U16(28), 24);
-    EXPECT_EQ(bmp.U32(30), LX_BI_RGB);
-    EXPECT_EQ(bmp.bytes.size(), size);
-}
-
 bool IsGrey(const LxColor& c, long value)
 {
     return std::abs(c.r - value) <= 1 && std::abs(c.g - value) <= 1 && std::abs(c.b - value) <= 1;
-}
-
-std::set<std::string> Names(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 /// Starts the export of the document's project into `out`.
@@ -146,7 +92,7 @@ bool IsRed(const LxColor& c)
     return c.r > 200 && c.g < 80 && c.b < 80;
 }
 
-bool AnyPixel(const Bitmap& bmp, const std::function<bool(const LxColor&)>& pred, int left = 0, int top = 0,
+bool AnyPixel(const LxTestBitmap& bmp, const std::function<bool(const LxColor&)>& pred, int left = 0, int top = 0,
               int right = -1, int bottom = -1)
 {
     right = right < 0 ? bmp.Width() : right;
@@ -230,12 +176,12 @@ TEST(LxExportThread, ThreeFilesGiveThreeBitmapsOfTheirImages)
     LxExportThread thread;
     Export(thread, document, scene.Out(), &progress);
 
-    EXPECT_EQ(Names(scene.Out()), (std::set<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+    EXPECT_EQ(LxFileNames(scene.Out()), (std::set<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
     for (int k = 0; k < 3; ++k)
     {
         SCOPED_TRACE(files[k].name);
-        const Bitmap bmp(scene.Out() / (std::string(files[k].name) + ".bmp"));
-        ExpectHeader(bmp, files[k].columns, files[k].rows);
+        const LxTestBitmap bmp(scene.Out() / (std::string(files[k].name) + ".bmp"));
+        LxExpectBitmapHeader(bmp, files[k].columns, files[k].rows);
         if (bmp.Width() != files[k].columns || bmp.Height() != files[k].rows)
             continue;
         for (int y = 0; y < files[k].rows; ++y)
@@ -263,14 +209,14 @@ TEST(LxExportThread, EveryFrameOfAMultiFrameFileGetsItsOwnBitmap)
     LxExportThread thread;
     Export(thread, document, scene.Out());
 
-    EXPECT_EQ(Names(scene.Out()).size(), std::size_t(kFrames));
+    EXPECT_EQ(LxFileNames(scene.Out()).size(), std::size_t(kFrames));
     for (int frame = 0; frame < kFrames; ++frame)
     {
         const std::string name = frame == 0 ? "cine.bmp" : "cine_" + std::to_string(frame + 1) + ".bmp";
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(scene.Out() / name));
-        const Bitmap bmp(scene.Out() / name);
-        ExpectHeader(bmp, 4, 3);
+        const LxTestBitmap bmp(scene.Out() / name);
+        LxExpectBitmapHeader(bmp, 4, 3);
         EXPECT_TRUE(IsGrey(bmp.Pixel(0, 0), 20 * frame));
         EXPECT_TRUE(IsGrey(bmp.Pixel(3, 2), 20 * frame + 23));
     }
@@ -295,8 +241,8 @@ TEST(LxExportThread, MetadataCornersFollowTheDocument)
         LxExportThread thread;
         Export(thread, document, out);
 
-        const Bitmap bmp(out / "m.bmp");
-        ExpectHeader(bmp, 96, 64);
+        const LxTestBitmap bmp(out / "m.bmp");
+        LxExpectBitmapHeader(bmp, 96, 64);
         const auto changed = [](const LxColor& c) { return !IsGrey(c, kGrey); };
         // The patient's name opens the top-left corner.
         EXPECT_EQ(AnyPixel(bmp, changed, 0, 0, 40, 12), shown);
@@ -352,7 +298,7 @@ TEST(LxExportThread, FailedWritesAreCountedAndNamed)
         Export(thread, document, folder);
 
         std::set<std::string> present;
-        for (const std::string& name : Names(base))
+        for (const std::string& name : LxFileNames(base))
             if (fs::is_regular_file(base / name))
                 present.insert(name);
         EXPECT_EQ(present, c.written);
@@ -375,7 +321,7 @@ TEST(LxExportThread, NothingToExportWritesNothing)
     thread.SetDocument(nullptr);
     ASSERT_TRUE(thread.Start());
     ASSERT_TRUE(thread.Wait(kRunLimitMs));
-    EXPECT_TRUE(Names(scene.Out()).empty());
+    EXPECT_TRUE(LxFileNames(scene.Out()).empty());
     EXPECT_FALSE(log.Contains(L"Image export"));
 }
 
@@ -401,7 +347,7 @@ TEST(LxExportThread, CancelStopsBeforeTheNextItem)
     gate.Open();
     ASSERT_TRUE(thread.Wait(kRunLimitMs));
 
-    EXPECT_EQ(Names(scene.Out()), (std::set<std::string>{"IM0001.bmp"}));
+    EXPECT_EQ(LxFileNames(scene.Out()), (std::set<std::string>{"IM0001.bmp"}));
     EXPECT_EQ(log.Count(LxLogger::LOG_USER_MESSAGE, L"Image export was cancelled."), 1);
     EXPECT_FALSE(log.Contains(L"Image export is done!"));
 }
@@ -435,8 +381,8 @@ TEST(LxExportThread, AnnotationsAreTakenAtTheStart)
     gate.Open();
     ASSERT_TRUE(thread.Wait(kRunLimitMs));
 
-    EXPECT_FALSE(AnyPixel(Bitmap(scene.Out() / "IM0001.bmp"), IsRed));
-    const Bitmap marked(scene.Out() / "IM0002.bmp");
+    EXPECT_FALSE(AnyPixel(LxTestBitmap(scene.Out() / "IM0001.bmp"), IsRed));
+    const LxTestBitmap marked(scene.Out() / "IM0002.bmp");
     EXPECT_TRUE(AnyPixel(marked, IsRed, 6, 6, 10, 10));
     EXPECT_TRUE(AnyPixel(marked, IsRed, 22, 22, 26, 26));
 }
@@ -471,6 +417,6 @@ TEST(LxExportThread, AnnotationsEditedDuringAnExportAreNotShared)
             annotations.pop_back();
     }
     ASSERT_TRUE(thread.Wait(kRunLimitMs));
-    EXPECT_EQ(Names(scene.Out()).size(), 24u);
+    EXPECT_EQ(LxFileNames(scene.Out()).size(), 24u);
     EXPECT_EQ(log.Count(LxLogger::LOG_USER_MESSAGE, L"Image export is done!"), 1);
 }

@@ -20,6 +20,7 @@
 #include "LxMemDC.h"
 #include "LxPaintSurface.h"
 #include "LxWindowCapture.h"
+#include "LxTestClipboard.h"
 #include "LxTestPump.h"
 
 namespace
@@ -125,12 +126,7 @@ TEST_F(LxScreenShotWindow, CopiesTheViewToTheClipboard)
     EXPECT_EQ(ClipboardText(), wxString("kept"));
 
     ASSERT_TRUE(LxScreenShot::CopyScreenShotToClipboard(m_view));
-    wxClipboardLocker lock;
-    ASSERT_FALSE(!lock);
-    ASSERT_TRUE(wxTheClipboard->IsSupported(wxDF_BITMAP));
-    wxBitmapDataObject data;
-    ASSERT_TRUE(wxTheClipboard->GetData(data));
-    const wxImage image = data.GetBitmap().ConvertToImage();
+    const wxImage image = LxClipboardImage();
     ASSERT_TRUE(image.IsOk());
     EXPECT_EQ(image.GetWidth(), 201);
     EXPECT_EQ(image.GetHeight(), 100);

@@ -1,8 +1,10 @@
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -109,4 +111,45 @@ protected:
 private:
     wxString m_text;
     wxString m_caption;
+};
+
+/// While it exists, answers every message box with the next of `answers`
+/// (wxYES, wxNO, wxOK, wxCANCEL; the last one again once they run out) and
+/// keeps the texts shown; other modal dialogs show as usual, so that a test
+/// can drive a dialog and the questions asked after it. UI thread.
+class LxMessageBoxAnswers : public wxModalDialogHook
+{
+public:
+    explicit LxMessageBoxAnswers(std::vector<int> answers) : m_answers(std::move(answers)) { Register(); }
+    ~LxMessageBoxAnswers() override { Unregister(); }
+    LxMessageBoxAnswers(const LxMessageBoxAnswers&) = delete;
+    LxMessageBoxAnswers& operator=(const LxMessageBoxAnswers&) = delete;
+
+    const std::vector<wxString>& Shown() const { return m_shown; }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        const auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (box == nullptr)
+            return wxID_NONE;
+        m_shown.push_back(box->GetMessage());
+        const int answer = m_answers.empty() ? wxCANCEL : m_answers[std::min(m_shown.size(), m_answers.size()) - 1];
+        switch (answer)
+        {
+        case wxYES:
+            return wxID_YES;
+        case wxNO:
+            return wxID_NO;
+        case wxOK:
+            return wxID_OK;
+        default:
+            return wxID_CANCEL;
+        }
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::vector<int> m_answers;
+    std::vector<wxString> m_shown;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <wx/dcmemory.h>
+#include <wx/panel.h>
 #include <wx/settings.h>
 
 #include "LxImageListTestSupport.h"
@@ -67,9 +68,11 @@ protected:
     void SetUp() override
     {
         m_ctrl = new ::HistogramCtrl;
-        ASSERT_TRUE(m_ctrl->Create(m_frame.Get(), wxID_ANY, wxPoint(0, 0), wxSize(600, 240)));
+        // Inside a panel: a frame would stretch its only child, and a late
+        // resize would move the plot under a test.
+        ASSERT_TRUE(m_ctrl->Create(new wxPanel(m_frame.Get()), wxID_ANY, wxPoint(0, 0), wxSize(600, 240)));
         m_ctrl->SetOwner(&m_owner);
-        ASSERT_TRUE(LxPumpUntil([this] { return m_ctrl->GetClientSize().x >= 600; }));
+        ASSERT_TRUE(LxPumpUntil([this] { return m_ctrl->GetClientSize() == wxSize(600, 240); }));
     }
 
     /// Shows the histogram over the statistics' range.

@@ -242,7 +242,8 @@ TEST_F(LxPatientIndex, DeletingAsksOnceAndTakesEmptiedStudiesAndPatients)
         {"the only series of a study beside another", {{0, 1, 0}}, BUTTON, 1, {L"Doe^Jane", L"Roe^Richard", L"Poe^Edgar"},
          {L"/data/jane/ct1", L"/data/jane/ct2"}},
     };
-    const fs::path saved = m_folder / "saved.xml";
+    // The index is saved over the "Patients.xml" it was loaded from.
+    const fs::path saved = m_folder / "Patients.xml";
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -294,6 +295,7 @@ TEST_F(LxPatientIndex, DeletingAsksOnceAndTakesEmptiedStudiesAndPatients)
         DestroyPane(pane);
     }
 }
+
 TEST_F(LxPatientIndex, OpeningsThatInstalledNothingLeaveTheGridAsItIs)
 {
     ::LxPatientIndex* pane = MakePane();

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <initializer_list>
 #include <vector>
-#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>

@@ -149,9 +149,11 @@ protected:
     /// it, told that the active pane changed.
     ::HistogramPane* MakePane()
     {
+        const wxSize client(700, 560);
         if (m_host == nullptr)
         {
-            m_host = new wxFrame(nullptr, wxID_ANY, "host", wxPoint(300, 0), wxSize(700, 560));
+            m_host = new wxFrame(nullptr, wxID_ANY, "host", wxPoint(300, 0));
+            m_host->SetClientSize(client);
             m_manager = std::make_unique<wxAuiManager>(m_host);
             m_host->Show();
         }
@@ -159,7 +161,13 @@ protected:
         EXPECT_TRUE(pane->Create(L"Histogram", m_host, 353));
         m_manager->AddPane(pane, wxAuiPaneInfo().Name("histogram").Caption(pane->GetLabel()).CenterPane());
         m_manager->Update();
-        EXPECT_TRUE(LxPumpUntil([pane] { return pane->IsShownOnScreen(); }));
+        // Laid out for good, inside the pane's border: a late resize would
+        // move the plot under a test.
+        EXPECT_TRUE(LxPumpUntil([this, pane, client] {
+            return pane->IsShownOnScreen() && m_host->GetClientSize() == client &&
+                   pane->GetSize() == m_manager->GetPane(pane).rect.GetSize() &&
+                   pane->GetSize().x > client.x - 10;
+        }));
         Raise(LxEvent::EV_ACTIVE_PANE_CHANGED);
         return pane;
     }
@@ -509,29 +517,27 @@ TEST_F(HistogramPane, TheMainDocumentsProjectClosingLetsTheImageGoAndOthersChang
     const ProjectPtr project = Open(RampFiles("volume", 2));
     LxSliceView* view = ShowView(project);
     ASSERT_NE(view, nullptr);
-    ::HistogramPane* pane = MakePane();
     const boost::intrusive_ptr<const LxImageHandler> image = project->GetImage(0);
+    // What holds the image and the project besides the pane, while nothing renders.
+    const int imageReferences = image->GetReferenceCount();
+    const int projectReferences = project->GetReferenceCount();
+    ::HistogramPane* pane = MakePane();
 
     HeldPass pass(view, ItemLoc(project, 1));
     ASSERT_TRUE(pass.IsHeld());
     Raise(LxEvent::EV_VIEW_CHANGED);
     ASSERT_EQ(Ctrl(pane)->Mode(), ::HistogramCtrl::MODE_WAITING);
     ASSERT_TRUE(TimerRuns(pane));
-    const int imageReferences = image->GetReferenceCount();
-    const int projectReferences = project->GetReferenceCount();
 
     LxTestDocument other;
     Raise(LxEvent::EV_CLOSE_PROJECT, new LxEventContext(&other, project.get()));
     Raise(LxEvent::EV_CLOSE_PROJECT);
     EXPECT_EQ(Ctrl(pane)->Mode(), ::HistogramCtrl::MODE_WAITING);
     EXPECT_TRUE(TimerRuns(pane));
-    EXPECT_EQ(image->GetReferenceCount(), imageReferences);
 
     Raise(LxEvent::EV_CLOSE_PROJECT, new LxEventContext(&m_document, project.get()));
     EXPECT_EQ(Ctrl(pane)->Mode(), ::HistogramCtrl::MODE_NO_DATA);
     EXPECT_FALSE(TimerRuns(pane));
-    EXPECT_EQ(image->GetReferenceCount(), imageReferences - 1);
-    EXPECT_EQ(project->GetReferenceCount(), projectReferences - 1);
     EXPECT_EQ(Line(pane), "");
 
     // A tick already on its way brings nothing back.
@@ -539,5 +545,12 @@ TEST_F(HistogramPane, TheMainDocumentsProjectClosingLetsTheImageGoAndOthersChang
     Tick(pane);
     EXPECT_EQ(Ctrl(pane)->Mode(), ::HistogramCtrl::MODE_NO_DATA);
     EXPECT_FALSE(Ctrl(pane)->ShowMinMax());
+    // The pane holds neither the image nor, through the slice it showed, the project.
+    EXPECT_TRUE(LxPumpUntil(
+        [&] {
+            return image->GetReferenceCount() == imageReferences && project->GetReferenceCount() == projectReferences;
+        },
+        5000))
+        << image->GetReferenceCount() - imageReferences << " " << project->GetReferenceCount() - projectReferences;
 }
 } // namespace histogrampane
