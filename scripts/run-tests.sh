@@ -50,7 +50,7 @@ tsan_suites=(
   LxRenderViewTest LxSliceViewTest LxSliceViewMouseTest LxSliceViewAnnotationsTest LxThumbViewTest
   LxSlice3DViewTest
   LxVolumeListCtrl LxExportThread LxPatientIndex LxPatientGrid HistogramPane
-  CLynmarApp CMainFrame AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation COutputWnd VolumeWnd
+  CLynmarApp CMainFrame CMainFrameRibbon AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation COutputWnd VolumeWnd
   CLynmarDocViewCommands
   ImgFrameWnd # the secondary image windows, with their own views
 )

@@ -9,6 +9,7 @@
 
 class COutputWnd;
 class HistogramPane;
+class LxMainRibbon;
 class InfoWnd;
 class LxDockBar;
 class PatienIndexWnd;
@@ -24,8 +25,9 @@ class wxTextCtrl;
 
 /// The program's main window: the frame base in its tile layouts, with
 /// docking panes around them, a status bar with the mouse position, the
-/// window width and centre and the progress bars of running work, and a slim
-/// strip with the slice and time-frame navigation controls.
+/// window width and centre and the progress bars of running work, and the
+/// ribbon (LxMainRibbon), whose navigation panels hold the slice and
+/// time-frame controls.
 ///
 /// Creation makes it the main window (of wx and of the message layer) when
 /// there is none, loads the patient index, applies the stored visual look,
@@ -67,8 +69,6 @@ public:
     /// A progress request needs more free room than this in the status bar.
     static constexpr int kMinProgressRoom = 100;
     static constexpr int kMaxProgressBarWidth = 150;
-    /// The navigation strip's sliders: 138 pixels, 0 to 100 at 50 until a view reports.
-    static constexpr int kNavigationSliderWidth = 138;
 
     /// The visual look when none is stored, and its key under "Application".
     static constexpr int kDefaultLook = 144;
@@ -111,7 +111,7 @@ public:
     void ShowImageSetsPane() override;
     ILxNavigationControls* GetNavigationControls() override { return this; }
 
-    // ILxNavigationControls, over the navigation strip
+    // ILxNavigationControls, over the ribbon's navigation panels
     wxString GetBoxText(int box) const override;
     void SetBoxText(int box, const wxString& text) override;
     void SetSliderPos(int slider, int position) override;
@@ -143,6 +143,7 @@ public:
     wxAuiManager& GetDockingManager() { return m_manager; }
 
     LxStatusBar* GetLxStatusBar() const { return m_statusBar; }
+    LxMainRibbon* GetRibbon() const { return m_ribbon; }
     COutputWnd* GetOutputPane() const { return m_outputPane; }
     InfoWnd* GetInformationPane() const { return m_informationPane; }
     PatienIndexWnd* GetPatientIndexPane() const { return m_patientIndexPane; }
@@ -161,8 +162,8 @@ protected:
 
 private:
     bool _CreateStatusBar();
-    /// The slim strip of the slice and time-frame controls above the views.
-    void _CreateNavigationStrip();
+    /// The ribbon, docked above everything.
+    void _CreateRibbon();
     wxSlider* _NavigationSlider(int id) const;
     wxTextCtrl* _NumberBox(int id) const;
     bool _CreatePanes();
@@ -189,7 +190,7 @@ private:
     std::unique_ptr<LxDocument> m_ownedDocument;
     wxAuiManager m_manager;
     LxStatusBar* m_statusBar = nullptr;
-    wxPanel* m_navigation = nullptr;
+    LxMainRibbon* m_ribbon = nullptr;
     COutputWnd* m_outputPane = nullptr;
     InfoWnd* m_informationPane = nullptr;
     PatienIndexWnd* m_patientIndexPane = nullptr;

@@ -11,10 +11,7 @@
 #include <wx/dcclient.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
-#include <wx/panel.h>
-#include <wx/sizer.h>
 #include <wx/slider.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -30,6 +27,7 @@
 #include "LxFormat.h"
 #include "LxImageHandler.h"
 #include "LxLog.h"
+#include "LxMainRibbon.h"
 #include "LxMainWindowTasks.h"
 #include "LxProject.h"
 #include "LxRasterStats.h"
@@ -104,7 +102,9 @@ bool CMainFrame::Create(LxDocument* document)
         Bind(wxEVT_SLIDER, &CMainFrame::_OnSlider, this, slider);
     for (int box : {LX_ID_GOTO_SLICE, LX_ID_GOTO_TIME})
         Bind(wxEVT_TEXT_ENTER, &CMainFrame::_OnNumberBoxEnter, this, box);
-    wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_CTRL, 'N', CLynmarApp::ID_FILE_NEW)};
+    wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_CTRL, 'N', CLynmarApp::ID_FILE_NEW),
+                                 wxAcceleratorEntry(wxACCEL_CTRL, 'X', LxMainRibbon::ID_LAYOUT_SWITCH),
+                                 wxAcceleratorEntry(wxACCEL_SHIFT, WXK_DELETE, LxMainRibbon::ID_LAYOUT_SWITCH)};
     SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));
 
     // Before any worker starts: their events reach the UI thread through the main window.
@@ -248,45 +248,32 @@ void CMainFrame::ShowPosition(LxStatusBar* bar, const LxTuple4D<double>& positio
 }
 
 // ---------------------------------------------------------------------------------------------
-// Slice and time-frame navigation
+// Ribbon, and its slice and time-frame navigation
 
-void CMainFrame::_CreateNavigationStrip()
+void CMainFrame::_CreateRibbon()
 {
-    m_navigation = new wxPanel(this, wxID_ANY);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    const auto addGroup = [this, row](const wxString& label, int box, int slider) {
-        row->Add(new wxStaticText(m_navigation, wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 6);
-        row->Add(new wxTextCtrl(m_navigation, box, wxString(), wxDefaultPosition,
-                                wxSize(m_navigation->FromDIP(40), -1), wxTE_PROCESS_ENTER),
-                 0, wxALIGN_CENTRE_VERTICAL);
-        row->Add(new wxSlider(m_navigation, slider, 50, 0, 100, wxDefaultPosition,
-                              wxSize(m_navigation->FromDIP(kNavigationSliderWidth), -1)),
-                 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 4);
-    };
-    addGroup(L"Slice", LX_ID_GOTO_SLICE, LX_ID_SLICE_SLIDER);
-    addGroup(L"Time frame", LX_ID_GOTO_TIME, LX_ID_TIME_SLIDER);
-    m_navigation->SetSizerAndFit(row);
-    m_manager.AddPane(m_navigation, wxAuiPaneInfo()
-                                        .Name(L"Navigation")
-                                        .Top()
-                                        .CaptionVisible(false)
-                                        .CloseButton(false)
-                                        .Floatable(false)
-                                        .Movable(false)
-                                        .DockFixed()
-                                        .PaneBorder(false)
-                                        .BestSize(m_navigation->GetBestSize())
-                                        .MinSize(m_navigation->GetBestSize()));
+    m_ribbon = new LxMainRibbon(this);
+    m_manager.AddPane(m_ribbon, wxAuiPaneInfo()
+                                    .Name(L"Ribbon")
+                                    .Top()
+                                    .CaptionVisible(false)
+                                    .CloseButton(false)
+                                    .Floatable(false)
+                                    .Movable(false)
+                                    .DockFixed()
+                                    .PaneBorder(false)
+                                    .BestSize(m_ribbon->GetBestSize())
+                                    .MinSize(m_ribbon->GetBestSize()));
 }
 
 wxSlider* CMainFrame::_NavigationSlider(int id) const
 {
-    return m_navigation != nullptr ? dynamic_cast<wxSlider*>(m_navigation->FindWindow(id)) : nullptr;
+    return m_ribbon != nullptr ? m_ribbon->GetSlider(id) : nullptr;
 }
 
 wxTextCtrl* CMainFrame::_NumberBox(int id) const
 {
-    return m_navigation != nullptr ? dynamic_cast<wxTextCtrl*>(m_navigation->FindWindow(id)) : nullptr;
+    return m_ribbon != nullptr ? m_ribbon->GetNumberBox(id) : nullptr;
 }
 
 wxString CMainFrame::GetBoxText(int box) const
@@ -447,7 +434,7 @@ bool CMainFrame::_CreatePanes()
 {
     m_manager.SetManagedWindow(this);
     m_manager.AddPane(GetCentrePanel(), wxAuiPaneInfo().Name(L"Views").CenterPane());
-    _CreateNavigationStrip();
+    _CreateRibbon();
 
     m_outputPane = new COutputWnd;
     if (!_AddDockBar(m_outputPane, m_outputPane->Create(this, ID_OUTPUT_PANE),
@@ -635,6 +622,8 @@ void CMainFrame::SetApplicationLook(int look)
     wxBusyCursor wait;
     m_look = look;
     LxSetApplicationLook(look);
+    if (m_ribbon != nullptr)
+        m_ribbon->ApplyLook(look);
     Refresh();
     LxSettingsStore("Application").Write(kLookKey, look);
 }

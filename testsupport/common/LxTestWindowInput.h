@@ -34,11 +34,14 @@ inline void LxScrollWin(wxWindow* window, wxEventType type, int position = 0)
     window->GetEventHandler()->ProcessEvent(event);
 }
 
-/// Queues a command to the window as menus, keys and the ribbon do, and
-/// waits until the window has handled it, or has gone meanwhile. UI thread only.
-inline void LxPostCommand(wxWindow* window, int id)
+/// Queues a command to the window as menus, keys and the ribbon do (with
+/// `value` as a gallery's or a slider's choice), and waits until the window
+/// has handled it, or has gone meanwhile. UI thread only.
+inline void LxPostCommand(wxWindow* window, int id, int value = 0)
 {
-    wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, id));
+    auto* command = new wxCommandEvent(wxEVT_MENU, id);
+    command->SetInt(value);
+    wxQueueEvent(window, command);
     bool handled = false;
     // The window handles its queued events in order.
     window->CallAfter([&handled] { handled = true; });

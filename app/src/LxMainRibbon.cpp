@@ -1,0 +1,781 @@
+#include "LxMainRibbon.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include <wx/checkbox.h>
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/html/helpctrl.h>
+#include <wx/menu.h>
+#include <wx/popupwin.h>
+#include <wx/ribbon/art.h>
+#include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+
+#include "CLynmarDoc.h"
+#include "CMainFrame.h"
+#include "CRibbonListButton.h"
+#include "LxApp.h"
+#include "LxCommandIds.h"
+#include "LxFormat.h"
+#include "LxImageHandler.h"
+#include "LxLog.h"
+#include "LxRenderView.h"
+#include "LxSliceView.h"
+#include "LxStatusBar.h"
+#include "LxVisualLook.h"
+
+namespace
+{
+enum class Kind
+{
+    Button,
+    Toggle,
+    DropDown,
+};
+
+/// A button of a button bar: its command, label, description and kind.
+struct Item
+{
+    int id;
+    const wchar_t* label;
+    Kind kind = Kind::Button;
+};
+
+constexpr int kLargeArt = 32;
+constexpr int kSmallArt = 16;
+/// The picture of layout 9 shows a grid of this many cells each way.
+constexpr int kAutoGridCells = 3;
+/// Draws the thumbnail strip of a layout picture about a quarter of its width.
+constexpr int kPicturePixelsPerInch = 12;
+constexpr int kPictureGap = 4;
+constexpr int kLastSchemeRow = 15;
+constexpr int kFirstLook = 129;
+constexpr int kLastLook = 147;
+constexpr int kFirstOffice2007Look = 144;
+
+constexpr int kSliceIds[] = {LX_ID_FIRST_SLICE, LX_ID_PREV_SLICE, LX_ID_GOTO_SLICE, LX_ID_NEXT_SLICE,
+                             LX_ID_LAST_SLICE};
+constexpr int kTimeIds[] = {LX_ID_FIRST_TIME, LX_ID_PREV_TIME, LX_ID_GOTO_TIME, LX_ID_NEXT_TIME, LX_ID_LAST_TIME};
+
+/// The window presets of the "LUT Presets" drop-down.
+struct Preset
+{
+    int id;
+    const wchar_t* name;
+};
+constexpr Preset kPresets[] = {
+    {LX_ID_PRESET_RESET, L"Reset"},          {32787, L"CT - Abdomen"},     {32788, L"CT - Lang"},
+    {32789, L"CT - Bone"},                   {32790, L"CT - Brain"},       {32791, L"CT - Pelvis"},
+    {32792, L"CT - Mediastinum"},            {32793, L"CT - Posterior fossa"}, {32794, L"CT - Cerebrum"},
+    {32795, L"US - Low Contrast"},
+};
+
+/// Button art: a rounded square in a colour of the command with the
+/// label's first letter, transparent around it.
+wxBitmap DrawArt(int id, const wxString& label, int size)
+{
+    const wxColour mask(255, 0, 255);
+    wxBitmap bitmap(size, size, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(mask));
+        dc.Clear();
+        const unsigned hash = unsigned(id) * 2654435761u;
+        const wxColour fill(60 + (hash >> 8) % 140, 60 + (hash >> 16) % 140, 60 + (hash >> 24) % 140);
+        dc.SetBrush(wxBrush(fill));
+        dc.SetPen(wxPen(fill.ChangeLightness(70)));
+        dc.DrawRoundedRectangle(1, 1, size - 2, size - 2, size / 6.0);
+        const wxString glyph = label.empty() ? wxString(L"\u2022") : label.Left(1).Upper();
+        wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+        font.SetPixelSize(wxSize(0, size * 2 / 3));
+        font.MakeBold();
+        dc.SetFont(font);
+        dc.SetTextForeground(*wxWHITE);
+        const wxSize extent = dc.GetTextExtent(glyph);
+        dc.DrawText(glyph, (size - extent.x) / 2, (size - extent.y) / 2);
+    }
+    bitmap.SetMask(new wxMask(bitmap, mask));
+    return bitmap;
+}
+
+/// A layout's panes in a picture: the frame's own placing on a small area.
+wxBitmap DrawLayout(int layout)
+{
+    wxBitmap bitmap(LxMainRibbon::kPictureSize, LxMainRibbon::kPictureSize, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxColour(64, 64, 64)));
+    dc.Clear();
+    LxFrameEx::LayoutSpec spec;
+    if (!LxFrameEx::GetLayoutSpec(layout, spec))
+        return bitmap;
+    const int rows = spec.rows > 0 ? spec.rows : kAutoGridCells;
+    const int columns = spec.columns > 0 ? spec.columns : kAutoGridCells;
+    const LxRect area(2, 2, LxMainRibbon::kPictureSize - 2, LxMainRibbon::kPictureSize - 2);
+    const bool hasExtra = spec.extraClass != nullptr;
+    const std::vector<LxFrameEx::PanePlace> places =
+        LxFrameEx::PlacePanes(layout, rows, columns, area, kPicturePixelsPerInch);
+    for (std::size_t k = 0; k < places.size(); ++k)
+    {
+        const LxRect& rect = places[k].rect;
+        const bool extra = hasExtra && k == 0;
+        dc.SetPen(wxPen(wxColour(20, 20, 20)));
+        dc.SetBrush(wxBrush(extra ? wxColour(120, 160, 210) : layout > 11 ? wxColour(170, 210, 170)
+                                                                        : wxColour(210, 210, 210)));
+        dc.DrawRectangle(rect.left, rect.top, std::max(rect.right - rect.left - 1, 1),
+                         std::max(rect.bottom - rect.top - 1, 1));
+    }
+    return bitmap;
+}
+
+std::vector<int> GalleryLayouts(int gallery)
+{
+    std::vector<int> layouts;
+    for (int picture = 0;; ++picture)
+    {
+        const int layout = LxMainRibbon::LayoutOfPicture(gallery, picture);
+        if (layout == 0)
+            return layouts;
+        layouts.push_back(layout);
+    }
+}
+
+/// A layout gallery dropped down: its pictures in rows, the one under the
+/// pointer framed; a click chooses it. It destroys itself when it closes.
+class LxLayoutGalleryPopup : public wxPopupTransientWindow
+{
+public:
+    LxLayoutGalleryPopup(LxMainRibbon* owner, int gallery)
+        : wxPopupTransientWindow(owner, wxBORDER_SIMPLE), m_owner(owner), m_gallery(gallery)
+    {
+        for (int layout : GalleryLayouts(gallery))
+            m_pictures.push_back(DrawLayout(layout));
+        const wxRect last = LxMainRibbon::GetPictureRect(gallery, int(m_pictures.size()) - 1);
+        const wxRect top = LxMainRibbon::GetPictureRect(gallery, Columns(gallery) - 1);
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        SetClientSize(top.GetRight() + 1 + kPictureGap, last.GetBottom() + 1 + kPictureGap);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxAutoBufferedPaintDC dc(this);
+            Paint(dc);
+        });
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& event) { SetHot(PictureAt(event.GetPosition())); });
+        Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) { SetHot(-1); });
+        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+            const int picture = PictureAt(event.GetPosition());
+            if (picture >= 0)
+                m_owner->ChoosePicture(m_gallery, picture);
+        });
+    }
+
+    static int Columns(int gallery)
+    {
+        return gallery == LxMainRibbon::ID_TILE_LAYOUTS ? LxMainRibbon::kTileColumns : LxMainRibbon::k3DColumns;
+    }
+
+    void Dismiss() override
+    {
+        wxPopupTransientWindow::Dismiss();
+        if (m_closing)
+            return;
+        m_closing = true;
+        // Not from inside the handler that closed it.
+        CallAfter([this] { Destroy(); });
+    }
+
+private:
+    wxRect PictureRect(int picture) const { return LxMainRibbon::GetPictureRect(m_gallery, picture); }
+    int PictureAt(const wxPoint& point) const
+    {
+        for (int picture = 0; picture < int(m_pictures.size()); ++picture)
+            if (PictureRect(picture).Contains(point))
+                return picture;
+        return -1;
+    }
+    void SetHot(int picture)
+    {
+        if (picture == m_hot)
+            return;
+        m_hot = picture;
+        Refresh(false);
+    }
+    void Paint(wxDC& dc) const
+    {
+        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU)));
+        dc.Clear();
+        for (int picture = 0; picture < int(m_pictures.size()); ++picture)
+        {
+            const wxRect rect = PictureRect(picture);
+            dc.DrawBitmap(m_pictures[std::size_t(picture)], rect.GetTopLeft());
+            if (picture == m_hot)
+            {
+                dc.SetBrush(*wxTRANSPARENT_BRUSH);
+                dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), 2));
+                dc.DrawRectangle(wxRect(rect).Inflate(1));
+            }
+        }
+    }
+
+    LxMainRibbon* m_owner;
+    int m_gallery;
+    std::vector<wxBitmap> m_pictures;
+    int m_hot = -1;
+    bool m_closing = false;
+};
+
+/// A bar of buttons in a panel, each with its large and small art; `compact`
+/// for a panel laid out by a sizer.
+LxRibbonButtons* AddButtons(wxWindow* parent, std::initializer_list<Item> items, bool compact = false)
+{
+    auto* bar = new LxRibbonButtons(parent, wxID_ANY, compact);
+    for (const Item& item : items)
+    {
+        const wxString label = item.label;
+        const wxBitmap large = DrawArt(item.id, label, kLargeArt);
+        const wxBitmap little = DrawArt(item.id, label, kSmallArt);
+        const wxRibbonButtonKind kind = item.kind == Kind::Toggle     ? wxRIBBON_BUTTON_TOGGLE
+                                        : item.kind == Kind::DropDown ? wxRIBBON_BUTTON_DROPDOWN
+                                                                      : wxRIBBON_BUTTON_NORMAL;
+        bar->AddButton(item.id, label, large, little, wxNullBitmap, wxNullBitmap, kind, label);
+    }
+    return bar;
+}
+
+/// A tool bar of icons in a panel, in `rows` rows.
+wxRibbonToolBar* AddTools(wxWindow* parent, std::initializer_list<Item> items, int rows)
+{
+    auto* tools = new wxRibbonToolBar(parent, wxID_ANY);
+    for (const Item& item : items)
+        tools->AddTool(item.id, DrawArt(item.id, item.label, kSmallArt), item.label,
+                       item.kind == Kind::Toggle ? wxRIBBON_BUTTON_TOGGLE : wxRIBBON_BUTTON_NORMAL);
+    tools->SetRows(rows, rows);
+    return tools;
+}
+
+wxRibbonPanel* AddPanel(wxRibbonPage* page, const wxString& label, int id)
+{
+    return new wxRibbonPanel(page, wxID_ANY, label, DrawArt(id, label, kSmallArt), wxDefaultPosition,
+                             wxDefaultSize, wxRIBBON_PANEL_DEFAULT_STYLE);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Button bars
+
+void LxRibbonButtons::EnableButton(int id, bool enable)
+{
+    m_enabled[id] = enable;
+    wxRibbonButtonBar::EnableButton(id, enable);
+}
+
+void LxRibbonButtons::ToggleButton(int id, bool checked)
+{
+    m_ticked[id] = checked;
+    wxRibbonButtonBar::ToggleButton(id, checked);
+}
+
+wxSize LxRibbonButtons::DoGetBestSize() const
+{
+    return m_compact ? GetMinSize() : wxRibbonButtonBar::DoGetBestSize();
+}
+
+bool LxRibbonButtons::IsButtonEnabled(int id) const
+{
+    const auto found = m_enabled.find(id);
+    return found == m_enabled.end() || found->second;
+}
+
+bool LxRibbonButtons::IsButtonTicked(int id) const
+{
+    const auto found = m_ticked.find(id);
+    return found != m_ticked.end() && found->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+LxMainRibbon::LxMainRibbon(CMainFrame* frame)
+    : wxRibbonBar(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                  wxRIBBON_BAR_SHOW_PAGE_LABELS | wxRIBBON_BAR_SHOW_PANEL_EXT_BUTTONS |
+                      wxRIBBON_BAR_SHOW_HELP_BUTTON),
+      m_frame(frame)
+{
+    _BuildMenus();
+    _BuildHome();
+    _BuildTools();
+    Realize();
+    _BuildStyleButton();
+    Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, &LxMainRibbon::_OnClicked, this);
+    Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &LxMainRibbon::_OnDropDown, this);
+    Bind(wxEVT_RIBBONTOOLBAR_CLICKED, [this](wxRibbonToolBarEvent& event) { _Post(event.GetId()); });
+    Bind(wxEVT_RIBBONBAR_HELP_CLICK, [this](wxRibbonBarEvent&) { PopupMenu(GetDropDownMenu(ID_HELP_TOPICS)); });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        _PlaceStyleButton();
+    });
+    _RegisterCommands();
+    ApplyLook(LxGetApplicationLook());
+}
+
+LxMainRibbon::~LxMainRibbon()
+{
+    m_frame->Unbind(wxEVT_MENU, &LxMainRibbon::_OnLayoutGallery, this, ID_TILE_LAYOUTS);
+    m_frame->Unbind(wxEVT_MENU, &LxMainRibbon::_OnLayoutGallery, this, ID_3D_LAYOUTS);
+}
+
+void LxMainRibbon::_OnLayoutGallery(wxCommandEvent& event)
+{
+    _ChooseLayout(event.GetId(), event.GetInt());
+}
+
+void LxMainRibbon::_BuildMenus()
+{
+    auto presets = std::make_unique<wxMenu>();
+    for (const Preset& preset : kPresets)
+        presets->Append(_MenuItemId(preset.id), preset.name);
+    m_menus[LX_ID_LUT_PRESETS] = std::move(presets);
+
+    auto styles = std::make_unique<wxMenu>();
+    styles->AppendRadioItem(144, L"&Blue Style");
+    styles->AppendRadioItem(145, L"Blac&k Style");
+    styles->AppendRadioItem(146, L"&Silver Style");
+    styles->AppendRadioItem(147, L"&Aqua Style");
+    m_menus[ID_STYLE] = std::move(styles);
+
+    auto help = std::make_unique<wxMenu>();
+    help->Append(_MenuItemId(ID_HELP_TOPICS), L"&Help Topics");
+    help->Append(_MenuItemId(LX_ID_APP_ABOUT), L"&About Velmora DICOM Viewer...");
+    m_menus[ID_HELP_TOPICS] = std::move(help);
+}
+
+int LxMainRibbon::_MenuItemId(int command)
+{
+    if (command < kLargestMenuItemId)
+        return command;
+    const int item = wxWindow::NewControlId();
+    m_menuCommands[item] = command;
+    Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { _Post(command); }, item);
+    return item;
+}
+
+int LxMainRibbon::GetMenuCommand(int item) const
+{
+    const auto found = m_menuCommands.find(item);
+    return found != m_menuCommands.end() ? found->second : item;
+}
+
+void LxMainRibbon::_BuildHome()
+{
+    auto* home = new wxRibbonPage(this, wxID_ANY, L"Home");
+
+    AddButtons(AddPanel(home, L"File", LX_ID_OPEN_FILE), {{LX_ID_OPEN_FILE, L"Open File"},
+                                                          {LX_ID_OPEN_DIRECTORY, L"Open Directory"},
+                                                          {LX_ID_OPEN_SERIES, L"Open Series"},
+                                                          {LX_ID_CLOSE_PROJECT, L"Close"},
+                                                          {LX_ID_APP_EXIT, L"Exit"}});
+
+    wxRibbonPanel* view = AddPanel(home, L"View", LX_ID_ZOOM_RECT);
+    auto* viewSizer = new wxBoxSizer(wxHORIZONTAL);
+    constexpr int kViewToolRows = 3;
+    viewSizer->Add(AddTools(view,
+                            {{LX_ID_ZOOM_RECT, L"Zoom Window"},
+                             {LX_ID_PAN, L"Pan"},
+                             {LX_ID_FIT_TO_WINDOW, L"Fit to Window"},
+                             {LX_ID_ZOOM_IN, L"Zoom In"},
+                             {LX_ID_ZOOM_OUT, L"Zoom Out"},
+                             {LX_ID_WINDOW_LEVEL, L"Window level", Kind::Toggle}},
+                            kViewToolRows),
+                   0, wxALIGN_CENTER_VERTICAL);
+    m_colorSchemes = CRibbonListButton::CreateColorSchemeGallery(view);
+    m_controls[CRibbonListButton::kColorSchemeCommand] = m_colorSchemes;
+    viewSizer->Add(m_colorSchemes, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    viewSizer->Add(AddButtons(view, {{LX_ID_LUT_PRESETS, L"LUT Presets", Kind::DropDown}}, true), 0, wxEXPAND);
+    viewSizer->AddSpacer(6);
+    auto* switches = new wxBoxSizer(wxVERTICAL);
+    switches->Add(_AddCheckBox(view, LX_ID_SHOW_METADATA, L"Metadata"));
+    switches->Add(_AddCheckBox(view, LX_ID_SHOW_ANNOTATIONS, L"Annotation"));
+    switches->Add(_AddCheckBox(view, LX_ID_SHOW_CROSSHAIR, L"Crosshairs"));
+    viewSizer->Add(switches, 0, wxALIGN_CENTER_VERTICAL);
+    view->SetSizer(viewSizer);
+
+    _BuildNavigationPanel(home, L"Slice Navigation", kSliceIds, LX_ID_SLICE_SLIDER, LX_ID_SYNC_PANES,
+                          L"Synchronize Panes");
+    _BuildNavigationPanel(home, L"Time Frame Navigation", kTimeIds, LX_ID_TIME_SLIDER, LX_ID_SYNC_TIME,
+                          L"Synchronize Time Frames");
+
+    AddButtons(AddPanel(home, L"Layout", ID_TILE_LAYOUTS),
+               {{ID_TILE_LAYOUTS, L"Tile Layout", Kind::DropDown}, {ID_3D_LAYOUTS, L"3D Layouts", Kind::DropDown}});
+
+    // Compact: its toggles stand in columns of three.
+    AddButtons(AddPanel(home, L"Window", LX_ID_VIEW_STATUS_BAR),
+               {{LX_ID_VIEW_STATUS_BAR, L"Status Bar", Kind::Toggle},
+                {LX_ID_VIEW_INFORMATION, L"Information", Kind::Toggle},
+                {LX_ID_VIEW_OUTPUT, L"Message Console", Kind::Toggle},
+                {LX_ID_VIEW_PATIENT_INDEX, L"Patient Index", Kind::Toggle},
+                {LX_ID_VIEW_IMAGE_SETS, L"Image Sets", Kind::Toggle},
+                {LX_ID_VIEW_HISTOGRAM, L"Histogram", Kind::Toggle}},
+               true);
+}
+
+void LxMainRibbon::_BuildNavigationPanel(wxRibbonPage* page, const wxString& label, const int* ids, int slider,
+                                         int sync, const wxString& syncLabel)
+{
+    wxRibbonPanel* panel = AddPanel(page, label, ids[0]);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(AddTools(panel, {{ids[0], L"First"}, {ids[1], L"Previous"}}, 1), 0, wxALIGN_CENTER_VERTICAL);
+    auto* box = new wxTextCtrl(panel, ids[2], wxString(), wxDefaultPosition, wxSize(kNumberBoxWidth, -1),
+                               wxTE_PROCESS_ENTER | wxTE_RIGHT);
+    m_controls[ids[2]] = box;
+    buttons->Add(box, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
+    buttons->Add(AddTools(panel, {{ids[3], L"Next"}, {ids[4], L"Last"}}, 1), 0, wxALIGN_CENTER_VERTICAL);
+    column->Add(buttons, 0);
+    auto* bar = new wxSlider(panel, slider, 50, 0, 100, wxDefaultPosition, wxSize(kSliderWidth, -1));
+    m_controls[slider] = bar;
+    column->Add(bar, 0);
+    column->Add(_AddCheckBox(panel, sync, syncLabel), 0, wxTOP, 2);
+    panel->SetSizer(column);
+}
+
+wxCheckBox* LxMainRibbon::_AddCheckBox(wxWindow* parent, int id, const wxString& label)
+{
+    auto* box = new wxCheckBox(parent, id, label);
+    box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { _Post(event.GetId()); });
+    m_controls[id] = box;
+    return box;
+}
+
+void LxMainRibbon::_BuildTools()
+{
+    auto* tools = new wxRibbonPage(this, wxID_ANY, L"Tools");
+    AddButtons(AddPanel(tools, L"Export", LX_ID_EXPORT_VIEW), {{LX_ID_EXPORT_VIEW, L"Current View"},
+                                                               {LX_ID_COPY_TO_CLIPBOARD, L"Copy to Clipboard"},
+                                                               {LX_ID_EXPORT_ALL, L"All Frames"}});
+    AddButtons(AddPanel(tools, L"Transformations", LX_ID_ROTATE_CW),
+               {{LX_ID_ROTATE_CW, L"Rotate Right 90\u00BA"},
+                {LX_ID_ROTATE_CCW, L"Rotate Left 90\u00BA"},
+                {LX_ID_FLIP_HORIZONTAL, L"Flip Horizontal"},
+                {LX_ID_FLIP_VERTICAL, L"Flip Vertical"}});
+    AddButtons(AddPanel(tools, L"Measurement and Annotations", LX_ID_MEASURE_DISTANCE),
+               {{LX_ID_MEASURE_DISTANCE, L"Distance"},
+                {LX_ID_MEASURE_ANGLE, L"Angle"},
+                {LX_ID_TEXT_ANN, L"Text"},
+                {LX_ID_ARROW_ANN, L"Arrow"},
+                {LX_ID_DEL_ANN, L"Delete"},
+                {LX_ID_MODIFY_ANN, L"Modify"},
+                {LX_ID_CLEAR_ANN, L"Clear"},
+                {LX_ID_CLEAR_ALL_ANN, L"Clear All"}});
+    AddButtons(AddPanel(tools, L"Options", LX_ID_OPTIONS), {{LX_ID_OPTIONS, L"Options"}});
+}
+
+void LxMainRibbon::_BuildStyleButton()
+{
+    m_style = new LxRibbonButtons(this, wxID_ANY);
+    m_style->AddButton(ID_STYLE, L"Style", DrawArt(ID_STYLE, L"Style", kLargeArt),
+                       DrawArt(ID_STYLE, L"Style", kSmallArt), wxNullBitmap, wxNullBitmap, wxRIBBON_BUTTON_DROPDOWN,
+                       L"Modify Visual Style\nChoose one of the Office 2007 themes");
+    m_style->SetButtonMaxSizeClass(ID_STYLE, wxRIBBON_BUTTONBAR_BUTTON_MEDIUM);
+    m_style->SetArtProvider(GetArtProvider());
+    m_style->Realize();
+    _PlaceStyleButton();
+}
+
+void LxMainRibbon::_PlaceStyleButton()
+{
+    if (m_style == nullptr)
+        return;
+    // Beside the tabs, left of the help button (or of where it goes before the first layout).
+    const int tabs = std::max(m_tab_height, 1);
+    const wxSize size = m_style->GetBestSize();
+    const int right = m_help_button_rect.IsEmpty() ? GetClientSize().x - 2 * tabs : m_help_button_rect.x;
+    m_style->SetSize(std::max(right - size.x - 2, 0), 0, size.x, std::min(size.y, tabs));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Looks
+
+void LxMainRibbon::GetLookColours(int look, wxColour& primary, wxColour& secondary, wxColour& tertiary)
+{
+    secondary = wxColour(255, 223, 114);
+    tertiary = wxColour(0, 0, 0);
+    switch (look)
+    {
+    case 129: // basic
+        primary = wxColour(212, 208, 200);
+        secondary = wxColour(49, 106, 197);
+        break;
+    case 140: // Office XP
+        primary = wxColour(219, 216, 209);
+        secondary = wxColour(182, 189, 210);
+        break;
+    case 141: // Windows XP
+        primary = wxColour(236, 233, 216);
+        secondary = wxColour(49, 106, 197);
+        break;
+    case 142: // Office 2003
+        primary = wxColour(158, 190, 245);
+        secondary = wxColour(255, 191, 113);
+        break;
+    case 143: // Visual Studio 2005
+        primary = wxColour(228, 226, 213);
+        secondary = wxColour(193, 210, 238);
+        break;
+    case 145: // black
+        primary = wxColour(83, 83, 83);
+        tertiary = wxColour(255, 255, 255);
+        break;
+    case 146: // silver
+        primary = wxColour(208, 212, 221);
+        break;
+    case 147: // aqua
+        primary = wxColour(165, 217, 233);
+        break;
+    default: // blue
+        primary = wxColour(194, 216, 241);
+        break;
+    }
+}
+
+void LxMainRibbon::ApplyLook(int look)
+{
+    m_look = look;
+    const bool known = look == 129 || (look >= 140 && look <= kLastLook);
+    if (look >= kFirstOffice2007Look && look <= kLastLook)
+        m_office2007Look = look;
+    wxColour primary, secondary, tertiary;
+    GetLookColours(known ? look : m_office2007Look, primary, secondary, tertiary);
+    GetArtProvider()->SetColourScheme(primary, secondary, tertiary);
+    Refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+CLynmarDoc* LxMainRibbon::_Document() const
+{
+    return dynamic_cast<CLynmarDoc*>(m_frame->GetDocument());
+}
+
+int LxMainRibbon::LayoutOfPicture(int gallery, int picture)
+{
+    constexpr int kTileLayouts = 9;
+    constexpr int k3DLayouts = 8;
+    constexpr int kFirst3DLayout = 12;
+    if (gallery == ID_TILE_LAYOUTS && picture >= 0 && picture < kTileLayouts)
+        return picture + 1;
+    if (gallery == ID_3D_LAYOUTS && picture >= 0 && picture < k3DLayouts)
+        return picture == 0 ? 1 : kFirst3DLayout + picture - 1;
+    return 0;
+}
+
+void LxMainRibbon::_RegisterCommands()
+{
+    CLynmarDoc* document = _Document();
+    if (document == nullptr)
+        return;
+    LxCommandTable& commands = document->GetCommands();
+    // The document enables the galleries and passes their choices to the frame.
+    m_frame->Bind(wxEVT_MENU, &LxMainRibbon::_OnLayoutGallery, this, ID_TILE_LAYOUTS);
+    m_frame->Bind(wxEVT_MENU, &LxMainRibbon::_OnLayoutGallery, this, ID_3D_LAYOUTS);
+    // Done as a choice in the tile-layout gallery.
+    commands.Add(ID_LAYOUT_SWITCH, [this](wxCommandEvent&) {
+        constexpr int kAutomaticGridPicture = 8;
+        _ChooseLayout(ID_TILE_LAYOUTS, m_frame->GetLayout() == 1 ? kAutomaticGridPicture : 0);
+    });
+    commands.Add(ID_HELP_TOPICS, [this](wxCommandEvent&) { _ShowHelpTopics(); });
+
+    // The gallery's row k is colour scheme command k, with its enabling.
+    if (!commands.Has(CRibbonListButton::kColorSchemeCommand))
+        commands.Add(
+            CRibbonListButton::kColorSchemeCommand,
+            [document](wxCommandEvent& event) {
+                if (event.GetInt() < 0 || event.GetInt() > kLastSchemeRow)
+                    return;
+                wxCommandEvent scheme(wxEVT_MENU, LX_ID_COLOR_SCHEME_FIRST + event.GetInt());
+                document->OnCmdMsg(scheme);
+            },
+            [document] {
+                wxUpdateUIEvent probe(LX_ID_COLOR_SCHEME_FIRST);
+                return !document->GetCommands().UpdateUI(probe) || !probe.GetSetEnabled() || probe.GetEnabled();
+            });
+}
+
+void LxMainRibbon::_ChooseLayout(int gallery, int picture)
+{
+    const int layout = LayoutOfPicture(gallery, picture);
+    if (layout == 0 || layout == m_frame->GetLayout())
+        return;
+    CLynmarDoc* document = _Document();
+    LxSliceLoc location;
+    constexpr int kFirst3DLayout = 12;
+    if (const LxSliceView* view = document != nullptr ? document->GetActiveSliceView() : nullptr;
+        view != nullptr && (gallery != ID_TILE_LAYOUTS || m_frame->GetLayout() < kFirst3DLayout))
+        location = view->GetSlice();
+    m_frame->SetActivePane(nullptr);
+    m_frame->SetLayout(layout);
+    if (document != nullptr && (gallery != ID_3D_LAYOUTS || location.IsValid()))
+        document->SetUpViews(HINT_PROJECT_CHANGED, location);
+    if (auto* pane = dynamic_cast<LxView*>(m_frame->GetPane(LxFrameEx::kGridPaneId)))
+    {
+        m_frame->SetActivePane(pane);
+        m_frame->UpdatePaneState(pane);
+    }
+}
+
+void LxMainRibbon::_ShowHelpTopics()
+{
+    const LxApp* app = LxApp::Get();
+    const wxString book = wxFileName(app != nullptr ? app->GetProgramDir() : wxString(), L"Velmora.chm").GetFullPath();
+    if (!wxFileName::FileExists(book))
+    {
+        const wxString message = LxFormat(L"Help file %s not found", book.wc_str());
+        LxLog::Instance()->ReportWarning(L"%s", message.wc_str());
+        if (LxStatusBar* bar = m_frame->GetLxStatusBar())
+            bar->SetPaneText(CMainFrame::ID_STATUS_PANE, message);
+        return;
+    }
+    auto* help = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, m_frame);
+    if (help->AddBook(wxFileName(book)))
+        help->DisplayContents();
+}
+
+void LxMainRibbon::_Post(int id, int value)
+{
+    auto* command = new wxCommandEvent(wxEVT_MENU, id);
+    command->SetInt(value);
+    wxQueueEvent(m_frame->GetEventHandler(), command);
+}
+
+void LxMainRibbon::_OnClicked(wxRibbonButtonBarEvent& event)
+{
+    _Post(event.GetId());
+}
+
+void LxMainRibbon::_OnDropDown(wxRibbonButtonBarEvent& event)
+{
+    const int id = event.GetId();
+    if (id == ID_TILE_LAYOUTS || id == ID_3D_LAYOUTS)
+        ShowLayoutGallery(id);
+    else if (wxMenu* menu = GetDropDownMenu(id))
+        event.PopupMenu(menu);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Galleries
+
+wxPopupTransientWindow* LxMainRibbon::ShowLayoutGallery(int gallery)
+{
+    LxRibbonButtons* buttons = FindButtons(gallery);
+    if (buttons == nullptr)
+        return nullptr;
+    if (m_gallery)
+        m_gallery->Dismiss();
+    auto* popup = new LxLayoutGalleryPopup(this, gallery);
+    m_gallery = popup;
+    const wxRect button = buttons->GetItemRect(gallery);
+    popup->Position(buttons->ClientToScreen(button.GetBottomLeft()), wxSize(0, 0));
+    popup->Popup();
+    return popup;
+}
+
+wxRect LxMainRibbon::GetPictureRect(int gallery, int picture)
+{
+    const int columns = gallery == ID_TILE_LAYOUTS ? kTileColumns : k3DColumns;
+    const int cell = kPictureSize + kPictureGap;
+    return wxRect(kPictureGap + picture % columns * cell, kPictureGap + picture / columns * cell, kPictureSize,
+                  kPictureSize);
+}
+
+void LxMainRibbon::ChoosePicture(int gallery, int picture)
+{
+    if (m_gallery)
+        m_gallery->Dismiss();
+    _Post(gallery, picture);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding elements
+
+LxRibbonButtons* LxMainRibbon::FindButtons(int id) const
+{
+    if (m_style != nullptr && m_style->GetItemById(id) != nullptr)
+        return m_style;
+    std::vector<const wxWindow*> pending{this};
+    while (!pending.empty())
+    {
+        const wxWindow* window = pending.back();
+        pending.pop_back();
+        if (auto* buttons = dynamic_cast<LxRibbonButtons*>(const_cast<wxWindow*>(window));
+            buttons != nullptr && buttons->GetItemById(id) != nullptr)
+            return buttons;
+        for (const wxWindow* child : window->GetChildren())
+            pending.push_back(child);
+    }
+    return nullptr;
+}
+
+wxRibbonToolBar* LxMainRibbon::FindTools(int id) const
+{
+    std::vector<const wxWindow*> pending{this};
+    while (!pending.empty())
+    {
+        const wxWindow* window = pending.back();
+        pending.pop_back();
+        if (auto* tools = dynamic_cast<wxRibbonToolBar*>(const_cast<wxWindow*>(window));
+            tools != nullptr && tools->FindById(id) != nullptr)
+            return tools;
+        for (const wxWindow* child : window->GetChildren())
+            pending.push_back(child);
+    }
+    return nullptr;
+}
+
+bool LxMainRibbon::IsItemEnabled(int id) const
+{
+    if (const LxRibbonButtons* buttons = FindButtons(id))
+        return buttons->IsButtonEnabled(id);
+    if (const wxRibbonToolBar* tools = FindTools(id))
+        return tools->GetToolEnabled(id);
+    const auto control = m_controls.find(id);
+    return control != m_controls.end() && control->second->IsThisEnabled();
+}
+
+bool LxMainRibbon::IsItemTicked(int id) const
+{
+    if (const LxRibbonButtons* buttons = FindButtons(id))
+        return buttons->IsButtonTicked(id);
+    if (const wxRibbonToolBar* tools = FindTools(id))
+        return tools->GetToolState(id);
+    const wxCheckBox* box = GetCheckBox(id);
+    return box != nullptr && box->IsChecked();
+}
+
+wxSlider* LxMainRibbon::GetSlider(int id) const
+{
+    const auto control = m_controls.find(id);
+    return control != m_controls.end() ? dynamic_cast<wxSlider*>(control->second) : nullptr;
+}
+
+wxTextCtrl* LxMainRibbon::GetNumberBox(int id) const
+{
+    const auto control = m_controls.find(id);
+    return control != m_controls.end() ? dynamic_cast<wxTextCtrl*>(control->second) : nullptr;
+}
+
+wxCheckBox* LxMainRibbon::GetCheckBox(int id) const
+{
+    const auto control = m_controls.find(id);
+    return control != m_controls.end() ? dynamic_cast<wxCheckBox*>(control->second) : nullptr;
+}
+
+wxMenu* LxMainRibbon::GetDropDownMenu(int id) const
+{
+    const auto menu = m_menus.find(id);
+    return menu != m_menus.end() ? menu->second.get() : nullptr;
+}

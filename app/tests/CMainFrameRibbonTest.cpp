@@ -1,0 +1,655 @@
+// The main window's ribbon in the program started in this process: its pages,
+// panels and buttons in order, what a click posts, enabling and ticks from the
+// command table, the layout and colour-scheme galleries, the layout switch
+// key, the look kept for the next start, the view commands reached from it,
+// and Exit taking the one close path.
+#include "LxMainRibbon.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/popupwin.h>
+#include <wx/ribbon/art.h>
+#include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
+#include <wx/slider.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include "CLynmarAppTestBase.h"
+#include "CRibbonListButton.h"
+#include "LxCommandIds.h"
+#include "LxMemDC.h"
+#include "LxProject.h"
+#include "LxRenderView.h"
+#include "LxSettingsStore.h"
+#include "LxSliceView.h"
+#include "LxStatusBar.h"
+#include "LxTestDialogs.h"
+#include "LxTestFiles.h"
+#include "LxTestPixels.h"
+#include "LxTestProgress.h"
+#include "LxTestSeries.h"
+#include "LxTestWait.h"
+#include "LxTestWindowInput.h"
+#include "LxWindowCapture.h"
+#include "ViewParams.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+/// The commands of the document's view commands: tests of them wait until the table has them.
+bool HasCommand(CLynmarDoc* document, int id)
+{
+    return document != nullptr && document->GetCommands().Has(id);
+}
+
+class CMainFrameRibbon : public CLynmarAppTestBase
+{
+protected:
+    /// Starts the program as the base does, with its main window wide enough
+    /// for every panel of the ribbon to show its controls rather than fold.
+    ::CMainFrame* StartShown()
+    {
+        ::CMainFrame* main = CLynmarAppTestBase::StartShown();
+        if (main == nullptr)
+            return nullptr;
+        main->SetSize(0, 0, kWide, wxGetDisplaySize().y);
+        EXPECT_TRUE(LxPumpUntil([main] { return main->IsShownOnScreen() && main->GetRibbon() != nullptr; }));
+        return main;
+    }
+
+    static constexpr int kWide = 1800;
+
+    static LxMainRibbon* Ribbon() { return MainWindow()->GetRibbon(); }
+
+    /// Opens the folder in the main document and waits until the active pane has drawn its slice.
+    LxSliceView* Open(const fs::path& folder)
+    {
+        MainDocument()->OpenDirectory(LxPathText(folder));
+        LxSliceView* view = MainDocument()->GetActiveSliceView();
+        EXPECT_NE(view, nullptr);
+        if (view != nullptr)
+            EXPECT_TRUE(Settled(view));
+        return view;
+    }
+
+    /// The view shows a slice and has no render running.
+    static bool Settled(LxSliceView* view)
+    {
+        return LxPumpUntil([view] {
+            LxPumpSentMessages();
+            return view->GetSlice().IsValid() && !view->GetRenderer()->IsUpdating();
+        });
+    }
+
+    /// Update-UI as wx runs it when idle, over every control of the window.
+    static void UpdateControls() { MainWindow()->UpdateWindowUI(wxUPDATE_UI_RECURSE); }
+
+    /// Shows the page of the button, tool or check box and clicks it as the user does.
+    static void Click(int id)
+    {
+        LxRibbonButtons* buttons = Ribbon()->FindButtons(id);
+        wxRibbonToolBar* tools = Ribbon()->FindTools(id);
+        wxCheckBox* box = Ribbon()->GetCheckBox(id);
+        wxWindow* holder = buttons != nullptr ? static_cast<wxWindow*>(buttons)
+                           : tools != nullptr ? static_cast<wxWindow*>(tools)
+                                              : box;
+        ASSERT_NE(holder, nullptr) << id;
+        for (wxWindow* window = holder; window != nullptr; window = window->GetParent())
+            if (auto* page = dynamic_cast<wxRibbonPage*>(window))
+                Ribbon()->SetActivePage(page);
+        const auto rect = [=] {
+            return buttons != nullptr ? buttons->GetItemRect(id)
+                   : tools != nullptr ? tools->GetToolRect(id)
+                                      : wxRect(box->GetClientSize());
+        };
+        ASSERT_TRUE(LxPumpUntil([&] { return holder->IsShownOnScreen() && !rect().IsEmpty(); })) << id;
+        if (box != nullptr)
+        {
+            box->SetValue(!box->GetValue());
+            wxCommandEvent clicked(wxEVT_CHECKBOX, id);
+            clicked.SetEventObject(box);
+            clicked.SetInt(box->GetValue() ? 1 : 0);
+            box->GetEventHandler()->ProcessEvent(clicked);
+            return;
+        }
+        const wxPoint centre = rect().GetPosition() + rect().GetSize() / 2;
+        LxMouse(holder, wxEVT_MOTION, centre.x, centre.y, false);
+        LxMouse(holder, wxEVT_LEFT_DOWN, centre.x, centre.y, true);
+        LxMouse(holder, wxEVT_LEFT_UP, centre.x, centre.y, false);
+    }
+
+    /// Ten slices of 4 × 3 and a single slice in the same folder: image set 0 is a volume, set 1 not.
+    fs::path WriteVolumeAndSingle() const
+    {
+        LxTestSeries volume;
+        volume.slices = 10;
+        LxTestSeries single;
+        single.slices = 1;
+        LxWriteTestSeriesInOrder(scratch / "sets", {volume, single});
+        return scratch / "sets";
+    }
+
+    static constexpr const char* kHalvesUid = "1.2.826.0.1.3680043.10.88";
+
+    /// Three slices of 16 × 8 whose left half is bright (4000) and right half
+    /// dark (0), series kHalvesUid.
+    fs::path WriteLeftBright() const
+    {
+        LxTestSeries series;
+        series.slices = 3;
+        series.seriesUid = kHalvesUid;
+        series.format.columns = 16;
+        series.format.rows = 8;
+        series.pixels = [](int, int x, int, int) { return x < 8 ? 4000L : 0L; };
+        series.edit = [](LxTestDicom& file, int) {
+            file.Set(DCM_WindowCenter, "2000").Set(DCM_WindowWidth, "4000");
+        };
+        LxWriteTestSeries(scratch / "halves", series);
+        return scratch / "halves";
+    }
+};
+
+/// The ids of a panel in order: the buttons of its button bars and its controls.
+std::vector<int> PanelIds(const wxWindow* panel)
+{
+    std::vector<int> ids;
+    for (const wxWindow* child : panel->GetChildren())
+    {
+        if (const auto* buttons = dynamic_cast<const wxRibbonButtonBar*>(child))
+            for (std::size_t n = 0; n < buttons->GetButtonCount(); ++n)
+                ids.push_back(buttons->GetItemId(buttons->GetItem(n)));
+        else if (const auto* tools = dynamic_cast<const wxRibbonToolBar*>(child))
+            for (std::size_t n = 0; n < tools->GetToolCount(); ++n)
+                ids.push_back(tools->GetToolId(tools->GetToolByPos(n)));
+        else
+            ids.push_back(child->GetId());
+    }
+    return ids;
+}
+
+/// The commands a drop-down's menu items post.
+std::vector<int> MenuIds(const LxMainRibbon* ribbon, int dropDown)
+{
+    std::vector<int> ids;
+    for (const wxMenuItem* item : ribbon->GetDropDownMenu(dropDown)->GetMenuItems())
+        ids.push_back(ribbon->GetMenuCommand(item->GetId()));
+    return ids;
+}
+
+/// Takes the window's commands before anything handles them, and keeps their ids.
+class CommandRecorder : public wxEvtHandler
+{
+public:
+    explicit CommandRecorder(wxWindow* window) : m_window(window)
+    {
+        Bind(wxEVT_MENU, [this](wxCommandEvent& event) { ids.push_back(event.GetId()); });
+        window->PushEventHandler(this);
+    }
+    ~CommandRecorder() override { m_window->RemoveEventHandler(this); }
+
+    std::vector<int> ids;
+
+private:
+    wxWindow* m_window;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+TEST_F(CMainFrameRibbon, PagesPanelsAndButtonsComeInOrderAndEachClickPostsItsId)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxMainRibbon* ribbon = Ribbon();
+    ASSERT_NE(ribbon, nullptr);
+
+    struct Panel
+    {
+        wxString page;
+        wxString panel;
+        std::vector<int> ids;
+    };
+    const std::vector<Panel> expected = {
+        {L"Home", L"File", {179, 20014, 189, 180, 57665}},
+        {L"Home", L"View", {20005, 20004, 20001, 20002, 20003, 20025, 368, 360, 367, 218, 389}},
+        {L"Home", L"Slice Navigation", {20009, 20010, 20011, 20012, 20013, 370, 20016}},
+        {L"Home", L"Time Frame Navigation", {382, 383, 387, 384, 385, 386, 388}},
+        {L"Home", L"Layout", {181, 369}},
+        {L"Home", L"Window", {59393, 185, 182, 217, 391, 353}},
+        {L"Tools", L"Export", {306, 308, 307}},
+        {L"Tools", L"Transformations", {361, 362, 363, 364}},
+        {L"Tools", L"Measurement and Annotations", {20017, 20018, 20019, 20023, 20020, 20021, 20022, 20024}},
+        {L"Tools", L"Options", {202}},
+    };
+    std::vector<Panel> walked;
+    for (std::size_t n = 0; n < ribbon->GetPageCount(); ++n)
+    {
+        wxRibbonPage* page = ribbon->GetPage(int(n));
+        ribbon->SetActivePage(page);
+        EXPECT_TRUE(LxPumpUntil([page] { return page->IsShownOnScreen(); }));
+        for (const wxWindow* child : page->GetChildren())
+            if (const auto* panel = dynamic_cast<const wxRibbonPanel*>(child))
+            {
+                walked.push_back({page->GetLabel(), panel->GetLabel(), PanelIds(panel)});
+                EXPECT_FALSE(panel->IsMinimised()) << panel->GetLabel();
+            }
+    }
+    ASSERT_EQ(walked.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k)
+    {
+        SCOPED_TRACE(expected[k].panel.ToStdString());
+        EXPECT_EQ(walked[k].page, expected[k].page);
+        EXPECT_EQ(walked[k].panel, expected[k].panel);
+        EXPECT_EQ(walked[k].ids, expected[k].ids);
+    }
+    // The drop-downs' menus, and the "Style" button beside the tabs.
+    EXPECT_EQ(MenuIds(ribbon, LX_ID_LUT_PRESETS),
+              (std::vector<int>{32797, 32787, 32788, 32789, 32790, 32791, 32792, 32793, 32794, 32795}));
+    EXPECT_EQ(MenuIds(ribbon, LxMainRibbon::ID_STYLE), (std::vector<int>{144, 145, 146, 147}));
+    EXPECT_EQ(MenuIds(ribbon, LxMainRibbon::ID_HELP_TOPICS), (std::vector<int>{57667, 57664}));
+    ASSERT_NE(ribbon->GetStyleButton(), nullptr);
+    EXPECT_EQ(ribbon->GetStyleButton()->GetParent(), ribbon);
+    EXPECT_NE(ribbon->GetStyleButton()->GetItemById(LxMainRibbon::ID_STYLE), nullptr);
+
+    // Every button but the drop-downs, clicked in order, posts its id; nothing runs.
+    std::vector<int> clicked;
+    {
+        CommandRecorder recorder(main);
+        for (const Panel& panel : expected)
+            for (int id : panel.ids)
+            {
+                if (id == LX_ID_LUT_PRESETS || id == LxMainRibbon::ID_TILE_LAYOUTS ||
+                    id == LxMainRibbon::ID_3D_LAYOUTS || ribbon->GetNumberBox(id) != nullptr ||
+                    ribbon->GetSlider(id) != nullptr || id == CRibbonListButton::kColorSchemeCommand)
+                    continue;
+                Click(id);
+                clicked.push_back(id);
+                EXPECT_TRUE(LxPumpUntil([&] { return recorder.ids.size() == clicked.size(); })) << id;
+            }
+        EXPECT_EQ(recorder.ids, clicked);
+    }
+    EXPECT_EQ(MainWindow(), main);
+}
+
+TEST_F(CMainFrameRibbon, NavigationPanelsHoldTheFramesNumberBoxesAndSliders)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    ILxNavigationControls* controls = main->GetNavigationControls();
+    ASSERT_NE(controls, nullptr);
+    for (const auto& [box, slider] : {std::pair{LX_ID_GOTO_SLICE, LX_ID_SLICE_SLIDER},
+                                      std::pair{LX_ID_GOTO_TIME, LX_ID_TIME_SLIDER}})
+    {
+        SCOPED_TRACE(box);
+        wxTextCtrl* text = Ribbon()->GetNumberBox(box);
+        wxSlider* bar = Ribbon()->GetSlider(slider);
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(text->GetSize().x, LxMainRibbon::kNumberBoxWidth);
+        EXPECT_EQ(bar->GetSize().x, LxMainRibbon::kSliderWidth);
+        EXPECT_EQ(bar->GetMin(), 0);
+        EXPECT_EQ(bar->GetMax(), 100);
+        EXPECT_EQ(bar->GetValue(), 50);
+        // What the document writes through the frame lands in the ribbon's controls.
+        LxWriteNumberBox(*controls, box, 6);
+        EXPECT_EQ(text->GetValue(), L"7");
+        EXPECT_EQ(bar->GetValue(), 6);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enabling and ticks
+
+TEST_F(CMainFrameRibbon, ButtonsShowWhatTheCommandTableSays)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    struct Shown
+    {
+        int id;
+        bool enabled;
+        bool ticked;
+    };
+    const auto expectShown = [](const char* when, const std::vector<Shown>& cases) {
+        UpdateControls();
+        for (const Shown& shown : cases)
+        {
+            SCOPED_TRACE(std::string(when) + ", id " + std::to_string(shown.id));
+            EXPECT_EQ(Ribbon()->IsItemEnabled(shown.id), shown.enabled);
+            EXPECT_EQ(Ribbon()->IsItemTicked(shown.id), shown.ticked);
+        }
+    };
+
+    expectShown("no project", {{LX_ID_FIRST_SLICE, false, false},
+                               {LX_ID_NEXT_SLICE, false, false},
+                               {LX_ID_GOTO_SLICE, false, false},
+                               {LxMainRibbon::ID_TILE_LAYOUTS, false, false},
+                               {LxMainRibbon::ID_3D_LAYOUTS, false, false},
+                               {LX_ID_VIEW_STATUS_BAR, true, true},
+                               {LX_ID_OPEN_FILE, true, false}});
+
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+    expectShown("a volume at slice 0", {{LX_ID_FIRST_SLICE, false, false},
+                                        {LX_ID_PREV_SLICE, false, false},
+                                        {LX_ID_NEXT_SLICE, true, false},
+                                        {LX_ID_GOTO_SLICE, true, false},
+                                        {LxMainRibbon::ID_TILE_LAYOUTS, true, false},
+                                        {LxMainRibbon::ID_3D_LAYOUTS, true, false}});
+
+    LxPostCommand(main, LX_ID_NEXT_SLICE);
+    expectShown("slice 1", {{LX_ID_FIRST_SLICE, true, false}, {LX_ID_PREV_SLICE, true, false}});
+
+    MainDocument()->NavigateToVolumeSlice(1, 0, 0, true);
+    ASSERT_EQ(MainDocument()->GetActiveSliceView()->GetSlice().GetVolumeIndex(), 1);
+    expectShown("a single slice", {{LxMainRibbon::ID_TILE_LAYOUTS, true, false},
+                                   {LxMainRibbon::ID_3D_LAYOUTS, false, false},
+                                   {LX_ID_GOTO_SLICE, false, false}});
+
+    LxPostCommand(main, LX_ID_VIEW_STATUS_BAR);
+    expectShown("status bar hidden", {{LX_ID_VIEW_STATUS_BAR, true, false}});
+    LxPostCommand(main, LX_ID_VIEW_STATUS_BAR);
+    expectShown("status bar shown again", {{LX_ID_VIEW_STATUS_BAR, true, true}});
+}
+
+TEST_F(CMainFrameRibbon, CrosshairsAreOnlyForAThreePlaneLayout)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    if (!HasCommand(MainDocument(), LX_ID_SHOW_CROSSHAIR))
+        GTEST_SKIP() << "waits for the document's crosshair command";
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+    UpdateControls();
+    EXPECT_FALSE(Ribbon()->IsItemEnabled(LX_ID_SHOW_CROSSHAIR));
+    LxPostCommand(main, LxMainRibbon::ID_3D_LAYOUTS, 1);
+    ASSERT_EQ(main->GetLayout(), 12);
+    UpdateControls();
+    EXPECT_TRUE(Ribbon()->IsItemEnabled(LX_ID_SHOW_CROSSHAIR));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Galleries and the layout switch
+
+TEST_F(CMainFrameRibbon, GalleryPicturesChooseTheirLayoutsAndTheCurrentOneNothing)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+
+    struct Choice
+    {
+        int gallery;
+        int picture;
+        int layout; // afterwards
+    };
+    constexpr int T = LxMainRibbon::ID_TILE_LAYOUTS;
+    constexpr int D = LxMainRibbon::ID_3D_LAYOUTS;
+    const std::vector<Choice> choices = {
+        {T, 0, 1},  {T, 1, 2},  {T, 2, 3},  {T, 3, 4},  {T, 4, 5},  {T, 5, 6},  {T, 6, 7},
+        {T, 7, 8},  {T, 8, 9},  {T, 9, 9},  {T, -1, 9}, {D, 1, 12}, {D, 2, 13}, {D, 3, 14},
+        {D, 4, 15}, {D, 5, 16}, {D, 6, 17}, {D, 7, 18}, {D, 8, 18}, {D, 0, 1},
+    };
+    for (const Choice& choice : choices)
+    {
+        SCOPED_TRACE("gallery " + std::to_string(choice.gallery) + " picture " + std::to_string(choice.picture));
+        const wxWindow* firstPane = main->GetPane(LxFrameEx::kGridPaneId);
+        const bool same = choice.layout == main->GetLayout();
+        LxPostCommand(main, choice.gallery, choice.picture);
+        EXPECT_EQ(main->GetLayout(), choice.layout);
+        if (same)
+        {
+            // Nothing is rebuilt.
+            EXPECT_EQ(main->GetPane(LxFrameEx::kGridPaneId), firstPane);
+            continue;
+        }
+        // The panes are set up and the first grid pane is active.
+        auto* active = dynamic_cast<LxSliceView*>(main->GetActivePane());
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(static_cast<wxWindow*>(active), main->GetPane(LxFrameEx::kGridPaneId));
+        EXPECT_TRUE(active->GetSlice().IsValid());
+        EXPECT_EQ(active->GetProject(), MainDocument()->GetProject());
+    }
+}
+
+TEST_F(CMainFrameRibbon, PictureThreeOfTheTileGalleryShowsFourPanes)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+
+    Click(LxMainRibbon::ID_TILE_LAYOUTS);
+    wxPopupTransientWindow* gallery = nullptr;
+    ASSERT_TRUE(LxPumpUntil([&] {
+        gallery = Ribbon()->GetLayoutGallery();
+        return gallery != nullptr && gallery->IsShownOnScreen();
+    }));
+    const wxRect picture = LxMainRibbon::GetPictureRect(LxMainRibbon::ID_TILE_LAYOUTS, 3);
+    EXPECT_TRUE(wxRect(gallery->GetClientSize()).Contains(picture));
+    LxMouse(gallery, wxEVT_LEFT_UP, picture.x + picture.width / 2, picture.y + picture.height / 2, false);
+
+    ASSERT_TRUE(LxPumpUntil([main] { return main->GetLayout() == 4; }));
+    EXPECT_EQ(main->GetPaneCount(), 4);
+    std::vector<int> slices;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column)
+        {
+            auto* view = dynamic_cast<LxSliceView*>(main->GetPane(LxFrameEx::GridPaneId(row, column)));
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(Settled(view));
+            slices.push_back(view->GetSlice().GetVolumeSliceIndex());
+            LxMemDC shown;
+            ASSERT_TRUE(LxPrintWindow(view, shown));
+            EXPECT_GT(LxPixelCount(shown, LxSurfaceRect(shown),
+                                   [](LxColor c) { return c != LxRenderView::kBackground && !LxIsDark(c); }),
+                      0);
+        }
+    // Set up from the active pane's slice on.
+    EXPECT_EQ(slices, (std::vector<int>{0, 1, 2, 3}));
+    // The drop-down closed and is gone.
+    EXPECT_TRUE(LxPumpUntil([] {
+        wxTheApp->ProcessIdle();
+        return Ribbon()->GetLayoutGallery() == nullptr;
+    }));
+}
+
+TEST_F(CMainFrameRibbon, CtrlXSwitchesToTheAutomaticGridAndBack)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+    LxPostCommand(main, LX_ID_NEXT_SLICE);
+    LxPostCommand(main, LX_ID_NEXT_SLICE);
+    ASSERT_EQ(MainDocument()->GetActiveSliceView()->GetSlice().GetVolumeSliceIndex(), 2);
+
+    main->Raise();
+    MainDocument()->GetActiveSliceView()->SetFocus();
+    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    wxUIActionSimulator keys;
+    keys.Char('x', wxMOD_CONTROL);
+    ASSERT_TRUE(LxPumpUntil([main] { return main->GetLayout() == 9; }));
+    EXPECT_GE(main->GetPaneCount(), 1);
+    auto* first = dynamic_cast<LxSliceView*>(main->GetPane(LxFrameEx::kGridPaneId));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetSlice().GetVolumeSliceIndex(), 2);
+    if (main->GetPaneCount() > 1)
+    {
+        auto* second = dynamic_cast<LxSliceView*>(main->GetPane(LxFrameEx::GridPaneId(0, 1)));
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->GetSlice().GetVolumeSliceIndex(), 3);
+    }
+
+    main->GetPane(LxFrameEx::kGridPaneId)->SetFocus();
+    keys.Char('x', wxMOD_CONTROL);
+    ASSERT_TRUE(LxPumpUntil([main] { return main->GetLayout() == 1; }));
+    EXPECT_EQ(main->GetPaneCount(), 1);
+}
+
+TEST_F(CMainFrameRibbon, ColorSchemeGalleryRowFiveAppliesFlow)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    if (!HasCommand(MainDocument(), LX_ID_COLOR_SCHEME_FIRST + 4))
+        GTEST_SKIP() << "waits for the document's colour-scheme commands";
+    LxSliceView* view = Open(WriteLeftBright());
+    ASSERT_NE(view, nullptr);
+    CRibbonListButton* gallery = Ribbon()->GetColorSchemeGallery();
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_TRUE(gallery->OnShowPopupMenu());
+    wxPopupTransientWindow* dropDown = gallery->GetDropDown();
+    ASSERT_NE(dropDown, nullptr);
+    const int row = gallery->GetIconSize().y;
+    LxMouse(dropDown, wxEVT_LEFT_UP, 5, 4 * row + row / 2, false);
+
+    EXPECT_TRUE(LxPumpUntil(
+        [view] { return view->GetViewParams()->GetColorScheme().GetType() == LxColorSchemeFlow; }));
+    EXPECT_EQ(gallery->GetLastSelectedItem(), 4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The look
+
+TEST_F(CMainFrameRibbon, ALookChosenIsWrittenAndUsedAtTheNextStart)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const auto colours = [](wxRibbonArtProvider* art) {
+        wxColour primary, secondary, tertiary;
+        art->GetColourScheme(&primary, &secondary, &tertiary);
+        return primary;
+    };
+    const auto lookColours = [](int look) {
+        wxColour primary, secondary, tertiary;
+        LxMainRibbon::GetLookColours(look, primary, secondary, tertiary);
+        return primary;
+    };
+    EXPECT_EQ(Ribbon()->GetLook(), ::CMainFrame::kDefaultLook);
+    EXPECT_EQ(colours(Ribbon()->GetArtProvider()), lookColours(144));
+    EXPECT_NE(lookColours(144), lookColours(145));
+
+    LxPostCommand(main, 145);
+    int stored = 0;
+    EXPECT_TRUE(LxSettingsStore("Application").Read(::CMainFrame::kLookKey, stored));
+    EXPECT_EQ(stored, 145);
+    EXPECT_EQ(colours(Ribbon()->GetArtProvider()), lookColours(145));
+    UpdateControls();
+    EXPECT_TRUE(LxUpdateCommand(main, 145).ticked);
+    EXPECT_FALSE(LxUpdateCommand(main, 144).ticked);
+
+    CloseMainWindow();
+    Exit();
+    main = StartShown();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(Ribbon()->GetLook(), 145);
+    EXPECT_EQ(colours(Ribbon()->GetArtProvider()), lookColours(145));
+}
+
+// ---------------------------------------------------------------------------------------------
+// View commands reached from the ribbon
+
+TEST_F(CMainFrameRibbon, FlipHorizontalMirrorsTheView)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    if (!HasCommand(MainDocument(), LX_ID_FLIP_HORIZONTAL))
+        GTEST_SKIP() << "waits for the document's flip command";
+    LxSliceView* view = Open(WriteLeftBright());
+    ASSERT_NE(view, nullptr);
+    // Bright pixels left and right of the view's centre line.
+    const auto brightSides = [view] {
+        LxMemDC shown;
+        EXPECT_TRUE(LxPrintWindow(view, shown));
+        const wxSize size = view->GetClientSize();
+        const auto bright = [](LxColor c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+        return std::pair{LxPixelCount(shown, LxRect(0, 0, size.x / 2, size.y), bright),
+                         LxPixelCount(shown, LxRect(size.x / 2, 0, size.x, size.y), bright)};
+    };
+    const auto [left, right] = brightSides();
+    ASSERT_GT(left, 0);
+    ASSERT_LT(right, left / 10);
+
+    Click(LX_ID_FLIP_HORIZONTAL);
+    EXPECT_TRUE(LxPumpUntil([&] {
+        LxPumpSentMessages();
+        const auto [nowLeft, nowRight] = brightSides();
+        return !view->GetRenderer()->IsUpdating() && nowRight > 0 && nowLeft < nowRight / 10;
+    }));
+}
+
+TEST_F(CMainFrameRibbon, PresetCtLangShowsItsWindowInTheStatusBar)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    if (!HasCommand(MainDocument(), 32788))
+        GTEST_SKIP() << "waits for the document's window presets";
+    LxSliceView* view = Open(WriteLeftBright());
+    ASSERT_NE(view, nullptr);
+    LxPostCommand(main, 32788);
+    EXPECT_EQ(main->GetLxStatusBar()->GetPaneText(::CMainFrame::ID_WINDOW_WIDTH), L"WW:1500");
+    EXPECT_EQ(main->GetLxStatusBar()->GetPaneText(::CMainFrame::ID_WINDOW_CENTRE), L"WL:-500");
+    EXPECT_EQ(view->GetViewParams()->GetWW(), 1500);
+    EXPECT_EQ(view->GetViewParams()->GetWL(), -500);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exit
+
+TEST_F(CMainFrameRibbon, ExitTakesTheClosePathAndEndsTheEventLoop)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(Open(WriteLeftBright()), nullptr);
+    // An export held at its first image until the close cancels it.
+    LxExportThread& exporter = MainDocument()->GetExportThread();
+    LxGatedProgress gate(1);
+    fs::create_directories(scratch / "out");
+    exporter.SetDocument(MainDocument());
+    exporter.SetFolder(LxPathText(scratch / "out"));
+    exporter.SetProgress(&gate);
+    ASSERT_TRUE(exporter.Start());
+    ASSERT_TRUE(gate.WaitHeld());
+    std::thread release([&exporter, &gate] {
+        LxWaitUntil([&exporter] { return exporter.IsCanceled(); });
+        gate.Open();
+    });
+
+    // The loop runs until Exit ends it; a timer keeps a broken close from hanging the test.
+    bool timedOut = false;
+    wxTimer guard;
+    guard.Bind(wxEVT_TIMER, [&timedOut](wxTimerEvent&) {
+        timedOut = true;
+        wxTheApp->ExitMainLoop();
+    });
+    guard.StartOnce(30000);
+    wxTheApp->CallAfter([] { Click(LX_ID_APP_EXIT); });
+    const wxString question = L"An export operation is still in process.\nIt will be aborted if you close the "
+                              L"project.\nDo you want to close the project?";
+    wxTEST_DIALOG(wxTheApp->MainLoop(), LxExpectMessageBox(question, wxYES));
+    guard.Stop();
+    gate.Open();
+    release.join();
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_FALSE(exporter.IsRunning());
+    EXPECT_TRUE(LxPumpUntil([] {
+        wxTheApp->ProcessIdle(); // deletes the destroyed window
+        return MainWindow() == nullptr;
+    }));
+    Exit();
+    EXPECT_TRUE(fs::exists(user.AppDataDir() / (std::string(kHalvesUid) + ".qors")));
+    std::vector<fs::path> caches;
+    for (const auto& entry : fs::recursive_directory_iterator(user.TempDir()))
+        if (entry.path().extension() == ".qorbin")
+            caches.push_back(entry.path());
+    EXPECT_EQ(caches, std::vector<fs::path>{});
+}
+} // namespace
