@@ -34,8 +34,10 @@ function(lx_add_tests target label)
       add_library(${main} OBJECT ${PROJECT_SOURCE_DIR}/testsupport/gui/LxTestGuiMain.cpp)
       target_link_libraries(${main} PRIVATE wx_core GTest::gtest PkgConfig::GDK3)
       if(ARG_WXAPP)
-        # The class's header comes with the libraries of the first program that names it.
+        # The class's header comes with the libraries of the first program that
+        # names it, or from that program's own folder.
         target_link_libraries(${main} PRIVATE ${ARG_LIBS})
+        target_include_directories(${main} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
         target_compile_definitions(${main} PRIVATE LX_TEST_WXAPP=${ARG_WXAPP} LX_TEST_WXAPP_HEADER="${ARG_WXAPP}.h")
       endif()
     endif()
