@@ -294,7 +294,9 @@ void LxSliceRenderer::_DefaultWindow(const Inputs& inputs, const LxImageHandler&
             inputs.project->SetVolumeViewParams(volume, &m_viewParams);
         return;
     }
-    if (m_sliceWindow || !ComputeSliceStatistics() || !m_sliceStatistics->GetStats(0, stats))
+    // The slice window stays while the slices change, unless a window from outside
+    // (an image set's that has none yet) took its place.
+    if (_HasSliceWindow() || !ComputeSliceStatistics() || !m_sliceStatistics->GetStats(0, stats))
         return;
     SetWindowOfRange(m_viewParams, image, stats);
     m_sliceWindow = std::make_pair(m_viewParams.GetWL(), m_viewParams.GetWW());

@@ -892,6 +892,44 @@ TEST_F(LxSliceRendererTest, WindowWaitsForTheImagesWholeStatistics)
     EXPECT_EQ(renderer->GetViewParams().GetWL(), 500.0);
 }
 
+// A caller that gives each slice the image set's window (as an export does)
+// hands over no window while the set has none: every slice then takes its own
+// range, the second as the first, however far the caching has come.
+TEST_F(LxSliceRendererTest, EverySliceTakesItsOwnRangeWhileTheSetHasNoWindow)
+{
+    const auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 3, 1), Lxuint16Type);
+    instance->HoldSlice(2, 0);
+    const boost::intrusive_ptr<LxImageHandler> image = LxImageHandlerTestAccess::Make(instance);
+    // Goes before the image, whose end waits for the held slice.
+    struct Release
+    {
+        LxFakeDriverInstance& instance;
+        ~Release() { instance.ReleaseAll(); }
+    } release{*instance};
+    const ProjectPtr project = LxProject::New();
+    project->LoadProject(LxProject::Handlers{image}, LxPathText(AppData()).wc_str());
+    ASSERT_EQ(project->GetVolumeCount(), 1);
+    ASSERT_TRUE(instance->WaitForRead(2, 0));
+
+    auto renderer = MakeRenderer(project, Location(project, 0), LxSize(4, 3), false);
+    const struct
+    {
+        int slice;
+        double level; // the slice's own range: 1000·(z + 1) … 1000·(z + 1) + 23
+    } cases[] = {{0, 1011.5}, {1, 2011.5}, {0, 1011.5}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.slice);
+        ASSERT_FALSE(project->GetVolumeViewParams(0)->IsValid());
+        renderer->GetViewParams() = *project->GetVolumeViewParams(0);
+        renderer->SetSlice(Location(project, c.slice));
+        ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_SLICE));
+        EXPECT_EQ(renderer->GetFailure(), LxSliceRenderer::Failure::None);
+        EXPECT_EQ(renderer->GetViewParams().GetWL(), c.level);
+        EXPECT_DOUBLE_EQ(renderer->GetViewParams().GetWW(), 0.99 * 23);
+    }
+}
+
 // A plane one pixel wide is far thinner than a window pixel at fit (1 × 200 in a
 // 16 × 16 window, zoom 0.08): it still shows as one column of pixels.
 TEST_F(LxSliceRendererTest, PlaneThinnerThanAPixelStillShows)
