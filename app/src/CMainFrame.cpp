@@ -430,6 +430,12 @@ void CMainFrame::OnWindowSliderMoved(LxStatusBar* bar, int sliderId, LxDocument*
 // ---------------------------------------------------------------------------------------------
 // Docking panes
 
+namespace
+{
+/// The panes' first size: 100 pixels across, as they are made.
+const wxSize kDockedPaneSize(100, 100);
+} // namespace
+
 bool CMainFrame::_CreatePanes()
 {
     m_manager.SetManagedWindow(this);
@@ -438,19 +444,19 @@ bool CMainFrame::_CreatePanes()
 
     m_outputPane = new COutputWnd;
     if (!_AddDockBar(m_outputPane, m_outputPane->Create(this, ID_OUTPUT_PANE),
-                     wxAuiPaneInfo().Name(L"Output").Caption(L"Output").Right().Hide()))
+                     wxAuiPaneInfo().Name(L"Output").Caption(L"Output").Right().Hide().BestSize(kDockedPaneSize)))
         return false;
     m_informationPane = new InfoWnd;
     if (!_AddDockBar(m_informationPane, m_informationPane->Create(this, ID_INFORMATION_PANE),
-                     wxAuiPaneInfo().Name(L"Information").Caption(L"Information").Right()))
+                     wxAuiPaneInfo().Name(L"Information").Caption(L"Information").Right().BestSize(kDockedPaneSize)))
         return false;
     m_patientIndexPane = new PatienIndexWnd;
     if (!_AddDockBar(m_patientIndexPane, m_patientIndexPane->Create(this, ID_PATIENT_INDEX_PANE),
-                     wxAuiPaneInfo().Name(L"Patient Index").Caption(L"Patient Index").Right()))
+                     wxAuiPaneInfo().Name(L"Patient Index").Caption(L"Patient Index").Right().BestSize(kDockedPaneSize)))
         return false;
     m_imageSetsPane = new VolumeWnd;
     if (!_AddDockBar(m_imageSetsPane, m_imageSetsPane->Create(this, ID_IMAGE_SETS_PANE),
-                     wxAuiPaneInfo().Name(L"Image sets").Caption(L"Image sets").Left()))
+                     wxAuiPaneInfo().Name(L"Image sets").Caption(L"Image sets").Left().BestSize(kDockedPaneSize)))
         return false;
 
     m_histogramPane = new HistogramPane;
