@@ -607,6 +607,8 @@ TEST_F(CMainFrameRibbon, ExitTakesTheClosePathAndEndsTheEventLoop)
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
+    // The export thread is the main document's, which goes with the window.
+    const wxWeakRef<wxWindow> window(main);
     ASSERT_NE(Open(WriteLeftBright()), nullptr);
     // An export held at its first image until the close cancels it.
     LxExportThread& exporter = MainDocument()->GetExportThread();
@@ -639,7 +641,9 @@ TEST_F(CMainFrameRibbon, ExitTakesTheClosePathAndEndsTheEventLoop)
     release.join();
 
     EXPECT_FALSE(timedOut);
-    EXPECT_FALSE(exporter.IsRunning());
+    // Once the window is gone its document's thread has been ended and deleted with it.
+    if (window)
+        EXPECT_FALSE(exporter.IsRunning());
     EXPECT_TRUE(LxPumpUntil([] {
         wxTheApp->ProcessIdle(); // deletes the destroyed window
         return MainWindow() == nullptr;
