@@ -52,7 +52,7 @@ public:
     /// What a layout is made of: the classes of its extra pane (null when it
     /// has none) and of its grid panes, the grid (0 × 0 for layout 9, whose
     /// grid is measured) and whether its panes are muted.
-    struct LayoutSpec
+    struct LayoutShape
     {
         const wxClassInfo* extraClass = nullptr;
         const wxClassInfo* gridClass = nullptr;
@@ -70,7 +70,7 @@ public:
     };
 
     /// The layout's panes; false for an id outside the table.
-    static bool GetLayoutSpec(int layout, LayoutSpec& spec);
+    static bool GetLayoutShape(int layout, LayoutShape& shape);
     /// The grid of layout 9 on `area`: one cell of kCellTwips at `ppi`
     /// pixels per inch each way (rounded as LxTools::TwipsToPixels), the
     /// whole cells that fit, at least one row and one column: cx columns, cy rows.

@@ -75,7 +75,7 @@ void PlaceGrid(int rows, int columns, const LxRect& area, std::vector<LxFrameEx:
 }
 } // namespace
 
-bool LxFrameEx::GetLayoutSpec(int layout, LayoutSpec& spec)
+bool LxFrameEx::GetLayoutShape(int layout, LayoutShape& shape)
 {
     const wxClassInfo* slice = wxCLASSINFO(LxSliceView);
     const wxClassInfo* plane = wxCLASSINFO(LxSlice3DView);
@@ -85,38 +85,38 @@ bool LxFrameEx::GetLayoutSpec(int layout, LayoutSpec& spec)
     case 1:
     case 12:
     case 13:
-        spec = {nullptr, slice, 1, 1, false};
+        shape = {nullptr, slice, 1, 1, false};
         return true;
     case 2:
-        spec = {nullptr, slice, 2, 1, false};
+        shape = {nullptr, slice, 2, 1, false};
         return true;
     case 3:
-        spec = {nullptr, slice, 1, 2, false};
+        shape = {nullptr, slice, 1, 2, false};
         return true;
     case 4:
-        spec = {nullptr, slice, 2, 2, false};
+        shape = {nullptr, slice, 2, 2, false};
         return true;
     case 5:
     case 6:
     case 7:
     case 8:
-        if (!GetLayoutSpec(layout - kStripLayoutStep, spec))
+        if (!GetLayoutShape(layout - kStripLayoutStep, shape))
             return false;
-        spec.extraClass = strip;
+        shape.extraClass = strip;
         return true;
     case 9:
-        spec = {nullptr, slice, 0, 0, true};
+        shape = {nullptr, slice, 0, 0, true};
         return true;
     case 14:
     case 15:
     case 16:
-        spec = {nullptr, plane, 1, 2, false};
+        shape = {nullptr, plane, 1, 2, false};
         return true;
     case kLargePaneLeftLayout:
-        spec = {plane, plane, 2, 1, false};
+        shape = {plane, plane, 2, 1, false};
         return true;
     case kLargePaneTopLayout:
-        spec = {plane, plane, 1, 2, false};
+        shape = {plane, plane, 1, 2, false};
         return true;
     default:
         return false;
@@ -135,8 +135,8 @@ LxSize LxFrameEx::MeasureGrid(const LxRect& area, int ppi)
 std::vector<LxFrameEx::PanePlace> LxFrameEx::PlacePanes(int layout, int rows, int columns, const LxRect& area,
                                                         int ppi)
 {
-    LayoutSpec spec;
-    if (!GetLayoutSpec(layout, spec))
+    LayoutShape shape;
+    if (!GetLayoutShape(layout, shape))
         return {};
     std::vector<PanePlace> places;
     const LxRect whole = Upright(area);
@@ -238,15 +238,15 @@ LxView* LxFrameEx::CreatePane(const wxClassInfo* viewClass, int paneId)
 
 bool LxFrameEx::BuildLayout(int layout)
 {
-    LayoutSpec spec;
-    if (m_centrePanel == nullptr || !GetLayoutSpec(layout, spec))
+    LayoutShape shape;
+    if (m_centrePanel == nullptr || !GetLayoutShape(layout, shape))
         return false;
     const ReLayout reLayout(*this);
     bool built = true;
-    if (spec.extraClass != nullptr && CreatePane(spec.extraClass, kExtraPaneId) == nullptr)
+    if (shape.extraClass != nullptr && CreatePane(shape.extraClass, kExtraPaneId) == nullptr)
         built = false;
-    int rows = spec.rows;
-    int columns = spec.columns;
+    int rows = shape.rows;
+    int columns = shape.columns;
     if (rows == 0)
     {
         const wxSize size = m_centrePanel->GetClientSize();
@@ -258,7 +258,7 @@ bool LxFrameEx::BuildLayout(int layout)
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
         {
-            LxView* pane = CreatePane(spec.gridClass, GridPaneId(r, c));
+            LxView* pane = CreatePane(shape.gridClass, GridPaneId(r, c));
             if (pane == nullptr)
             {
                 built = false;
@@ -267,14 +267,14 @@ bool LxFrameEx::BuildLayout(int layout)
             if (auto* slice = dynamic_cast<LxSliceView*>(pane))
             {
                 slice->SetViewOrder(order++);
-                if (spec.mute)
+                if (shape.mute)
                     slice->SetMute(true);
             }
         }
     m_rows = rows;
     m_columns = columns;
     // The large three-plane pane counts with the grid, the strip does not.
-    m_paneCount = rows * columns + (spec.extraClass == wxCLASSINFO(LxSlice3DView) ? 1 : 0);
+    m_paneCount = rows * columns + (shape.extraClass == wxCLASSINFO(LxSlice3DView) ? 1 : 0);
     if (built)
     {
         m_layout = layout;
@@ -287,9 +287,9 @@ bool LxFrameEx::BuildLayout(int layout)
 bool LxFrameEx::SetLayout(int layout)
 {
     const ReLayout reLayout(*this);
-    LayoutSpec spec;
+    LayoutShape shape;
     // An id outside the table would leave the frame without panes.
-    if (layout == m_layout || m_centrePanel == nullptr || !GetLayoutSpec(layout, spec))
+    if (layout == m_layout || m_centrePanel == nullptr || !GetLayoutShape(layout, shape))
         return true;
     if (!_SwitchStrip(layout))
     {

@@ -113,13 +113,13 @@ wxBitmap DrawLayout(int layout)
     wxMemoryDC dc(bitmap);
     dc.SetBackground(wxBrush(wxColour(64, 64, 64)));
     dc.Clear();
-    LxFrameEx::LayoutSpec spec;
-    if (!LxFrameEx::GetLayoutSpec(layout, spec))
+    LxFrameEx::LayoutShape shape;
+    if (!LxFrameEx::GetLayoutShape(layout, shape))
         return bitmap;
-    const int rows = spec.rows > 0 ? spec.rows : kAutoGridCells;
-    const int columns = spec.columns > 0 ? spec.columns : kAutoGridCells;
+    const int rows = shape.rows > 0 ? shape.rows : kAutoGridCells;
+    const int columns = shape.columns > 0 ? shape.columns : kAutoGridCells;
     const LxRect area(2, 2, LxMainRibbon::kPictureSize - 2, LxMainRibbon::kPictureSize - 2);
-    const bool hasExtra = spec.extraClass != nullptr;
+    const bool hasExtra = shape.extraClass != nullptr;
     const std::vector<LxFrameEx::PanePlace> places =
         LxFrameEx::PlacePanes(layout, rows, columns, area, kPicturePixelsPerInch);
     for (std::size_t k = 0; k < places.size(); ++k)

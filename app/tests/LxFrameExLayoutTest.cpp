@@ -34,7 +34,7 @@ TEST(LxFrameEx, TheLayoutTableNamesThePanesOfEachIdAndNoneForOtherIds)
     {
         int layout;
         bool known;
-        LxFrameEx::LayoutSpec spec;
+        LxFrameEx::LayoutShape shape;
     };
     const std::vector<Case> cases{
         {1, true, {nullptr, S, 1, 1, false}},  {2, true, {nullptr, S, 2, 1, false}},
@@ -52,15 +52,15 @@ TEST(LxFrameEx, TheLayoutTableNamesThePanesOfEachIdAndNoneForOtherIds)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.layout);
-        LxFrameEx::LayoutSpec spec;
-        ASSERT_EQ(LxFrameEx::GetLayoutSpec(c.layout, spec), c.known);
+        LxFrameEx::LayoutShape shape;
+        ASSERT_EQ(LxFrameEx::GetLayoutShape(c.layout, shape), c.known);
         if (!c.known)
             continue;
-        EXPECT_EQ(spec.extraClass, c.spec.extraClass);
-        EXPECT_EQ(spec.gridClass, c.spec.gridClass);
-        EXPECT_EQ(spec.rows, c.spec.rows);
-        EXPECT_EQ(spec.columns, c.spec.columns);
-        EXPECT_EQ(spec.mute, c.spec.mute);
+        EXPECT_EQ(shape.extraClass, c.shape.extraClass);
+        EXPECT_EQ(shape.gridClass, c.shape.gridClass);
+        EXPECT_EQ(shape.rows, c.shape.rows);
+        EXPECT_EQ(shape.columns, c.shape.columns);
+        EXPECT_EQ(shape.mute, c.shape.mute);
     }
 }
 
