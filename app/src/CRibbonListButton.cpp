@@ -5,12 +5,11 @@
 #include <vector>
 
 #include <wx/control.h>
-#include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
-#include <wx/popupwin.h>
 #include <wx/settings.h>
 
+#include "LxDropDownPopup.h"
 #include "LxLookUp.h"
 #include "LxMemDC.h"
 #include "LxWindowCapture.h"
@@ -25,28 +24,15 @@ constexpr int kRibbonInset = 2;
 /// Outside the drop-down an entry with its text below the picture loses this much on every side.
 constexpr int kRibbonInsetBelow = 4;
 
-/// The drop-down of a gallery: one row per entry, the row under the pointer
-/// highlighted; a click on a row chooses its entry. It destroys itself when
-/// it closes. Paints itself into a surface for captures (LxPrintClient).
-class CRibbonListDropDown : public wxPopupTransientWindow, public LxPrintClient
+/// The drop-down of a gallery: one row per entry. Paints itself into a
+/// surface for captures (LxPrintClient).
+class CRibbonListDropDown : public LxDropDownPopup, public LxPrintClient
 {
 public:
     explicit CRibbonListDropDown(CRibbonListButton* owner)
-        : wxPopupTransientWindow(owner, wxBORDER_SIMPLE), m_owner(owner), m_entry(owner->GetIconSize())
+        : LxDropDownPopup(owner), m_owner(owner), m_entry(owner->GetIconSize())
     {
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
         SetClientSize(m_entry.x, m_entry.y * owner->GetCount());
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxAutoBufferedPaintDC dc(this);
-            Paint(dc);
-        });
-        Bind(wxEVT_MOTION, [this](wxMouseEvent& event) { SetHot(RowAt(event.GetPosition())); });
-        Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) { SetHot(-1); });
-        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-            const int row = RowAt(event.GetPosition());
-            if (row >= 0)
-                m_owner->ChooseEntry(row);
-        });
     }
 
     bool PrintClient(LxMemDC& surface) override
@@ -71,45 +57,26 @@ public:
         return surface.SetDIBitsToDevice(0, 0, size.x, size.y, bgr.data(), size.x * 3, 24) == size.y;
     }
 
-    /// Every way of closing comes here: a choice, the user clicking elsewhere, Escape.
-    void Dismiss() override
-    {
-        wxPopupTransientWindow::Dismiss();
-        if (m_closing)
-            return;
-        m_closing = true;
-        // Not from inside the handler that closed it.
-        CallAfter([this] { Destroy(); });
-    }
-
 private:
-    int RowAt(const wxPoint& point) const
+    int ItemAt(const wxPoint& point) const override
     {
         if (m_entry.y <= 0 || point.x < 0 || point.x >= m_entry.x || point.y < 0)
             return -1;
         const int row = point.y / m_entry.y;
         return row < m_owner->GetCount() ? row : -1;
     }
-    void SetHot(int row)
-    {
-        if (row == m_hot)
-            return;
-        m_hot = row;
-        Refresh(false);
-    }
-    void Paint(wxDC& dc) const
+    void Choose(int row) override { m_owner->ChooseEntry(row); }
+    void Paint(wxDC& dc) const override
     {
         dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU)));
         dc.Clear();
         const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_MENUTEXT);
         for (int row = 0; row < m_owner->GetCount(); ++row)
-            m_owner->DrawEntry(dc, wxRect(0, row * m_entry.y, m_entry.x, m_entry.y), row, text, row == m_hot, true);
+            m_owner->DrawEntry(dc, wxRect(0, row * m_entry.y, m_entry.x, m_entry.y), row, text, row == GetHot(), true);
     }
 
     CRibbonListButton* m_owner;
     wxSize m_entry;
-    int m_hot = -1;
-    bool m_closing = false;
 };
 
 unsigned char ToByte(double value)

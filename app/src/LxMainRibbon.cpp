@@ -5,12 +5,10 @@
 #include <vector>
 
 #include <wx/checkbox.h>
-#include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
 #include <wx/menu.h>
-#include <wx/popupwin.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
@@ -24,6 +22,7 @@
 #include "CRibbonListButton.h"
 #include "LxApp.h"
 #include "LxCommandIds.h"
+#include "LxDropDownPopup.h"
 #include "LxFormat.h"
 #include "LxImageHandler.h"
 #include "LxLog.h"
@@ -148,30 +147,17 @@ std::vector<int> GalleryLayouts(int gallery)
 }
 
 /// A layout gallery dropped down: its pictures in rows, the one under the
-/// pointer framed; a click chooses it. It destroys itself when it closes.
-class LxLayoutGalleryPopup : public wxPopupTransientWindow
+/// pointer framed; a click chooses it.
+class LxLayoutGalleryPopup : public LxDropDownPopup
 {
 public:
-    LxLayoutGalleryPopup(LxMainRibbon* owner, int gallery)
-        : wxPopupTransientWindow(owner, wxBORDER_SIMPLE), m_owner(owner), m_gallery(gallery)
+    LxLayoutGalleryPopup(LxMainRibbon* owner, int gallery) : LxDropDownPopup(owner), m_owner(owner), m_gallery(gallery)
     {
         for (int layout : GalleryLayouts(gallery))
             m_pictures.push_back(DrawLayout(layout));
         const wxRect last = LxMainRibbon::GetPictureRect(gallery, int(m_pictures.size()) - 1);
         const wxRect top = LxMainRibbon::GetPictureRect(gallery, Columns(gallery) - 1);
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
         SetClientSize(top.GetRight() + 1 + kPictureGap, last.GetBottom() + 1 + kPictureGap);
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxAutoBufferedPaintDC dc(this);
-            Paint(dc);
-        });
-        Bind(wxEVT_MOTION, [this](wxMouseEvent& event) { SetHot(PictureAt(event.GetPosition())); });
-        Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) { SetHot(-1); });
-        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-            const int picture = PictureAt(event.GetPosition());
-            if (picture >= 0)
-                m_owner->ChoosePicture(m_gallery, picture);
-        });
     }
 
     static int Columns(int gallery)
@@ -179,33 +165,17 @@ public:
         return gallery == LxMainRibbon::ID_TILE_LAYOUTS ? LxMainRibbon::kTileColumns : LxMainRibbon::k3DColumns;
     }
 
-    void Dismiss() override
-    {
-        wxPopupTransientWindow::Dismiss();
-        if (m_closing)
-            return;
-        m_closing = true;
-        // Not from inside the handler that closed it.
-        CallAfter([this] { Destroy(); });
-    }
-
 private:
     wxRect PictureRect(int picture) const { return LxMainRibbon::GetPictureRect(m_gallery, picture); }
-    int PictureAt(const wxPoint& point) const
+    int ItemAt(const wxPoint& point) const override
     {
         for (int picture = 0; picture < int(m_pictures.size()); ++picture)
             if (PictureRect(picture).Contains(point))
                 return picture;
         return -1;
     }
-    void SetHot(int picture)
-    {
-        if (picture == m_hot)
-            return;
-        m_hot = picture;
-        Refresh(false);
-    }
-    void Paint(wxDC& dc) const
+    void Choose(int picture) override { m_owner->ChoosePicture(m_gallery, picture); }
+    void Paint(wxDC& dc) const override
     {
         dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU)));
         dc.Clear();
@@ -213,7 +183,7 @@ private:
         {
             const wxRect rect = PictureRect(picture);
             dc.DrawBitmap(m_pictures[std::size_t(picture)], rect.GetTopLeft());
-            if (picture == m_hot)
+            if (picture == GetHot())
             {
                 dc.SetBrush(*wxTRANSPARENT_BRUSH);
                 dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), 2));
@@ -225,8 +195,6 @@ private:
     LxMainRibbon* m_owner;
     int m_gallery;
     std::vector<wxBitmap> m_pictures;
-    int m_hot = -1;
-    bool m_closing = false;
 };
 
 /// A bar of buttons in a panel, each with its large and small art; `compact`
