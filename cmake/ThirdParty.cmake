@@ -53,11 +53,11 @@ pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
-# The X display beneath wx: window classes (the platform layer) and reading windows (tests).
+# The X display beneath wx: window classes (the platform layer), reading windows
+# (tests), and the window-test main, which opens the display through GDK before
+# wx starts.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 find_package(X11 REQUIRED)
-# The window-test main opens the display through GDK before wx starts.
-pkg_check_modules(GDK3 REQUIRED IMPORTED_TARGET gdk-3.0)
 find_package(ZLIB REQUIRED)
 find_package(Boost REQUIRED)
 
