@@ -15,8 +15,7 @@ void InfoPaneList::OnBegin(LxEvent* event)
 {
     if (event->GetType() != LxEvent::EV_CLOSE_PROJECT)
         return;
-    const auto* context = dynamic_cast<const LxEventContext*>(event->GetObj());
-    if (context != nullptr && context->GetDocument() != nullptr && context->GetDocument()->IsMain())
+    if (LxEventContext::OfMainDocument(event) != nullptr)
         Clear();
 }
 

@@ -14,8 +14,7 @@ namespace
 /// The project an event of the main document carries in its context; false for another document's event.
 bool MainDocumentProject(const LxEvent* event, LxProject*& project)
 {
-    const auto* context = dynamic_cast<const LxEventContext*>(event->GetObj());
-    if (context == nullptr || context->GetDocument() == nullptr || !context->GetDocument()->IsMain())
+    if (LxEventContext::OfMainDocument(event) == nullptr)
         return false;
     project = reinterpret_cast<LxProject*>(event->GetParam());
     return true;

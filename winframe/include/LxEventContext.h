@@ -1,7 +1,7 @@
 #pragma once
+#include "LxDocument.h"
 #include "LxEvent.h"
 
-class LxDocument;
 class LxProject;
 
 /// The payload of the load-project and close-project events: the document
@@ -16,6 +16,14 @@ public:
 
     LxDocument* GetDocument() const { return m_document; }
     LxProject* GetProject() const { return m_project; }
+
+    /// The event's context when the main document raised it, else null.
+    static const LxEventContext* OfMainDocument(const LxEvent* event)
+    {
+        const auto* context = dynamic_cast<const LxEventContext*>(event->GetObj());
+        return context != nullptr && context->m_document != nullptr && context->m_document->IsMain() ? context
+                                                                                                  : nullptr;
+    }
 
 private:
     LxDocument* m_document;

@@ -157,8 +157,7 @@ void HistogramPane::OnBegin(LxEvent* event)
 {
     if (event->GetType() != LxEvent::EV_CLOSE_PROJECT)
         return;
-    const auto* context = dynamic_cast<const LxEventContext*>(event->GetObj());
-    if (context != nullptr && context->GetDocument() != nullptr && context->GetDocument()->IsMain())
+    if (LxEventContext::OfMainDocument(event) != nullptr)
         _ReleaseImage();
 }
 
