@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +24,7 @@
 #include "LxRenderTestSupport.h"
 #include "LxStructTestSupport.h"
 #include "LxTestLog.h"
+#include "LxTestProgress.h"
 #include "LxTestSeries.h"
 #include "LxTestTools.h"
 #include "LxTestVolumes.h"
@@ -52,44 +52,6 @@ int BlockGrey(long value)
     const double grey = 255.0 * double(value - 1000) / 1500.0;
     return grey <= 0 ? 0 : grey >= 255 ? 255 : int(grey);
 }
-
-/// Blocks InitProgress until opened: a plane read of XZ or YZ waits there
-/// holding the update lock.
-class GateProgress : public ILxProgress
-{
-public:
-    ILxProgressId InitProgress(long, const wchar_t*, int) override
-    {
-        std::unique_lock lock(m_mutex);
-        ++m_waiting;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open; });
-        return 1;
-    }
-    void SetProgressTotal(ILxProgressId, long) override {}
-    void SetProgressCurrent(ILxProgressId, long) override {}
-    void SetProgressStop(ILxProgressId) override {}
-
-    bool WaitForReader()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_waiting > 0; });
-    }
-    void Open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_waiting = 0;
-    bool m_open = false;
-};
 
 std::unique_ptr<LxSliceRenderer> MakeRenderer(const boost::intrusive_ptr<LxProject>& project, const LxSliceLoc& loc,
                                               LxSize window, bool margins)
@@ -486,7 +448,7 @@ TEST_F(LxSliceRendererTest, StatisticsAndHistogramWaitForNoPass)
     series.sliceSpacing = 0.5; // square pixels on XZ: the plane is read as stored
     const ProjectPtr project = OpenSeries(series);
     ASSERT_TRUE(project);
-    GateProgress gate;
+    LxGatedProgress gate; // a plane read of XZ or YZ waits in InitProgress holding the update lock
     auto renderer = MakeRenderer(project, Location(project, 0), LxSize(64, 64), false);
     renderer->SetProgress(&gate);
     ASSERT_TRUE(renderer->Update(false, nullptr, 0));
@@ -494,7 +456,7 @@ TEST_F(LxSliceRendererTest, StatisticsAndHistogramWaitForNoPass)
 
     LxRecordingCallBack callBack;
     ASSERT_TRUE(renderer->Update(true, &callBack, 0));
-    ASSERT_TRUE(gate.WaitForReader());
+    ASSERT_TRUE(gate.WaitHeld(30));
     LxRasterStats stats;
     LxHistogram histogram;
     EXPECT_FALSE(renderer->GetStatistics(0, stats));
