@@ -9,6 +9,8 @@
 #include "LxApp.h"
 
 class LxDocTemplate;
+class LxDocument;
+class LxFrameWnd;
 class ImgFrameWnd;
 class LxFrameEx;
 class wxCommandEvent;
@@ -86,6 +88,9 @@ protected:
     /// LxException as it is, the others as LxException with source "Lynmar"
     /// and line −1. False when one was thrown.
     static bool _Guarded(const std::function<void()>& block);
+    /// A created secondary image window for the document; null when it cannot
+    /// be made. It takes the document over either way.
+    virtual LxFrameWnd* _MakeSecondaryFrame(LxDocument* document);
 
 private:
     void _MakeFolders();

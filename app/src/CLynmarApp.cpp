@@ -146,14 +146,8 @@ bool CLynmarApp::InitInstance()
                                                          frame->Destroy();
                                                          return nullptr;
                                                      });
-    m_secondaryTemplate = std::make_unique<LxDocTemplate>([] { return new CLynmarDoc; },
-                                                          [](LxDocument* document) -> LxFrameWnd* {
-                                                              auto* frame = new ImgFrameWnd;
-                                                              if (frame->Create(document))
-                                                                  return frame;
-                                                              frame->Destroy();
-                                                              return nullptr;
-                                                          });
+    m_secondaryTemplate = std::make_unique<LxDocTemplate>(
+        [] { return new CLynmarDoc; }, [this](LxDocument* document) { return _MakeSecondaryFrame(document); });
     _LogArgumentsLeftOut();
     OnFileNew();
     auto* main = dynamic_cast<LxFrameEx*>(GetTopWindow());
@@ -314,6 +308,15 @@ void CLynmarApp::OnNewWindow()
     m_secondaryWindows.emplace_back(dynamic_cast<ImgFrameWnd*>(frame));
     m_secondaryTemplate->InitialUpdateFrame(frame, document, true);
     static_cast<CLynmarDoc*>(document)->AttachProject(project, location);
+}
+
+LxFrameWnd* CLynmarApp::_MakeSecondaryFrame(LxDocument* document)
+{
+    auto* frame = new ImgFrameWnd;
+    if (frame->Create(document))
+        return frame;
+    frame->Destroy();
+    return nullptr;
 }
 
 std::vector<ImgFrameWnd*> CLynmarApp::GetSecondaryWindows() const

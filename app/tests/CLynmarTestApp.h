@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "CLynmarApp.h"
+#include "LxDocument.h"
 
 /// The application object of the program's window tests: the program's own,
 /// whose start-up and shutdown each test runs itself (in a scratch user of
@@ -14,6 +15,8 @@ public:
 
     /// Runs at the end of the log's block of start-up; it may throw.
     std::function<void()> inLogBlock;
+    /// While set, a secondary image window cannot be made.
+    bool secondaryFrameFails = false;
 
 protected:
     void _InitLogAndEvents() override
@@ -21,5 +24,14 @@ protected:
         CLynmarApp::_InitLogAndEvents();
         if (inLogBlock)
             inLogBlock();
+    }
+
+    LxFrameWnd* _MakeSecondaryFrame(LxDocument* document) override
+    {
+        if (!secondaryFrameFails)
+            return CLynmarApp::_MakeSecondaryFrame(document);
+        // As a window whose creation fails: the document it took over goes with it.
+        delete document;
+        return nullptr;
     }
 };

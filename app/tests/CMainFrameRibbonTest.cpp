@@ -79,7 +79,9 @@ protected:
         LxSliceView* view = MainDocument()->GetActiveSliceView();
         EXPECT_NE(view, nullptr);
         if (view != nullptr)
+        {
             EXPECT_TRUE(Settled(view));
+        }
         return view;
     }
 
@@ -643,7 +645,9 @@ TEST_F(CMainFrameRibbon, ExitTakesTheClosePathAndEndsTheEventLoop)
     EXPECT_FALSE(timedOut);
     // Once the window is gone its document's thread has been ended and deleted with it.
     if (window)
+    {
         EXPECT_FALSE(exporter.IsRunning());
+    }
     EXPECT_TRUE(LxPumpUntil([] {
         wxTheApp->ProcessIdle(); // deletes the destroyed window
         return MainWindow() == nullptr;

@@ -348,7 +348,9 @@ TEST_F(CMainFrame, DockingPanesStartInPlaceAndTheirCommandsShowAndHideThem)
         EXPECT_EQ(info.IsShown(), c.shown);
         EXPECT_EQ(info.IsFloating(), c.dock == 0);
         if (c.dock != 0)
+        {
             EXPECT_EQ(info.dock_direction, c.dock);
+        }
         for (const bool shown : {!c.shown, c.shown})
         {
             LxPostCommand(main, c.command);

@@ -16,6 +16,7 @@
 #include "LxCommandIds.h"
 #include "LxProject.h"
 #include "LxSettingsStore.h"
+#include "LxTestDialogs.h"
 #include "LxTestSeries.h"
 #include "ViewParams.h"
 
@@ -205,6 +206,63 @@ INSTANTIATE_TEST_SUITE_P(
                                    main->GetActiveSliceView()->SetSlice(LxSliceLoc(), false, true);
                                }}),
     [](const ::testing::TestParamInfo<NoWindow>& info) { return std::string(info.param.name); });
+
+TEST_F(ImgFrameWnd, AWindowThatCannotBeMadeIsReportedAndLeavesNothingOpen)
+{
+    ASSERT_NE(StartWithSeries(), nullptr);
+    const std::size_t windows = FrameWindows();
+    App().secondaryFrameFails = true;
+    ::ImgFrameWnd* opened = nullptr;
+    wxTEST_DIALOG(opened = NewWindow(), LxExpectMessageBox(L"Failed to create empty document.", wxOK));
+    App().secondaryFrameFails = false;
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_TRUE(App().GetSecondaryWindows().empty());
+    EXPECT_EQ(FrameWindows(), windows);
+    EXPECT_EQ(wxTheApp->GetTopWindow(), MainWindow());
+
+    // The next try opens its window.
+    EXPECT_NE(OpenAtSlice(2), nullptr);
+}
+
+TEST_F(ImgFrameWnd, APresetFromItsMenuSetsItsOwnPaneAndStatusBarOnly)
+{
+    LxSliceView* mainView = StartWithSeries();
+    ASSERT_NE(mainView, nullptr);
+    ::ImgFrameWnd* window = OpenAtSlice(4);
+    ASSERT_NE(window, nullptr);
+    LxSliceView* view = ActiveView(window);
+    ASSERT_NE(view, nullptr);
+    LxStatusBar* bar = window->GetLxStatusBar();
+    LxStatusBar* mainBar = MainWindow()->GetLxStatusBar();
+    const wxString mainWidth = mainBar->GetPaneText(::CMainFrame::ID_WINDOW_WIDTH);
+    const wxString mainCentre = mainBar->GetPaneText(::CMainFrame::ID_WINDOW_CENTRE);
+
+    // "CT - Lang" from the toolbar's drop-down, then "Reset" back to the files' window.
+    struct Choice
+    {
+        const wchar_t* label;
+        double width;
+        double centre;
+        const wchar_t* widthText;
+        const wchar_t* centreText;
+    };
+    for (const Choice& choice :
+         {Choice{L"CT - Lang", 1500, -500, L"WW:1500", L"WL:-500"}, Choice{L"Reset", 4000, 7000, L"WW:4000", L"WL:7000"}})
+    {
+        SCOPED_TRACE(choice.label);
+        const int item = window->GetPresetMenu()->FindItem(choice.label);
+        ASSERT_NE(item, wxNOT_FOUND);
+        LxPostCommand(window, item);
+        EXPECT_EQ(view->GetViewParams()->GetWW(), choice.width);
+        EXPECT_EQ(view->GetViewParams()->GetWL(), choice.centre);
+        EXPECT_EQ(bar->GetPaneText(::CMainFrame::ID_WINDOW_WIDTH), choice.widthText);
+        EXPECT_EQ(bar->GetPaneText(::CMainFrame::ID_WINDOW_CENTRE), choice.centreText);
+        EXPECT_EQ(mainView->GetViewParams()->GetWW(), 4000.0);
+        EXPECT_EQ(mainView->GetViewParams()->GetWL(), 7000.0);
+        EXPECT_EQ(mainBar->GetPaneText(::CMainFrame::ID_WINDOW_WIDTH), mainWidth);
+        EXPECT_EQ(mainBar->GetPaneText(::CMainFrame::ID_WINDOW_CENTRE), mainCentre);
+    }
+}
 
 TEST_F(ImgFrameWnd, ThumbnailStripTurnsOnAndOffForAnXyLocationOnly)
 {
