@@ -61,9 +61,17 @@ tsan_label_regex="^($(IFS='|'; echo "${tsan_labels[*]}"))\$"
 started=$SECONDS
 timings=()
 failed=()
-# The times of the passes run so far, also when the run is interrupted.
+failures=$(mktemp)
+# The times of the passes run so far, also when the run is interrupted, and
+# at the very end (where a CI page shows it) the tests that failed with their
+# failure lines.
 report() {
   local rc=$?
+  if [ -s "$failures" ]; then
+    echo "=== failed tests"
+    head -c 20000 "$failures"
+  fi
+  rm -f "$failures"
   printf '%s\n' "${timings[@]}" "$(printf '%-16s %5d s' total $((SECONDS - started)))"
   if [ "$rc" -eq 0 ] && [ "${#failed[@]}" -eq 0 ]; then
     echo "=== all passes green"
@@ -124,8 +132,27 @@ build_sanitized() { # <build dir> <address|thread>
     cmake --build "$dir" -j "$jobs"
 }
 
-run_headless() { (cd build && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 300 -LE gui); }
-run_gui() { (cd build && "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 300 -L gui); }
+# ctest_in <build dir> <command prefix...> -- <ctest options...>: runs the
+# tests; when some fail, their names and the lines that say why (test
+# failures, sanitizer reports, time-outs) are kept for the final report.
+ctest_in() {
+  local dir=$1 prefix=()
+  shift
+  while [ "$1" != -- ]; do prefix+=("$1"); shift; done
+  shift
+  "${prefix[@]}" ctest --test-dir "$dir" "${ctest_args[@]}" "$@" && return 0
+  local list=$dir/Testing/Temporary/LastTestsFailed.log
+  if [ -f "$list" ]; then
+    sed "s|^[0-9]*:|$dir: |" "$list" >>"$failures"
+    awk -f "$root/scripts/ctest-failures.awk" "$dir/Testing/Temporary/LastTest.log" | head -n 150 >>"$failures" || true
+  else
+    echo "$dir: ctest failed without a list of failed tests" >>"$failures"
+  fi
+  return 1
+}
+
+run_headless() { ctest_in build "${headless[@]}" -- --timeout 300 -LE gui; }
+run_gui() { ctest_in build "${xvfb[@]}" -- --timeout 300 -L gui; }
 
 # scripts/run-viewer.sh under Xvfb, with a sample and a user's folders of its
 # own: its window shows the sample's slice, and SIGTERM ends it with code 0
@@ -148,11 +175,11 @@ run_asan() {
   local rc=0 asan="halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-  (cd build-asan && ASAN_OPTIONS="$asan:detect_leaks=1" "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui) || rc=1
+  ASAN_OPTIONS="$asan:detect_leaks=1" ctest_in build-asan "${headless[@]}" -- --timeout 600 -LE gui || rc=1
   # GTK, GDK and GLib keep what they allocate for the display, themes, fonts
   # and their types until the process ends, so leaks are checked by the
   # headless tests only.
-  (cd build-asan && ASAN_OPTIONS="$asan:detect_leaks=0" "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 600 -L gui) || rc=1
+  ASAN_OPTIONS="$asan:detect_leaks=0" ctest_in build-asan "${xvfb[@]}" -- --timeout 600 -L gui || rc=1
   unset LSAN_OPTIONS UBSAN_OPTIONS
   return $rc
 }
@@ -160,9 +187,9 @@ run_asan() {
 run_tsan() {
   local rc=0
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
-  (cd build-tsan && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui -R "$tsan_regex") || rc=1
-  (cd build-tsan && "${headless[@]}" ctest "${ctest_args[@]}" --timeout 600 -LE gui -L "$tsan_label_regex") || rc=1
-  (cd build-tsan && "${xvfb[@]}" ctest "${ctest_args[@]}" --timeout 600 -L gui -R "$tsan_regex") || rc=1
+  ctest_in build-tsan "${headless[@]}" -- --timeout 600 -LE gui -R "$tsan_regex" || rc=1
+  ctest_in build-tsan "${headless[@]}" -- --timeout 600 -LE gui -L "$tsan_label_regex" || rc=1
+  ctest_in build-tsan "${xvfb[@]}" -- --timeout 600 -L gui -R "$tsan_regex" || rc=1
   unset TSAN_OPTIONS
   return $rc
 }
