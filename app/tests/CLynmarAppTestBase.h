@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,8 +9,6 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
-#include <wx/timer.h>
-#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "CLynmarDoc.h"
@@ -25,6 +22,7 @@
 #include "LxTestEnv.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
+#include "LxTestPopupMenu.h"
 #include "LxTestProgram.h"
 #include "LxTestPump.h"
 #include "LxTestWindowInput.h"
@@ -115,36 +113,26 @@ protected:
 
     /// Right-clicks the middle of the view and, once its menu is up, shows it
     /// to `shown` and types the keys (wx key codes) into it as the user does;
-    /// whether the menu came up.
+    /// whether the menu came up and closed by the keys.
     static bool TypeIntoViewMenu(wxWindow* view, const std::vector<int>& keys,
                                  const std::function<void(wxMenu& menu)>& shown = {})
     {
-        std::atomic<bool> up{false};
         wxMenu* menu = nullptr;
         const auto onOpen = [&menu](wxMenuEvent& event) {
             menu = event.GetMenu();
             event.Skip();
         };
         view->Bind(wxEVT_MENU_OPEN, onOpen);
-        wxTimer timer;
-        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            if (up || menu == nullptr || !menu->m_popupShown)
-                return;
-            up = true;
-            timer.Stop();
-            if (shown)
-                shown(*menu);
-            wxUIActionSimulator user;
-            for (const int key : keys)
-                user.Char(key);
-        });
-        timer.Start(10);
-        const wxSize size = view->GetClientSize();
-        LxMouse(view, wxEVT_RIGHT_DOWN, size.x / 2, size.y / 2, false);
-        LxMouse(view, wxEVT_RIGHT_UP, size.x / 2, size.y / 2, false);
-        timer.Stop();
+        const bool typed = LxTypeIntoPopupMenu(
+            [&menu] { return menu; }, keys,
+            [view] {
+                const wxSize size = view->GetClientSize();
+                LxMouse(view, wxEVT_RIGHT_DOWN, size.x / 2, size.y / 2, false);
+                LxMouse(view, wxEVT_RIGHT_UP, size.x / 2, size.y / 2, false);
+            },
+            shown);
         view->Unbind(wxEVT_MENU_OPEN, onOpen);
-        return up;
+        return typed;
     }
 
     static CMainFrame* MainWindow() { return dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()); }

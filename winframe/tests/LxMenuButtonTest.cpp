@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
-#include <wx/timer.h>
-#include <wx/uiaction.h>
 
 #include "LxTestDialogs.h"
+#include "LxTestPopupMenu.h"
 #include "LxTestPump.h"
 #include "LxVisualLook.h"
 
@@ -52,24 +51,10 @@ public:
     }
 
     /// Clicks the button; once its menu is on the screen, the user types
-    /// `keys` into it. Whether the menu was seen.
+    /// `keys` into it. Whether the menu was seen and closed by the keys.
     bool ClickAndType(const std::vector<int>& keys)
     {
-        bool shown = false;
-        wxTimer timer;
-        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            if (shown || !m_menu->m_popupShown)
-                return;
-            shown = true;
-            timer.Stop();
-            wxUIActionSimulator user;
-            for (int key : keys)
-                user.Char(key);
-        });
-        timer.Start(10);
-        LxClick(m_button);
-        timer.Stop();
-        return shown;
+        return LxTypeIntoPopupMenu([this] { return m_menu.get(); }, keys, [this] { LxClick(m_button); });
     }
 
 private:
