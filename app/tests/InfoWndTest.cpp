@@ -80,8 +80,9 @@ TEST_F(InfoWnd, AfterTheProjectClosesTheListsAreEmptyAndTheImageIsReleased)
     EXPECT_EQ(Values(*pane->GetInfo()), std::vector<wxString>(SerieInfoCtrl::kRows));
     EXPECT_EQ(pane->GetAll()->GetItemCount(), 0);
     EXPECT_EQ(Values(*pane->GetImageInfo()), std::vector<wxString>(ImageInfo::kRows));
-    // Only this test holds the image now: its slide and cache file went with the project.
-    EXPECT_EQ(image->GetReferenceCount(), 1);
+    // Soon only this test holds the image: its slide and cache file went with
+    // the project (a caching or drawing worker may still be letting go of it).
+    EXPECT_TRUE(LxPumpUntil([&image] { return image->GetReferenceCount() == 1; })) << image->GetReferenceCount();
 }
 
 TEST_F(InfoWnd, ARefillThatFailsIsReportedWithItsSourceAndNoLine)
