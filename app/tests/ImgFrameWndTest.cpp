@@ -224,46 +224,6 @@ TEST_F(ImgFrameWnd, AWindowThatCannotBeMadeIsReportedAndLeavesNothingOpen)
     EXPECT_NE(OpenAtSlice(2), nullptr);
 }
 
-TEST_F(ImgFrameWnd, APresetFromItsMenuSetsItsOwnPaneAndStatusBarOnly)
-{
-    LxSliceView* mainView = StartWithSeries();
-    ASSERT_NE(mainView, nullptr);
-    ::ImgFrameWnd* window = OpenAtSlice(4);
-    ASSERT_NE(window, nullptr);
-    LxSliceView* view = ActiveView(window);
-    ASSERT_NE(view, nullptr);
-    LxStatusBar* bar = window->GetLxStatusBar();
-    LxStatusBar* mainBar = MainWindow()->GetLxStatusBar();
-    const wxString mainWidth = mainBar->GetPaneText(::CMainFrame::ID_WINDOW_WIDTH);
-    const wxString mainCentre = mainBar->GetPaneText(::CMainFrame::ID_WINDOW_CENTRE);
-
-    // "CT - Lang" from the toolbar's drop-down, then "Reset" back to the files' window.
-    struct Choice
-    {
-        const wchar_t* label;
-        double width;
-        double centre;
-        const wchar_t* widthText;
-        const wchar_t* centreText;
-    };
-    for (const Choice& choice :
-         {Choice{L"CT - Lang", 1500, -500, L"WW:1500", L"WL:-500"}, Choice{L"Reset", 4000, 7000, L"WW:4000", L"WL:7000"}})
-    {
-        SCOPED_TRACE(choice.label);
-        const int item = window->GetPresetMenu()->FindItem(choice.label);
-        ASSERT_NE(item, wxNOT_FOUND);
-        LxPostCommand(window, item);
-        EXPECT_EQ(view->GetViewParams()->GetWW(), choice.width);
-        EXPECT_EQ(view->GetViewParams()->GetWL(), choice.centre);
-        EXPECT_EQ(bar->GetPaneText(::CMainFrame::ID_WINDOW_WIDTH), choice.widthText);
-        EXPECT_EQ(bar->GetPaneText(::CMainFrame::ID_WINDOW_CENTRE), choice.centreText);
-        EXPECT_EQ(mainView->GetViewParams()->GetWW(), 4000.0);
-        EXPECT_EQ(mainView->GetViewParams()->GetWL(), 7000.0);
-        EXPECT_EQ(mainBar->GetPaneText(::CMainFrame::ID_WINDOW_WIDTH), mainWidth);
-        EXPECT_EQ(mainBar->GetPaneText(::CMainFrame::ID_WINDOW_CENTRE), mainCentre);
-    }
-}
-
 TEST_F(ImgFrameWnd, ThumbnailStripTurnsOnAndOffForAnXyLocationOnly)
 {
     ASSERT_NE(StartWithSeries(), nullptr);
@@ -306,7 +266,7 @@ TEST_F(ImgFrameWnd, ThumbnailStripTurnsOnAndOffForAnXyLocationOnly)
     EXPECT_FALSE(LxUpdateCommand(window, ::ImgFrameWnd::ID_THUMBNAIL_STRIP).enabled);
 }
 
-TEST_F(ImgFrameWnd, SlidersPositionAndMenuBelongToTheWindowItself)
+TEST_F(ImgFrameWnd, SlidersPresetsPositionAndMenuBelongToTheWindowItself)
 {
     LxSliceView* mainView = StartWithSeries();
     ASSERT_NE(mainView, nullptr);
@@ -337,6 +297,27 @@ TEST_F(ImgFrameWnd, SlidersPositionAndMenuBelongToTheWindowItself)
         EXPECT_EQ(bar->GetPaneText(move.pane), move.text);
         EXPECT_EQ(view->GetViewParams()->GetWW(), move.width);
         EXPECT_EQ(view->GetViewParams()->GetWL(), move.centre);
+    }
+    // "CT - Lang" from the toolbar's preset drop-down, then "Reset" back to the files' window.
+    struct Choice
+    {
+        const wchar_t* label;
+        double width;
+        double centre;
+        const wchar_t* widthText;
+        const wchar_t* centreText;
+    };
+    for (const Choice& choice :
+         {Choice{L"CT - Lang", 1500, -500, L"WW:1500", L"WL:-500"}, Choice{L"Reset", 4000, 7000, L"WW:4000", L"WL:7000"}})
+    {
+        SCOPED_TRACE(choice.label);
+        const int item = window->GetPresetMenu()->FindItem(choice.label);
+        ASSERT_NE(item, wxNOT_FOUND);
+        LxPostCommand(window, item);
+        EXPECT_EQ(view->GetViewParams()->GetWW(), choice.width);
+        EXPECT_EQ(view->GetViewParams()->GetWL(), choice.centre);
+        EXPECT_EQ(bar->GetPaneText(::CMainFrame::ID_WINDOW_WIDTH), choice.widthText);
+        EXPECT_EQ(bar->GetPaneText(::CMainFrame::ID_WINDOW_CENTRE), choice.centreText);
     }
     // The main window's pane and controls keep their window.
     EXPECT_EQ(mainView->GetViewParams()->GetWW(), 4000.0);
