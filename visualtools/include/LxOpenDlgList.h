@@ -57,6 +57,9 @@ public:
     LxOpenDlgList();
     /// Cancels the fill and joins its thread, then deletes the queue.
     ~LxOpenDlgList() override;
+    /// Cancels the fill and joins its thread while the object is whole, then
+    /// destroys the window (wx destroys child windows this way too).
+    bool Destroy() override;
 
     /// Creates the list and its columns (InsertColumns).
     bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
@@ -165,8 +168,9 @@ private:
     FillThread m_fill;
     std::vector<FillThread> m_retired;
     /// Held by a fill thread from the test of its cancel flag to the end of
-    /// QueueFile, and by the UI thread to cancel a fill: nothing of a canceled
-    /// fill reaches the queue. Taken before m_queueLock, never while waiting.
+    /// QueueFile, and taken by the UI thread after it has set the flag: once
+    /// it has, no QueueFile of the canceled fill runs or starts. Taken before
+    /// m_queueLock, never while waiting.
     std::mutex m_fillGate;
     mutable std::mutex m_busyLock; // guards m_busy
     std::condition_variable m_busyChanged;

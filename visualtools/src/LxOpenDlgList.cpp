@@ -79,6 +79,14 @@ LxOpenDlgList::~LxOpenDlgList()
     m_queue.clear();
 }
 
+bool LxOpenDlgList::Destroy()
+{
+    // Before any destructor runs: the fill thread calls this object's virtual
+    // functions, which must stay those of the whole object until it has ended.
+    CancelAndWait();
+    return wxListCtrl::Destroy();
+}
+
 bool LxOpenDlgList::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
 {
     if (!wxListCtrl::Create(parent, id, pos, size, style))
@@ -149,8 +157,10 @@ void LxOpenDlgList::_RetireFill()
 {
     if (m_fill.job)
     {
-        std::lock_guard gate(m_fillGate);
+        // The flag first, so that a QueueFile that waits on it ends; then the
+        // gate, so that none is still running once this returns.
         m_fill.job->canceled = true;
+        std::lock_guard gate(m_fillGate);
     }
     if (m_fill.thread.joinable())
         m_retired.push_back(std::move(m_fill));

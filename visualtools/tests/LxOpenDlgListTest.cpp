@@ -94,6 +94,9 @@ struct FillProbe
     std::atomic<bool> ended{false};
     /// The fill had been told to stop when it ended.
     std::atomic<bool> endedCanceled{false};
+    /// The fill held after its first file was let go by the cancel (not by
+    /// the wait's bound).
+    std::atomic<bool> releasedByCancel{false};
     std::atomic<const std::atomic<bool>*> canceled{nullptr};
 };
 
@@ -120,7 +123,7 @@ protected:
         List::QueueFile(std::move(file));
         const std::atomic<bool>* canceled = m_probe.canceled.load();
         if (!m_probe.queued.exchange(true))
-            LxWaitUntil([canceled] { return canceled->load(); });
+            m_probe.releasedByCancel = LxWaitUntil([canceled] { return canceled->load(); });
     }
 
 private:
@@ -433,6 +436,7 @@ TEST_F(LxOpenDlgListTest, DestroyingAListWhileItFillsStopsTheFill)
         list->Destroy();
         EXPECT_TRUE(probe.ended.load());
         EXPECT_TRUE(probe.endedCanceled.load());
+        EXPECT_TRUE(probe.releasedByCancel.load());
     }
     // Refreshes posted by the series list's fill find no list.
     LxPumpUntil([] {
