@@ -3,9 +3,10 @@
     GUI tests get the label "gui" and run under Xvfb from scripts/run-tests.sh.
     WXAPP names the application class of a GUI program (declared in <class>.h
     of a linked library) when its windows need more than a plain wxApp.
-    ALONE: the GUI tests whose names match run with no other test beside them,
-    for checks of the keyboard focus, which any window shown on the same
-    display at that moment can take. ]]
+    ALONE: the GUI tests whose names match run on an X server of their own
+    (LX_TEST_OWN_DISPLAY, started by the test main), for checks of the keyboard
+    focus, popup menus and windows read from the screen, which any window
+    shown on the same display at that moment could take or cover. ]]
 # Tests reach their library's internals one way: private headers by name (the
 # library's src/ is on their include path), private members through
 # `friend class <Class>TestAccess;` in the class, defined in the test.
@@ -59,7 +60,7 @@ function(lx_add_tests target label)
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
     file(WRITE "${script}" "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
     if(ARG_ALONE)
-      file(APPEND "${script}" "foreach(test IN LISTS ${target}_TESTS)\n  if(test MATCHES \"${ARG_ALONE}\")\n    set_tests_properties(\${test} PROPERTIES RUN_SERIAL TRUE)\n  endif()\nendforeach()\n")
+      file(APPEND "${script}" "foreach(test IN LISTS ${target}_TESTS)\n  if(test MATCHES \"${ARG_ALONE}\")\n    set_tests_properties(\${test} PROPERTIES ENVIRONMENT LX_TEST_OWN_DISPLAY=1)\n  endif()\nendforeach()\n")
     endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
   endif()
