@@ -109,6 +109,11 @@ private:
     // sink under the lock, so a removed sink is no longer called once
     // RemoveLogger returns. Recursive: a sink may log.
     mutable std::recursive_mutex m_loggersLock;
+    // Taken by AddLogger and RemoveLogger while they wait for the sink list,
+    // and passed through by a message before it takes the list: the mutexes
+    // are not fair, and a worker logging without pause would otherwise take
+    // the list again and again ahead of a waiting RemoveLogger.
+    std::mutex m_turnstile;
     std::vector<LxLogger*> m_loggers;
     std::atomic<int> m_traceLevel{1};
     std::atomic<long> m_indent{0};

@@ -12,6 +12,39 @@ namespace
 {
 std::atomic<LxLog*> g_log{nullptr};
 
+/// How deep this thread is in calls of the sinks (a sink may log, or add or remove a sink).
+thread_local int t_sinkDepth = 0;
+
+struct SinkCall
+{
+    SinkCall() { ++t_sinkDepth; }
+    ~SinkCall() { --t_sinkDepth; }
+    SinkCall(const SinkCall&) = delete;
+    SinkCall& operator=(const SinkCall&) = delete;
+};
+
+/// The turnstile for a change of the sink list; not taken from within a sink,
+/// whose thread already holds the list that a waiting change waits for.
+class TurnstileHold
+{
+public:
+    explicit TurnstileHold(std::mutex& turnstile) : m_turnstile(t_sinkDepth == 0 ? &turnstile : nullptr)
+    {
+        if (m_turnstile != nullptr)
+            m_turnstile->lock();
+    }
+    ~TurnstileHold()
+    {
+        if (m_turnstile != nullptr)
+            m_turnstile->unlock();
+    }
+    TurnstileHold(const TurnstileHold&) = delete;
+    TurnstileHold& operator=(const TurnstileHold&) = delete;
+
+private:
+    std::mutex* m_turnstile;
+};
+
 std::mutex& InstanceMutex()
 {
     static std::mutex mutex;
@@ -73,7 +106,11 @@ void LxLog::Destroy()
         return;
     // A sink added twice is deleted once.
     std::vector<LxLogger*> owned;
-    std::unique_lock loggersLock(log->m_loggersLock);
+    std::unique_lock loggersLock(log->m_loggersLock, std::defer_lock);
+    {
+        const TurnstileHold turn(log->m_turnstile);
+        loggersLock.lock();
+    }
     for (LxLogger* logger : log->m_loggers)
         if (logger->IsAutoDelete() && std::find(owned.begin(), owned.end(), logger) == owned.end())
             owned.push_back(logger);
@@ -110,6 +147,7 @@ void LxLog::AddLogger(LxLogger* logger)
 {
     if (logger == nullptr)
         return;
+    const TurnstileHold turn(m_turnstile);
     std::lock_guard lock(m_loggersLock);
     m_loggers.push_back(logger);
 }
@@ -124,6 +162,7 @@ void LxLog::RemoveLogger(LxLogger* logger)
 {
     if (logger == nullptr)
         return;
+    const TurnstileHold turn(m_turnstile);
     std::lock_guard lock(m_loggersLock);
     m_loggers.erase(std::remove(m_loggers.begin(), m_loggers.end(), logger), m_loggers.end());
 }
@@ -148,7 +187,13 @@ void LxLog::LogMessage(LxLogger::Type type, int level, const wchar_t* format, va
     if (m_stopped.load(std::memory_order_relaxed) || level > GetTraceLevel())
         return;
     const int indent = int(m_indent.load(std::memory_order_relaxed));
+    // A sink list change waiting goes first (not from within a sink: this
+    // thread holds the list, which the change waits for).
+    {
+        const TurnstileHold pass(m_turnstile);
+    }
     std::lock_guard lock(m_loggersLock);
+    const SinkCall inSink;
     for (LxLogger* logger : m_loggers)
     {
         va_list copy;
