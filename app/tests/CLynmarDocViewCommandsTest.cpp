@@ -522,7 +522,9 @@ TEST_P(CLynmarDocViewCommandsRules, ViewCommandsShowEnabledAndTickedAsThePaneSta
     const RulesCase& c = GetParam();
     MakeFrame(c.layout);
     if (c.slices > 0)
+    {
         ASSERT_TRUE(OpenSets({c.slices}));
+    }
     for (const int id : kViewIds)
     {
         SCOPED_TRACE(id);

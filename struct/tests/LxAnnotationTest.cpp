@@ -252,7 +252,9 @@ TEST(LxAnnotation, AnnotationWithNumbersOutOfRangeIsSkippedWithALogLine)
         EXPECT_EQ(read.back()->GetSlice(), L"6.6");
         EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"Annotation on slice \"5.5\" skipped: "), skipped ? 1 : 0);
         if (skipped)
+        {
             EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, c.line), 1);
+        }
     }
 }
 
