@@ -413,8 +413,9 @@ TEST_F(CLynmarDocOpening, TheCloseCommandSavesTheAnnotationsAndLetsTheImagesGo)
     ASSERT_NE(annotations, nullptr);
     ASSERT_NE(annotations->FirstChildElement(), nullptr);
     EXPECT_EQ(annotations->FirstChildElement()->NextSiblingElement(), nullptr);
-    // Nothing but this test holds the project: its slice caches go with it.
-    EXPECT_EQ(project->GetReferenceCount(), 1);
+    // Soon nothing but this test holds the project (a drawing or caching
+    // worker may still be letting go of it): its slice caches go with it.
+    EXPECT_TRUE(LxPumpUntil([&project] { return project->GetReferenceCount() == 1; })) << project->GetReferenceCount();
     project.reset();
     EXPECT_TRUE(SliceCaches().empty());
 }
