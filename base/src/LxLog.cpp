@@ -23,27 +23,13 @@ struct SinkCall
     SinkCall& operator=(const SinkCall&) = delete;
 };
 
-/// The turnstile for a change of the sink list; not taken from within a sink,
-/// whose thread already holds the list that a waiting change waits for.
-class TurnstileHold
+/// The turnstile for a change of the sink list, unlocked: it is not taken
+/// from within a sink, whose thread already holds the list that a waiting
+/// change waits for.
+std::unique_lock<std::mutex> Turnstile(std::mutex& turnstile)
 {
-public:
-    explicit TurnstileHold(std::mutex& turnstile) : m_turnstile(t_sinkDepth == 0 ? &turnstile : nullptr)
-    {
-        if (m_turnstile != nullptr)
-            m_turnstile->lock();
-    }
-    ~TurnstileHold()
-    {
-        if (m_turnstile != nullptr)
-            m_turnstile->unlock();
-    }
-    TurnstileHold(const TurnstileHold&) = delete;
-    TurnstileHold& operator=(const TurnstileHold&) = delete;
-
-private:
-    std::mutex* m_turnstile;
-};
+    return t_sinkDepth == 0 ? std::unique_lock(turnstile) : std::unique_lock(turnstile, std::defer_lock);
+}
 
 std::mutex& InstanceMutex()
 {
@@ -108,7 +94,7 @@ void LxLog::Destroy()
     std::vector<LxLogger*> owned;
     std::unique_lock loggersLock(log->m_loggersLock, std::defer_lock);
     {
-        const TurnstileHold turn(log->m_turnstile);
+        const auto turn = Turnstile(log->m_turnstile);
         loggersLock.lock();
     }
     for (LxLogger* logger : log->m_loggers)
@@ -147,7 +133,7 @@ void LxLog::AddLogger(LxLogger* logger)
 {
     if (logger == nullptr)
         return;
-    const TurnstileHold turn(m_turnstile);
+    const auto turn = Turnstile(m_turnstile);
     std::lock_guard lock(m_loggersLock);
     m_loggers.push_back(logger);
 }
@@ -162,7 +148,7 @@ void LxLog::RemoveLogger(LxLogger* logger)
 {
     if (logger == nullptr)
         return;
-    const TurnstileHold turn(m_turnstile);
+    const auto turn = Turnstile(m_turnstile);
     std::lock_guard lock(m_loggersLock);
     m_loggers.erase(std::remove(m_loggers.begin(), m_loggers.end(), logger), m_loggers.end());
 }
@@ -189,9 +175,7 @@ void LxLog::LogMessage(LxLogger::Type type, int level, const wchar_t* format, va
     const int indent = int(m_indent.load(std::memory_order_relaxed));
     // A sink list change waiting goes first (not from within a sink: this
     // thread holds the list, which the change waits for).
-    {
-        const TurnstileHold pass(m_turnstile);
-    }
+    Turnstile(m_turnstile);
     std::lock_guard lock(m_loggersLock);
     const SinkCall inSink;
     for (LxLogger* logger : m_loggers)
