@@ -41,6 +41,17 @@ constexpr int kFailed = 2;
 constexpr std::size_t kMaxErrorMessage = 255;
 constexpr const char* kSource = "Lynmar";
 
+/// A created frame of class Frame for the document; null (the frame destroyed) when it cannot be created.
+template <class Frame>
+LxFrameWnd* MakeFrame(LxDocument* document)
+{
+    auto* frame = new Frame;
+    if (frame->Create(document))
+        return frame;
+    frame->Destroy();
+    return nullptr;
+}
+
 void ShowErrorBox(const wxString& text)
 {
     wxMessageBox(text, L"Velmora", wxOK | wxICON_EXCLAMATION);
@@ -138,14 +149,7 @@ bool CLynmarApp::InitInstance()
     if (!LxFileTools::FileExists(m_helpFile))
         LxLog::Instance()->LogMessage(LxLogger::LOG_INFO, 1, L"No help: the help file %s is missing",
                                       m_helpFile.wc_str());
-    m_mainTemplate = std::make_unique<LxDocTemplate>([] { return new CLynmarDoc; },
-                                                     [](LxDocument* document) -> LxFrameWnd* {
-                                                         auto* frame = new CMainFrame;
-                                                         if (frame->Create(document))
-                                                             return frame;
-                                                         frame->Destroy();
-                                                         return nullptr;
-                                                     });
+    m_mainTemplate = std::make_unique<LxDocTemplate>([] { return new CLynmarDoc; }, &MakeFrame<CMainFrame>);
     m_secondaryTemplate = std::make_unique<LxDocTemplate>(
         [] { return new CLynmarDoc; }, [this](LxDocument* document) { return _MakeSecondaryFrame(document); });
     _LogArgumentsLeftOut();
@@ -312,11 +316,7 @@ void CLynmarApp::OnNewWindow()
 
 LxFrameWnd* CLynmarApp::_MakeSecondaryFrame(LxDocument* document)
 {
-    auto* frame = new ImgFrameWnd;
-    if (frame->Create(document))
-        return frame;
-    frame->Destroy();
-    return nullptr;
+    return MakeFrame<ImgFrameWnd>(document);
 }
 
 std::vector<ImgFrameWnd*> CLynmarApp::GetSecondaryWindows() const
