@@ -7,12 +7,106 @@
     (LX_TEST_OWN_DISPLAY, started by the test main), for checks of the keyboard
     focus, popup menus and windows read from the screen, which any window
     shown on the same display at that moment could take or cover. ]]
+option(VELMORA_UNITY_TESTS "Compile each test program's sources in batches (unity build)" OFF)
+set(VELMORA_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unity batch")
+set(VELMORA_TEST_SUITES "" CACHE STRING
+  "Build only the test sources holding one of these GoogleTest suites (a list); empty builds all")
+set(VELMORA_TEST_LABELS "" CACHE STRING
+  "With VELMORA_TEST_SUITES: test programs of these labels are built whole")
+
+# With VELMORA_TEST_SUITES (the ThreadSanitizer build, which runs only the
+# suites that start threads), a test program of a label not in
+# VELMORA_TEST_LABELS compiles only the sources that define one of those
+# suites, and those that define none (shared fixtures). Run at the end of the
+# configuration, when every program has all its sources.
+function(lx_tests_filter_target target)
+  get_target_property(label ${target} LX_TEST_LABEL)
+  if(label IN_LIST VELMORA_TEST_LABELS)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(wanted "")
+  set(any_suite FALSE)
+  foreach(source IN LISTS sources)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+    if(NOT path MATCHES "\\.(cpp|cc|cxx)$")
+      list(APPEND wanted ${source})
+      continue()
+    endif()
+    file(STRINGS ${path} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
+    if(NOT lines)
+      list(APPEND wanted ${source})
+      continue()
+    endif()
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[^(]*\\([ \t]*([A-Za-z0-9_]+).*$" "\\1" suite "${line}")
+      if(suite IN_LIST VELMORA_TEST_SUITES)
+        list(APPEND wanted ${source})
+        set(any_suite TRUE)
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT any_suite)
+    # Nothing of it runs: a program without tests, so that CTest finds none.
+    set(wanted ${CMAKE_BINARY_DIR}/lx_no_tests.cpp)
+    if(NOT EXISTS ${wanted})
+      file(WRITE ${wanted} "// A test program none of whose suites this build runs.\n")
+    endif()
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${wanted})
+endfunction()
+
+function(lx_tests_filter dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(label ${target} LX_TEST_LABEL)
+    if(label)
+      lx_tests_filter_target(${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    lx_tests_filter(${sub})
+  endforeach()
+endfunction()
+
+if(VELMORA_TEST_SUITES)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lx_tests_filter ${PROJECT_SOURCE_DIR})
+endif()
+
+# A test source whose fixture bears the name of the product class it tests
+# (the suite's name) hides that class from the sources compiled after it in
+# the same batch: such sources compile alone.
+function(lx_unity_keep_apart)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE)
+    file(STRINGS ${path} lines REGEX "^(class|struct) [A-Za-z0-9_]+")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^(class|struct) ([A-Za-z0-9_]+).*$" "\\2" name "${line}")
+      file(GLOB product ${PROJECT_SOURCE_DIR}/*/include/${name}.h)
+      if(product)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Tests reach their library's internals one way: private headers by name (the
 # library's src/ is on their include path), private members through
 # `friend class <Class>TestAccess;` in the class, defined in the test.
 function(lx_add_tests target label)
   cmake_parse_arguments(ARG "GUI" "WXAPP;ALONE" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES LX_TEST_LABEL ${label})
+  if(VELMORA_UNITY_TESTS)
+    # The test sources of a program share their heavy headers (GoogleTest, wx,
+    # DCMTK, the test bases): compiled together, those are parsed once a batch.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
+    lx_unity_keep_apart(${ARG_SOURCES})
+  endif()
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} LxTestCommon GTest::gtest Threads::Threads)
   if(VELMORA_SANITIZE STREQUAL "thread")

@@ -112,10 +112,16 @@ if command -v ccache >/dev/null; then
 fi
 
 # configure <build dir> [cmake options...]
+# Line tables (-g1) are all the debug information a test run uses (its
+# traces and sanitizer reports name files and lines), and each test
+# program's sources compile in batches: both cut the build several times
+# over, which a machine of two cores with an empty cache needs.
 configure() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DVELMORA_UNITY_TESTS=ON "$@" >/dev/null
 }
 
 build_main() {
@@ -125,10 +131,16 @@ build_main() {
 # Each public header compiles alone.
 check_headers() { cmake --build build --target all_verify_interface_header_sets -j "$jobs"; }
 
-# Sanitizer builds keep their programs in their own bin/ and skip the benchmarks.
+# Sanitizer builds keep their programs in their own bin/ and skip the
+# benchmarks; the ThreadSanitizer build compiles only the test sources of the
+# suites it runs.
 build_sanitized() { # <build dir> <address|thread>
-  local dir=$1 kind=$2
-  configure "$dir" -DVELMORA_SANITIZE="$kind" -DVELMORA_BUILD_BENCH=OFF -DLX_BIN_DIR="$root/$dir/bin" &&
+  local dir=$1 kind=$2 only=()
+  if [ "$kind" = thread ]; then
+    only=(-DVELMORA_TEST_SUITES="$(IFS=';'; echo "${tsan_suites[*]}")"
+          -DVELMORA_TEST_LABELS="$(IFS=';'; echo "${tsan_labels[*]}")")
+  fi
+  configure "$dir" -DVELMORA_SANITIZE="$kind" -DVELMORA_BUILD_BENCH=OFF -DLX_BIN_DIR="$root/$dir/bin" "${only[@]}" &&
     cmake --build "$dir" -j "$jobs"
 }
 

@@ -27,11 +27,6 @@ namespace
 {
 using FilePtr = std::unique_ptr<LxDICOMFile>;
 
-FilePtr Open(const std::filesystem::path& path)
-{
-    return FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
-}
-
 long Ramp12(int, int x, int y, int)
 {
     return 30 * x + 43 * y; // up to 3911 in 64 × 48: needs all 12 bits
@@ -258,7 +253,7 @@ TEST(Jp2Codec, Jp2WrapperDecodesLikeABareCodestream)
     const std::vector<unsigned char> bytes = LxReadFragments(path);
     ASSERT_GT(bytes.size(), 12u);
     EXPECT_EQ(bytes[4], 'j'); // the JP2 signature box
-    FilePtr file = Open(path);
+    FilePtr file = LxOpenTestDicom(path);
     ASSERT_NE(file, nullptr);
     const LxDecodedPixels p = LxReadDecodedPixels(*file);
     ASSERT_TRUE(p.ok);

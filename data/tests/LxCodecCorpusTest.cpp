@@ -36,11 +36,6 @@ using FilePtr = std::unique_ptr<LxDICOMFile>;
     if (LxRunTool({"dcmdjpeg", "--version"}) != 0 || LxRunTool({"opj_decompress", "-h"}) < 0)                        \
     GTEST_SKIP() << "the dcmtk and libopenjp2-tools packages are needed"
 
-FilePtr Open(const std::filesystem::path& path)
-{
-    return FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
-}
-
 bool HasDicomMarker(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -78,7 +73,7 @@ LxDecodedPixels DcmtkReference(const std::filesystem::path& path, E_TransferSynt
         command = {"dcmconv", "+te", path.string(), out};
     if (LxRunTool(command) != 0)
         return {};
-    FilePtr reference = Open(out);
+    FilePtr reference = LxOpenTestDicom(out);
     return reference ? LxReadDecodedPixels(*reference) : LxDecodedPixels{};
 }
 
@@ -130,7 +125,7 @@ TEST(LxCodecCorpus, EveryFileDecodesAsTheReferenceDoesOrIsRefusedWithAReason)
             continue;
         SCOPED_TRACE(path.string());
         LxCapturedLog log;
-        FilePtr file = Open(path);
+        FilePtr file = LxOpenTestDicom(path);
         if (!file)
         {
             // Damaged DICOM files are reported; other files are simply not DICOM.
@@ -190,7 +185,7 @@ TEST(LxCodecCorpus, Jp2WrapperWithReversibleColourDecodesOnceToRgb)
     LX_REQUIRE_CORPUS();
     // Pixel data in a JP2 file wrapper, YBR_RCT: OpenJPEG undoes the
     // transform, so the pixels are RGB and must not be converted again.
-    FilePtr file = Open(LxTestCorpus() / "pydicom/test_files/GDCMJ2K_TextGBR.dcm");
+    FilePtr file = LxOpenTestDicom(LxTestCorpus() / "pydicom/test_files/GDCMJ2K_TextGBR.dcm");
     ASSERT_NE(file, nullptr);
     const LxDecodedPixels p = LxReadDecodedPixels(*file);
     ASSERT_TRUE(p.ok);
@@ -213,7 +208,7 @@ TEST(LxCodecCorpus, PixelRepresentationWinsOverAnUnsignedCodestream)
 {
     LX_REQUIRE_CORPUS();
     // Signed 13-bit data in an unsigned codestream: sign-extended from bit 12.
-    FilePtr file = Open(LxTestCorpus() / "pydicom/test_files/J2K_pixelrep_mismatch.dcm");
+    FilePtr file = LxOpenTestDicom(LxTestCorpus() / "pydicom/test_files/J2K_pixelrep_mismatch.dcm");
     ASSERT_NE(file, nullptr);
     const LxDecodedPixels p = LxReadDecodedPixels(*file);
     ASSERT_TRUE(p.ok);
@@ -230,7 +225,7 @@ TEST(LxCodecCorpus, DamagedAndTruncatedFilesAreRefusedNamingTheFile)
     {
         // Four codestream bytes replaced by a sequence delimiter.
         const auto path = LxTestCorpus() / "pydicom/test_files/JPEG2000-embedded-sequence-delimiter.dcm";
-        FilePtr file = Open(path);
+        FilePtr file = LxOpenTestDicom(path);
         ASSERT_NE(file, nullptr);
         LxCapturedLog log;
         EXPECT_EQ(file->GetPixelData(), nullptr);
@@ -240,7 +235,7 @@ TEST(LxCodecCorpus, DamagedAndTruncatedFilesAreRefusedNamingTheFile)
         // Pixel data cut short: refused, never completed with zeros.
         const auto path = LxTestCorpus() / "pydicom/test_files/MR_truncated.dcm";
         LxCapturedLog log;
-        EXPECT_EQ(Open(path), nullptr);
+        EXPECT_EQ(LxOpenTestDicom(path), nullptr);
         // The viewer's own line, beside DCMTK's.
         std::vector<LxCapturedLog::Line> lines = log.Lines();
         std::erase_if(lines, [](const LxCapturedLog::Line& line) { return line.text.StartsWith(L"DCMTK: "); });
@@ -292,7 +287,7 @@ TEST(LxCodecCorpus, DamagedRleHeadersRebuiltFromARealFileAreRefused)
         const auto path = folder / ("rle" + std::to_string(++number));
         ASSERT_TRUE(source.saveFile(path.string().c_str(), EXS_RLELossless).good());
 
-        FilePtr file = Open(path);
+        FilePtr file = LxOpenTestDicom(path);
         ASSERT_NE(file, nullptr);
         LxCapturedLog log;
         EXPECT_EQ(file->GetPixelData(), nullptr);

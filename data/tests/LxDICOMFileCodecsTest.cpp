@@ -28,11 +28,6 @@ namespace
 using FilePtr = std::unique_ptr<LxDICOMFile>;
 using ParameterPtr = std::shared_ptr<DcmRepresentationParameter>;
 
-FilePtr Open(const std::filesystem::path& path)
-{
-    return FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
-}
-
 // The source: 64 × 48 pixels, 12 of 16 bits, a ramp whose x and y steps
 // differ (a transposition or row shift changes values) with a gentle wave
 // that lossy coders keep.
@@ -98,7 +93,7 @@ std::filesystem::path WriteDamaged(const LxTestFolder& folder, const std::string
 // GetPixelData refuses the file, twice, with one error naming it and `reason`.
 void ExpectRefused(const std::filesystem::path& path, const wchar_t* reason)
 {
-    FilePtr file = Open(path);
+    FilePtr file = LxOpenTestDicom(path);
     ASSERT_NE(file, nullptr);
     LxCapturedLog log;
     EXPECT_EQ(file->GetPixelData(), nullptr);
@@ -170,7 +165,7 @@ TEST(LxDICOMFileCodecs, EverySyntaxDecodesToTheSource)
         dicom.SetPixels(c.format, c.pixels);
         const auto path = folder / ("f" + std::to_string(++number));
         ASSERT_NO_THROW(dicom.Save(path, {c.syntax, c.parameter.get()}));
-        FilePtr file = Open(path);
+        FilePtr file = LxOpenTestDicom(path);
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->GetPixelDataRepresentation(), c.syntax);
 
@@ -246,7 +241,7 @@ TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
         const ParameterPtr parameter = Jp2(true);
         const auto path = WriteDamaged(folder, "f" + std::to_string(++number), dicom, EXS_JPEG2000LosslessOnly,
                                        parameter.get(), c.edit);
-        FilePtr file = Open(path);
+        FilePtr file = LxOpenTestDicom(path);
         ASSERT_NE(file, nullptr);
 
         LxCapturedLog log;
@@ -320,7 +315,7 @@ TEST(LxDICOMFileCodecs, YCbCrJpeg2000WithoutTransformBecomesRgbOnce)
         parameter->colourTransform = false;
         const auto path = WriteDamaged(folder, "f" + std::to_string(++number), dicom, EXS_JPEG2000LosslessOnly,
                                        parameter.get(), nullptr);
-        FilePtr file = Open(path);
+        FilePtr file = LxOpenTestDicom(path);
         ASSERT_NE(file, nullptr);
         for (int round = 0; round < 2; ++round)
         {

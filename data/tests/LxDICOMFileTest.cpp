@@ -37,18 +37,13 @@ using FilePtr = std::unique_ptr<LxDICOMFile>;
 // DCMTK's lines about one file that the log may hold, with the line that says the rest were left out.
 constexpr int kDcmtkLinesPerFile = 4;
 
-FilePtr Open(const std::filesystem::path& path)
-{
-    return FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
-}
-
 // Saves the fixture into the test's folder and opens it.
 FilePtr WriteAndOpen(const LxTestFolder& folder, const LxTestDicom& dicom, const std::string& name = "image",
                      const LxTestSaveOptions& options = {})
 {
     const auto path = folder / name;
     dicom.Save(path, options);
-    FilePtr file = Open(path);
+    FilePtr file = LxOpenTestDicom(path);
     EXPECT_NE(file, nullptr) << path;
     return file;
 }
@@ -85,7 +80,7 @@ TEST(LxDICOMFile, OpenFileAnswersNullForWhatIsNotDicom)
     for (const char* name : {"text.txt", "empty.bin", "noise.bin", "folder", "missing.dcm"})
     {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Open(folder / name), nullptr);
+        EXPECT_EQ(LxOpenTestDicom(folder / name), nullptr);
     }
     EXPECT_EQ(LxDICOMFile::OpenFile(nullptr), nullptr);
 }
@@ -100,7 +95,7 @@ TEST(LxDICOMFile, OnlyRegularFilesAreOpenedSoAPipeNeverBlocks)
     std::filesystem::create_symlink(pipe, folder / "link to pipe");
 
     auto opened = std::async(std::launch::async, [&] {
-        return Open(pipe) != nullptr || Open(folder / "link to pipe") != nullptr;
+        return LxOpenTestDicom(pipe) != nullptr || LxOpenTestDicom(folder / "link to pipe") != nullptr;
     });
     const bool returned = opened.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     // A reader stuck on the pipe is let go by writers coming and going, so that the suite goes on.
@@ -110,7 +105,7 @@ TEST(LxDICOMFile, OnlyRegularFilesAreOpenedSoAPipeNeverBlocks)
     EXPECT_TRUE(returned) << "opening a named pipe blocked";
     EXPECT_FALSE(opened.get());
     // Links are followed to what they name.
-    EXPECT_NE(Open(folder / "link to image"), nullptr);
+    EXPECT_NE(LxOpenTestDicom(folder / "link to image"), nullptr);
 }
 
 TEST(LxDICOMFile, SequencesNestedDeeperThanDcmtkCanReadAreRefusedWithALogLine)
@@ -130,7 +125,7 @@ TEST(LxDICOMFile, SequencesNestedDeeperThanDcmtkCanReadAreRefusedWithALogLine)
     {
         SCOPED_TRACE(c.name);
         LxTestSaveNested(LxTestDicom(), folder / c.name, c.depth);
-        FilePtr file = Open(folder / c.name);
+        FilePtr file = LxOpenTestDicom(folder / c.name);
         EXPECT_EQ(file != nullptr, c.opens);
         EXPECT_EQ(log.Contains(LxLogger::LOG_WARNING, LxPathText(folder / c.name)), !c.opens);
     }
@@ -172,7 +167,7 @@ TEST(LxDICOMFile, PathsAreUtf8)
     LxTestFolder folder(LxTestName());
     const auto path = folder / std::filesystem::path(u8"Bild-äöü-Δ");
     WithPixels().Save(path);
-    FilePtr file = Open(path);
+    FilePtr file = LxOpenTestDicom(path);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->GetPath(), LxPathText(path));
     EXPECT_EQ(file->GetExtentPX(), LxTuple4D<int>(4, 3, 1, 1));
@@ -776,8 +771,8 @@ TEST(LxDICOMFile, TextThatDoesNotConvertIsReadAsLatin1AndLoggedOncePerFile)
     dicom.Save(folder / "a");
     dicom.Save(folder / "b");
     LxCapturedLog log;
-    FilePtr a = Open(folder / "a");
-    FilePtr b = Open(folder / "b");
+    FilePtr a = LxOpenTestDicom(folder / "a");
+    FilePtr b = LxOpenTestDicom(folder / "b");
     ASSERT_TRUE(a && b);
 
     wxString text;
@@ -796,7 +791,7 @@ TEST(LxDICOMFile, TextThatDoesNotConvertIsReadAsLatin1AndLoggedOncePerFile)
 
     // Opening the file again starts a new report.
     a.reset();
-    a = Open(folder / "a");
+    a = LxOpenTestDicom(folder / "a");
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->GetString(DCM_PatientName, text, LxDICOMFile::FORMAT_RAW));
     EXPECT_EQ(log.Lines().size(), 3u);
@@ -877,9 +872,9 @@ TEST(LxDICOMFile, DcmtkMessagesReachTheLogAFewPerFile)
 
     LxCapturedLog log;
     testing::internal::CaptureStderr();
-    FilePtr file = Open(padded);
+    FilePtr file = LxOpenTestDicom(padded);
     const bool decoded = file != nullptr && file->GetPixelData() != nullptr;
-    const bool truncatedOpens = Open(truncated) != nullptr;
+    const bool truncatedOpens = LxOpenTestDicom(truncated) != nullptr;
     const std::string standardError = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(standardError.empty()) << standardError.substr(0, 300);

@@ -22,11 +22,6 @@ namespace
 using FilePtr = std::unique_ptr<LxDICOMFile>;
 using DocPtr = boost::intrusive_ptr<LxDcmMetadataDoc>;
 
-FilePtr Open(const std::filesystem::path& path)
-{
-    return FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str()));
-}
-
 // A CT slice with dates, windows, a private attribute and pixel data above
 // the read limit (64 × 48 × 2 bytes).
 FilePtr WriteCt(const LxTestFolder& folder)
@@ -41,7 +36,7 @@ FilePtr WriteCt(const LxTestFolder& folder)
         .SetPixels({.columns = 64, .rows = 48});
     dicom.Dataset().putAndInsertString(DcmTag(0x0009, 0x1001, EVR_LO), "private value");
     dicom.Save(folder / "ct");
-    return Open(folder / "ct");
+    return LxOpenTestDicom(folder / "ct");
 }
 
 DocPtr Load(LxDICOMFile& file, LxMetadataDoc::Type type)
@@ -153,7 +148,7 @@ TEST(LxDcmMetadataDoc, NothingToLoad)
     LxTestFolder folder(LxTestName());
     DcmFileFormat empty;
     ASSERT_TRUE(empty.saveFile((folder / "empty").string().c_str(), EXS_LittleEndianExplicit).good());
-    FilePtr file = Open(folder / "empty");
+    FilePtr file = LxOpenTestDicom(folder / "empty");
     ASSERT_NE(file, nullptr);
     const DocPtr doc = LxDcmMetadataDoc::New();
     EXPECT_FALSE(doc->Load(file.get(), LxMetadataDoc::MD_SLICE));
@@ -164,7 +159,7 @@ TEST(LxDcmMetadataDoc, RealCtFile)
 {
     LX_REQUIRE_CORPUS();
     const auto path = LxTestCorpus() / "pydicom/test_files/CT_small.dcm";
-    FilePtr file = Open(path);
+    FilePtr file = LxOpenTestDicom(path);
     ASSERT_NE(file, nullptr);
     const DocPtr image = Load(*file, LxMetadataDoc::MD_IMAGE);
     const DocPtr slice = Load(*file, LxMetadataDoc::MD_SLICE);

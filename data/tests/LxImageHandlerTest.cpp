@@ -43,7 +43,7 @@ bool WaitUntil(Pred pred)
     return true;
 }
 
-class Canceller : public ILxOperationCanceller
+class CancelsAlways : public ILxOperationCanceller
 {
 public:
     bool WasOperationCancelled() override { return true; }
@@ -384,7 +384,7 @@ TEST_F(LxImageHandlerTest, CancelledSidePlaneAnswersFalse)
 {
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 5, 1), Lxuint16Type);
     auto handler = LxImageHandlerTestAccess::Make(instance);
-    Canceller canceller;
+    CancelsAlways canceller;
     boost::intrusive_ptr<LxImageCache> cache;
     boost::intrusive_ptr<const LxStatistics> statistics;
     EXPECT_FALSE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 2, 0, 0), cache, statistics, &canceller, nullptr, false));

@@ -5,7 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ILxProgress.h"
+#include "LxMemDC.h"
 #include "LxMessages.h"
 #include "LxRenderer.h"
 
@@ -95,3 +98,12 @@ public:
     void SetProgressCurrent(ILxProgressId, long) override {}
     void SetProgressStop(ILxProgressId) override {}
 };
+
+/// The grey level of a pixel that must be grey (its channels equal).
+inline int Grey(const LxMemDC& dc, int x, int y)
+{
+    const LxColor c = dc.GetPixel(x, y);
+    EXPECT_EQ(c.r, c.g) << x << "," << y;
+    EXPECT_EQ(c.g, c.b) << x << "," << y;
+    return c.r;
+}

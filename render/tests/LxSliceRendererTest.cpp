@@ -74,14 +74,6 @@ LxMemDC Shown(LxSliceRenderer& renderer)
     return dc;
 }
 
-int Grey(const LxMemDC& dc, int x, int y)
-{
-    const LxColor c = dc.GetPixel(x, y);
-    EXPECT_EQ(c.r, c.g);
-    EXPECT_EQ(c.g, c.b);
-    return c.r;
-}
-
 int RedPixels(const LxMemDC& dc)
 {
     int count = 0;

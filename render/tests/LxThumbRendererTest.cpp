@@ -54,14 +54,6 @@ LxMemDC Shown(LxThumbRenderer& renderer, int y)
     return dc;
 }
 
-int Grey(const LxMemDC& dc, int x, int y)
-{
-    const LxColor c = dc.GetPixel(x, y);
-    EXPECT_EQ(c.r, c.g) << x << "," << y;
-    EXPECT_EQ(c.g, c.b) << x << "," << y;
-    return c.r;
-}
-
 /// A caption as the strip should print it: white thin "Arial" centred on the
 /// background in a band `width` × `height`.
 LxMemDC CaptionBand(const wxString& text, int width, int height)

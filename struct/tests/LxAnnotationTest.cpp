@@ -19,7 +19,7 @@
 
 namespace
 {
-std::string Print(const TiXmlNode& node)
+std::string PrintXml(const TiXmlNode& node)
 {
     TiXmlPrinter printer;
     node.Accept(&printer);
@@ -40,7 +40,7 @@ LxAnnotations Read(const std::string& xml)
 /// Writes the annotations to XML text and reads them back.
 LxAnnotations RoundTrip(const LxAnnotations& list)
 {
-    return Read(Print(*list.ToXML()));
+    return Read(PrintXml(*list.ToXML()));
 }
 } // namespace
 
@@ -173,7 +173,7 @@ TEST(LxAnnotation, EachKindWritesItsAttributesInOrder)
         SCOPED_TRACE(wxString(k.annotation->GetNameOfClass()).utf8_string());
         k.annotation->SetSlice(L"1.2.3");
         k.annotation->SetSliceOrientation(XY);
-        const std::string xml = Print(*k.annotation->ToXML());
+        const std::string xml = PrintXml(*k.annotation->ToXML());
         EXPECT_EQ(xml.rfind(k.start, 0), 0u) << xml;
         EXPECT_EQ(xml.find("<![CDATA[note]]>") != std::string::npos, k.annotation == text) << xml;
     }
