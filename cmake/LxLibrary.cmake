@@ -105,6 +105,9 @@ function(lx_add_tests target label)
     # The test sources of a program share their heavy headers (GoogleTest, wx,
     # DCMTK, the test bases): compiled together, those are parsed once a batch.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
+    # GCC takes a fixture of an anonymous namespace in an included source for
+    # one shared between sources, which a batch's sources are not.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     lx_unity_keep_apart(${ARG_SOURCES})
   endif()
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src)

@@ -115,13 +115,15 @@ fi
 # Line tables (-g1) are all the debug information a test run uses (its
 # traces and sanitizer reports name files and lines), and each test
 # program's sources compile in batches: both cut the build several times
-# over, which a machine of two cores with an empty cache needs.
+# over, which a machine of two cores with an empty cache needs. Precompiled
+# headers are left out: here they save a source less than ccache spends
+# hashing them (a cache hit cost 4 s of CPU with them, 0.1 s without).
 configure() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DVELMORA_UNITY_TESTS=ON "$@" >/dev/null
+    -DVELMORA_UNITY_TESTS=ON -DVELMORA_PCH=OFF "$@" >/dev/null
 }
 
 build_main() {
