@@ -229,6 +229,24 @@ TEST(OptionsDlg, AFolderAppliedBecomesTheTemporaryFolderAndIsWritten)
     EXPECT_TRUE(Contains(LxReadFile(options.File()), "<TempDir path=\"" + (options / "temp").string() + "\" />"));
 }
 
+// A temporary folder the options name but that is missing at start (a disk
+// not mounted yet) is not in use; OK with the folder in use, as shown, keeps it.
+TEST(OptionsDlg, OkWithTheFolderShownKeepsAConfiguredFolderThatIsMissing)
+{
+    ScratchOptions options;
+    const fs::path missing = options / "unmounted";
+    LxWriteFile(options.File(), "<?xml version=\"1.0\" ?>\n<Options><TempDir path=\"" + missing.string() +
+                                    "\" /></Options>\n");
+    ASSERT_TRUE(LxOptions::Instance()->Load());
+    const wxString inUse = LxOptions::Instance()->GetTempDir();
+    {
+        OptionsDlg sheet;
+        EXPECT_EQ(RunSheet(sheet, [&] { LxClick(sheet.FindWindow(wxID_OK)); }), wxID_OK);
+    }
+    EXPECT_EQ(LxOptions::Instance()->GetTempDir(), inUse);
+    EXPECT_TRUE(Contains(LxReadFile(options.File()), "path=\"" + missing.string() + "\"")) << LxReadFile(options.File());
+}
+
 TEST(OptionsDlg, TraceLevelZeroAppliedKeepsOnlyErrorsWarningsAndUserMessages)
 {
     ScratchOptions options;
