@@ -1,10 +1,13 @@
 #include "CLynmarApp.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include <glib-unix.h>
 #include <wx/dialog.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
@@ -110,10 +113,24 @@ CLynmarApp* CLynmarApp::Get()
     return dynamic_cast<CLynmarApp*>(wxApp::GetInstance());
 }
 
-void CLynmarApp::SetPathArguments(std::vector<wxString> arguments, std::vector<wxString> notUtf8)
+void CLynmarApp::SetPathArguments(std::vector<wxString> arguments)
 {
     m_pathArguments = std::move(arguments);
-    m_notUtf8 = std::move(notUtf8);
+}
+
+bool CLynmarApp::Initialize(int& argc, wxChar** argv)
+{
+    wxLog* const previous = wxLog::SetActiveTarget(new wxLogStderr);
+    if (LxApp::Initialize(argc, argv))
+    {
+        delete wxLog::SetActiveTarget(previous);
+        return true;
+    }
+    wxLog::FlushActive();
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "Velmora cannot start: no display can be opened (DISPLAY is %s).\n",
+                 display != nullptr && *display != 0 ? display : "not set");
+    return false;
 }
 
 bool CLynmarApp::OnInit()
@@ -152,7 +169,6 @@ bool CLynmarApp::InitInstance()
     m_mainTemplate = std::make_unique<LxDocTemplate>([] { return new CLynmarDoc; }, &MakeFrame<CMainFrame>);
     m_secondaryTemplate = std::make_unique<LxDocTemplate>(
         [] { return new CLynmarDoc; }, [this](LxDocument* document) { return _MakeSecondaryFrame(document); });
-    _LogArgumentsLeftOut();
     OnFileNew();
     auto* main = dynamic_cast<LxFrameEx*>(GetTopWindow());
     if (main == nullptr)
@@ -187,13 +203,6 @@ void CLynmarApp::_InitLogAndEvents()
     LxInstallFaultHandlers(logger->GetLogPath().utf8_string().c_str());
     LxEventSender::Instance();
     LxAnnotation::Initialize();
-}
-
-void CLynmarApp::_LogArgumentsLeftOut()
-{
-    for (const wxString& argument : m_notUtf8)
-        LxLog::Instance()->ReportWarning(L"The argument %s is left out: its name is not UTF-8", argument.wc_str());
-    m_notUtf8.clear();
 }
 
 bool CLynmarApp::_Guarded(const std::function<void()>& block)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -317,6 +318,36 @@ TEST_F(VelmoraProgram, FilesOnTheCommandLineAreOpenedButNotRecorded)
 
     EXPECT_EQ(CountElements(user.CommonData() / "Patients.xml", "Series"), 0);
 }
+TEST_F(VelmoraProgram, AFileWhoseNameIsNotUtf8IsOpenedLikeAnyOther)
+{
+    const std::vector<fs::path> files = WriteSquares(scratch / "ct", 2, 64);
+    const fs::path strange = scratch / "ct" / "slice\xFF\xFE.dcm";
+    fs::rename(files[0], strange);
+
+    const std::unique_ptr<LxTestProgram> program = Start({strange.string(), files[1].string()});
+    ExpectFirstSliceShown(*program);
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+}
+
+TEST_F(VelmoraProgram, WithoutADisplayItEndsWithAMessage)
+{
+    // Not set, and naming a display that nobody serves.
+    for (const char* display : {"", ":4711"})
+    {
+        SCOPED_TRACE(display);
+        LxTestProgram program(LxProgramBesideTest("Velmora"), user);
+        program.SetVariable("DISPLAY", display);
+        program.SetVariable("WAYLAND_DISPLAY", "");
+        ASSERT_TRUE(program.Start({"a.dcm"}));
+        const std::optional<LxTestExit> exit = program.WaitExit(kLimit);
+        ASSERT_TRUE(exit.has_value()) << program.Output();
+        EXPECT_TRUE(exit->exited) << *exit << "\n" << program.Output();
+        EXPECT_NE(exit->code, 0);
+        EXPECT_NE(program.Output().find("Velmora cannot start: no display can be opened"), std::string::npos)
+            << program.Output();
+    }
+}
+
 /// The names of the files in the folder whose names end in `extension`.
 std::set<std::string> FilesEndingIn(const fs::path& folder, const std::string& extension)
 {
