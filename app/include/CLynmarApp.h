@@ -107,6 +107,8 @@ private:
     /// deletes them before the services their views use go.
     void _CloseSecondaryWindows();
 
+    class HeldMessages;
+    std::unique_ptr<HeldMessages> m_heldMessages;
     std::unique_ptr<LxDocTemplate> m_mainTemplate;
     std::unique_ptr<LxDocTemplate> m_secondaryTemplate;
     std::vector<wxWeakRef<ImgFrameWnd>> m_secondaryWindows;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 
 #include <glib-unix.h>
 #include <wx/dialog.h>
@@ -24,6 +25,7 @@
 #include "LxFaultSignals.h"
 #include "LxFileLogger.h"
 #include "LxFileTools.h"
+#include "LxFormat.h"
 #include "LxLog.h"
 #include "LxMessages.h"
 #include "LxOptions.h"
@@ -93,7 +95,43 @@ wxString CommonDataFile(const LxApp& app, const wchar_t* name)
 }
 } // namespace
 
-CLynmarApp::CLynmarApp()
+/// Keeps what is logged before the log has its file (the options are read
+/// first, as they name the log's folder), to log it once the file is there.
+class CLynmarApp::HeldMessages : public LxLogger
+{
+public:
+    void LogMessage(Type type, int level, int, const wchar_t* format, va_list args) override
+    {
+        const wxString text = LxFormatV(format, args);
+        std::lock_guard lock(m_mutex);
+        m_held.push_back({type, level, text});
+    }
+    bool IsAutoDelete() const override { return false; }
+
+    /// Logs the messages held, in order, and forgets them.
+    void Release(LxLog& log)
+    {
+        std::vector<Message> held;
+        {
+            std::lock_guard lock(m_mutex);
+            held.swap(m_held);
+        }
+        for (const Message& message : held)
+            log.LogMessage(message.type, message.level, L"%s", message.text.wc_str());
+    }
+
+private:
+    struct Message
+    {
+        Type type;
+        int level;
+        wxString text;
+    };
+    std::mutex m_mutex;
+    std::vector<Message> m_held;
+};
+
+CLynmarApp::CLynmarApp() : m_heldMessages(std::make_unique<HeldMessages>())
 {
     Bind(wxEVT_MENU, &CLynmarApp::_OnFileNewCommand, this, ID_FILE_NEW);
     Bind(wxEVT_MENU, &CLynmarApp::_OnNewWindowCommand, this, LX_ID_NEW_IMAGE_WINDOW);
@@ -155,6 +193,7 @@ bool CLynmarApp::InitInstance()
     LxInstallFaultHandlers(nullptr);
     LxReporter::SetMessageBox(&ShowErrorBox);
     InstallTerminationSignals();
+    LxLog::Instance()->AddLogger(m_heldMessages.get());
     _MakeFolders();
     _LoadOptions();
     // After the options: a configured temporary folder is the one cleaned.
@@ -162,6 +201,8 @@ bool CLynmarApp::InitInstance()
     m_helpFile = LxFileTools::CombinePath(GetProgramDir(), L"Velmora.chm");
 
     _Guarded([this] { _InitLogAndEvents(); });
+    LxLog::Instance()->RemoveLogger(m_heldMessages.get());
+    m_heldMessages->Release(*LxLog::Instance());
 
     if (!LxFileTools::FileExists(m_helpFile))
         LxLog::Instance()->LogMessage(LxLogger::LOG_INFO, 1, L"No help: the help file %s is missing",

@@ -239,6 +239,38 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const fs::path& aside) { return LxReadFile(aside / "note.txt") == "mine"; }}),
     [](const ::testing::TestParamInfo<UnreadableIndex>& info) { return std::string(info.param.name); });
 
+class VelmoraProgramOptions : public VelmoraProgram, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(VelmoraProgramOptions, AnOptionsFileThatCannotBeReadIsKeptAsideAndTheLogSaysSo)
+{
+    fs::create_directories(user.CommonData());
+    const fs::path options = user.CommonData() / "VelmoraOptions.xml";
+    LxWriteFile(options, GetParam());
+
+    const std::unique_ptr<LxTestProgram> program = Start();
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+
+    const fs::path aside = user.CommonData() / "VelmoraOptions.xml.damaged";
+    ASSERT_TRUE(fs::is_regular_file(aside));
+    EXPECT_EQ(LxReadFile(aside), GetParam());
+    EXPECT_EQ(RootName(options), "Options");
+    // Read before the log had its file, and written into it once it had.
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.front(), kStarted)) << lines.front();
+    EXPECT_TRUE(AnyLine(lines, std::regex(" WARNING:.*VelmoraOptions\\.xml.*VelmoraOptions\\.xml\\.damaged")))
+        << LxReadFile(user.LogFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(VelmoraProgram, VelmoraProgramOptions,
+                         ::testing::Values("", "\x01\x02 garbage", "<Options><MouseOperations><Operation operation="),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string text = info.param;
+                             return text.empty() ? "Empty" : text[0] == '<' ? "Truncated" : "Garbage";
+                         });
+
 TEST_F(VelmoraProgram, AFaultSignalIsWrittenIntoTheLog)
 {
     const std::unique_ptr<LxTestProgram> program = Start();
