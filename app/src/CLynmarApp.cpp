@@ -31,6 +31,7 @@
 #include "LxOptions.h"
 #include "LxPlatformException.h"
 #include "LxProfiler.h"
+#include "LxProgramIcon.h"
 #include "LxRep.h"
 #include "LxReporter.h"
 #include "LxSlide.h"
@@ -52,7 +53,10 @@ LxFrameWnd* MakeFrame(LxDocument* document)
 {
     auto* frame = new Frame;
     if (frame->Create(document))
+    {
+        frame->SetIcons(LxProgramIcons());
         return frame;
+    }
     frame->Destroy();
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "OptionsDlg.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,6 +11,7 @@
 #include <wx/bookctrl.h>
 #include <wx/choice.h>
 #include <wx/filepicker.h>
+#include <wx/statbmp.h>
 #include <wx/textctrl.h>
 
 #include "GeneralOptions.h"
@@ -128,6 +131,42 @@ TEST(OptionsDlg, ShowsTheGeneralAndGesturesPagesWithTheOptionsInThem)
                                                                 {L"Shift", L"Left mouse button"},
                                                                 {L"Ctrl", L"Right mouse button"}}));
     EXPECT_FALSE(applyEnabled);
+}
+
+TEST(OptionsDlg, EachGestureRowShowsItsOwnPictureBetweenItsNameAndItsLists)
+{
+    ScratchOptions options;
+    OptionsDlg sheet;
+    const GesturesOptions& page = *sheet.GetGesturesOptions();
+    std::vector<wxImage> pictures;
+    for (int row = 0; row < GesturesOptions::ROWS; ++row)
+    {
+        SCOPED_TRACE(row);
+        const wxStaticBitmap* picture = page.GetPicture(row);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(picture->IsShown());
+        const wxRect rect = picture->GetRect();
+        EXPECT_EQ(rect.x, page.ConvertDialogToPixels(wxPoint(58, 0)).x);
+        EXPECT_LT(rect.GetRight(), page.GetKeyCombo(row)->GetPosition().x);
+        EXPECT_LT(std::abs(rect.y + rect.height / 2 - page.GetKeyCombo(row)->GetRect().GetTop() -
+                           page.GetKeyCombo(row)->GetSize().y / 2),
+                  rect.height);
+        const wxImage image = picture->GetBitmap().ConvertToImage();
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_GE(image.GetWidth(), 16);
+        // Drawn: a share of the picture is not the page's background.
+        const wxColour background = page.GetBackgroundColour();
+        int drawn = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                drawn += wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != background ? 1 : 0;
+        EXPECT_GT(drawn, image.GetWidth() * image.GetHeight() / 20);
+        for (const wxImage& other : pictures)
+            EXPECT_FALSE(other.GetSize() == image.GetSize() &&
+                         std::equal(other.GetData(), other.GetData() + 3 * image.GetWidth() * image.GetHeight(),
+                                    image.GetData()));
+        pictures.push_back(image);
+    }
 }
 
 TEST(OptionsDlg, GivingPanTheBindingOfWindowLevelSwapsTheTwoAndOkWritesThem)
