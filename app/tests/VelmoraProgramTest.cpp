@@ -405,13 +405,19 @@ std::string WindowTree()
     return tree;
 }
 
-TEST_F(VelmoraProgram, ItsWindowBearsItsClassAndASigtermSavesTheProjectAndTheCaches)
+TEST_F(VelmoraProgram, ItsWindowBearsItsClassAndIconAndASigtermSavesTheProjectAndTheCaches)
 {
     const std::vector<fs::path> files = WriteSquares(scratch / "ct", 3, 64);
 
     const std::unique_ptr<LxTestProgram> program = Start({(scratch / "ct").string()});
     ExpectFirstSliceShown(*program);
-    EXPECT_NE(WindowTree().find("\"VelmoraMainFrameClass\")"), std::string::npos) << WindowTree();
+    const std::string tree = WindowTree();
+    std::smatch main;
+    ASSERT_TRUE(std::regex_search(tree, main, std::regex(R"((0x[0-9a-f]+) [^\n]*"VelmoraMainFrameClass"\))"))) << tree;
+    // Its icon, which the desktop shows for it.
+    std::string icon;
+    EXPECT_EQ(LxRunTool({"xprop", "-id", main[1].str(), "_NET_WM_ICON"}, icon), 0) << icon;
+    EXPECT_NE(icon.find("_NET_WM_ICON(CARDINAL) = "), std::string::npos) << icon;
     EXPECT_FALSE(FilesEndingIn(user.TempDir(), ".qorbin").empty());
     EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
 
