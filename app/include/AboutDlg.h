@@ -3,8 +3,9 @@
 
 class LxButton;
 class wxHyperlinkCtrl;
+class wxStaticBitmap;
 
-/// The About box: the program's name and version, a link to its web site,
+/// The About box: the program's icon, name and version, a link to its web site,
 /// and the notice that it is not certified as a medical device. Laid out in
 /// dialog units, 169 × 122; it keeps no state of its own. UI thread.
 class AboutDlg : public LxDialog
@@ -17,8 +18,10 @@ public:
 
     LxButton* GetOkButton() const { return m_ok; }
     wxHyperlinkCtrl* GetLink() const { return m_link; }
+    wxStaticBitmap* GetIcon() const { return m_icon; }
 
 private:
+    wxStaticBitmap* m_icon = nullptr;
     LxButton* m_ok = nullptr;
     wxHyperlinkCtrl* m_link = nullptr;
 };

@@ -38,6 +38,9 @@ public:
     CLynmarApp();
     ~CLynmarApp() override;
 
+    /// wx's own start; without a display it fails with a message on stderr
+    /// (wx would show its reason in a message box, which needs the display).
+    bool Initialize(int& argc, wxChar** argv) override;
     /// InitInstance; a start-up that fails is undone by ExitInstance.
     bool OnInit() override;
     /// Deletes the windows that wait for deletion, then ExitInstance.
@@ -68,9 +71,8 @@ public:
     /// secondary window).
     wxWindow* GetTopWindow() const override;
 
-    /// The program's arguments, verbatim, until the first document takes them;
-    /// `notUtf8` are the ones left out, logged once the log exists.
-    void SetPathArguments(std::vector<wxString> arguments, std::vector<wxString> notUtf8 = {});
+    /// The program's arguments, verbatim, until the first document takes them.
+    void SetPathArguments(std::vector<wxString> arguments);
     const std::vector<wxString>& GetPathArguments() const { return m_pathArguments; }
     /// The help book, beside the program.
     const wxString& GetHelpFilePath() const { return m_helpFile; }
@@ -95,7 +97,6 @@ protected:
 private:
     void _MakeFolders();
     void _LoadOptions();
-    void _LogArgumentsLeftOut();
     void _SavePatientIndex();
     /// The frame whose document a new-file command renews: the active
     /// window's, else the main window; null when neither is a frame with a document.
@@ -106,10 +107,11 @@ private:
     /// deletes them before the services their views use go.
     void _CloseSecondaryWindows();
 
+    class HeldMessages;
+    std::unique_ptr<HeldMessages> m_heldMessages;
     std::unique_ptr<LxDocTemplate> m_mainTemplate;
     std::unique_ptr<LxDocTemplate> m_secondaryTemplate;
     std::vector<wxWeakRef<ImgFrameWnd>> m_secondaryWindows;
     std::vector<wxString> m_pathArguments;
-    std::vector<wxString> m_notUtf8;
     wxString m_helpFile;
 };

@@ -28,8 +28,8 @@ struct LxCommandLine
     static LxCommandLine Classify(const std::vector<wxString>& arguments,
                                   const std::function<bool(const wxString&)>& isDirectory);
 
-    /// The program's arguments (argv[1] on) as paths: file names are UTF-8, so
-    /// an argument that is not is left out and goes, shown as Latin-1, into
-    /// `notUtf8` for the log.
-    static std::vector<wxString> FromBytes(int argc, const char* const* argv, std::vector<wxString>& notUtf8);
+    /// The program's arguments (argv[1] on) as paths, taken as the system
+    /// gives them: bytes that are not UTF-8 are kept as a folder's entries
+    /// keep them (LxFileTools::FromFileSystem), so such a file opens too.
+    static std::vector<wxString> FromBytes(int argc, const char* const* argv);
 };

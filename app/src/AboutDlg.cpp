@@ -1,11 +1,13 @@
 #include "AboutDlg.h"
 
-#include <wx/artprov.h>
+#include <algorithm>
+
 #include <wx/hyperlink.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "LxButton.h"
+#include "LxProgramIcon.h"
 
 namespace
 {
@@ -36,8 +38,8 @@ AboutDlg::AboutDlg(wxWindow* parent)
 {
     SetClientSize(ConvertDialogToPixels(kClientSize));
     const wxSize iconSize = ConvertDialogToPixels(kIconSize);
-    new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX, iconSize),
-                       ConvertDialogToPixels(kIconPos), iconSize);
+    m_icon = new wxStaticBitmap(this, wxID_ANY, LxProgramIcon(std::min(iconSize.x, iconSize.y)),
+                                ConvertDialogToPixels(kIconPos), iconSize);
     new wxStaticText(this, wxID_ANY, kName, ConvertDialogToPixels(kNamePos), ConvertDialogToPixels(kLineSize),
                      wxST_NO_AUTORESIZE);
     new wxStaticText(this, wxID_ANY, kSecondLine, ConvertDialogToPixels(kSecondLinePos),

@@ -1,10 +1,14 @@
 #include "CLynmarApp.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <mutex>
 
 #include <glib-unix.h>
 #include <wx/dialog.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
@@ -21,11 +25,13 @@
 #include "LxFaultSignals.h"
 #include "LxFileLogger.h"
 #include "LxFileTools.h"
+#include "LxFormat.h"
 #include "LxLog.h"
 #include "LxMessages.h"
 #include "LxOptions.h"
 #include "LxPlatformException.h"
 #include "LxProfiler.h"
+#include "LxProgramIcon.h"
 #include "LxRep.h"
 #include "LxReporter.h"
 #include "LxSlide.h"
@@ -47,7 +53,10 @@ LxFrameWnd* MakeFrame(LxDocument* document)
 {
     auto* frame = new Frame;
     if (frame->Create(document))
+    {
+        frame->SetIcons(LxProgramIcons());
         return frame;
+    }
     frame->Destroy();
     return nullptr;
 }
@@ -90,7 +99,43 @@ wxString CommonDataFile(const LxApp& app, const wchar_t* name)
 }
 } // namespace
 
-CLynmarApp::CLynmarApp()
+/// Keeps what is logged before the log has its file (the options are read
+/// first, as they name the log's folder), to log it once the file is there.
+class CLynmarApp::HeldMessages : public LxLogger
+{
+public:
+    void LogMessage(Type type, int level, int, const wchar_t* format, va_list args) override
+    {
+        const wxString text = LxFormatV(format, args);
+        std::lock_guard lock(m_mutex);
+        m_held.push_back({type, level, text});
+    }
+    bool IsAutoDelete() const override { return false; }
+
+    /// Logs the messages held, in order, and forgets them.
+    void Release(LxLog& log)
+    {
+        std::vector<Message> held;
+        {
+            std::lock_guard lock(m_mutex);
+            held.swap(m_held);
+        }
+        for (const Message& message : held)
+            log.LogMessage(message.type, message.level, L"%s", message.text.wc_str());
+    }
+
+private:
+    struct Message
+    {
+        Type type;
+        int level;
+        wxString text;
+    };
+    std::mutex m_mutex;
+    std::vector<Message> m_held;
+};
+
+CLynmarApp::CLynmarApp() : m_heldMessages(std::make_unique<HeldMessages>())
 {
     Bind(wxEVT_MENU, &CLynmarApp::_OnFileNewCommand, this, ID_FILE_NEW);
     Bind(wxEVT_MENU, &CLynmarApp::_OnNewWindowCommand, this, LX_ID_NEW_IMAGE_WINDOW);
@@ -110,10 +155,24 @@ CLynmarApp* CLynmarApp::Get()
     return dynamic_cast<CLynmarApp*>(wxApp::GetInstance());
 }
 
-void CLynmarApp::SetPathArguments(std::vector<wxString> arguments, std::vector<wxString> notUtf8)
+void CLynmarApp::SetPathArguments(std::vector<wxString> arguments)
 {
     m_pathArguments = std::move(arguments);
-    m_notUtf8 = std::move(notUtf8);
+}
+
+bool CLynmarApp::Initialize(int& argc, wxChar** argv)
+{
+    wxLog* const previous = wxLog::SetActiveTarget(new wxLogStderr);
+    if (LxApp::Initialize(argc, argv))
+    {
+        delete wxLog::SetActiveTarget(previous);
+        return true;
+    }
+    wxLog::FlushActive();
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "Velmora cannot start: no display can be opened (DISPLAY is %s).\n",
+                 display != nullptr && *display != 0 ? display : "not set");
+    return false;
 }
 
 bool CLynmarApp::OnInit()
@@ -138,6 +197,7 @@ bool CLynmarApp::InitInstance()
     LxInstallFaultHandlers(nullptr);
     LxReporter::SetMessageBox(&ShowErrorBox);
     InstallTerminationSignals();
+    LxLog::Instance()->AddLogger(m_heldMessages.get());
     _MakeFolders();
     _LoadOptions();
     // After the options: a configured temporary folder is the one cleaned.
@@ -145,6 +205,8 @@ bool CLynmarApp::InitInstance()
     m_helpFile = LxFileTools::CombinePath(GetProgramDir(), L"Velmora.chm");
 
     _Guarded([this] { _InitLogAndEvents(); });
+    LxLog::Instance()->RemoveLogger(m_heldMessages.get());
+    m_heldMessages->Release(*LxLog::Instance());
 
     if (!LxFileTools::FileExists(m_helpFile))
         LxLog::Instance()->LogMessage(LxLogger::LOG_INFO, 1, L"No help: the help file %s is missing",
@@ -152,7 +214,6 @@ bool CLynmarApp::InitInstance()
     m_mainTemplate = std::make_unique<LxDocTemplate>([] { return new CLynmarDoc; }, &MakeFrame<CMainFrame>);
     m_secondaryTemplate = std::make_unique<LxDocTemplate>(
         [] { return new CLynmarDoc; }, [this](LxDocument* document) { return _MakeSecondaryFrame(document); });
-    _LogArgumentsLeftOut();
     OnFileNew();
     auto* main = dynamic_cast<LxFrameEx*>(GetTopWindow());
     if (main == nullptr)
@@ -187,13 +248,6 @@ void CLynmarApp::_InitLogAndEvents()
     LxInstallFaultHandlers(logger->GetLogPath().utf8_string().c_str());
     LxEventSender::Instance();
     LxAnnotation::Initialize();
-}
-
-void CLynmarApp::_LogArgumentsLeftOut()
-{
-    for (const wxString& argument : m_notUtf8)
-        LxLog::Instance()->ReportWarning(L"The argument %s is left out: its name is not UTF-8", argument.wc_str());
-    m_notUtf8.clear();
 }
 
 bool CLynmarApp::_Guarded(const std::function<void()>& block)

@@ -3,17 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <chrono>
 #include <vector>
 
 #include <wx/hyperlink.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
 #include "CLynmarAppTestBase.h"
 #include "LxButton.h"
 #include "LxCommandIds.h"
+#include "LxProgramIcon.h"
 #include "LxTestDialogs.h"
 #include "LxTestWindowInput.h"
 
@@ -45,6 +48,18 @@ protected:
             }
             return std::chrono::steady_clock::now() > end;
         });
+    }
+
+    /// Both pictures have the same size, colours and transparency.
+    static bool SamePicture(const wxBitmap& shown, const wxBitmap& expected)
+    {
+        const wxImage a = shown.ConvertToImage();
+        const wxImage b = expected.ConvertToImage();
+        if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize() || a.HasAlpha() != b.HasAlpha())
+            return false;
+        const std::size_t pixels = std::size_t(a.GetWidth()) * std::size_t(a.GetHeight());
+        return std::equal(a.GetData(), a.GetData() + 3 * pixels, b.GetData()) &&
+               (!a.HasAlpha() || std::equal(a.GetAlpha(), a.GetAlpha() + pixels, b.GetAlpha()));
     }
 
     static std::vector<wxString> StaticTexts(const wxWindow& dialog)
@@ -83,6 +98,34 @@ TEST_F(AboutDlg, Command57664ShowsTheNameTheVersionAndTheNotice)
     EXPECT_TRUE(looked);
     EXPECT_EQ(Shown(), nullptr);
     EXPECT_NE(MainWindow(), nullptr);
+}
+
+TEST_F(AboutDlg, TheBoxAndTheProgramsWindowsBearTheProgramsIcon)
+{
+    ASSERT_TRUE(Start());
+    // The frame's icons, for its title bar and the desktop, in the sizes asked for.
+    const wxIconBundle icons = MainWindow()->GetIcons();
+    ASSERT_FALSE(icons.IsEmpty());
+    for (const int side : {16, 32, 48})
+    {
+        SCOPED_TRACE(side);
+        const wxIcon icon = icons.GetIconOfExactSize(wxSize(side, side));
+        ASSERT_TRUE(icon.IsOk());
+        EXPECT_TRUE(SamePicture(icon, LxProgramIcon(side)));
+    }
+
+    bool looked = false;
+    WhenShown([&looked](::AboutDlg& dialog) {
+        looked = true;
+        const wxStaticBitmap* icon = dialog.GetIcon();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->GetPosition(), dialog.ConvertDialogToPixels(wxPoint(14, 14)));
+        const wxSize size = dialog.ConvertDialogToPixels(wxSize(20, 20));
+        EXPECT_TRUE(SamePicture(icon->GetBitmap(), LxProgramIcon(std::min(size.x, size.y))));
+        LxClick(dialog.GetOkButton());
+    });
+    LxPostCommand(MainWindow(), LX_ID_APP_ABOUT);
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(AboutDlg, ATerminationSignalEndsTheBoxAndClosesTheMainWindow)

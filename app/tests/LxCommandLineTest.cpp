@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "LxFileTools.h"
+
 void PrintTo(const LxCommandLine& opening, std::ostream* out)
 {
     *out << "{kind " << opening.kind << ":";
@@ -48,16 +50,16 @@ TEST(LxCommandLine, AFolderFirstOpensThatFolderAloneElseEveryArgumentIsAFile)
     }
 }
 
-TEST(LxCommandLine, ArgumentsAreTakenVerbatimAndThoseNotInUtf8LeftOut)
+TEST(LxCommandLine, ArgumentsAreTakenVerbatimAndThoseNotInUtf8KeepTheirBytes)
 {
     const char* argv[] = {"Velmora", "-x", "/x", "a b.dcm", "", "\xC3\xA9t\xC3\xA9.dcm", "bad\xFF.dcm", nullptr};
-    std::vector<wxString> notUtf8;
-    const Paths arguments = LxCommandLine::FromBytes(7, argv, notUtf8);
-    EXPECT_EQ(arguments, (Paths{L"-x", L"/x", L"a b.dcm", L"", L"\u00E9t\u00E9.dcm"}));
-    EXPECT_EQ(notUtf8, (Paths{L"bad\u00FF.dcm"}));
+    const Paths arguments = LxCommandLine::FromBytes(7, argv);
+    ASSERT_EQ(arguments.size(), 6u);
+    EXPECT_EQ(Paths(arguments.begin(), arguments.begin() + 5), (Paths{L"-x", L"/x", L"a b.dcm", L"", L"\u00E9t\u00E9.dcm"}));
+    // The name that is not UTF-8 reaches the system as the bytes it came as.
+    EXPECT_EQ(LxFileTools::ToFileSystem(arguments[5]), "bad\xFF.dcm");
+    EXPECT_EQ(LxFileTools::GetDisplayName(arguments[5]), L"bad\u00FF.dcm");
 
-    notUtf8.clear();
-    EXPECT_TRUE(LxCommandLine::FromBytes(1, argv, notUtf8).empty());
-    EXPECT_TRUE(LxCommandLine::FromBytes(0, nullptr, notUtf8).empty());
-    EXPECT_TRUE(notUtf8.empty());
+    EXPECT_TRUE(LxCommandLine::FromBytes(1, argv).empty());
+    EXPECT_TRUE(LxCommandLine::FromBytes(0, nullptr).empty());
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -238,6 +239,38 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const fs::path& aside) { return LxReadFile(aside / "note.txt") == "mine"; }}),
     [](const ::testing::TestParamInfo<UnreadableIndex>& info) { return std::string(info.param.name); });
 
+class VelmoraProgramOptions : public VelmoraProgram, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(VelmoraProgramOptions, AnOptionsFileThatCannotBeReadIsKeptAsideAndTheLogSaysSo)
+{
+    fs::create_directories(user.CommonData());
+    const fs::path options = user.CommonData() / "VelmoraOptions.xml";
+    LxWriteFile(options, GetParam());
+
+    const std::unique_ptr<LxTestProgram> program = Start();
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+
+    const fs::path aside = user.CommonData() / "VelmoraOptions.xml.damaged";
+    ASSERT_TRUE(fs::is_regular_file(aside));
+    EXPECT_EQ(LxReadFile(aside), GetParam());
+    EXPECT_EQ(RootName(options), "Options");
+    // Read before the log had its file, and written into it once it had.
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.front(), kStarted)) << lines.front();
+    EXPECT_TRUE(AnyLine(lines, std::regex(" WARNING:.*VelmoraOptions\\.xml.*VelmoraOptions\\.xml\\.damaged")))
+        << LxReadFile(user.LogFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(VelmoraProgram, VelmoraProgramOptions,
+                         ::testing::Values("", "\x01\x02 garbage", "<Options><MouseOperations><Operation operation="),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string text = info.param;
+                             return text.empty() ? "Empty" : text[0] == '<' ? "Truncated" : "Garbage";
+                         });
+
 TEST_F(VelmoraProgram, AFaultSignalIsWrittenIntoTheLog)
 {
     const std::unique_ptr<LxTestProgram> program = Start();
@@ -317,6 +350,36 @@ TEST_F(VelmoraProgram, FilesOnTheCommandLineAreOpenedButNotRecorded)
 
     EXPECT_EQ(CountElements(user.CommonData() / "Patients.xml", "Series"), 0);
 }
+TEST_F(VelmoraProgram, AFileWhoseNameIsNotUtf8IsOpenedLikeAnyOther)
+{
+    const std::vector<fs::path> files = WriteSquares(scratch / "ct", 2, 64);
+    const fs::path strange = scratch / "ct" / "slice\xFF\xFE.dcm";
+    fs::rename(files[0], strange);
+
+    const std::unique_ptr<LxTestProgram> program = Start({strange.string(), files[1].string()});
+    ExpectFirstSliceShown(*program);
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+}
+
+TEST_F(VelmoraProgram, WithoutADisplayItEndsWithAMessage)
+{
+    // Not set, and naming a display that nobody serves.
+    for (const char* display : {"", ":4711"})
+    {
+        SCOPED_TRACE(display);
+        LxTestProgram program(LxProgramBesideTest("Velmora"), user);
+        program.SetVariable("DISPLAY", display);
+        program.SetVariable("WAYLAND_DISPLAY", "");
+        ASSERT_TRUE(program.Start({"a.dcm"}));
+        const std::optional<LxTestExit> exit = program.WaitExit(kLimit);
+        ASSERT_TRUE(exit.has_value()) << program.Output();
+        EXPECT_TRUE(exit->exited) << *exit << "\n" << program.Output();
+        EXPECT_NE(exit->code, 0);
+        EXPECT_NE(program.Output().find("Velmora cannot start: no display can be opened"), std::string::npos)
+            << program.Output();
+    }
+}
+
 /// The names of the files in the folder whose names end in `extension`.
 std::set<std::string> FilesEndingIn(const fs::path& folder, const std::string& extension)
 {
@@ -342,13 +405,19 @@ std::string WindowTree()
     return tree;
 }
 
-TEST_F(VelmoraProgram, ItsWindowBearsItsClassAndASigtermSavesTheProjectAndTheCaches)
+TEST_F(VelmoraProgram, ItsWindowBearsItsClassAndIconAndASigtermSavesTheProjectAndTheCaches)
 {
     const std::vector<fs::path> files = WriteSquares(scratch / "ct", 3, 64);
 
     const std::unique_ptr<LxTestProgram> program = Start({(scratch / "ct").string()});
     ExpectFirstSliceShown(*program);
-    EXPECT_NE(WindowTree().find("\"VelmoraMainFrameClass\")"), std::string::npos) << WindowTree();
+    const std::string tree = WindowTree();
+    std::smatch main;
+    ASSERT_TRUE(std::regex_search(tree, main, std::regex(R"((0x[0-9a-f]+) [^\n]*"VelmoraMainFrameClass"\))"))) << tree;
+    // Its icon, which the desktop shows for it.
+    std::string icon;
+    EXPECT_EQ(LxRunTool({"xprop", "-id", main[1].str(), "_NET_WM_ICON"}, icon), 0) << icon;
+    EXPECT_NE(icon.find("_NET_WM_ICON(CARDINAL) = "), std::string::npos) << icon;
     EXPECT_FALSE(FilesEndingIn(user.TempDir(), ".qorbin").empty());
     EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
 

@@ -36,9 +36,11 @@ public:
     /// The file that Load reads and Save writes (UTF-8 path).
     void SetFilePath(const wxString& path);
 
+    /// The temporary folder in use.
     const wxString& GetTempDir() const { return m_tempDir; }
-    /// Takes an existing folder, or empty for none. Anything else (a file, a
-    /// missing path) is refused: false, the current folder stays.
+    /// Takes an existing folder, or empty for none, and saves it from now on.
+    /// Anything else (a file, a missing path) is refused: false, the current
+    /// folder stays.
     bool SetTempDir(const wxString& folder);
 
     /// Copies the binding of the operation; false, `out` unchanged, when it has none.
@@ -49,12 +51,17 @@ public:
     OP_MODE FindMouseOperation(const MouseOpSettings& settings) const;
 
     /// Reads the options file (UTF-8). False, nothing changed, when there is
-    /// no file path, no file or no XML element in it. Otherwise true: each
+    /// no file path, no file or no XML element in it. A file whose content
+    /// cannot be read (empty, damaged) is renamed aside (LxKeepFileAside)
+    /// with a warning, so that no save replaces it. Otherwise true: each
     /// well-formed binding replaces the current one, and a temporary folder
-    /// that names an existing folder is taken; entries that do not are skipped.
+    /// that names an existing folder is taken; entries that do not are
+    /// skipped, but a folder that does not exist (now) is kept for the next
+    /// save while the current one stays in use, with a warning.
     bool Load();
-    /// Writes the options file (UTF-8). False when there is no file path or
-    /// the file cannot be written.
+    /// Writes the options file (UTF-8) whole or not at all (LxWriteXmlFile).
+    /// False when there is no file path or the file cannot be written (an
+    /// error in the log).
     bool Save();
 
 protected:
@@ -71,4 +78,6 @@ private:
     std::map<OP_MODE, MouseOpSettings> m_mouseOps;
     wxString m_filePath;
     wxString m_tempDir;
+    // The temporary folder that the file named and that did not exist; saved in place of m_tempDir.
+    wxString m_missingTempDir;
 };

@@ -1,6 +1,5 @@
 #include "LxOptions.h"
 
-#include <cstdio>
 #include <string>
 
 #include <tinyxml.h>
@@ -8,6 +7,7 @@
 #include "LxFileTools.h"
 #include "LxLog.h"
 #include "LxNumbers.h"
+#include "LxSystemError.h"
 #include "LxXmlFile.h"
 
 namespace
@@ -27,14 +27,18 @@ bool IntAttribute(const TiXmlElement& element, const char* name, int& value)
     return text != nullptr && LxTextToNumber(text, value);
 }
 
-bool WriteDocument(const wxString& path, const TiXmlDocument& doc)
+/// The next save would write the defaults over a file whose content cannot be read.
+void KeepUnreadFileAside(const wxString& path, const wxString& why)
 {
-    FILE* file = std::fopen(Utf8(path).c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = doc.SaveFile(file);
-    ok = std::fflush(file) == 0 && std::ferror(file) == 0 && ok;
-    return std::fclose(file) == 0 && ok;
+    const wxString kept = LxKeepFileAside(path);
+    if (!kept.empty())
+        LxLog::Instance()->ReportWarning(L"Cannot read the options file %s (%s): the default options are used; "
+                                         L"the file is kept as %s",
+                                         path.wc_str(), why.wc_str(), kept.wc_str());
+    else
+        LxLog::Instance()->ReportError(L"Cannot read the options file %s (%s) nor rename it aside: the default "
+                                       L"options are used",
+                                       path.wc_str(), why.wc_str());
 }
 } // namespace
 
@@ -77,6 +81,7 @@ bool LxOptions::SetTempDir(const wxString& folder)
     if (!folder.empty() && !LxFileTools::IsDirectory(folder))
         return false;
     m_tempDir = folder;
+    m_missingTempDir.clear();
     return true;
 }
 
@@ -108,10 +113,13 @@ bool LxOptions::Load()
         return false;
     TiXmlDocument doc;
     wxString why;
-    if (LxReadXmlFile(m_filePath, doc, &why) != LxXmlRead::Ok)
+    if (const LxXmlRead read = LxReadXmlFile(m_filePath, doc, &why); read != LxXmlRead::Ok)
     {
-        LxLog::Instance()->ReportWarning(L"Cannot read the options file %s (%s): the options stay as they were",
-                                         m_filePath.wc_str(), why.wc_str());
+        if (read == LxXmlRead::Empty || LxXmlIsDamaged(read))
+            KeepUnreadFileAside(m_filePath, read == LxXmlRead::Empty ? wxString(L"it is empty") : why);
+        else
+            LxLog::Instance()->ReportWarning(L"Cannot read the options file %s (%s): the options stay as they were",
+                                             m_filePath.wc_str(), why.wc_str());
         return false;
     }
     // The root's name is not checked.
@@ -127,6 +135,14 @@ bool LxOptions::Load()
             const wxString folder = wxString::FromUTF8(path);
             if (!folder.empty() && LxFileTools::IsDirectory(folder))
                 m_tempDir = folder;
+            else if (!folder.empty())
+            {
+                // A folder on a disk not mounted yet, say: the user's choice stays for the next start.
+                m_missingTempDir = folder;
+                LxLog::Instance()->ReportWarning(L"The temporary folder %s of the options does not exist: %s is used "
+                                                 L"meanwhile",
+                                                 folder.wc_str(), m_tempDir.wc_str());
+            }
         }
     }
     return true;
@@ -175,11 +191,18 @@ bool LxOptions::Save()
     auto* root = new TiXmlElement("Options");
     doc.LinkEndChild(root);
     root->LinkEndChild(SaveMouseOperations().release());
-    if (!m_tempDir.empty())
+    const wxString& tempDirSetting = m_missingTempDir.empty() ? m_tempDir : m_missingTempDir;
+    if (!tempDirSetting.empty())
     {
         auto* tempDir = new TiXmlElement("TempDir");
-        tempDir->SetAttribute("path", Utf8(m_tempDir).c_str());
+        tempDir->SetAttribute("path", Utf8(tempDirSetting).c_str());
         root->LinkEndChild(tempDir);
     }
-    return WriteDocument(m_filePath, doc);
+    if (const int error = LxWriteXmlFile(m_filePath, doc); error != 0)
+    {
+        LxLog::Instance()->ReportError(L"Cannot save the options to the file %s: %s", m_filePath.wc_str(),
+                                       LxSystemErrorText(error).wc_str());
+        return false;
+    }
+    return true;
 }

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "LxFileTools.h"
+#include "LxTestFileSizeLimit.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestLocale.h"
@@ -297,6 +299,80 @@ TEST_F(LxOptionsTest, UnreadableFilesChangeNothing)
         EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"Cannot read the options file " + LxPathText(m_file)),
                   c.logged ? 1 : 0);
     }
+}
+
+// The next save would write the defaults over the user's file: it is kept
+// aside, bytes as they were, and the defaults are saved in its place.
+TEST_F(LxOptionsTest, AnUnreadableFileIsKeptAsideForTheNextSave)
+{
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"garbage", "\x01\x02\xFF not xml"},
+        {"truncated", "<Options><MouseOperations><Operation operation=\"1001\" butt"},
+    };
+    const std::string defaults = DefaultState();
+    for (const auto& [name, bytes] : cases)
+    {
+        SCOPED_TRACE(name);
+        fs::remove(m_file);
+        fs::remove(m_dir / "VelmoraOptions.xml.damaged");
+        LxWriteFile(m_file, bytes);
+        const LxCapturedLog log;
+        LxOptions& options = *Fresh();
+        EXPECT_FALSE(options.Load());
+        const fs::path aside = m_dir / "VelmoraOptions.xml.damaged";
+        ASSERT_TRUE(fs::is_regular_file(aside));
+        EXPECT_EQ(LxReadFile(aside), bytes);
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"kept as " + LxPathText(aside)), 1);
+
+        ASSERT_TRUE(options.Save());
+        EXPECT_EQ(LxReadFile(m_file), defaults);
+        EXPECT_EQ(LxReadFile(aside), bytes);
+    }
+}
+
+TEST_F(LxOptionsTest, ASaveThatFailsMidwayLeavesTheFormerFileAndSaysSo)
+{
+    LxOptions& options = *Fresh();
+    ASSERT_TRUE(options.Save());
+    const std::string former = LxReadFile(m_file);
+    ASSERT_GT(former.size(), 100u);
+    options.SetMouseOpSettings(OP_GESTURE_PAN, {ViewSettings::MOUSE_MIDDLE, 18});
+
+    const LxCapturedLog log;
+    bool saved = true;
+    {
+        const LxTestFileSizeLimit fullDisk(100);
+        ASSERT_TRUE(fullDisk.Active());
+        saved = options.Save();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(LxReadFile(m_file), former);
+    EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L"Cannot save the options to the file " + LxPathText(m_file)), 1);
+    std::set<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_dir))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"VelmoraOptions.xml"});
+}
+
+// A folder that is missing at start (a disk not mounted yet) is not in use,
+// but stays the user's choice until another is set.
+TEST_F(LxOptionsTest, AMissingTempFolderIsNotUsedButKeptInTheFile)
+{
+    const fs::path missing = m_dir / "unmounted" / "tmp";
+    LxWriteFile(m_file, OptionsXml("<TempDir path=\"" + missing.string() + "\" />\n"));
+    const LxCapturedLog log;
+    LxOptions& options = *Fresh();
+    EXPECT_TRUE(options.Load());
+    EXPECT_EQ(options.GetTempDir(), LxFileTools::GetTempDir());
+    EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, LxPathText(missing)), 1);
+    ASSERT_TRUE(options.Save());
+    EXPECT_NE(LxReadFile(m_file).find("path=\"" + missing.string() + "\""), std::string::npos) << LxReadFile(m_file);
+
+    ASSERT_TRUE(options.SetTempDir(LxPathText(m_dir)));
+    ASSERT_TRUE(options.Save());
+    EXPECT_EQ(LxReadFile(m_file).find(missing.string()), std::string::npos) << LxReadFile(m_file);
+    EXPECT_NE(LxReadFile(m_file).find("path=\"" + m_dir.string() + "\""), std::string::npos) << LxReadFile(m_file);
 }
 
 TEST_F(LxOptionsTest, FolderAsOptionsFileChangesNothing)

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -58,9 +59,12 @@ public:
     /// save overwrites it. True when there is at least one item.
     bool LoadProject(const Handlers& handlers, const wchar_t* folder);
     /// Writes the annotations into the project file, keeping everything else
-    /// an existing file holds. False when there is no project file (see
-    /// LoadProject), it cannot be written, or an existing one cannot be read
-    /// nor renamed aside (it is left as it is).
+    /// an existing file holds. Another project of the same series may have
+    /// saved since this one last read or wrote the file: the annotations it
+    /// holds stay, less those this project removed and with those it added
+    /// since. False when there is no project file (see LoadProject), it
+    /// cannot be written, or an existing one cannot be read nor renamed aside
+    /// (it is left as it is).
     bool SaveProject();
 
     /// Drops the images, items and image sets; annotations and the project file path stay.
@@ -157,11 +161,15 @@ private:
     /// every failure is logged.
     bool _ReadProjectDocument(TiXmlDocument& doc) const;
     void _SetInitialWindow(int volume);
+    /// The annotations to write over those the file's element holds now.
+    LxAnnotations _MergedAnnotations(const TiXmlElement* inFile) const;
 
     Handlers m_images;
     mutable LxCriticalSection m_lock;
     LxAnnotations m_annotations;
     wxString m_projectFilePath;
+    // The file form of each annotation the project file held when this project last read or wrote it.
+    std::vector<std::string> m_filedAnnotations;
     std::vector<ImageItem> m_items;
     std::vector<Volume> m_volumes;
     std::vector<ViewParams> m_viewParams;

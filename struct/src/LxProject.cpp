@@ -1,7 +1,9 @@
 #include "LxProject.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include <tinyxml.h>
@@ -39,6 +41,18 @@ bool FindValue(const LxMetadataDoc& doc, const DcmTagKey& tag, double& value)
         return false;
     value = node->ToDouble();
     return true;
+}
+
+/// The annotation as the project file holds it, which tells annotations apart.
+std::string FileForm(const boost::intrusive_ptr<LxAnnotation>& annotation)
+{
+    const std::unique_ptr<TiXmlElement> element = annotation ? annotation->ToXML() : nullptr;
+    if (!element)
+        return {};
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    element->Accept(&printer);
+    return printer.Str();
 }
 } // namespace
 
@@ -262,8 +276,12 @@ void LxProject::_ReadProjectFile()
     if (m_projectFilePath.empty() || !LxFileTools::FileExists(m_projectFilePath) || !_ReadProjectDocument(doc))
         return;
     const TiXmlElement* root = doc.RootElement();
-    if (root != nullptr)
-        LoadAnnotations(root->FirstChildElement(kAnnotationsName));
+    if (root == nullptr)
+        return;
+    const std::size_t before = m_annotations.size();
+    LoadAnnotations(root->FirstChildElement(kAnnotationsName));
+    for (auto read = std::next(m_annotations.begin(), std::ptrdiff_t(before)); read != m_annotations.end(); ++read)
+        m_filedAnnotations.push_back(FileForm(*read));
 }
 
 bool LxProject::_ReadProjectDocument(TiXmlDocument& doc) const
@@ -284,6 +302,35 @@ bool LxProject::_ReadProjectDocument(TiXmlDocument& doc) const
     LxLog::Instance()->ReportError(L"The project file %s cannot be read (%s): its annotations are not loaded",
                                    m_projectFilePath.wc_str(), why.wc_str());
     return false;
+}
+
+LxAnnotations LxProject::_MergedAnnotations(const TiXmlElement* inFile) const
+{
+    std::multiset<std::string> removed(m_filedAnnotations.begin(), m_filedAnnotations.end());
+    LxAnnotations added;
+    for (const boost::intrusive_ptr<LxAnnotation>& annotation : m_annotations)
+    {
+        const auto filed = removed.find(FileForm(annotation));
+        if (filed != removed.end())
+            removed.erase(filed);
+        else
+            added.push_back(annotation);
+    }
+    LxAnnotations merged;
+    merged.FromXML(inFile);
+    for (auto kept = merged.begin(); kept != merged.end();)
+    {
+        const auto gone = removed.find(FileForm(*kept));
+        if (gone != removed.end())
+        {
+            removed.erase(gone);
+            kept = merged.erase(kept);
+        }
+        else
+            ++kept;
+    }
+    merged.insert(merged.end(), added.begin(), added.end());
+    return merged;
 }
 
 bool LxProject::LoadAnnotations(const TiXmlElement* element)
@@ -321,11 +368,17 @@ bool LxProject::SaveProject()
     }
     TiXmlElement* annotations = root->FirstChildElement(kAnnotationsName);
     if (annotations == nullptr)
-        annotations = root->LinkEndChild(new TiXmlElement(kAnnotationsName))->ToElement();
-    SaveAnnotations(annotations);
+        SaveAnnotations(root->LinkEndChild(new TiXmlElement(kAnnotationsName))->ToElement());
+    else
+        _MergedAnnotations(annotations).WriteInto(annotations);
     const int error = LxWriteXmlFile(m_projectFilePath, doc);
     if (error == 0)
+    {
+        m_filedAnnotations.clear();
+        for (const boost::intrusive_ptr<LxAnnotation>& annotation : m_annotations)
+            m_filedAnnotations.push_back(FileForm(annotation));
         return true;
+    }
     LxLog::Instance()->ReportError(L"Cannot write the project file %s: %s", m_projectFilePath.wc_str(),
                                    LxSystemErrorText(error).wc_str());
     return false;

@@ -518,6 +518,40 @@ TEST_F(LxProjectTest, SavedAnnotationsComeBackWithTheNextOpening)
     EXPECT_EQ(text->GetText(), L"Läsion\nzwei Zeilen");
 }
 
+// The main window may open a series again while a secondary window still shows
+// it: each project keeps what the other added and removed.
+TEST_F(LxProjectTest, TwoProjectsOfOneSeriesKeepEachOthersChanges)
+{
+    const Paths files = LxWriteTestSeries(m_folder / "dicom", Volume(2));
+    {
+        const ProjectPtr first = Open(files);
+        ASSERT_TRUE(first);
+        first->GetAnnotations().push_back(Distance(0, 0, 10, 0, L"both"));
+        first->GetAnnotations().push_back(Distance(0, 0, 20, 0, L"removed"));
+        ASSERT_TRUE(first->SaveProject());
+    }
+    const ProjectPtr main = Open(files);
+    const ProjectPtr secondary = Open(files);
+    ASSERT_TRUE(main && secondary);
+    ASSERT_EQ(main->GetAnnotations().size(), 2u);
+    ASSERT_EQ(secondary->GetAnnotations().size(), 2u);
+    main->GetAnnotations().push_back(Distance(1, 1, 5, 5, L"main"));
+    secondary->GetAnnotations().pop_back();
+    secondary->GetAnnotations().push_back(Distance(2, 2, 6, 6, L"secondary"));
+
+    ASSERT_TRUE(secondary->SaveProject());
+    ASSERT_TRUE(main->SaveProject());
+    // A project shared by two documents is saved by each: the second save changes nothing.
+    ASSERT_TRUE(secondary->SaveProject());
+
+    const ProjectPtr again = Open(files);
+    ASSERT_TRUE(again);
+    std::vector<wxString> slices;
+    for (const boost::intrusive_ptr<LxAnnotation>& annotation : again->GetAnnotations())
+        slices.push_back(annotation->GetSlice());
+    EXPECT_EQ(slices, (std::vector<wxString>{L"both", L"secondary", L"main"}));
+}
+
 TEST_F(LxProjectTest, SavingKeepsWhatElseTheFileHolds)
 {
     const Paths files = LxWriteTestSeries(m_folder / "dicom", Volume(2));

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <thread>
 #include <vector>
 
 #include "LxTestProgramWindow.h"
+#include "LxToolArguments.h"
 
 namespace
 {
@@ -40,17 +41,42 @@ bool ShowsSample(const std::vector<LxTestRgb>& row)
     }
     return longest >= kTissueRun && std::any_of(row.begin(), row.end(), IsBlack);
 }
+
+void PrintUsage(std::FILE* out, const char* program)
+{
+    std::fprintf(out,
+                 "usage: %s [--] <pid> [seconds]\n"
+                 "Waits (120 s by default) until the window of the process shows a slice of the sample series.\n"
+                 "  -h, --help  shows this text\n",
+                 program);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3)
+    const LxToolArguments arguments = LxToolArguments::Parse(argc, argv);
+    if (arguments.help)
     {
-        std::fprintf(stderr, "usage: %s <pid> [seconds]\n", argv[0]);
+        PrintUsage(stdout, argv[0]);
+        return 0;
+    }
+    if (!arguments.unknown.empty())
+    {
+        std::fprintf(stderr, "%s: unknown option %s\n", argv[0], arguments.unknown.c_str());
+        PrintUsage(stderr, argv[0]);
         return 2;
     }
-    const pid_t pid = static_cast<pid_t>(std::atol(argv[1]));
-    const int seconds = argc == 3 ? std::atoi(argv[2]) : 120;
+    long process = 0;
+    long wait = 120;
+    if (arguments.operands.empty() || arguments.operands.size() > 2 ||
+        !LxToolNumber(arguments.operands[0], 1, std::numeric_limits<pid_t>::max(), process) ||
+        (arguments.operands.size() == 2 && !LxToolNumber(arguments.operands[1], 1, 86400, wait)))
+    {
+        PrintUsage(stderr, argv[0]);
+        return 2;
+    }
+    const pid_t pid = static_cast<pid_t>(process);
+    const int seconds = int(wait);
     LxTestProgramWindow window(pid);
     if (!window.IsOpen())
     {

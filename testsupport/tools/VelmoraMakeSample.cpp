@@ -2,11 +2,11 @@
 // Hounsfield units through Rescale Intercept -1024) into a folder.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
 #include "LxTestSeries.h"
+#include "LxToolArguments.h"
 
 namespace
 {
@@ -39,21 +39,45 @@ int Hounsfield(int slice, int slices, int x, int y)
         return -90; // fat under the skin
     return 35;
 }
+
+void PrintUsage(std::FILE* out, const char* program)
+{
+    std::fprintf(out,
+                 "usage: %s [--] <folder> [slices]\n"
+                 "Writes a CT-like sample series of 'slices' files (1 to 1000, 40 by default) into the folder.\n"
+                 "  -h, --help  shows this text\n",
+                 program);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3)
+    const LxToolArguments arguments = LxToolArguments::Parse(argc, argv);
+    if (arguments.help)
     {
-        std::fprintf(stderr, "usage: %s <folder> [slices]\n", argv[0]);
+        PrintUsage(stdout, argv[0]);
+        return 0;
+    }
+    if (!arguments.unknown.empty())
+    {
+        std::fprintf(stderr, "%s: unknown option %s\n", argv[0], arguments.unknown.c_str());
+        PrintUsage(stderr, argv[0]);
         return 2;
     }
-    const int slices = argc == 3 ? std::atoi(argv[2]) : 40;
-    if (slices < 1 || slices > 1000)
+    if (arguments.operands.empty() || arguments.operands.size() > 2)
     {
-        std::fprintf(stderr, "%s: slices must be 1 to 1000\n", argv[0]);
+        PrintUsage(stderr, argv[0]);
         return 2;
     }
+    const std::string& folder = arguments.operands[0];
+    long count = 40;
+    if (arguments.operands.size() == 2 && !LxToolNumber(arguments.operands[1], 1, 1000, count))
+    {
+        std::fprintf(stderr, "%s: slices must be a whole number from 1 to 1000, not %s\n", argv[0],
+                     arguments.operands[1].c_str());
+        return 2;
+    }
+    const int slices = int(count);
 
     LxTestSeries series;
     series.slices = slices;
@@ -77,8 +101,8 @@ int main(int argc, char** argv)
     };
     try
     {
-        const auto paths = LxWriteTestSeries(argv[1], series);
-        std::printf("Wrote %zu files to %s\n", paths.size(), argv[1]);
+        const auto paths = LxWriteTestSeries(folder, series);
+        std::printf("Wrote %zu files to %s\n", paths.size(), folder.c_str());
     }
     catch (const std::exception& error)
     {

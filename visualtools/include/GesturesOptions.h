@@ -4,13 +4,16 @@
 #include "LxOptions.h"
 #include "LxPropertyPage.h"
 
+class wxBitmap;
 class wxChoice;
+class wxStaticBitmap;
 
 /// The "Gestures settings" page of the options sheet: the mouse button and
 /// the modifier key that start each of the five mouse gestures of the slice
 /// views (LxOptions), one row of two drop-down lists per gesture. Two
 /// gestures never share a combination: choosing the combination of another
-/// gesture gives that gesture the chosen one's former combination. UI thread.
+/// gesture gives that gesture the chosen one's former combination. Each row
+/// starts with the gesture's name and its picture. UI thread.
 class GesturesOptions : public LxPropertyPage
 {
 public:
@@ -43,11 +46,19 @@ public:
 
     wxChoice* GetKeyCombo(int row) const { return m_keyCombos[size_t(row)]; }
     wxChoice* GetButtonCombo(int row) const { return m_buttonCombos[size_t(row)]; }
+    wxStaticBitmap* GetPicture(int row) const { return m_pictures[size_t(row)]; }
+
+    /// The picture of the row's gesture, `side` pixels square, on `background`:
+    /// arrows to all sides (pan), a magnifier with a plus (smooth zoom), a
+    /// magnifier over a dashed frame (region zoom), a disc half dark, half
+    /// light (window and level), a stack of slices with arrows up and down (scroll).
+    static wxBitmap GesturePicture(int row, int side, const wxColour& background);
 
 private:
     void _OnSelChanged(wxCommandEvent& event);
 
     std::vector<wxChoice*> m_keyCombos;
     std::vector<wxChoice*> m_buttonCombos;
+    std::vector<wxStaticBitmap*> m_pictures;
     std::vector<LxOptions::MouseOpSettings> m_cache;
 };

@@ -168,7 +168,7 @@ public:
 
     /// Lays the items out for the client width, draws them into a new strip,
     /// sets the scroll bar and repaints at once; nothing before Create. Also
-    /// what wx's own Update reaches.
+    /// what wx's own Update reaches, and what a change of the window's size runs.
     void Update() override;
 
     /// The strip row at the top of the client area.
@@ -195,6 +195,7 @@ private:
 
     void OnPaint(wxPaintEvent& event);
     void OnScroll(wxScrollWinEvent& event);
+    void OnSize(wxSizeEvent& event);
     void OnLeftDown(wxMouseEvent& event);
 
     /// Draws the client area (the size of `dc`): the background and the
@@ -209,6 +210,7 @@ private:
     Spacing m_spacing;
     std::unique_ptr<LxMemDC> m_strip;
     LxSize m_stripSize;
+    wxSize m_laidOutFor; // the client size of the last layout
     mutable LxMemDC m_textDC; // measures captions; holds no pixels
     LxMemDC m_paintDC;        // the composition of the last paint
     int m_scrollOffset = 0;

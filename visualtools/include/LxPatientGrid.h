@@ -63,7 +63,9 @@ public:
     /// a series that is not under a study of a patient.
     virtual bool UpdateGrid(const boost::intrusive_ptr<LxRepSerie>& serie);
     /// The same for the series of the project's first image, when the index
-    /// holds it; true when there is nothing to do, false for null.
+    /// holds it (found as the index files it: "Unknown" for an empty patient's
+    /// name, Study or Series Instance UID); true when there is nothing to do,
+    /// false for null.
     virtual bool UpdateGrid(LxProject* project);
     /// Loads (flags 0) or saves (flags 1) the column widths under `section`
     /// ("LxPatientGrid" when null or empty).
@@ -78,7 +80,8 @@ public:
     void RemoveRef(unsigned long key);
 
     /// Shows the patients whose name or ID contains `text` (ignoring case),
-    /// all when it is empty, and hides the others.
+    /// all when it is empty, and hides the others; patient rows added later
+    /// are shown or hidden by the same text.
     void ApplyFilter(const wxString& text);
     /// Opens the row's series through the top window's active document
     /// (LxDocument::OpenSerie); false for any other row or without a document.
@@ -119,6 +122,8 @@ private:
                                   int position);
     /// The child row of `parent` whose node is `node`, and its position.
     wxDataViewItem FindChildRow(const wxDataViewItem& parent, const LxRepNode* node, int* position = nullptr) const;
+    /// Whether the patient row passes the filter.
+    bool _PassesFilter(const wxDataViewItem& patientRow) const;
     void MakeColumns();
     void FillFromIndex();
     void OnItemExpanded(wxDataViewEvent& event);
@@ -129,4 +134,5 @@ private:
     std::array<int, kColumnCount> m_widths{-1, -1, -1, -1, -1};
     std::map<unsigned long, boost::intrusive_ptr<LxRepNode>> m_refs;
     unsigned long m_nextRef = 1;
+    wxString m_filter; // lower case
 };

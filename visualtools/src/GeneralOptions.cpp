@@ -70,8 +70,10 @@ bool GeneralOptions::OnApply()
         LxLog::Instance()->SetTraceLevel(LxTools::FromString(level, 0));
     // The folder must be one the program can write its cache and log into.
     const wxString folder = m_tempDir->GetTextCtrl()->GetValue();
+    // The folder in use left as shown: a folder the options name but miss for now stays theirs.
+    const bool unchanged = folder == LxOptions::Instance()->GetTempDir();
     if (!folder.empty() && LxFileTools::IsDirectory(folder) && wxFileName::IsDirWritable(folder) &&
-        LxOptions::Instance()->SetTempDir(folder))
+        (unchanged || LxOptions::Instance()->SetTempDir(folder)))
         return LxPropertyPage::OnApply();
     wxMessageBox(L"Temporary directory path is not valid!", L"Error", wxOK | wxICON_WARNING, this);
     return false;

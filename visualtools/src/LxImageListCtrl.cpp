@@ -153,6 +153,7 @@ LxImageListCtrl::LxImageListCtrl()
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &LxImageListCtrl::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &LxImageListCtrl::OnLeftDown, this);
+    Bind(wxEVT_SIZE, &LxImageListCtrl::OnSize, this);
     for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                              wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                              wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
@@ -216,6 +217,7 @@ void LxImageListCtrl::Update()
     m_strip.reset();
     m_stripSize = LxSize();
     const wxSize client = GetClientSize();
+    m_laidOutFor = client;
     const LxSize cell = m_items.empty() ? LxSize(-1, -1) : m_items.front()->GetBitmapSize();
     if (cell.cx >= 0 && cell.cy >= 0 && client.x > 0 && client.y > 0)
     {
@@ -248,6 +250,14 @@ void LxImageListCtrl::Update()
     _UpdateScrollBar(client.y);
     Refresh(true);
     wxWindow::Update();
+}
+
+void LxImageListCtrl::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // Showing or hiding the scroll bar sizes the client area again: lay out only for a new size.
+    if (GetClientSize() != m_laidOutFor)
+        Update();
 }
 
 void LxImageListCtrl::DrawItem(LxMemDC& dc, const Item& item, bool active) const

@@ -216,7 +216,10 @@ wxDataViewItem LxPatientGrid::InsertPatientRow(const boost::intrusive_ptr<LxRepP
 {
     const LxPatientGridModel::Texts texts = {patient->GetName(), patient->GetID(), patient->GetSex(),
                                              ShortDate(patient->GetBirthday()), wxString()};
-    return m_model->InsertItem(wxDataViewItem(), MakeRef(patient), IMAGE_PATIENT, texts);
+    const wxDataViewItem row = m_model->InsertItem(wxDataViewItem(), MakeRef(patient), IMAGE_PATIENT, texts);
+    if (!_PassesFilter(row))
+        m_model->HideItem(row, true);
+    return row;
 }
 
 wxDataViewItem LxPatientGrid::InsertStudyRow(const wxDataViewItem& patientRow,
@@ -294,11 +297,11 @@ bool LxPatientGrid::UpdateGrid(LxProject* project)
     const boost::intrusive_ptr<const LxMetadataDoc> metadata = image != nullptr ? image->GetImageMetadata() : nullptr;
     if (metadata == nullptr)
         return true;
-    const wxString serieUid = metadata->GetSeriesId();
-    const wxString name = metadata->GetPatientName();
-    const wxString studyUid = metadata->GetStudyUID();
-    if (serieUid.empty() || name.empty() || studyUid.empty())
-        return true;
+    // Filed as the index files it.
+    const auto orUnknown = [](const wxString& text) { return text.empty() ? wxString(L"Unknown") : text; };
+    const wxString serieUid = orUnknown(metadata->GetSeriesId());
+    const wxString name = orUnknown(metadata->GetPatientName());
+    const wxString studyUid = orUnknown(metadata->GetStudyUID());
     const boost::intrusive_ptr<LxRepPatient> patient = LxRep::Instance()->FindPatientNode(name);
     const boost::intrusive_ptr<LxRepStudy> study = patient != nullptr ? patient->FindStudyNode(studyUid) : nullptr;
     const boost::intrusive_ptr<LxRepSerie> serie = study != nullptr ? study->FindSerieNode(serieUid) : nullptr;
@@ -356,13 +359,15 @@ void LxPatientGrid::RemoveRef(unsigned long key)
 
 void LxPatientGrid::ApplyFilter(const wxString& text)
 {
-    const wxString filter = text.Lower();
+    m_filter = text.Lower();
     for (const wxDataViewItem& patient : m_model->GetChildItems(wxDataViewItem()))
-    {
-        const bool shown = filter.empty() || m_model->GetItemText(patient, 0).Lower().Contains(filter) ||
-                           m_model->GetItemText(patient, 1).Lower().Contains(filter);
-        m_model->HideItem(patient, !shown);
-    }
+        m_model->HideItem(patient, !_PassesFilter(patient));
+}
+
+bool LxPatientGrid::_PassesFilter(const wxDataViewItem& patientRow) const
+{
+    return m_filter.empty() || m_model->GetItemText(patientRow, 0).Lower().Contains(m_filter) ||
+           m_model->GetItemText(patientRow, 1).Lower().Contains(m_filter);
 }
 
 bool LxPatientGrid::ProcessOpenItem(const wxDataViewItem& item)

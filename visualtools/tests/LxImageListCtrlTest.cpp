@@ -381,3 +381,31 @@ TEST_F(LxImageListCtrlWindow, ScrollBarShowsWhileTheStripIsHigherThanTheWindow)
     EXPECT_FALSE(ScrollBarShown(list));
     EXPECT_EQ(list->GetScrollOffset(), 0);
 }
+
+TEST_F(LxImageListCtrlWindow, ASizeChangeLaysTheItemsOutAgain)
+{
+    RecordingList* list = MakeList(wxSize(100, 400));
+    list->LockUpdate();
+    for (std::uint32_t i = 0; i < 4; ++i)
+    {
+        const LxImageListCtrl::ITEM item = Item(L"", i, LxSize(40, 30), i % 2 == 0 ? kBlue : kGreen);
+        list->InsertItem(-1, &item);
+    }
+    list->UnlockUpdate(true);
+    const auto row = [list](int i) { return LxImageListCtrlTestAccess::Pos(*list, i).y; };
+    ASSERT_LT(row(0), row(1)); // one cell a row
+
+    // Wider: the cells spread into one row.
+    list->SetClientSize(wxSize(400, 400));
+    EXPECT_TRUE(LxPumpUntil([&] { return row(3) == row(0); }));
+    EXPECT_FALSE(ScrollBarShown(list));
+
+    // Narrow and lower than the strip: one a row again, and the bar reaches the strip's end.
+    list->SetClientSize(wxSize(100, 60));
+    EXPECT_TRUE(LxPumpUntil([&] { return row(0) < row(1) && ScrollBarShown(list); }));
+    LxScrollWin(list, wxEVT_SCROLLWIN_BOTTOM);
+    EXPECT_EQ(list->GetScrollOffset(), list->GetStripSize().cy - list->GetClientSize().y);
+    const LxMemDC shown = LxPrinted(list);
+    const LxPoint last = LxImageListCtrlTestAccess::Pos(*list, 3);
+    EXPECT_EQ(shown.GetPixel(list->GetHorzOffset() + last.x + 20, last.y - list->GetScrollOffset() + 15), kGreen);
+}

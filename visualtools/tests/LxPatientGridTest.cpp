@@ -237,6 +237,38 @@ TEST_F(LxPatientGrid, OpeningASeriesAgainRewritesItsRowAndAddsNone)
     EXPECT_EQ(grid->GetChildItems({}).size(), 4u);
 }
 
+TEST_F(LxPatientGrid, ANamelessSeriesGetsItsUnknownRowAndNewPatientsFollowTheFilter)
+{
+    ::LxPatientGrid* grid = MakeGrid();
+    grid->ApplyFilter(L"UNKN");
+    const std::size_t before = grid->GetChildItems({}).size();
+
+    // No Patient's Name: filed under "Unknown" by the index.
+    const Paths nameless = LxWriteTestSeries(m_folder / "nameless", LxTestFiledSeries("", "1.7", "1.7.1"));
+    const ProjectPtr project = Open(nameless);
+    ASSERT_NE(project, nullptr);
+    ASSERT_NE(LxRep::Instance()->AddSeries(LxPathText(nameless[0]).wc_str(), project->GetImageItemCount(), nullptr),
+              nullptr);
+    EXPECT_TRUE(grid->UpdateGrid(project.get()));
+    ASSERT_EQ(grid->GetChildItems({}).size(), before + 1);
+    const wxDataViewItem unknown = grid->GetChildItems({}).back();
+    EXPECT_EQ(grid->GetItemText(unknown, 0), L"Unknown");
+    EXPECT_FALSE(grid->IsItemHidden(unknown));
+    ASSERT_EQ(grid->GetChildItems(unknown).size(), 1u);
+    EXPECT_EQ(grid->GetChildItems(grid->GetChildItems(unknown).front()).size(), 1u);
+
+    // A patient that the filter does not match comes in hidden, and shows once it is cleared.
+    const Paths other = LxWriteTestSeries(m_folder / "other", LxTestFiledSeries("Other^Patient", "1.6", "1.6.1"));
+    const auto serie = LxRep::Instance()->AddSeries(LxPathText(other[0]).wc_str(), -1, nullptr);
+    EXPECT_TRUE(grid->UpdateGrid(serie));
+    ASSERT_EQ(grid->GetChildItems({}).size(), before + 2);
+    const wxDataViewItem hidden = grid->GetChildItems({}).back();
+    EXPECT_EQ(grid->GetItemText(hidden, 0), L"Other^Patient");
+    EXPECT_TRUE(grid->IsItemHidden(hidden));
+    grid->ApplyFilter(L"");
+    EXPECT_FALSE(grid->IsItemHidden(hidden));
+}
+
 TEST_F(LxPatientGrid, ReturnOrADoubleClickOnASeriesRowOpensItInTheTopWindowsDocument)
 {
     ::LxPatientGrid* grid = MakeGrid();

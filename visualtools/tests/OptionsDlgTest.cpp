@@ -1,5 +1,7 @@
 #include "OptionsDlg.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,6 +11,7 @@
 #include <wx/bookctrl.h>
 #include <wx/choice.h>
 #include <wx/filepicker.h>
+#include <wx/statbmp.h>
 #include <wx/textctrl.h>
 
 #include "GeneralOptions.h"
@@ -130,6 +133,42 @@ TEST(OptionsDlg, ShowsTheGeneralAndGesturesPagesWithTheOptionsInThem)
     EXPECT_FALSE(applyEnabled);
 }
 
+TEST(OptionsDlg, EachGestureRowShowsItsOwnPictureBetweenItsNameAndItsLists)
+{
+    ScratchOptions options;
+    OptionsDlg sheet;
+    const GesturesOptions& page = *sheet.GetGesturesOptions();
+    std::vector<wxImage> pictures;
+    for (int row = 0; row < GesturesOptions::ROWS; ++row)
+    {
+        SCOPED_TRACE(row);
+        const wxStaticBitmap* picture = page.GetPicture(row);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(picture->IsShown());
+        const wxRect rect = picture->GetRect();
+        EXPECT_EQ(rect.x, page.ConvertDialogToPixels(wxPoint(58, 0)).x);
+        EXPECT_LT(rect.GetRight(), page.GetKeyCombo(row)->GetPosition().x);
+        EXPECT_LT(std::abs(rect.y + rect.height / 2 - page.GetKeyCombo(row)->GetRect().GetTop() -
+                           page.GetKeyCombo(row)->GetSize().y / 2),
+                  rect.height);
+        const wxImage image = picture->GetBitmap().ConvertToImage();
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_GE(image.GetWidth(), 16);
+        // Drawn: a share of the picture is not the page's background.
+        const wxColour background = page.GetBackgroundColour();
+        int drawn = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                drawn += wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != background ? 1 : 0;
+        EXPECT_GT(drawn, image.GetWidth() * image.GetHeight() / 20);
+        for (const wxImage& other : pictures)
+            EXPECT_FALSE(other.GetSize() == image.GetSize() &&
+                         std::equal(other.GetData(), other.GetData() + 3 * image.GetWidth() * image.GetHeight(),
+                                    image.GetData()));
+        pictures.push_back(image);
+    }
+}
+
 TEST(OptionsDlg, GivingPanTheBindingOfWindowLevelSwapsTheTwoAndOkWritesThem)
 {
     ScratchOptions options;
@@ -227,6 +266,24 @@ TEST(OptionsDlg, AFolderAppliedBecomesTheTemporaryFolderAndIsWritten)
     EXPECT_FALSE(applyEnabledAfter);
     EXPECT_EQ(LxOptions::Instance()->GetTempDir(), LxPathText(options / "temp"));
     EXPECT_TRUE(Contains(LxReadFile(options.File()), "<TempDir path=\"" + (options / "temp").string() + "\" />"));
+}
+
+// A temporary folder the options name but that is missing at start (a disk
+// not mounted yet) is not in use; OK with the folder in use, as shown, keeps it.
+TEST(OptionsDlg, OkWithTheFolderShownKeepsAConfiguredFolderThatIsMissing)
+{
+    ScratchOptions options;
+    const fs::path missing = options / "unmounted";
+    LxWriteFile(options.File(), "<?xml version=\"1.0\" ?>\n<Options><TempDir path=\"" + missing.string() +
+                                    "\" /></Options>\n");
+    ASSERT_TRUE(LxOptions::Instance()->Load());
+    const wxString inUse = LxOptions::Instance()->GetTempDir();
+    {
+        OptionsDlg sheet;
+        EXPECT_EQ(RunSheet(sheet, [&] { LxClick(sheet.FindWindow(wxID_OK)); }), wxID_OK);
+    }
+    EXPECT_EQ(LxOptions::Instance()->GetTempDir(), inUse);
+    EXPECT_TRUE(Contains(LxReadFile(options.File()), "path=\"" + missing.string() + "\"")) << LxReadFile(options.File());
 }
 
 TEST(OptionsDlg, TraceLevelZeroAppliedKeepsOnlyErrorsWarningsAndUserMessages)
