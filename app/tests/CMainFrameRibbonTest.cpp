@@ -1076,6 +1076,14 @@ TEST_F(CMainFrameRibbon, At1280EveryHomeControlStaysReachableAfterCloseAndAThree
     LxPostCommand(main, LX_ID_NEXT_SLICE);
     LxPostCommand(main, LxMainRibbon::ID_3D_LAYOUTS, 1);
     ASSERT_EQ(main->GetLayout(), 12);
+    // Another plane's pane active, one slice on.
+    auto* other = dynamic_cast<LxSliceView*>(main->GetPane(LxFrameEx::GridPaneId(0, 1)));
+    if (other != nullptr)
+    {
+        ASSERT_TRUE(Settled(other));
+        main->SetActivePane(other);
+        main->UpdatePaneState(other);
+    }
     LxPostCommand(main, LX_ID_NEXT_SLICE);
     LxPostCommand(main, LxMainRibbon::ID_3D_LAYOUTS, 0);
     ASSERT_EQ(main->GetLayout(), 1);
@@ -1083,6 +1091,7 @@ TEST_F(CMainFrameRibbon, At1280EveryHomeControlStaysReachableAfterCloseAndAThree
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(Settled(view));
     EXPECT_EQ(Ribbon()->GetSlider(LX_ID_SLICE_SLIDER)->GetValue(), view->GetSlice().GetVolumeSliceIndex());
+    EXPECT_EQ(Ribbon()->GetSlider(LX_ID_SLICE_SLIDER)->GetMax(), view->GetSlice().GetVolumeSliceCount() - 1);
     EXPECT_EQ(Ribbon()->GetNumberBox(LX_ID_GOTO_SLICE)->GetValue(),
               wxString::Format(L"%d", view->GetSlice().GetVolumeSliceIndex() + 1));
     expectAll("back in layout 1");
