@@ -7,6 +7,7 @@
 #include <wx/eventfilter.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
+#include <wx/popupwin.h>
 #include <wx/weakref.h>
 
 class wxMenu;
@@ -159,7 +160,7 @@ private:
     wxWeakRef<wxWindow> m_frame;
     std::function<std::vector<Tip>()> m_collect;
     std::vector<Tip> m_tips;
-    std::vector<wxPopupWindow*> m_popups;
+    std::vector<wxWeakRef<wxPopupWindow>> m_popups;
     wxString m_typed;
     bool m_shown = false;
     bool m_altDown = false;

@@ -386,8 +386,16 @@ int LxKeyTips::FilterEvent(wxEvent& event)
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN)
     {
+        // Alt held for a mouse gesture is no Alt alone.
+        m_altAlone = false;
         if (m_shown)
             Hide();
+        return Event_Skip;
+    }
+    if (type == wxEVT_ACTIVATE && !static_cast<const wxActivateEvent&>(event).GetActive() && m_shown &&
+        event.GetEventObject() == m_frame.get())
+    {
+        Hide();
         return Event_Skip;
     }
     if (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP)
@@ -446,8 +454,9 @@ void LxKeyTips::Show()
 
 void LxKeyTips::Hide()
 {
-    for (wxPopupWindow* popup : m_popups)
-        popup->Destroy();
+    for (const wxWeakRef<wxPopupWindow>& popup : m_popups)
+        if (popup)
+            popup->Destroy();
     m_popups.clear();
     m_tips.clear();
     m_typed.clear();
@@ -456,8 +465,9 @@ void LxKeyTips::Hide()
 
 void LxKeyTips::_Place()
 {
-    for (wxPopupWindow* popup : m_popups)
-        popup->Destroy();
+    for (const wxWeakRef<wxPopupWindow>& popup : m_popups)
+        if (popup)
+            popup->Destroy();
     m_popups.clear();
     if (!m_frame)
         return;
@@ -479,8 +489,9 @@ void LxKeyTips::_Place()
 std::vector<std::pair<wxString, wxRect>> LxKeyTips::GetShownTips() const
 {
     std::vector<std::pair<wxString, wxRect>> shown;
-    for (const wxPopupWindow* popup : m_popups)
-        shown.emplace_back(static_cast<const LxKeyTipPopup*>(popup)->GetLabel(), popup->GetScreenRect());
+    for (const wxWeakRef<wxPopupWindow>& popup : m_popups)
+        if (popup)
+            shown.emplace_back(popup->GetLabel(), popup->GetScreenRect());
     return shown;
 }
 
