@@ -1196,4 +1196,30 @@ TEST_F(CMainFrameRibbon, KeyTipsShowBesideTheirElementsAndTheirLettersRunThem)
     keys.MouseClick();
     EXPECT_TRUE(LxPumpUntil([] { return !Ribbon()->GetKeyTips()->IsShown(); }));
 }
+
+TEST_F(CMainFrameRibbon, KeyTipsFAndADropTheApplicationAndHelpMenusDown)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    main->Raise();
+    main->GetPane(LxFrameEx::kGridPaneId)->SetFocus();
+    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    for (const auto& [letter, menu] : {std::pair{'f', Ribbon()->GetDropDownMenu(LxMainRibbon::ID_APPLICATION_MENU)},
+                                       std::pair{'a', Ribbon()->GetDropDownMenu(LxMainRibbon::ID_HELP_TOPICS)}})
+    {
+        SCOPED_TRACE(letter);
+        bool up = false;
+        const auto typeTip = [&up, menu, letter = letter] {
+            ASSERT_TRUE(TypeAlt(true));
+            wxUIActionSimulator keys;
+            keys.Char(letter);
+            // The menu drops down, takes its Escape and closes.
+            LxPumpUntil([&up, menu] { return up && !menu->m_popupShown; });
+        };
+        EXPECT_TRUE(LxTypeIntoPopupMenu([menu] { return menu; }, {WXK_ESCAPE}, typeTip,
+                                        [&up](wxMenu&) { up = true; }));
+        EXPECT_TRUE(up);
+        EXPECT_FALSE(Ribbon()->GetKeyTips()->IsShown());
+    }
+}
 } // namespace
