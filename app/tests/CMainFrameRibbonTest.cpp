@@ -1001,6 +1001,11 @@ TEST_F(CMainFrameRibbon, HomePanelsFoldInTheirOrderAsTheWindowNarrowsAndNoneAt12
         SCOPED_TRACE(width);
         const auto folds = HomeFolds(main, width);
         ASSERT_EQ(folds.size(), order.size());
+        // The tab row keeps "Style" inside the window, right of the quick-access tools.
+        const wxRect style = Ribbon()->GetStyleButton()->GetRect();
+        EXPECT_LE(style.GetRight(), Ribbon()->GetClientSize().x);
+        EXPECT_GT(style.x, Ribbon()->GetQuickAccessBar()->GetRect().GetRight());
+        EXPECT_TRUE(Ribbon()->GetStyleButton()->IsShownOnScreen());
         std::vector<wxString> foldedNow;
         for (const auto& [label, isFolded] : folds)
             if (isFolded)
