@@ -280,6 +280,27 @@ wxBitmap DrawPicture(int id, const wxString& label, int size)
             dc.SetBrush(wxBrush(ink));
             dc.DrawEllipticArc(at(1.5, 1.5).x, at(1.5, 1.5).y, int(13 * u), int(13 * u), 90, 270);
             break;
+        case LX_ID_COLOR_SCHEME_GALLERY: // a colour ramp, dark to hot to white
+        {
+            const wxColour stops[] = {{0, 0, 0}, {200, 30, 20}, {250, 200, 40}, {255, 255, 255}};
+            for (int x = 1; x < size - 1; ++x)
+            {
+                const double t = 3.0 * (x - 1) / std::max(size - 3, 1);
+                const int k = std::min(int(t), 2);
+                const double f = t - k;
+                const auto mix = [f](unsigned char a, unsigned char b) {
+                    return static_cast<unsigned char>(a + (b - a) * f);
+                };
+                dc.SetPen(wxPen(wxColour(mix(stops[k].Red(), stops[k + 1].Red()),
+                                         mix(stops[k].Green(), stops[k + 1].Green()),
+                                         mix(stops[k].Blue(), stops[k + 1].Blue()))));
+                dc.DrawLine(x, int(3 * u), x, int(13 * u));
+            }
+            dc.SetPen(wxPen(ink));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(wxRect(at(1, 3), at(15, 13)));
+            break;
+        }
         case LX_ID_LUT_PRESETS: // a grey ramp
             for (int x = 1; x < size - 1; ++x)
             {
@@ -642,6 +663,7 @@ void LxMainRibbon::_BuildHome()
     viewSizer->Add(viewTools, 0, wxALIGN_CENTER_VERTICAL);
     m_colorSchemes = CRibbonListButton::CreateColorSchemeGallery(view);
     m_controls[CRibbonListButton::kColorSchemeCommand] = m_colorSchemes;
+    m_colorSchemes->SetBitmap(CommandArt(LX_ID_COLOR_SCHEME_GALLERY, L"Color Scheme", kSmallArt), wxTOP);
     viewSizer->Add(m_colorSchemes, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     viewSizer->Add(AddButtons(view, {{LX_ID_LUT_PRESETS, L"LUT Presets", Kind::DropDown}}, true), 0, wxEXPAND);
     viewSizer->AddSpacer(6);

@@ -941,8 +941,10 @@ TEST_F(CMainFrameRibbon, CommandPicturesComeFromTheIconThemeWhereOneFits)
             EXPECT_TRUE(same(LxMainRibbon::GetCommandArt(id, L"x", size), icon)) << size;
         }
     }
-    // Drawn where no standard icon fits: layouts, measurement tools.
-    for (int id : {LxMainRibbon::ID_TILE_LAYOUTS, LxMainRibbon::ID_3D_LAYOUTS, LX_ID_MEASURE_DISTANCE,
+    // Drawn where no standard icon fits: layouts, colour schemes, measurement tools.
+    EXPECT_TRUE(Ribbon()->GetColorSchemeGallery()->GetBitmap().IsOk());
+    for (int id : {LxMainRibbon::ID_TILE_LAYOUTS, LxMainRibbon::ID_3D_LAYOUTS, LX_ID_COLOR_SCHEME_GALLERY,
+                   LX_ID_MEASURE_DISTANCE,
                    LX_ID_MEASURE_ANGLE, LX_ID_ARROW_ANN, LX_ID_ZOOM_RECT, LX_ID_PAN})
     {
         SCOPED_TRACE(id);
