@@ -92,10 +92,9 @@ void LxRibbonTabButton::_OnPaint(wxPaintEvent&)
     if (m_filled)
     {
         // The application button: the look's strong colour, white text.
-        wxColour fill = ArtColour(m_ribbon, wxRIBBON_ART_TAB_ACTIVE_BACKGROUND_COLOUR);
         wxColour primary, secondary, tertiary;
         m_ribbon->GetArtProvider()->GetColourScheme(&primary, &secondary, &tertiary);
-        fill = primary.ChangeLightness(m_hot || m_menuShown ? 55 : 45);
+        const wxColour fill = primary.ChangeLightness(m_hot || m_menuShown ? 55 : 45);
         dc.SetPen(wxPen(fill.ChangeLightness(80)));
         dc.SetBrush(wxBrush(fill));
         dc.DrawRoundedRectangle(wxRect(all).Deflate(1, 1), 3);
