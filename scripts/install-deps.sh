@@ -19,6 +19,7 @@ TEST_PKGS=(
   dcmtk libopenjp2-tools libgdcm-tools
   xvfb xauth fonts-dejavu-core fonts-liberation locales
   x11-utils # xwininfo: the process tests read the program's window tree
+  adwaita-icon-theme # the ribbon's command pictures are the desktop theme's icons (document-open, zoom-in, go-next, ...)
 )
 
 SUDO=""

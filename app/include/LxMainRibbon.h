@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <wx/ribbon/bar.h>
 #include <wx/ribbon/buttonbar.h>
@@ -8,6 +9,7 @@
 #include <wx/weakref.h>
 
 #include "LxCommandIds.h"
+#include "LxRibbonParts.h"
 
 class CMainFrame;
 class CLynmarDoc;
@@ -44,8 +46,9 @@ private:
     std::map<int, bool> m_ticked;
 };
 
-/// The main window's ribbon: the pages "Home" and "Tools" with their panels,
-/// a "Style" drop-down beside the tabs and the help button. Buttons only post
+/// The main window's ribbon: the application button "File" with its menu,
+/// the quick-access tools, the pages "Home" and "Tools" with their panels,
+/// a "Style" drop-down beside the tabs, the help button and the key tips. Buttons only post
 /// their ids (wxEVT_MENU) to the frame; what they do, when they are enabled
 /// and ticked comes from the document's command table through update-UI.
 /// The drop-downs "LUT Presets", "Style" and help show menus whose items
@@ -71,6 +74,21 @@ public:
     static constexpr int ID_LAYOUT_SWITCH = 57635;
     static constexpr int ID_STYLE = 170;
     static constexpr int ID_HELP_TOPICS = 57667;
+    /// The application button's menu and the document and file commands in it.
+    static constexpr int ID_APPLICATION_MENU = 148;
+    static constexpr int ID_FILE_NEW_FRAME = 57613;
+    static constexpr int ID_FILE_NEW = 57600;
+    static constexpr int ID_FILE_OPEN = 57601;
+    static constexpr int ID_FILE_CLOSE = 57602;
+    static constexpr int ID_FILE_SAVE = 57603;
+    static constexpr int ID_FILE_SAVE_AS = 57604;
+    static constexpr int ID_FILE_PRINT_SETUP = 57606;
+    static constexpr int ID_FILE_PRINT = 57607;
+    static constexpr int ID_FILE_PRINT_DIRECT = 57608;
+    static constexpr int ID_FILE_PRINT_PREVIEW = 57609;
+    /// The print menu's label and the recent-document list's title.
+    static constexpr int ID_PRINT_LABEL = 155;
+    static constexpr int ID_RECENT_DOCUMENTS = 160;
     /// A layout gallery's pictures: their size, and how many per row.
     static constexpr int kPictureSize = 64;
     static constexpr int kTileColumns = 5;
@@ -106,14 +124,24 @@ public:
     /// A check box of the ribbon; null for another id.
     wxCheckBox* GetCheckBox(int id) const;
     CRibbonListButton* GetColorSchemeGallery() const { return m_colorSchemes; }
-    /// The menu a drop-down shows: LX_ID_LUT_PRESETS, ID_STYLE or ID_HELP_TOPICS.
+    /// The menu a drop-down shows: LX_ID_LUT_PRESETS, ID_STYLE, ID_HELP_TOPICS or ID_APPLICATION_MENU.
     wxMenu* GetDropDownMenu(int id) const;
     /// The command a drop-down menu's item posts: menu items take ids below
     /// kLargestMenuItemId only, so larger commands go under ids of their own.
     int GetMenuCommand(int item) const;
     static constexpr int kLargestMenuItemId = 0x7fff;
     /// The "Style" button beside the tabs.
-    LxRibbonButtons* GetStyleButton() const { return m_style; }
+    LxRibbonTabButton* GetStyleButton() const { return m_style; }
+    /// The application button "File" at the left end of the tab row.
+    LxRibbonTabButton* GetApplicationButton() const { return m_application; }
+    LxQuickAccessBar* GetQuickAccessBar() const { return m_quickAccess; }
+    LxKeyTips* GetKeyTips() const { return m_keyTips.get(); }
+    /// The panel with the label on the page with the label; null when none.
+    LxRibbonPanel* FindPanel(const wxString& page, const wxString& panel) const;
+    /// The picture of a command: the desktop icon theme's where one fits, else drawn.
+    static wxBitmap GetCommandArt(int id, const wxString& label, int size);
+    /// The icon theme's name for a command's picture; empty where the ribbon draws its own.
+    static wxString GetThemeIconName(int id);
 
     /// Drops a layout gallery down below its button; its pictures chosen by a
     /// click. The open drop-down, null while none is.
@@ -124,7 +152,17 @@ public:
     /// Picture k of the open drop-down's gallery, as a click chooses it.
     void ChoosePicture(int gallery, int picture);
 
+protected:
+    /// As wide as the tab row needs: the pages fold their panels to the width they get.
+    wxSize DoGetBestSize() const override;
+
 private:
+    void _BuildApplicationButton();
+    void _BuildQuickAccess();
+    /// Enables the application menu's items as their commands are.
+    void _UpdateApplicationMenu();
+    void _OpenFiles();
+    std::vector<LxKeyTips::Tip> _CollectKeyTips();
     void _BuildHome();
     void _BuildTools();
     void _BuildNavigationPanel(wxRibbonPage* page, const wxString& label, const int* ids, int slider, int sync,
@@ -140,7 +178,8 @@ private:
     void _ChooseLayout(int gallery, int picture);
     void _OnLayoutGallery(wxCommandEvent& event);
     void _ShowHelpTopics();
-    void _PlaceStyleButton();
+    /// Places the application button, the quick-access tools and "Style" in the tab row.
+    void _PlaceTabRow();
     void _OnClicked(wxRibbonButtonBarEvent& event);
     void _OnDropDown(wxRibbonButtonBarEvent& event);
     /// A tool bar's tool or a check box: its command.
@@ -150,7 +189,10 @@ private:
 
     CMainFrame* m_frame;
     CRibbonListButton* m_colorSchemes = nullptr;
-    LxRibbonButtons* m_style = nullptr;
+    LxRibbonTabButton* m_style = nullptr;
+    LxRibbonTabButton* m_application = nullptr;
+    LxQuickAccessBar* m_quickAccess = nullptr;
+    std::unique_ptr<LxKeyTips> m_keyTips;
     std::map<int, wxWindow*> m_controls;
     std::map<int, std::unique_ptr<wxMenu>> m_menus;
     std::map<int, int> m_menuCommands;

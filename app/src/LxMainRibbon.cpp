@@ -4,7 +4,9 @@
 #include <iterator>
 #include <vector>
 
+#include <wx/artprov.h>
 #include <wx/checkbox.h>
+#include <wx/filedlg.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
@@ -27,6 +29,7 @@
 #include "LxImageHandler.h"
 #include "LxLog.h"
 #include "LxRenderView.h"
+#include "LxRibbonParts.h"
 #include "LxSliceView.h"
 #include "LxStatusBar.h"
 #include "LxVisualLook.h"
@@ -77,9 +80,9 @@ constexpr Preset kPresets[] = {
     {32795, L"US - Low Contrast"},
 };
 
-/// Button art: a rounded square in a colour of the command with the
-/// label's first letter, transparent around it.
-wxBitmap DrawArt(int id, const wxString& label, int size)
+/// A picture for a command no standard icon fits: a rounded square in a
+/// colour of the command with the label's first letter, transparent around it.
+wxBitmap DrawLetterArt(int id, const wxString& label, int size)
 {
     const wxColour mask(255, 0, 255);
     wxBitmap bitmap(size, size, 24);
@@ -134,6 +137,243 @@ wxBitmap DrawLayout(int layout)
     return bitmap;
 }
 
+/// The desktop icon theme's name for a command's picture; null where no standard icon fits.
+const wchar_t* ThemeIconName(int id)
+{
+    switch (id)
+    {
+    case LX_ID_OPEN_FILE:
+    case LxMainRibbon::ID_FILE_OPEN:
+        return L"document-open";
+    case LX_ID_OPEN_DIRECTORY:
+        return L"folder-open";
+    case LX_ID_OPEN_SERIES:
+        return L"folder-pictures";
+    case LX_ID_CLOSE_PROJECT:
+    case LxMainRibbon::ID_FILE_CLOSE:
+        return L"window-close";
+    case LX_ID_APP_EXIT:
+        return L"application-exit";
+    case LxMainRibbon::ID_FILE_NEW_FRAME:
+        return L"window-new";
+    case LxMainRibbon::ID_FILE_NEW:
+        return L"document-new";
+    case LxMainRibbon::ID_FILE_SAVE:
+    case LX_ID_EXPORT_VIEW:
+        return L"document-save";
+    case LxMainRibbon::ID_FILE_SAVE_AS:
+    case LX_ID_EXPORT_ALL:
+        return L"document-save-as";
+    case LxMainRibbon::ID_FILE_PRINT:
+    case LxMainRibbon::ID_FILE_PRINT_DIRECT:
+        return L"document-print";
+    case LxMainRibbon::ID_FILE_PRINT_PREVIEW:
+        return L"document-print-preview";
+    case LxMainRibbon::ID_FILE_PRINT_SETUP:
+        return L"document-page-setup";
+    case LX_ID_FIT_TO_WINDOW:
+        return L"zoom-fit-best";
+    case LX_ID_ZOOM_IN:
+        return L"zoom-in";
+    case LX_ID_ZOOM_OUT:
+        return L"zoom-out";
+    case LX_ID_FIRST_SLICE:
+    case LX_ID_FIRST_TIME:
+        return L"go-first";
+    case LX_ID_PREV_SLICE:
+    case LX_ID_PREV_TIME:
+        return L"go-previous";
+    case LX_ID_NEXT_SLICE:
+    case LX_ID_NEXT_TIME:
+        return L"go-next";
+    case LX_ID_LAST_SLICE:
+    case LX_ID_LAST_TIME:
+        return L"go-last";
+    case LX_ID_ROTATE_CW:
+        return L"object-rotate-right";
+    case LX_ID_ROTATE_CCW:
+        return L"object-rotate-left";
+    case LX_ID_FLIP_HORIZONTAL:
+        return L"object-flip-horizontal";
+    case LX_ID_FLIP_VERTICAL:
+        return L"object-flip-vertical";
+    case LX_ID_COPY_TO_CLIPBOARD:
+        return L"edit-copy";
+    case LX_ID_TEXT_ANN:
+        return L"insert-text";
+    case LX_ID_DEL_ANN:
+        return L"edit-delete";
+    case LX_ID_CLEAR_ANN:
+        return L"edit-clear";
+    case LX_ID_CLEAR_ALL_ANN:
+        return L"edit-clear-all";
+    case LX_ID_OPTIONS:
+        return L"preferences-system";
+    case LxMainRibbon::ID_STYLE:
+        return L"preferences-desktop-theme";
+    case LX_ID_APP_ABOUT:
+        return L"help-about";
+    case LxMainRibbon::ID_HELP_TOPICS:
+        return L"help-browser";
+    case LX_ID_VIEW_INFORMATION:
+        return L"dialog-information";
+    case LX_ID_VIEW_OUTPUT:
+        return L"utilities-terminal";
+    case LX_ID_VIEW_PATIENT_INDEX:
+        return L"x-office-address-book";
+    case LX_ID_VIEW_IMAGE_SETS:
+        return L"image-x-generic";
+    default:
+        return nullptr;
+    }
+}
+
+/// Pictures drawn where no standard icon fits, flat as the theme's: dark
+/// strokes and one accent colour on a transparent ground.
+wxBitmap DrawPicture(int id, const wxString& label, int size)
+{
+    if (id == LxMainRibbon::ID_TILE_LAYOUTS || id == LxMainRibbon::ID_3D_LAYOUTS)
+    {
+        constexpr int kTwoByTwo = 4;
+        constexpr int kThreePlanes = 12;
+        const int layout = id == LxMainRibbon::ID_TILE_LAYOUTS ? kTwoByTwo : kThreePlanes;
+        const wxImage picture = DrawLayout(layout).ConvertToImage();
+        return wxBitmap(picture.Scale(size, size, wxIMAGE_QUALITY_HIGH));
+    }
+    const wxColour mask(255, 0, 255);
+    const wxColour ink(60, 60, 60);
+    const wxColour accent(52, 101, 164);
+    wxBitmap bitmap(size, size, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(mask));
+        dc.Clear();
+        const double u = size / 16.0;
+        const auto at = [u](double x, double y) { return wxPoint(int(x * u + 0.5), int(y * u + 0.5)); };
+        const int pen = std::max(1, int(1.5 * u));
+        dc.SetPen(wxPen(ink, pen));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        switch (id)
+        {
+        case LX_ID_ZOOM_RECT: // a dashed frame with a lens in it
+            dc.SetPen(wxPen(accent, pen, wxPENSTYLE_SHORT_DASH));
+            dc.DrawRectangle(wxRect(at(1, 1), at(15, 12)));
+            dc.SetPen(wxPen(ink, pen));
+            dc.DrawCircle(at(7, 7), int(3 * u));
+            dc.DrawLine(at(9, 9), at(14, 14));
+            break;
+        case LX_ID_PAN: // four arrows out from the centre
+            dc.DrawLine(at(8, 1), at(8, 15));
+            dc.DrawLine(at(1, 8), at(15, 8));
+            for (const auto& [tip, left, right] : {std::tuple{at(8, 1), at(5, 4), at(11, 4)},
+                                                   std::tuple{at(8, 15), at(5, 12), at(11, 12)},
+                                                   std::tuple{at(1, 8), at(4, 5), at(4, 11)},
+                                                   std::tuple{at(15, 8), at(12, 5), at(12, 11)}})
+            {
+                dc.DrawLine(tip, left);
+                dc.DrawLine(tip, right);
+            }
+            break;
+        case LX_ID_WINDOW_LEVEL: // a disc half dark, half light
+            dc.SetBrush(wxBrush(*wxWHITE));
+            dc.DrawCircle(at(8, 8), int(6.5 * u));
+            dc.SetBrush(wxBrush(ink));
+            dc.DrawEllipticArc(at(1.5, 1.5).x, at(1.5, 1.5).y, int(13 * u), int(13 * u), 90, 270);
+            break;
+        case LX_ID_COLOR_SCHEME_GALLERY: // a colour ramp, dark to hot to white
+        {
+            const wxColour stops[] = {{0, 0, 0}, {200, 30, 20}, {250, 200, 40}, {255, 255, 255}};
+            for (int x = 1; x < size - 1; ++x)
+            {
+                const double t = 3.0 * (x - 1) / std::max(size - 3, 1);
+                const int k = std::min(int(t), 2);
+                const double f = t - k;
+                const auto mix = [f](unsigned char a, unsigned char b) {
+                    return static_cast<unsigned char>(a + (b - a) * f);
+                };
+                dc.SetPen(wxPen(wxColour(mix(stops[k].Red(), stops[k + 1].Red()),
+                                         mix(stops[k].Green(), stops[k + 1].Green()),
+                                         mix(stops[k].Blue(), stops[k + 1].Blue()))));
+                dc.DrawLine(x, int(3 * u), x, int(13 * u));
+            }
+            dc.SetPen(wxPen(ink));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(wxRect(at(1, 3), at(15, 13)));
+            break;
+        }
+        case LX_ID_LUT_PRESETS: // a grey ramp
+            for (int x = 1; x < size - 1; ++x)
+            {
+                const unsigned char grey = static_cast<unsigned char>(255 * (x - 1) / std::max(size - 3, 1));
+                dc.SetPen(wxPen(wxColour(grey, grey, grey)));
+                dc.DrawLine(x, int(3 * u), x, int(13 * u));
+            }
+            dc.SetPen(wxPen(ink));
+            dc.DrawRectangle(wxRect(at(1, 3), at(15, 13)));
+            break;
+        case LX_ID_MEASURE_DISTANCE: // a line with end marks
+            dc.SetPen(wxPen(accent, pen));
+            dc.DrawLine(at(2, 13), at(14, 3));
+            dc.SetPen(wxPen(ink, pen));
+            dc.DrawLine(at(0.5, 11), at(3.5, 15));
+            dc.DrawLine(at(12.5, 1), at(15.5, 5));
+            break;
+        case LX_ID_MEASURE_ANGLE: // two arms and their arc
+            dc.DrawLine(at(2, 14), at(15, 14));
+            dc.DrawLine(at(2, 14), at(10, 2));
+            dc.SetPen(wxPen(accent, pen));
+            dc.DrawArc(at(9, 14), at(6, 8.5), at(2, 14));
+            break;
+        case LX_ID_ARROW_ANN: // an arrow
+            dc.SetPen(wxPen(accent, pen));
+            dc.DrawLine(at(2, 14), at(14, 2));
+            dc.DrawLine(at(14, 2), at(8, 3));
+            dc.DrawLine(at(14, 2), at(13, 8));
+            break;
+        case LX_ID_MODIFY_ANN: // a handle on a line
+            dc.DrawLine(at(2, 14), at(14, 2));
+            dc.SetBrush(wxBrush(accent));
+            dc.SetPen(wxPen(accent));
+            dc.DrawRectangle(wxRect(at(6, 6), at(10, 10)));
+            break;
+        case LX_ID_VIEW_HISTOGRAM: // bars
+        {
+            dc.SetBrush(wxBrush(accent));
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            const double heights[] = {4, 9, 13, 7, 3};
+            for (int k = 0; k < 5; ++k)
+                dc.DrawRectangle(wxRect(at(1 + 3 * k, 15 - heights[k]), at(3.5 + 3 * k, 15)));
+            break;
+        }
+        case LX_ID_VIEW_STATUS_BAR: // a window with its bottom line
+            dc.DrawRectangle(wxRect(at(1, 2), at(15, 14)));
+            dc.SetBrush(wxBrush(accent));
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.DrawRectangle(wxRect(at(2, 11), at(14, 13)));
+            break;
+        default:
+            dc.SelectObject(wxNullBitmap);
+            return DrawLetterArt(id, label, size);
+        }
+    }
+    bitmap.SetMask(new wxMask(bitmap, mask));
+    return bitmap;
+}
+
+/// A command's picture: the icon theme's where one fits, else drawn.
+wxBitmap CommandArt(int id, const wxString& label, int size)
+{
+    if (const wchar_t* name = ThemeIconName(id))
+    {
+        const wxBitmap icon = wxArtProvider::GetBitmap(name, wxART_TOOLBAR, wxSize(size, size));
+        if (icon.IsOk() && icon.GetWidth() == size && icon.GetHeight() == size)
+            return icon;
+        if (icon.IsOk())
+            return wxBitmap(icon.ConvertToImage().Scale(size, size, wxIMAGE_QUALITY_HIGH));
+    }
+    return DrawPicture(id, label, size);
+}
+
 std::vector<int> GalleryLayouts(int gallery)
 {
     std::vector<int> layouts;
@@ -145,6 +385,22 @@ std::vector<int> GalleryLayouts(int gallery)
         layouts.push_back(layout);
     }
 }
+
+/// The standard file dialog for one existing file.
+class LxOpenFileDialog : public wxFileDialog
+{
+public:
+    explicit LxOpenFileDialog(wxWindow* parent)
+        : wxFileDialog(parent, L"Open", wxString(), wxString(), L"All Files (*.*)|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST)
+    {
+    }
+    /// GTK's chooser reports a path given to it only once it has read the path's folder.
+    wxString GetChosenPath() const
+    {
+        const wxString path = GetPath();
+        return path.empty() ? m_path : path;
+    }
+};
 
 /// A layout gallery dropped down: its pictures in rows, the one under the
 /// pointer framed; a click chooses it.
@@ -205,8 +461,8 @@ LxRibbonButtons* AddButtons(wxWindow* parent, std::initializer_list<Item> items,
     for (const Item& item : items)
     {
         const wxString label = item.label;
-        const wxBitmap large = DrawArt(item.id, label, kLargeArt);
-        const wxBitmap little = DrawArt(item.id, label, kSmallArt);
+        const wxBitmap large = CommandArt(item.id, label, kLargeArt);
+        const wxBitmap little = CommandArt(item.id, label, kSmallArt);
         const wxRibbonButtonKind kind = item.kind == Kind::Toggle     ? wxRIBBON_BUTTON_TOGGLE
                                         : item.kind == Kind::DropDown ? wxRIBBON_BUTTON_DROPDOWN
                                                                       : wxRIBBON_BUTTON_NORMAL;
@@ -220,17 +476,30 @@ wxRibbonToolBar* AddTools(wxWindow* parent, std::initializer_list<Item> items, i
 {
     auto* tools = new wxRibbonToolBar(parent, wxID_ANY);
     for (const Item& item : items)
-        tools->AddTool(item.id, DrawArt(item.id, item.label, kSmallArt), item.label,
+    {
+        tools->AddTool(item.id, CommandArt(item.id, item.label, kSmallArt), item.label,
                        item.kind == Kind::Toggle ? wxRIBBON_BUTTON_TOGGLE : wxRIBBON_BUTTON_NORMAL);
+    }
     tools->SetRows(rows, rows);
     return tools;
 }
 
 wxRibbonPanel* AddPanel(wxRibbonPage* page, const wxString& label, int id)
 {
-    return new wxRibbonPanel(page, wxID_ANY, label, DrawArt(id, label, kSmallArt), wxDefaultPosition,
-                             wxDefaultSize, wxRIBBON_PANEL_DEFAULT_STYLE);
+    return new LxRibbonPanel(page, label, CommandArt(id, label, kSmallArt));
 }
+
+/// The commands of the application menu that nothing handles: shown, never enabled.
+constexpr int kUnhandledCommands[] = {LxMainRibbon::ID_FILE_NEW_FRAME,   LxMainRibbon::ID_FILE_SAVE,
+                                      LxMainRibbon::ID_FILE_SAVE_AS,     LxMainRibbon::ID_FILE_CLOSE,
+                                      LxMainRibbon::ID_FILE_PRINT,       LxMainRibbon::ID_FILE_PRINT_DIRECT,
+                                      LxMainRibbon::ID_FILE_PRINT_PREVIEW, LxMainRibbon::ID_FILE_PRINT_SETUP};
+
+/// The quick-access commands.
+constexpr int kQuickAccess[] = {LX_ID_ZOOM_RECT, LX_ID_PAN, LX_ID_FIT_TO_WINDOW, LX_ID_ZOOM_IN, LX_ID_ZOOM_OUT};
+
+/// The key tips of the navigation controls, in the panels' order.
+constexpr wxChar kNavigationKeys[] = {L'Q', L'M', L'W', L'X', L'V'};
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -278,6 +547,8 @@ LxMainRibbon::LxMainRibbon(CMainFrame* frame)
     _BuildHome();
     _BuildTools();
     Realize();
+    _BuildApplicationButton();
+    _BuildQuickAccess();
     _BuildStyleButton();
     Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, &LxMainRibbon::_OnClicked, this);
     Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &LxMainRibbon::_OnDropDown, this);
@@ -285,10 +556,11 @@ LxMainRibbon::LxMainRibbon(CMainFrame* frame)
     Bind(wxEVT_RIBBONBAR_HELP_CLICK, [this](wxRibbonBarEvent&) { PopupMenu(GetDropDownMenu(ID_HELP_TOPICS)); });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
-        _PlaceStyleButton();
+        _PlaceTabRow();
     });
     _RegisterCommands();
     ApplyLook(LxGetApplicationLook());
+    m_keyTips = std::make_unique<LxKeyTips>(frame, [this] { return _CollectKeyTips(); });
 }
 
 LxMainRibbon::~LxMainRibbon()
@@ -316,6 +588,37 @@ void LxMainRibbon::_BuildMenus()
     styles->AppendRadioItem(147, L"&Aqua Style");
     m_menus[ID_STYLE] = std::move(styles);
 
+    // The application menu; the recent-document list stays empty, as the program keeps none.
+    auto application = std::make_unique<wxMenu>();
+    const auto add = [this](wxMenu& menu, int command, const wxString& label) {
+        auto* item = new wxMenuItem(&menu, _MenuItemId(command), label);
+        item->SetBitmap(CommandArt(command, label, kSmallArt));
+        menu.Append(item);
+    };
+    add(*application, ID_FILE_NEW_FRAME, L"New &Frame");
+    add(*application, ID_FILE_NEW, L"&New\tCtrl+N");
+    add(*application, ID_FILE_OPEN, L"&Open...");
+    add(*application, LX_ID_OPEN_DIRECTORY, L"Open &Directory");
+    add(*application, ID_FILE_SAVE, L"&Save");
+    add(*application, ID_FILE_SAVE_AS, L"Save &As...");
+    auto* print = new wxMenu;
+    print->Append(ID_PRINT_LABEL, L"Preview and print the document")->Enable(false);
+    print->AppendSeparator();
+    add(*print, ID_FILE_PRINT_DIRECT, L"&Quick Print");
+    add(*print, ID_FILE_PRINT_PREVIEW, L"Print Pre&view");
+    add(*print, ID_FILE_PRINT_SETUP, L"Print Set&up");
+    auto* printItem = new wxMenuItem(application.get(), wxID_ANY, L"&Print", wxString(), wxITEM_NORMAL, print);
+    printItem->SetBitmap(CommandArt(ID_FILE_PRINT, L"Print", kSmallArt));
+    application->Append(printItem);
+    m_menuCommands[printItem->GetId()] = ID_FILE_PRINT;
+    application->AppendSeparator();
+    add(*application, ID_FILE_CLOSE, L"&Close");
+    application->AppendSeparator();
+    application->Append(ID_RECENT_DOCUMENTS, L"Recent Documents")->Enable(false);
+    application->AppendSeparator();
+    add(*application, LX_ID_APP_EXIT, L"E&xit");
+    m_menus[ID_APPLICATION_MENU] = std::move(application);
+
     auto help = std::make_unique<wxMenu>();
     help->Append(_MenuItemId(ID_HELP_TOPICS), L"&Help Topics");
     help->Append(_MenuItemId(LX_ID_APP_ABOUT), L"&About Velmora DICOM Viewer...");
@@ -340,28 +643,27 @@ int LxMainRibbon::GetMenuCommand(int item) const
 
 void LxMainRibbon::_BuildHome()
 {
-    auto* home = new wxRibbonPage(this, wxID_ANY, L"Home");
+    auto* home = new LxRibbonPage(this, L"Home");
+    home->SetFoldOrder({L"Time Frame Navigation", L"Window", L"Layout", L"View", L"File", L"Slice Navigation"});
 
     AddButtons(AddPanel(home, L"File", LX_ID_OPEN_FILE), {{LX_ID_OPEN_FILE, L"Open File"},
                                                           {LX_ID_OPEN_DIRECTORY, L"Open Directory"},
                                                           {LX_ID_OPEN_SERIES, L"Open Series"},
-                                                          {LX_ID_CLOSE_PROJECT, L"Close"},
-                                                          {LX_ID_APP_EXIT, L"Exit"}});
+                                                          {LX_ID_CLOSE_PROJECT, L"Close"}},
+               true);
 
     wxRibbonPanel* view = AddPanel(home, L"View", LX_ID_ZOOM_RECT);
     auto* viewSizer = new wxBoxSizer(wxHORIZONTAL);
-    constexpr int kViewToolRows = 3;
-    viewSizer->Add(AddTools(view,
-                            {{LX_ID_ZOOM_RECT, L"Zoom Window"},
-                             {LX_ID_PAN, L"Pan"},
-                             {LX_ID_FIT_TO_WINDOW, L"Fit to Window"},
-                             {LX_ID_ZOOM_IN, L"Zoom In"},
-                             {LX_ID_ZOOM_OUT, L"Zoom Out"},
-                             {LX_ID_WINDOW_LEVEL, L"Window level", Kind::Toggle}},
-                            kViewToolRows),
-                   0, wxALIGN_CENTER_VERTICAL);
+    // Three rows of two tools: a tool bar's group never splits over rows.
+    auto* viewTools = new wxBoxSizer(wxVERTICAL);
+    viewTools->Add(AddTools(view, {{LX_ID_ZOOM_RECT, L"Zoom Window"}, {LX_ID_PAN, L"Pan"}}, 1));
+    viewTools->Add(AddTools(view, {{LX_ID_FIT_TO_WINDOW, L"Fit to Window"}, {LX_ID_ZOOM_IN, L"Zoom In"}}, 1));
+    viewTools->Add(
+        AddTools(view, {{LX_ID_ZOOM_OUT, L"Zoom Out"}, {LX_ID_WINDOW_LEVEL, L"Window level", Kind::Toggle}}, 1));
+    viewSizer->Add(viewTools, 0, wxALIGN_CENTER_VERTICAL);
     m_colorSchemes = CRibbonListButton::CreateColorSchemeGallery(view);
     m_controls[CRibbonListButton::kColorSchemeCommand] = m_colorSchemes;
+    m_colorSchemes->SetBitmap(CommandArt(LX_ID_COLOR_SCHEME_GALLERY, L"Color Scheme", kSmallArt), wxTOP);
     viewSizer->Add(m_colorSchemes, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     viewSizer->Add(AddButtons(view, {{LX_ID_LUT_PRESETS, L"LUT Presets", Kind::DropDown}}, true), 0, wxEXPAND);
     viewSizer->AddSpacer(6);
@@ -421,7 +723,8 @@ wxCheckBox* LxMainRibbon::_AddCheckBox(wxWindow* parent, int id, const wxString&
 
 void LxMainRibbon::_BuildTools()
 {
-    auto* tools = new wxRibbonPage(this, wxID_ANY, L"Tools");
+    auto* tools = new LxRibbonPage(this, L"Tools");
+    tools->SetFoldOrder({L"Options", L"Export", L"Transformations", L"Measurement and Annotations"});
     AddButtons(AddPanel(tools, L"Export", LX_ID_EXPORT_VIEW), {{LX_ID_EXPORT_VIEW, L"Current View"},
                                                                {LX_ID_COPY_TO_CLIPBOARD, L"Copy to Clipboard"},
                                                                {LX_ID_EXPORT_ALL, L"All Frames"}});
@@ -444,25 +747,172 @@ void LxMainRibbon::_BuildTools()
 
 void LxMainRibbon::_BuildStyleButton()
 {
-    m_style = new LxRibbonButtons(this, wxID_ANY);
-    m_style->AddButton(ID_STYLE, L"Style", DrawArt(ID_STYLE, L"Style", kLargeArt),
-                       DrawArt(ID_STYLE, L"Style", kSmallArt), wxNullBitmap, wxNullBitmap, wxRIBBON_BUTTON_DROPDOWN,
-                       L"Modify Visual Style\nChoose one of the Office 2007 themes");
-    m_style->SetButtonMaxSizeClass(ID_STYLE, wxRIBBON_BUTTONBAR_BUTTON_MEDIUM);
-    m_style->SetArtProvider(GetArtProvider());
-    m_style->Realize();
-    _PlaceStyleButton();
+    m_style = new LxRibbonTabButton(this, ID_STYLE, L"Style", GetDropDownMenu(ID_STYLE), false);
+    m_style->SetToolTip(L"Modify Visual Style\nChoose one of the Office 2007 themes");
+    m_style->SetBeforeShow([this] {
+        for (wxMenuItem* item : GetDropDownMenu(ID_STYLE)->GetMenuItems())
+            item->Check(item->GetId() == m_look);
+    });
+    _PlaceTabRow();
 }
 
-void LxMainRibbon::_PlaceStyleButton()
+void LxMainRibbon::_BuildApplicationButton()
 {
-    if (m_style == nullptr)
+    m_application =
+        new LxRibbonTabButton(this, ID_APPLICATION_MENU, L"File", GetDropDownMenu(ID_APPLICATION_MENU), true);
+    m_application->SetBeforeShow([this] { _UpdateApplicationMenu(); });
+}
+
+void LxMainRibbon::_BuildQuickAccess()
+{
+    std::vector<LxQuickAccessBar::Tool> tools;
+    for (int id : kQuickAccess)
+    {
+        wxString label;
+        if (const wxRibbonToolBar* bar = FindTools(id))
+            label = bar->GetToolHelpString(id);
+        tools.push_back({id, label, CommandArt(id, label, kSmallArt)});
+    }
+    m_quickAccess = new LxQuickAccessBar(this, std::move(tools), [this](int id) { _Post(id); });
+}
+
+void LxMainRibbon::_UpdateApplicationMenu()
+{
+    std::vector<wxMenu*> menus{GetDropDownMenu(ID_APPLICATION_MENU)};
+    while (!menus.empty())
+    {
+        wxMenu* menu = menus.back();
+        menus.pop_back();
+        for (wxMenuItem* item : menu->GetMenuItems())
+        {
+            if (item->IsSeparator() || item->GetId() == ID_RECENT_DOCUMENTS || item->GetId() == ID_PRINT_LABEL)
+                continue;
+            const int command = GetMenuCommand(item->GetId());
+            if (item->IsSubMenu())
+                menus.push_back(item->GetSubMenu());
+            if (std::find(std::begin(kUnhandledCommands), std::end(kUnhandledCommands), command) !=
+                std::end(kUnhandledCommands))
+            {
+                item->Enable(false);
+                continue;
+            }
+            wxUpdateUIEvent probe(command);
+            probe.SetEventObject(m_frame);
+            m_frame->GetEventHandler()->ProcessEvent(probe);
+            item->Enable(!probe.GetSetEnabled() || probe.GetEnabled());
+        }
+    }
+}
+
+void LxMainRibbon::_PlaceTabRow()
+{
+    if (m_style == nullptr || m_application == nullptr || m_quickAccess == nullptr)
         return;
-    // Beside the tabs, left of the help button (or of where it goes before the first layout).
     const int tabs = std::max(m_tab_height, 1);
-    const wxSize size = m_style->GetBestSize();
-    const int right = m_help_button_rect.IsEmpty() ? GetClientSize().x - 2 * tabs : m_help_button_rect.x;
-    m_style->SetSize(std::max(right - size.x - 2, 0), 0, size.x, std::min(size.y, tabs));
+    constexpr int kGap = 4;
+    const wxSize application = m_application->GetBestSize();
+    m_application->SetSize(kGap, 0, application.x, tabs);
+    const wxSize quick = m_quickAccess->GetBestSize();
+    const int quickLeft = kGap + application.x + kGap;
+    m_quickAccess->SetSize(quickLeft, 0, quick.x, tabs);
+    // Beside the tabs, left of the help button.
+    const wxSize style = m_style->GetBestSize();
+    const wxRect help = GetArtProvider()->GetRibbonHelpButtonArea(GetSize());
+    const int right = (help.IsEmpty() ? GetClientSize().x : help.x) - kGap;
+    m_style->SetSize(std::max(right - style.x, 0), 0, style.x, tabs);
+    const int left = quickLeft + quick.x + kGap;
+    const int rightMargin = GetClientSize().x - m_style->GetPosition().x + kGap;
+    if (left != m_tab_margin_left || rightMargin != m_tab_margin_right)
+    {
+        SetTabCtrlMargins(left, rightMargin);
+        Refresh();
+    }
+}
+
+wxSize LxMainRibbon::DoGetBestSize() const
+{
+    wxSize best = wxRibbonBar::DoGetBestSize();
+    int row = m_tab_margin_left + m_tab_margin_right + m_tabs_total_width_minimum;
+    best.x = std::min(best.x, row);
+    return best;
+}
+
+LxRibbonPanel* LxMainRibbon::FindPanel(const wxString& page, const wxString& panel) const
+{
+    for (std::size_t k = 0; k < m_pages.GetCount(); ++k)
+    {
+        if (m_pages.Item(k).page->GetLabel() != page)
+            continue;
+        for (wxWindow* child : m_pages.Item(k).page->GetChildren())
+            if (auto* found = dynamic_cast<LxRibbonPanel*>(child); found != nullptr && found->GetLabel() == panel)
+                return found;
+    }
+    return nullptr;
+}
+
+wxBitmap LxMainRibbon::GetCommandArt(int id, const wxString& label, int size)
+{
+    return CommandArt(id, label, size);
+}
+
+wxString LxMainRibbon::GetThemeIconName(int id)
+{
+    const wchar_t* name = ThemeIconName(id);
+    return name != nullptr ? wxString(name) : wxString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key tips
+
+std::vector<LxKeyTips::Tip> LxMainRibbon::_CollectKeyTips()
+{
+    std::vector<LxKeyTips::Tip> tips;
+    tips.push_back({L"F", m_application, wxRect(m_application->GetClientSize()),
+                    [this] { CallAfter([this] { m_application->ShowMenu(); }); }});
+    for (std::size_t k = 0; k < m_pages.GetCount(); ++k)
+    {
+        const wxString label = m_pages.Item(k).page->GetLabel();
+        tips.push_back({label.Left(1).Upper(), this, m_pages.Item(k).rect, [this, k] {
+                            SetActivePage(k);
+                            m_keyTips->Show();
+                        }});
+    }
+    tips.push_back({L"A", this, GetArtProvider()->GetRibbonHelpButtonArea(GetSize()),
+                    [this] { CallAfter([this] { PopupMenu(GetDropDownMenu(ID_HELP_TOPICS)); }); }});
+
+    const wxRibbonPage* page = GetPage(GetActivePage());
+    std::vector<LxKeyTips::Tip> navigation;
+    for (const int* ids : {kSliceIds, kTimeIds})
+        for (std::size_t k = 0; k < std::size(kSliceIds); ++k)
+        {
+            const int id = ids[k];
+            const wxString keys(kNavigationKeys[k]);
+            if (wxTextCtrl* box = GetNumberBox(id))
+            {
+                if (wxGetTopLevelParent(box) == m_frame && box->GetGrandParent() == page)
+                    navigation.push_back({keys, box, wxRect(box->GetClientSize()), [box] {
+                                              box->SetFocus();
+                                              box->SelectAll();
+                                          }});
+            }
+            else if (wxRibbonToolBar* tools = FindTools(id); tools != nullptr && tools->GetGrandParent() == page)
+                navigation.push_back({keys, tools, tools->GetToolRect(id), [this, id] { _Post(id); }});
+        }
+    // A letter two controls share takes the number of its panel after it.
+    for (LxKeyTips::Tip& tip : navigation)
+    {
+        const auto count =
+            std::count_if(navigation.begin(), navigation.end(),
+                          [&tip](const LxKeyTips::Tip& other) { return other.keys.Left(1) == tip.keys.Left(1); });
+        if (count > 1)
+        {
+            const bool time = tip.window->GetParent() != nullptr &&
+                              tip.window->GetParent()->GetLabel() == L"Time Frame Navigation";
+            tip.keys += time ? L"2" : L"1";
+        }
+    }
+    tips.insert(tips.end(), navigation.begin(), navigation.end());
+    return tips;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -557,6 +1007,7 @@ void LxMainRibbon::_RegisterCommands()
         _ChooseLayout(ID_TILE_LAYOUTS, m_frame->GetLayout() == 1 ? kAutomaticGridPicture : 0);
     });
     commands.Add(ID_HELP_TOPICS, [this](wxCommandEvent&) { _ShowHelpTopics(); });
+    commands.Add(ID_FILE_OPEN, [this](wxCommandEvent&) { _OpenFiles(); });
 
     // The gallery's row k is colour scheme command k, with its enabling.
     if (!commands.Has(CRibbonListButton::kColorSchemeCommand))
@@ -593,7 +1044,21 @@ void LxMainRibbon::_ChooseLayout(int gallery, int picture)
     {
         m_frame->SetActivePane(pane);
         m_frame->UpdatePaneState(pane);
+        // The pane that held the keyboard is gone with the old layout; keys must still reach the frame.
+        const wxWindow* focus = wxWindow::FindFocus();
+        if (focus == nullptr || focus == m_frame || wxGetTopLevelParent(const_cast<wxWindow*>(focus)) != m_frame)
+            pane->SetFocus();
     }
+}
+
+void LxMainRibbon::_OpenFiles()
+{
+    CLynmarDoc* document = _Document();
+    if (document == nullptr)
+        return;
+    LxOpenFileDialog dialog(m_frame);
+    if (dialog.ShowModal() == wxID_OK && !dialog.GetChosenPath().empty())
+        document->OpenFile(dialog.GetChosenPath());
 }
 
 void LxMainRibbon::_ShowHelpTopics()
@@ -672,8 +1137,6 @@ void LxMainRibbon::ChoosePicture(int gallery, int picture)
 
 LxRibbonButtons* LxMainRibbon::FindButtons(int id) const
 {
-    if (m_style != nullptr && m_style->GetItemById(id) != nullptr)
-        return m_style;
     std::vector<const wxWindow*> pending{this};
     while (!pending.empty())
     {

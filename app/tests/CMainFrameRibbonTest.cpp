@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <wx/artprov.h>
 #include <wx/checkbox.h>
+#include <wx/dcmemory.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/popupwin.h>
 #include <wx/ribbon/art.h>
@@ -36,6 +41,7 @@
 #include "LxTestDialogs.h"
 #include "LxTestFiles.h"
 #include "LxTestPixels.h"
+#include "LxTestPopupMenu.h"
 #include "LxTestProgress.h"
 #include "LxTestSeries.h"
 #include "LxTestWait.h"
@@ -162,6 +168,22 @@ protected:
     }
 };
 
+/// What the user's choice of the application menu's item for the command sends.
+void ChooseApplicationMenuItem(int command)
+{
+    LxMainRibbon* ribbon = dynamic_cast<::CMainFrame*>(wxTheApp->GetTopWindow())->GetRibbon();
+    LxRibbonTabButton* button = ribbon->GetApplicationButton();
+    for (const wxMenuItem* item : button->GetMenu()->GetMenuItems())
+        if (ribbon->GetMenuCommand(item->GetId()) == command)
+        {
+            wxCommandEvent chosen(wxEVT_MENU, item->GetId());
+            chosen.SetEventObject(button->GetMenu());
+            button->GetEventHandler()->ProcessEvent(chosen);
+            return;
+        }
+    ADD_FAILURE() << "no item for " << command;
+}
+
 /// The ids of a panel in order: the buttons of its button bars and its controls.
 std::vector<int> PanelIds(const wxWindow* panel)
 {
@@ -223,7 +245,7 @@ TEST_F(CMainFrameRibbon, PagesPanelsAndButtonsComeInOrderAndEachClickPostsItsId)
         std::vector<int> ids;
     };
     const std::vector<Panel> expected = {
-        {L"Home", L"File", {179, 20014, 189, 180, 57665}},
+        {L"Home", L"File", {179, 20014, 189, 180}},
         {L"Home", L"View", {20005, 20004, 20001, 20002, 20003, 20025, 368, 360, 367, 218, 389}},
         {L"Home", L"Slice Navigation", {20009, 20010, 20011, 20012, 20013, 370, 20016}},
         {L"Home", L"Time Frame Navigation", {382, 383, 387, 384, 385, 386, 388}},
@@ -262,7 +284,7 @@ TEST_F(CMainFrameRibbon, PagesPanelsAndButtonsComeInOrderAndEachClickPostsItsId)
     EXPECT_EQ(MenuIds(ribbon, LxMainRibbon::ID_HELP_TOPICS), (std::vector<int>{57667, 57664}));
     ASSERT_NE(ribbon->GetStyleButton(), nullptr);
     EXPECT_EQ(ribbon->GetStyleButton()->GetParent(), ribbon);
-    EXPECT_NE(ribbon->GetStyleButton()->GetItemById(LxMainRibbon::ID_STYLE), nullptr);
+    EXPECT_EQ(ribbon->GetStyleButton()->GetMenu(), ribbon->GetDropDownMenu(LxMainRibbon::ID_STYLE));
 
     // Every button but the drop-downs, clicked in order, posts its id; nothing runs.
     std::vector<int> clicked;
@@ -634,7 +656,7 @@ TEST_F(CMainFrameRibbon, ExitTakesTheClosePathAndEndsTheEventLoop)
         wxTheApp->ExitMainLoop();
     });
     guard.StartOnce(30000);
-    wxTheApp->CallAfter([] { Click(LX_ID_APP_EXIT); });
+    wxTheApp->CallAfter([] { ChooseApplicationMenuItem(LX_ID_APP_EXIT); });
     const wxString question = L"An export operation is still in process.\nIt will be aborted if you close the "
                               L"project.\nDo you want to close the project?";
     wxTEST_DIALOG(wxTheApp->MainLoop(), LxExpectMessageBox(question, wxYES));
@@ -659,5 +681,552 @@ TEST_F(CMainFrameRibbon, ExitTakesTheClosePathAndEndsTheEventLoop)
         if (entry.path().extension() == ".qorbin")
             caches.push_back(entry.path());
     EXPECT_EQ(caches, std::vector<fs::path>{});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tab row: application button, quick-access tools, "Style"
+
+LxMainRibbon* TheRibbon()
+{
+    return dynamic_cast<::CMainFrame*>(wxTheApp->GetTopWindow())->GetRibbon();
+}
+
+/// The label of a menu item without its mnemonic and accelerator.
+std::wstring ItemText(const wxMenuItem* item)
+{
+    return wxMenuItem::GetLabelText(item->GetItemLabel()).ToStdWstring();
+}
+
+TEST_F(CMainFrameRibbon, ApplicationMenuListsItsItemsInOrderAndOnlyHandledCommandsAreEnabled)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxRibbonTabButton* button = Ribbon()->GetApplicationButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetLabel(), L"File");
+    EXPECT_EQ(button->GetParent(), Ribbon());
+    // At the left end of the tab row, before the first tab.
+    const wxRect place = button->GetRect();
+    EXPECT_LT(place.x, 10);
+    EXPECT_EQ(place.y, 0);
+
+    struct Entry
+    {
+        std::wstring text;
+        int command; // 0: a separator; -1: a label
+        bool enabled;
+    };
+    const std::vector<Entry> expected = {
+        {L"New Frame", 57613, false},  {L"New", 57600, true},     {L"Open...", 57601, true},
+        {L"Open Directory", 20014, true}, {L"Save", 57603, false},   {L"Save As...", 57604, false},
+        {L"Print", 57607, false},      {L"", 0, false},           {L"Close", 57602, false},
+        {L"", 0, false},               {L"Recent Documents", -1, false}, {L"", 0, false},
+        {L"Exit", 57665, true},
+    };
+    // The items as the drop-down shows them, enabled as they are when it drops.
+    std::vector<Entry> shown;
+    const auto read = [&shown](wxMenu& menu) {
+        for (const wxMenuItem* item : menu.GetMenuItems())
+        {
+            const int command = item->IsSeparator() ? 0 : Ribbon()->GetMenuCommand(item->GetId());
+            const bool label = item->GetId() == LxMainRibbon::ID_RECENT_DOCUMENTS;
+            shown.push_back({ItemText(item), label ? -1 : command, item->IsEnabled()});
+        }
+    };
+    EXPECT_TRUE(LxTypeIntoPopupMenu([button] { return button->IsMenuShown() ? button->GetMenu() : nullptr; },
+                                    {WXK_ESCAPE}, [button] { button->ShowMenu(); }, read));
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(shown[k].text, expected[k].text);
+        EXPECT_EQ(shown[k].command, expected[k].command);
+        if (expected[k].command != 0)
+        {
+            EXPECT_EQ(shown[k].enabled, expected[k].enabled);
+        }
+    }
+    // Print's sub-items under their label.
+    wxMenuItem* print = button->GetMenu()->FindItemByPosition(6);
+    ASSERT_TRUE(print->IsSubMenu());
+    std::vector<std::wstring> texts;
+    std::vector<int> commands;
+    for (const wxMenuItem* item : print->GetSubMenu()->GetMenuItems())
+        if (!item->IsSeparator())
+        {
+            texts.push_back(ItemText(item));
+            commands.push_back(Ribbon()->GetMenuCommand(item->GetId()));
+        }
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Preview and print the document", L"Quick Print", L"Print Preview",
+                                                L"Print Setup"}));
+    EXPECT_EQ(std::vector<int>(commands.begin() + 1, commands.end()), (std::vector<int>{57608, 57609, 57606}));
+}
+
+TEST_F(CMainFrameRibbon, MenuOfTheApplicationButtonOpensTheFileChosenInTheFileDialog)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const fs::path folder = WriteLeftBright();
+    fs::path file;
+    for (const auto& entry : fs::directory_iterator(folder))
+        file = entry.path();
+    ASSERT_FALSE(file.empty());
+    LxRibbonTabButton* button = Ribbon()->GetApplicationButton();
+    main->Raise();
+    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    // The user clicks "File" and types the mnemonic of "Open...".
+    wxTEST_DIALOG(
+        {
+            EXPECT_TRUE(LxTypeIntoPopupMenu([button] { return button->IsMenuShown() ? button->GetMenu() : nullptr; },
+                                            {'o'}, [button] {
+                                                const wxPoint centre = wxRect(button->GetClientSize()).GetPosition() +
+                                                                       button->GetClientSize() / 2;
+                                                LxMouse(button, wxEVT_LEFT_DOWN, centre.x, centre.y, true);
+                                            }));
+            EXPECT_TRUE(LxPumpUntil([] { return MainDocument()->GetImageCount() > 0; }));
+        },
+        wxExpectModal<wxFileDialog>(LxPathText(file)));
+    EXPECT_EQ(MainDocument()->GetImageCount(), 1);
+}
+
+/// A click on "Style", as wx delivers it; returns once its menu has closed.
+void ClickStyle()
+{
+    LxRibbonTabButton* style = TheRibbon()->GetStyleButton();
+    LxMouse(style, wxEVT_LEFT_DOWN, 4, 4, true);
+    LxMouse(style, wxEVT_LEFT_UP, 4, 4, false);
+}
+
+wxMenu* StyleMenu()
+{
+    LxRibbonTabButton* style = TheRibbon()->GetStyleButton();
+    return style->IsMenuShown() ? style->GetMenu() : nullptr;
+}
+
+TEST_F(CMainFrameRibbon, MenuOfStyleDismissedAssertsNothing)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxRibbonTabButton* style = Ribbon()->GetStyleButton();
+    ASSERT_NE(style, nullptr);
+    // In the tab row, left of the help button, right of the tabs.
+    EXPECT_EQ(style->GetPosition().y, 0);
+    EXPECT_GT(style->GetPosition().x, Ribbon()->GetClientSize().x / 2);
+    EXPECT_EQ(style->GetToolTipText(), L"Modify Visual Style\nChoose one of the Office 2007 themes");
+    main->Raise();
+    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    // Dismissed: nothing changes (a wx assertion would fail the test).
+    EXPECT_TRUE(LxTypeIntoPopupMenu(StyleMenu, {WXK_ESCAPE}, ClickStyle));
+    EXPECT_EQ(Ribbon()->GetLook(), ::CMainFrame::kDefaultLook);
+}
+
+TEST_F(CMainFrameRibbon, MenuOfStyleChoiceSetsTheLook)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    main->Raise();
+    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    // "Blac&k Style" chosen by its mnemonic.
+    EXPECT_TRUE(LxTypeIntoPopupMenu(StyleMenu, {'k'}, ClickStyle));
+    EXPECT_TRUE(LxPumpUntil([] { return Ribbon()->GetLook() == 145; }));
+}
+
+TEST_F(CMainFrameRibbon, QuickAccessToolsStandInTheTabRowWithPicturesTipsAndTheButtonsRules)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxQuickAccessBar* quick = Ribbon()->GetQuickAccessBar();
+    ASSERT_NE(quick, nullptr);
+    const std::vector<int> ids = {LX_ID_ZOOM_RECT, LX_ID_PAN, LX_ID_FIT_TO_WINDOW, LX_ID_ZOOM_IN, LX_ID_ZOOM_OUT};
+    EXPECT_EQ(quick->GetToolIds(), ids);
+    const std::vector<wxString> labels = {L"Zoom Window", L"Pan", L"Fit to Window", L"Zoom In", L"Zoom Out"};
+    // In the tab row, between the application button and the first tab.
+    const wxRect bar = quick->GetRect();
+    EXPECT_EQ(bar.y, 0);
+    EXPECT_GE(bar.x, Ribbon()->GetApplicationButton()->GetRect().GetRight());
+    EXPECT_LE(bar.GetRight(), Ribbon()->GetPage(0)->GetParent()->ScreenToClient(Ribbon()->GetScreenPosition()).x +
+                                  Ribbon()->GetClientSize().x / 2);
+    wxBitmap painted(quick->GetClientSize(), 24);
+    {
+        wxMemoryDC dc(painted);
+        quick->PaintOn(dc);
+    }
+    const wxImage shown = painted.ConvertToImage();
+    for (std::size_t k = 0; k < ids.size(); ++k)
+    {
+        SCOPED_TRACE(ids[k]);
+        EXPECT_EQ(quick->GetToolLabel(ids[k]), labels[k]);
+        const wxRect rect = quick->GetToolRect(ids[k]);
+        EXPECT_TRUE(wxRect(quick->GetClientSize()).Contains(rect));
+        // A picture on the tab row's ground (the ground as it is beside the tools).
+        int drawn = 0;
+        const int ground = shown.GetWidth() - 1;
+        for (int y = rect.y; y <= rect.GetBottom(); ++y)
+            for (int x = rect.x; x <= rect.GetRight(); ++x)
+                drawn += std::abs(shown.GetRed(x, y) - shown.GetRed(ground, y)) +
+                                 std::abs(shown.GetGreen(x, y) - shown.GetGreen(ground, y)) +
+                                 std::abs(shown.GetBlue(x, y) - shown.GetBlue(ground, y)) >
+                                 60
+                             ? 1
+                             : 0;
+        EXPECT_GT(drawn, 20);
+    }
+    // The tool tip of the tool under the pointer.
+    const wxRect pan = quick->GetToolRect(LX_ID_PAN);
+    LxMouse(quick, wxEVT_MOTION, pan.x + 4, pan.y + 4, false);
+    EXPECT_EQ(quick->GetToolTipText(), L"Pan");
+
+    // Enabled and ticked as the ribbon's own tools, without and with a project and with a tool on.
+    const auto expectSame = [quick, &ids](const char* when) {
+        UpdateControls();
+        for (int id : ids)
+        {
+            SCOPED_TRACE(std::string(when) + ", id " + std::to_string(id));
+            EXPECT_EQ(quick->IsToolEnabled(id), Ribbon()->IsItemEnabled(id));
+            EXPECT_EQ(quick->IsToolTicked(id), Ribbon()->IsItemTicked(id));
+        }
+    };
+    expectSame("no project");
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+    expectSame("a project");
+    LxPostCommand(main, LX_ID_PAN);
+    expectSame("pan on");
+    EXPECT_TRUE(quick->IsToolTicked(LX_ID_PAN));
+
+    // A click posts the tool's command.
+    CommandRecorder recorder(main);
+    for (int id : ids)
+    {
+        const wxRect rect = quick->GetToolRect(id);
+        LxMouse(quick, wxEVT_LEFT_DOWN, rect.x + 4, rect.y + 4, true);
+        LxMouse(quick, wxEVT_LEFT_UP, rect.x + 4, rect.y + 4, false);
+    }
+    EXPECT_TRUE(LxPumpUntil([&] { return recorder.ids.size() == ids.size(); }));
+    EXPECT_EQ(recorder.ids, ids);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+TEST_F(CMainFrameRibbon, CommandPicturesComeFromTheIconThemeWhereOneFits)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const std::vector<std::pair<int, const wchar_t*>> themed = {
+        {LX_ID_OPEN_FILE, L"document-open"},       {LX_ID_OPEN_DIRECTORY, L"folder-open"},
+        {LX_ID_CLOSE_PROJECT, L"window-close"},    {LX_ID_APP_EXIT, L"application-exit"},
+        {LX_ID_ZOOM_IN, L"zoom-in"},               {LX_ID_ZOOM_OUT, L"zoom-out"},
+        {LX_ID_FIT_TO_WINDOW, L"zoom-fit-best"},   {LX_ID_FIRST_SLICE, L"go-first"},
+        {LX_ID_PREV_TIME, L"go-previous"},         {LX_ID_NEXT_SLICE, L"go-next"},
+        {LX_ID_LAST_TIME, L"go-last"},             {LX_ID_ROTATE_CW, L"object-rotate-right"},
+        {LX_ID_ROTATE_CCW, L"object-rotate-left"}, {LX_ID_FLIP_HORIZONTAL, L"object-flip-horizontal"},
+        {LX_ID_FLIP_VERTICAL, L"object-flip-vertical"}, {LX_ID_COPY_TO_CLIPBOARD, L"edit-copy"},
+        {LX_ID_DEL_ANN, L"edit-delete"},           {LX_ID_EXPORT_VIEW, L"document-save"},
+        {LX_ID_OPTIONS, L"preferences-system"},    {LX_ID_APP_ABOUT, L"help-about"},
+    };
+    const auto same = [](const wxBitmap& a, const wxBitmap& b) {
+        const wxImage x = a.ConvertToImage();
+        const wxImage y = b.ConvertToImage();
+        return x.GetSize() == y.GetSize() &&
+               std::equal(x.GetData(), x.GetData() + 3 * x.GetWidth() * x.GetHeight(), y.GetData());
+    };
+    for (const auto& [id, name] : themed)
+    {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(LxMainRibbon::GetThemeIconName(id), name);
+        for (int size : {16, 32})
+        {
+            const wxBitmap icon = wxArtProvider::GetBitmap(name, wxART_TOOLBAR, wxSize(size, size));
+            ASSERT_TRUE(icon.IsOk()) << "the icon theme lacks " << wxString(name);
+            EXPECT_TRUE(same(LxMainRibbon::GetCommandArt(id, L"x", size), icon)) << size;
+        }
+    }
+    // Drawn where no standard icon fits: layouts, colour schemes, measurement tools.
+    EXPECT_TRUE(Ribbon()->GetColorSchemeGallery()->GetBitmap().IsOk());
+    for (int id : {LxMainRibbon::ID_TILE_LAYOUTS, LxMainRibbon::ID_3D_LAYOUTS, LX_ID_COLOR_SCHEME_GALLERY,
+                   LX_ID_MEASURE_DISTANCE,
+                   LX_ID_MEASURE_ANGLE, LX_ID_ARROW_ANN, LX_ID_ZOOM_RECT, LX_ID_PAN})
+    {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(LxMainRibbon::GetThemeIconName(id), wxString());
+        EXPECT_TRUE(LxMainRibbon::GetCommandArt(id, L"x", 32).IsOk());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panels at narrow widths
+
+/// The Home page's panels in order and whether each is folded, after the window took the width.
+std::vector<std::pair<wxString, bool>> HomeFolds(::CMainFrame* main, int width)
+{
+    main->SetSize(0, 0, width, wxGetDisplaySize().y);
+    LxMainRibbon* ribbon = main->GetRibbon();
+    ribbon->SetActivePage(size_t(0));
+    LxPumpUntil([ribbon, width] {
+        return std::abs(ribbon->GetClientSize().x - width) < 40 &&
+               ribbon->GetPage(0)->GetSize().x == ribbon->GetClientSize().x;
+    });
+    wxTheApp->ProcessIdle();
+    std::vector<std::pair<wxString, bool>> folds;
+    for (const wxWindow* child : ribbon->GetPage(0)->GetChildren())
+        if (const auto* panel = dynamic_cast<const wxRibbonPanel*>(child))
+            folds.emplace_back(panel->GetLabel(), panel->IsMinimised());
+    return folds;
+}
+
+/// Every control of the panel lies within the panel, and the panel within the ribbon.
+void ExpectReachable(const wxRibbonPanel* panel)
+{
+    SCOPED_TRACE(panel->GetLabel().ToStdString());
+    EXPECT_FALSE(panel->IsMinimised());
+    const wxWindow* ribbon = panel->GetGrandParent();
+    const wxRect shown(ribbon->GetScreenPosition(), ribbon->GetClientSize());
+    EXPECT_TRUE(shown.Contains(panel->GetScreenRect())) << panel->GetScreenRect().GetRight() << " " << shown.GetRight();
+    for (const wxWindow* child : panel->GetChildren())
+    {
+        EXPECT_TRUE(child->IsShown());
+        EXPECT_TRUE(panel->GetScreenRect().Contains(child->GetScreenRect()))
+            << child->GetClassInfo()->GetClassName() << " " << child->GetScreenRect().GetRight();
+        EXPECT_GE(child->GetSize().x, child->GetMinSize().x);
+    }
+}
+
+TEST_F(CMainFrameRibbon, HomePanelsFoldInTheirOrderAsTheWindowNarrowsAndNoneAt1280)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const std::vector<wxString> order = {L"Time Frame Navigation", L"Window", L"Layout", L"View", L"File",
+                                         L"Slice Navigation"};
+    std::size_t folded = 0;
+    for (int width : {1280, 1000, 640})
+    {
+        SCOPED_TRACE(width);
+        const auto folds = HomeFolds(main, width);
+        ASSERT_EQ(folds.size(), order.size());
+        // The tab row keeps "Style" inside the window, right of the quick-access tools.
+        const wxRect style = Ribbon()->GetStyleButton()->GetRect();
+        EXPECT_LE(style.GetRight(), Ribbon()->GetClientSize().x);
+        EXPECT_GT(style.x, Ribbon()->GetQuickAccessBar()->GetRect().GetRight());
+        EXPECT_TRUE(Ribbon()->GetStyleButton()->IsShownOnScreen());
+        std::vector<wxString> foldedNow;
+        for (const auto& [label, isFolded] : folds)
+            if (isFolded)
+                foldedNow.push_back(label);
+        // The first panels of the order, more of them as the window narrows.
+        ASSERT_LE(foldedNow.size(), order.size());
+        std::vector<wxString> first(order.begin(), order.begin() + long(foldedNow.size()));
+        std::sort(first.begin(), first.end());
+        std::sort(foldedNow.begin(), foldedNow.end());
+        EXPECT_EQ(foldedNow, first);
+        if (width == 1280)
+        {
+            EXPECT_EQ(foldedNow.size(), 0u);
+            for (const wxWindow* child : Ribbon()->GetPage(0)->GetChildren())
+                if (const auto* panel = dynamic_cast<const wxRibbonPanel*>(child))
+                    ExpectReachable(panel);
+        }
+        else
+            EXPECT_GT(foldedNow.size(), folded);
+        folded = foldedNow.size();
+    }
+    EXPECT_LT(folded, order.size());
+}
+
+TEST_F(CMainFrameRibbon, AFoldedPanelDropsDownWholeAndUnfoldsFilledWhenTheWindowWidensMeanwhile)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    HomeFolds(main, 900);
+    LxRibbonPanel* window = Ribbon()->FindPanel(L"Home", L"Window");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->IsMinimised());
+    const wxSize full = window->GetFullSize();
+    ASSERT_TRUE(window->ShowExpanded());
+    wxRibbonPanel* dropped = window->GetExpandedPanel();
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_TRUE(LxPumpUntil([dropped] { return dropped->IsShownOnScreen(); }));
+    EXPECT_GE(dropped->GetSize().x, full.x - 2);
+    for (const wxWindow* child : dropped->GetChildren())
+        EXPECT_TRUE(wxRect(dropped->GetClientSize()).Contains(child->GetRect()));
+
+    // The window widens while the panel is dropped down: the panel unfolds with its buttons.
+    HomeFolds(main, kWide);
+    EXPECT_FALSE(window->IsMinimised());
+    EXPECT_EQ(window->GetExpandedPanel(), nullptr);
+    ASSERT_NE(Ribbon()->FindButtons(LX_ID_VIEW_HISTOGRAM), nullptr);
+    EXPECT_EQ(Ribbon()->FindButtons(LX_ID_VIEW_HISTOGRAM)->GetParent(), window);
+    ExpectReachable(window);
+}
+
+TEST_F(CMainFrameRibbon, At1280EveryHomeControlStaysReachableAfterCloseAndAThreePlaneLayout)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const auto expectAll = [main](const char* when) {
+        SCOPED_TRACE(when);
+        HomeFolds(main, 1280);
+        for (const wxWindow* child : Ribbon()->GetPage(0)->GetChildren())
+            if (const auto* panel = dynamic_cast<const wxRibbonPanel*>(child))
+                ExpectReachable(panel);
+    };
+    expectAll("at start");
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+    expectAll("a project");
+    LxPostCommand(main, LX_ID_CLOSE_PROJECT);
+    expectAll("after Close");
+    HomeFolds(main, 700);
+    expectAll("narrowed and widened again");
+
+    // A three-plane layout and back: the slice slider shows the active pane's slice.
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+    LxPostCommand(main, LX_ID_NEXT_SLICE);
+    LxPostCommand(main, LX_ID_NEXT_SLICE);
+    LxPostCommand(main, LxMainRibbon::ID_3D_LAYOUTS, 1);
+    ASSERT_EQ(main->GetLayout(), 12);
+    // Another plane's pane active, one slice on.
+    auto* other = dynamic_cast<LxSliceView*>(main->GetPane(LxFrameEx::GridPaneId(0, 1)));
+    if (other != nullptr)
+    {
+        ASSERT_TRUE(Settled(other));
+        main->SetActivePane(other);
+        main->UpdatePaneState(other);
+    }
+    LxPostCommand(main, LX_ID_NEXT_SLICE);
+    LxPostCommand(main, LxMainRibbon::ID_3D_LAYOUTS, 0);
+    ASSERT_EQ(main->GetLayout(), 1);
+    LxSliceView* view = MainDocument()->GetActiveSliceView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Settled(view));
+    EXPECT_EQ(Ribbon()->GetSlider(LX_ID_SLICE_SLIDER)->GetValue(), view->GetSlice().GetVolumeSliceIndex());
+    EXPECT_EQ(Ribbon()->GetSlider(LX_ID_SLICE_SLIDER)->GetMax(), view->GetSlice().GetVolumeSliceCount() - 1);
+    EXPECT_EQ(Ribbon()->GetNumberBox(LX_ID_GOTO_SLICE)->GetValue(),
+              wxString::Format(L"%d", view->GetSlice().GetVolumeSliceIndex() + 1));
+    expectAll("back in layout 1");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+TEST_F(CMainFrameRibbon, CtrlXKeepsSwitchingWithoutAClickInBetween)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+    main->Raise();
+    MainDocument()->GetActiveSliceView()->SetFocus();
+    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    wxUIActionSimulator keys;
+    for (int layout : {9, 1, 9, 1})
+    {
+        SCOPED_TRACE(layout);
+        keys.Char('x', wxMOD_CONTROL);
+        ASSERT_TRUE(LxPumpUntil([main, layout] { return main->GetLayout() == layout; }));
+    }
+}
+
+/// Presses and releases Alt alone, as the user does, and waits until the key tips show or hide.
+bool TypeAlt(bool shown)
+{
+    wxUIActionSimulator keys;
+    keys.KeyDown(WXK_ALT);
+    keys.KeyUp(WXK_ALT);
+    return LxPumpUntil([shown] { return TheRibbon()->GetKeyTips()->IsShown() == shown; });
+}
+
+/// The tips on the screen: letters to where they stand.
+std::map<wxString, wxRect> ShownTips()
+{
+    std::map<wxString, wxRect> tips;
+    for (const auto& [keys, rect] : TheRibbon()->GetKeyTips()->GetShownTips())
+        tips[keys] = rect;
+    return tips;
+}
+
+TEST_F(CMainFrameRibbon, KeyTipsShowBesideTheirElementsAndTheirLettersRunThem)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+    main->Raise();
+    MainDocument()->GetActiveSliceView()->SetFocus();
+    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+
+    ASSERT_TRUE(TypeAlt(true));
+    ASSERT_TRUE(LxPumpUntil([] { return !ShownTips().empty(); }));
+    std::map<wxString, wxRect> tips = ShownTips();
+    // Beside the application button, the tabs, the help button and Home's navigation controls.
+    const auto near = [](const wxRect& tip, const wxRect& element) {
+        return wxRect(element).Inflate(tip.width, tip.height).Contains(tip);
+    };
+    ASSERT_EQ(tips.count(L"F"), 1u);
+    EXPECT_TRUE(near(tips[L"F"], Ribbon()->GetApplicationButton()->GetScreenRect()));
+    for (const wchar_t* keys : {L"H", L"T", L"A", L"Q1", L"M1", L"W1", L"X1", L"V1", L"Q2", L"M2", L"W2", L"X2", L"V2"})
+        EXPECT_EQ(tips.count(keys), 1u) << keys;
+    wxTextCtrl* sliceBox = Ribbon()->GetNumberBox(LX_ID_GOTO_SLICE);
+    EXPECT_TRUE(near(tips[L"W1"], sliceBox->GetScreenRect()));
+    wxRibbonToolBar* next = Ribbon()->FindTools(LX_ID_NEXT_SLICE);
+    wxRect nextRect = next->GetToolRect(LX_ID_NEXT_SLICE);
+    nextRect.SetPosition(next->ClientToScreen(nextRect.GetPosition()));
+    EXPECT_TRUE(near(tips[L"X1"], nextRect));
+
+    // "X" then "1": the next slice.
+    wxUIActionSimulator keys;
+    keys.Char('x');
+    ASSERT_TRUE(LxPumpUntil([] { return ShownTips().size() == 2; }));
+    keys.Char('1');
+    EXPECT_TRUE(LxPumpUntil([] {
+        LxSliceView* view = MainDocument()->GetActiveSliceView();
+        return view != nullptr && view->GetSlice().GetVolumeSliceIndex() == 1;
+    }));
+    EXPECT_FALSE(Ribbon()->GetKeyTips()->IsShown());
+
+    // "T" opens Tools and shows its tips; Escape hides them.
+    ASSERT_TRUE(TypeAlt(true));
+    keys.Char('t');
+    EXPECT_TRUE(LxPumpUntil([] { return Ribbon()->GetActivePage() == 1 && Ribbon()->GetKeyTips()->IsShown(); }));
+    EXPECT_EQ(ShownTips().count(L"Q1"), 0u);
+    keys.Char(WXK_ESCAPE);
+    EXPECT_TRUE(LxPumpUntil([] { return !Ribbon()->GetKeyTips()->IsShown(); }));
+
+    // "H" back to Home, then "W1": the slice number box takes the keyboard.
+    ASSERT_TRUE(TypeAlt(true));
+    keys.Char('h');
+    ASSERT_TRUE(LxPumpUntil([] { return Ribbon()->GetActivePage() == 0 && Ribbon()->GetKeyTips()->IsShown(); }));
+    keys.Char('w');
+    keys.Char('1');
+    EXPECT_TRUE(LxPumpUntil([sliceBox] { return wxWindow::FindFocus() == sliceBox; }));
+    EXPECT_EQ(sliceBox->GetValue(), L"2");
+
+    // A click hides them.
+    ASSERT_TRUE(TypeAlt(true));
+    keys.MouseMove(MainDocument()->GetActiveSliceView()->GetScreenRect().GetPosition() + wxPoint(20, 20));
+    keys.MouseClick();
+    EXPECT_TRUE(LxPumpUntil([] { return !Ribbon()->GetKeyTips()->IsShown(); }));
+}
+
+TEST_F(CMainFrameRibbon, KeyTipsFAndADropTheApplicationAndHelpMenusDown)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    main->Raise();
+    main->GetPane(LxFrameEx::kGridPaneId)->SetFocus();
+    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    for (const auto& [letter, menu] : {std::pair{'f', Ribbon()->GetDropDownMenu(LxMainRibbon::ID_APPLICATION_MENU)},
+                                       std::pair{'a', Ribbon()->GetDropDownMenu(LxMainRibbon::ID_HELP_TOPICS)}})
+    {
+        SCOPED_TRACE(letter);
+        bool up = false;
+        const auto typeTip = [&up, menu, letter = letter] {
+            ASSERT_TRUE(TypeAlt(true));
+            wxUIActionSimulator keys;
+            keys.Char(letter);
+            // The menu drops down, takes its Escape and closes.
+            LxPumpUntil([&up, menu] { return up && !menu->m_popupShown; });
+        };
+        EXPECT_TRUE(LxTypeIntoPopupMenu([menu] { return menu; }, {WXK_ESCAPE}, typeTip,
+                                        [&up](wxMenu&) { up = true; }));
+        EXPECT_TRUE(up);
+        EXPECT_FALSE(Ribbon()->GetKeyTips()->IsShown());
+    }
 }
 } // namespace

@@ -1,0 +1,168 @@
+#pragma once
+#include <functional>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/control.h>
+#include <wx/eventfilter.h>
+#include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
+#include <wx/popupwin.h>
+#include <wx/weakref.h>
+
+class wxMenu;
+class wxPopupWindow;
+class wxRibbonBar;
+
+/// A button in the ribbon's tab row ("File", "Style"): its label drawn in
+/// the ribbon's colours with a drop-down mark; a click drops its menu down
+/// below it. The application button is drawn filled. UI thread.
+class LxRibbonTabButton : public wxControl
+{
+public:
+    LxRibbonTabButton(wxRibbonBar* ribbon, wxWindowID id, const wxString& label, wxMenu* menu, bool filled);
+
+    wxMenu* GetMenu() const { return m_menu; }
+    /// Called before the menu drops down, to enable its items.
+    void SetBeforeShow(std::function<void()> prepare) { m_prepare = std::move(prepare); }
+    /// Drops the menu down below the button; returns once it has closed.
+    void ShowMenu();
+    bool IsMenuShown() const { return m_menuShown; }
+
+protected:
+    wxSize DoGetBestSize() const override;
+
+private:
+    void _OnPaint(wxPaintEvent& event);
+
+    wxRibbonBar* m_ribbon;
+    wxMenu* m_menu;
+    bool m_filled;
+    bool m_hot = false;
+    bool m_menuShown = false;
+    std::function<void()> m_prepare;
+};
+
+/// The quick-access tool bar beside the tabs: small pictures of commands,
+/// each with its label as tool tip; enabled and ticked by update-UI as the
+/// ribbon's buttons are; a click runs `run` with the command. UI thread.
+class LxQuickAccessBar : public wxControl
+{
+public:
+    struct Tool
+    {
+        int id;
+        wxString label;
+        wxBitmap picture;
+    };
+
+    LxQuickAccessBar(wxRibbonBar* ribbon, std::vector<Tool> tools, std::function<void(int id)> run);
+
+    std::vector<int> GetToolIds() const;
+    /// The tool's place in the bar; empty for another id.
+    wxRect GetToolRect(int id) const;
+    wxString GetToolLabel(int id) const;
+    bool IsToolEnabled(int id) const;
+    bool IsToolTicked(int id) const;
+
+    void UpdateWindowUI(long flags = wxUPDATE_UI_NONE) override;
+    /// Paints the bar as it shows on the screen.
+    void PaintOn(wxDC& dc) const;
+
+protected:
+    wxSize DoGetBestSize() const override;
+
+private:
+    struct State
+    {
+        Tool tool;
+        bool enabled = true;
+        bool ticked = false;
+    };
+    int _ToolAt(const wxPoint& point) const;
+    void _OnPaint(wxPaintEvent& event);
+
+    wxRibbonBar* m_ribbon;
+    std::vector<State> m_tools;
+    std::function<void(int)> m_run;
+    int m_hot = -1;
+    int m_pressed = -1;
+};
+
+/// A ribbon panel that tells its full and its folded size.
+class LxRibbonPanel : public wxRibbonPanel
+{
+public:
+    LxRibbonPanel(wxWindow* parent, const wxString& label, const wxBitmap& icon)
+        : wxRibbonPanel(parent, wxID_ANY, label, icon, wxDefaultPosition, wxDefaultSize,
+                        wxRIBBON_PANEL_DEFAULT_STYLE)
+    {
+    }
+    /// The size that shows every control at its best; also while folded.
+    wxSize GetFullSize() const { return DoGetBestSize(); }
+    /// The size of the folded panel; the full size when it cannot fold.
+    wxSize GetFoldedSize() const;
+};
+
+/// A ribbon page whose panels fold in a fixed order when the page is too
+/// narrow for all of them, and unfold in the reverse order; a panel is either
+/// shown whole or folded. A folded panel's drop-down closes before the panels
+/// are laid out again.
+class LxRibbonPage : public wxRibbonPage
+{
+public:
+    LxRibbonPage(wxRibbonBar* parent, const wxString& label) : wxRibbonPage(parent, wxID_ANY, label) {}
+
+    /// The panels' labels, the first to fold first; panels not named never fold.
+    void SetFoldOrder(std::vector<wxString> labels) { m_foldOrder = std::move(labels); }
+    bool Realize() override;
+    bool Layout() override;
+
+private:
+    std::vector<wxString> m_foldOrder;
+};
+
+/// The key tips of the ribbon: pressing and releasing Alt in the frame shows
+/// small letters beside the elements that have one; typing a tip's letters
+/// runs its action (a tip whose letters begin another's waits for the next
+/// letter); Escape, Alt again or a click hides them. UI thread.
+class LxKeyTips : public wxEventFilter
+{
+public:
+    struct Tip
+    {
+        wxString keys;
+        /// The window beside whose rectangle (client coordinates) the tip stands.
+        wxWindow* window;
+        wxRect rect;
+        std::function<void()> action;
+    };
+
+    /// `collect` gives the tips that apply now; `frame` is the window whose keys count.
+    LxKeyTips(wxWindow* frame, std::function<std::vector<Tip>()> collect);
+    ~LxKeyTips() override;
+
+    int FilterEvent(wxEvent& event) override;
+
+    /// Shows the tips that apply now (again, when shown).
+    void Show();
+    void Hide();
+    bool IsShown() const { return m_shown; }
+    /// The letters of the tips on the screen, and where (screen coordinates).
+    std::vector<std::pair<wxString, wxRect>> GetShownTips() const;
+    /// A letter typed while the tips show; false when no tip begins with it.
+    bool Type(wxChar letter);
+
+private:
+    bool _IsOurs(const wxEvent& event) const;
+    void _Place();
+
+    wxWeakRef<wxWindow> m_frame;
+    std::function<std::vector<Tip>()> m_collect;
+    std::vector<Tip> m_tips;
+    std::vector<wxWeakRef<wxPopupWindow>> m_popups;
+    wxString m_typed;
+    bool m_shown = false;
+    bool m_altDown = false;
+    bool m_altAlone = false;
+};

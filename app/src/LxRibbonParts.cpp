@@ -1,0 +1,517 @@
+#include "LxRibbonParts.h"
+
+#include <algorithm>
+
+#include <wx/dcbuffer.h>
+#include <wx/menu.h>
+#include <wx/popupwin.h>
+#include <wx/ribbon/art.h>
+#include <wx/ribbon/bar.h>
+#include <wx/settings.h>
+#include <wx/toplevel.h>
+
+namespace
+{
+constexpr int kTabButtonPadding = 8;
+constexpr int kArrowSize = 3;
+constexpr int kToolSize = 22;
+constexpr int kToolGap = 1;
+constexpr int kTipPadding = 2;
+
+wxColour ArtColour(const wxRibbonBar* ribbon, int id)
+{
+    return ribbon->GetArtProvider()->GetColour(id);
+}
+
+/// A small downward triangle centred at (x, y).
+void DrawArrow(wxDC& dc, int x, int y, const wxColour& colour)
+{
+    const wxPoint points[] = {{x - kArrowSize, y - 1}, {x + kArrowSize + 1, y - 1}, {x, y + kArrowSize - 1}};
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(colour));
+    dc.DrawPolygon(3, points);
+}
+
+/// The tab row's background behind a control of the row.
+void DrawTabRow(wxDC& dc, const wxRibbonBar* ribbon, const wxRect& rect)
+{
+    dc.GradientFillLinear(rect, ArtColour(ribbon, wxRIBBON_ART_TAB_CTRL_BACKGROUND_COLOUR),
+                          ArtColour(ribbon, wxRIBBON_ART_TAB_CTRL_BACKGROUND_GRADIENT_COLOUR), wxSOUTH);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tab-row buttons
+
+LxRibbonTabButton::LxRibbonTabButton(wxRibbonBar* ribbon, wxWindowID id, const wxString& label, wxMenu* menu,
+                                     bool filled)
+    : wxControl(ribbon, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE), m_ribbon(ribbon), m_menu(menu),
+      m_filled(filled)
+{
+    SetLabel(label);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetFont(ribbon->GetArtProvider()->GetFont(wxRIBBON_ART_TAB_LABEL_FONT));
+    Bind(wxEVT_PAINT, &LxRibbonTabButton::_OnPaint, this);
+    Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent&) {
+        m_hot = true;
+        Refresh(false);
+    });
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) {
+        m_hot = false;
+        Refresh(false);
+    });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { ShowMenu(); });
+}
+
+void LxRibbonTabButton::ShowMenu()
+{
+    if (m_menu == nullptr || m_menuShown)
+        return;
+    if (m_prepare)
+        m_prepare();
+    m_menuShown = true;
+    Refresh(false);
+    PopupMenu(m_menu, 0, GetClientSize().y);
+    m_menuShown = false;
+    m_hot = false;
+    Refresh(false);
+}
+
+wxSize LxRibbonTabButton::DoGetBestSize() const
+{
+    const wxSize text = GetTextExtent(GetLabelText());
+    return wxSize(text.x + 2 * kTabButtonPadding + 2 * kArrowSize + 4, text.y + 8);
+}
+
+void LxRibbonTabButton::_OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    const wxRect all(GetClientSize());
+    wxColour text = ArtColour(m_ribbon, wxRIBBON_ART_TAB_LABEL_COLOUR);
+    DrawTabRow(dc, m_ribbon, all);
+    if (m_filled)
+    {
+        // The application button: the look's strong colour, white text.
+        wxColour primary, secondary, tertiary;
+        m_ribbon->GetArtProvider()->GetColourScheme(&primary, &secondary, &tertiary);
+        const wxColour fill = primary.ChangeLightness(m_hot || m_menuShown ? 55 : 45);
+        dc.SetPen(wxPen(fill.ChangeLightness(80)));
+        dc.SetBrush(wxBrush(fill));
+        dc.DrawRoundedRectangle(wxRect(all).Deflate(1, 1), 3);
+        text = *wxWHITE;
+    }
+    else if (m_hot || m_menuShown)
+    {
+        dc.SetPen(wxPen(ArtColour(m_ribbon, wxRIBBON_ART_TAB_BORDER_COLOUR)));
+        dc.SetBrush(wxBrush(ArtColour(m_ribbon, wxRIBBON_ART_TAB_HOVER_BACKGROUND_COLOUR)));
+        dc.DrawRoundedRectangle(wxRect(all).Deflate(1, 1), 3);
+    }
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(IsEnabled() ? text : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    const wxSize extent = dc.GetTextExtent(GetLabelText());
+    const int arrowSpace = 2 * kArrowSize + 4;
+    dc.DrawText(GetLabelText(), (all.width - extent.x - arrowSpace) / 2, (all.height - extent.y) / 2);
+    DrawArrow(dc, all.width - kTabButtonPadding - kArrowSize, all.height / 2 + 1, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quick-access bar
+
+LxQuickAccessBar::LxQuickAccessBar(wxRibbonBar* ribbon, std::vector<Tool> tools, std::function<void(int)> run)
+    : wxControl(ribbon, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE), m_ribbon(ribbon),
+      m_run(std::move(run))
+{
+    for (Tool& tool : tools)
+        m_tools.push_back({std::move(tool)});
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &LxQuickAccessBar::_OnPaint, this);
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        const int hot = _ToolAt(event.GetPosition());
+        if (hot == m_hot)
+            return;
+        m_hot = hot;
+        SetToolTip(hot >= 0 ? m_tools[std::size_t(hot)].tool.label : wxString());
+        Refresh(false);
+    });
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) {
+        m_hot = -1;
+        m_pressed = -1;
+        Refresh(false);
+    });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        m_pressed = _ToolAt(event.GetPosition());
+        Refresh(false);
+    });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        const int tool = _ToolAt(event.GetPosition());
+        const bool chosen = tool >= 0 && tool == m_pressed && m_tools[std::size_t(tool)].enabled;
+        m_pressed = -1;
+        Refresh(false);
+        if (chosen)
+            m_run(m_tools[std::size_t(tool)].tool.id);
+    });
+}
+
+std::vector<int> LxQuickAccessBar::GetToolIds() const
+{
+    std::vector<int> ids;
+    for (const State& state : m_tools)
+        ids.push_back(state.tool.id);
+    return ids;
+}
+
+wxRect LxQuickAccessBar::GetToolRect(int id) const
+{
+    const int height = GetClientSize().y;
+    for (std::size_t k = 0; k < m_tools.size(); ++k)
+        if (m_tools[k].tool.id == id)
+            return wxRect(int(k) * (kToolSize + kToolGap), (height - kToolSize) / 2, kToolSize, kToolSize);
+    return wxRect();
+}
+
+wxString LxQuickAccessBar::GetToolLabel(int id) const
+{
+    for (const State& state : m_tools)
+        if (state.tool.id == id)
+            return state.tool.label;
+    return wxString();
+}
+
+bool LxQuickAccessBar::IsToolEnabled(int id) const
+{
+    for (const State& state : m_tools)
+        if (state.tool.id == id)
+            return state.enabled;
+    return false;
+}
+
+bool LxQuickAccessBar::IsToolTicked(int id) const
+{
+    for (const State& state : m_tools)
+        if (state.tool.id == id)
+            return state.ticked;
+    return false;
+}
+
+void LxQuickAccessBar::UpdateWindowUI(long flags)
+{
+    wxControl::UpdateWindowUI(flags);
+    bool changed = false;
+    for (State& state : m_tools)
+    {
+        wxUpdateUIEvent update(state.tool.id);
+        update.SetEventObject(this);
+        if (!GetEventHandler()->ProcessEvent(update))
+            continue;
+        const bool enabled = !update.GetSetEnabled() || update.GetEnabled();
+        const bool ticked = update.GetSetChecked() && update.GetChecked();
+        changed = changed || enabled != state.enabled || ticked != state.ticked;
+        state.enabled = enabled;
+        state.ticked = ticked;
+    }
+    if (changed)
+        Refresh(false);
+}
+
+wxSize LxQuickAccessBar::DoGetBestSize() const
+{
+    return wxSize(int(m_tools.size()) * (kToolSize + kToolGap) + kToolGap, kToolSize + 2);
+}
+
+int LxQuickAccessBar::_ToolAt(const wxPoint& point) const
+{
+    for (std::size_t k = 0; k < m_tools.size(); ++k)
+        if (GetToolRect(m_tools[k].tool.id).Contains(point))
+            return int(k);
+    return -1;
+}
+
+void LxQuickAccessBar::_OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    PaintOn(dc);
+}
+
+void LxQuickAccessBar::PaintOn(wxDC& dc) const
+{
+    DrawTabRow(dc, m_ribbon, wxRect(GetClientSize()));
+    for (std::size_t k = 0; k < m_tools.size(); ++k)
+    {
+        const State& state = m_tools[k];
+        const wxRect rect = GetToolRect(state.tool.id);
+        const bool hot = int(k) == m_hot && state.enabled;
+        if (state.ticked || hot)
+        {
+            const int fill = state.ticked ? wxRIBBON_ART_BUTTON_BAR_ACTIVE_BACKGROUND_COLOUR
+                                          : wxRIBBON_ART_BUTTON_BAR_HOVER_BACKGROUND_COLOUR;
+            const int border = state.ticked ? wxRIBBON_ART_BUTTON_BAR_ACTIVE_BORDER_COLOUR
+                                            : wxRIBBON_ART_BUTTON_BAR_HOVER_BORDER_COLOUR;
+            dc.SetPen(wxPen(ArtColour(m_ribbon, border)));
+            dc.SetBrush(wxBrush(ArtColour(m_ribbon, fill)));
+            dc.DrawRoundedRectangle(rect, 2);
+        }
+        const wxBitmap& picture = state.tool.picture;
+        if (!picture.IsOk())
+            continue;
+        const wxBitmap shown = state.enabled ? picture : picture.ConvertToDisabled();
+        dc.DrawBitmap(shown, rect.x + (rect.width - picture.GetWidth()) / 2,
+                      rect.y + (rect.height - picture.GetHeight()) / 2, true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panels and pages
+
+wxSize LxRibbonPanel::GetFoldedSize() const
+{
+    if ((m_flags & wxRIBBON_PANEL_NO_AUTO_MINIMISE) != 0 || !m_minimised_size.IsFullySpecified())
+        return GetFullSize();
+    const wxSize full = GetFullSize();
+    return wxSize(std::min(m_minimised_size.x, full.x), full.y);
+}
+
+bool LxRibbonPage::Realize()
+{
+    const bool realized = wxRibbonPage::Realize();
+    Layout();
+    return realized;
+}
+
+bool LxRibbonPage::Layout()
+{
+    std::vector<LxRibbonPanel*> panels;
+    for (wxWindow* child : GetChildren())
+        if (auto* panel = dynamic_cast<LxRibbonPanel*>(child))
+            panels.push_back(panel);
+    if (panels.empty() || m_art == nullptr)
+        return wxRibbonPage::Layout();
+    // A dropped-down panel holds the panel's controls; they go back before anything moves.
+    for (LxRibbonPanel* panel : panels)
+        if (panel->GetExpandedPanel() != nullptr)
+            panel->HideExpanded();
+    if (m_scroll_buttons_visible)
+        HideScrollButtons();
+
+    const int left = m_art->GetMetric(wxRIBBON_ART_PAGE_BORDER_LEFT_SIZE);
+    const int top = m_art->GetMetric(wxRIBBON_ART_PAGE_BORDER_TOP_SIZE);
+    const int gap = m_art->GetMetric(wxRIBBON_ART_PANEL_X_SEPARATION_SIZE);
+    const wxSize size = GetSize();
+    const int available = size.x - left - m_art->GetMetric(wxRIBBON_ART_PAGE_BORDER_RIGHT_SIZE);
+    const int height = std::max(size.y - top - m_art->GetMetric(wxRIBBON_ART_PAGE_BORDER_BOTTOM_SIZE), 0);
+
+    std::vector<bool> folded(panels.size(), false);
+    int needed = gap * (int(panels.size()) - 1);
+    for (const LxRibbonPanel* panel : panels)
+        needed += panel->GetFullSize().x;
+    for (const wxString& label : m_foldOrder)
+    {
+        if (needed <= available)
+            break;
+        for (std::size_t k = 0; k < panels.size(); ++k)
+            if (!folded[k] && panels[k]->GetLabel() == label)
+            {
+                folded[k] = true;
+                needed -= panels[k]->GetFullSize().x - panels[k]->GetFoldedSize().x;
+            }
+    }
+    int x = left;
+    for (std::size_t k = 0; k < panels.size(); ++k)
+    {
+        const int width = folded[k] ? panels[k]->GetFoldedSize().x : panels[k]->GetFullSize().x;
+        panels[k]->SetSize(x, top, width, height);
+        // A panel laid out by a sizer places its controls again at its new size.
+        panels[k]->Layout();
+        x += width + gap;
+    }
+    Refresh();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key tips
+
+namespace
+{
+/// One key tip on the screen: its letters on a small label.
+class LxKeyTipPopup : public wxPopupWindow
+{
+public:
+    LxKeyTipPopup(wxWindow* parent, const wxString& keys) : wxPopupWindow(parent, wxBORDER_SIMPLE), m_keys(keys)
+    {
+        SetLabel(keys);
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+        font.MakeSmaller();
+        SetFont(font);
+        const wxSize text = GetTextExtent(keys);
+        SetClientSize(text.x + 2 * kTipPadding + 2, text.y + kTipPadding);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxAutoBufferedPaintDC dc(this);
+            dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK)));
+            dc.Clear();
+            dc.SetFont(GetFont());
+            dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+            const wxSize extent = dc.GetTextExtent(m_keys);
+            const wxSize client = GetClientSize();
+            dc.DrawText(m_keys, (client.x - extent.x) / 2, (client.y - extent.y) / 2);
+        });
+    }
+
+private:
+    wxString m_keys;
+};
+} // namespace
+
+LxKeyTips::LxKeyTips(wxWindow* frame, std::function<std::vector<Tip>()> collect)
+    : m_frame(frame), m_collect(std::move(collect))
+{
+    wxEvtHandler::AddFilter(this);
+}
+
+LxKeyTips::~LxKeyTips()
+{
+    wxEvtHandler::RemoveFilter(this);
+    Hide();
+}
+
+bool LxKeyTips::_IsOurs(const wxEvent& event) const
+{
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    return window != nullptr && m_frame && wxGetTopLevelParent(window) == m_frame.get();
+}
+
+int LxKeyTips::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN)
+    {
+        // Alt held for a mouse gesture is no Alt alone.
+        m_altAlone = false;
+        if (m_shown)
+            Hide();
+        return Event_Skip;
+    }
+    if (type == wxEVT_ACTIVATE && !static_cast<const wxActivateEvent&>(event).GetActive() && m_shown &&
+        event.GetEventObject() == m_frame.get())
+    {
+        Hide();
+        return Event_Skip;
+    }
+    if (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP)
+        return Event_Skip;
+    if (!_IsOurs(event))
+        return Event_Skip;
+    const auto& key = static_cast<const wxKeyEvent&>(event);
+    const int code = key.GetKeyCode();
+    if (type == wxEVT_KEY_UP)
+    {
+        if (code != WXK_ALT)
+            return Event_Skip;
+        const bool alone = m_altDown && m_altAlone;
+        m_altDown = false;
+        if (!alone)
+            return Event_Skip;
+        if (m_shown)
+            Hide();
+        else
+            Show();
+        return Event_Processed;
+    }
+    if (code == WXK_ALT)
+    {
+        m_altDown = true;
+        m_altAlone = true;
+        return Event_Skip;
+    }
+    m_altAlone = false;
+    if (!m_shown)
+        return Event_Skip;
+    if (code == WXK_ESCAPE)
+    {
+        Hide();
+        return Event_Processed;
+    }
+    if (key.HasAnyModifiers())
+    {
+        Hide();
+        return Event_Skip;
+    }
+    const wxChar letter = code >= 'a' && code <= 'z' ? wxChar(code - 'a' + 'A') : wxChar(code);
+    if ((letter >= 'A' && letter <= 'Z') || (letter >= '0' && letter <= '9'))
+        Type(letter);
+    return Event_Processed;
+}
+
+void LxKeyTips::Show()
+{
+    Hide();
+    m_tips = m_collect();
+    m_typed.clear();
+    m_shown = true;
+    _Place();
+}
+
+void LxKeyTips::Hide()
+{
+    for (const wxWeakRef<wxPopupWindow>& popup : m_popups)
+        if (popup)
+            popup->Destroy();
+    m_popups.clear();
+    m_tips.clear();
+    m_typed.clear();
+    m_shown = false;
+}
+
+void LxKeyTips::_Place()
+{
+    for (const wxWeakRef<wxPopupWindow>& popup : m_popups)
+        if (popup)
+            popup->Destroy();
+    m_popups.clear();
+    if (!m_frame)
+        return;
+    for (const Tip& tip : m_tips)
+    {
+        if (!tip.keys.StartsWith(m_typed) || tip.window == nullptr || !tip.window->IsShownOnScreen())
+            continue;
+        auto* popup = new LxKeyTipPopup(m_frame.get(), tip.keys);
+        const wxSize size = popup->GetSize();
+        // Centred below the element, over its lower edge.
+        const wxPoint below = tip.window->ClientToScreen(
+            wxPoint(tip.rect.x + tip.rect.width / 2, tip.rect.y + tip.rect.height - size.y / 2));
+        popup->Position(wxPoint(below.x - size.x / 2, below.y), wxSize(0, 0));
+        popup->Show();
+        m_popups.push_back(popup);
+    }
+}
+
+std::vector<std::pair<wxString, wxRect>> LxKeyTips::GetShownTips() const
+{
+    std::vector<std::pair<wxString, wxRect>> shown;
+    for (const wxWeakRef<wxPopupWindow>& popup : m_popups)
+        if (popup)
+            shown.emplace_back(popup->GetLabel(), popup->GetScreenRect());
+    return shown;
+}
+
+bool LxKeyTips::Type(wxChar letter)
+{
+    const wxString typed = m_typed + wxString(letter);
+    std::vector<const Tip*> matching;
+    for (const Tip& tip : m_tips)
+        if (tip.keys.StartsWith(typed))
+            matching.push_back(&tip);
+    if (matching.empty())
+        return false;
+    if (matching.size() == 1 && matching.front()->keys == typed)
+    {
+        const std::function<void()> action = matching.front()->action;
+        Hide();
+        if (action)
+            action();
+        return true;
+    }
+    m_typed = typed;
+    _Place();
+    return true;
+}
