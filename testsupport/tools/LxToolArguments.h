@@ -1,5 +1,6 @@
 #pragma once
 #include <charconv>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,26 @@ struct LxToolArguments
                 arguments.operands.emplace_back(argument);
         }
         return arguments;
+    }
+
+    /// Where help or an unknown option ends the run: prints `usage(FILE*,
+    /// program)` where it belongs and gives the exit code (0 or 2); -1 when
+    /// the tool goes on.
+    template <class Usage>
+    int Finished(const char* program, Usage usage) const
+    {
+        if (help)
+        {
+            usage(stdout, program);
+            return 0;
+        }
+        if (!unknown.empty())
+        {
+            std::fprintf(stderr, "%s: unknown option %s\n", program, unknown.c_str());
+            usage(stderr, program);
+            return 2;
+        }
+        return -1;
     }
 };
 

@@ -53,17 +53,8 @@ void PrintUsage(std::FILE* out, const char* program)
 int main(int argc, char** argv)
 {
     const LxToolArguments arguments = LxToolArguments::Parse(argc, argv);
-    if (arguments.help)
-    {
-        PrintUsage(stdout, argv[0]);
-        return 0;
-    }
-    if (!arguments.unknown.empty())
-    {
-        std::fprintf(stderr, "%s: unknown option %s\n", argv[0], arguments.unknown.c_str());
-        PrintUsage(stderr, argv[0]);
-        return 2;
-    }
+    if (const int code = arguments.Finished(argv[0], PrintUsage); code >= 0)
+        return code;
     if (arguments.operands.empty() || arguments.operands.size() > 2)
     {
         PrintUsage(stderr, argv[0]);
