@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 
 #include "ILxProgress.h"
 #include "LxImageOrientation.h"
+#include "LxMessages.h"
+#include "LxRasterStats.h"
 #include "LxSliceViewFixture.h"
 #include "LxTestPump.h"
 #include "LxTestSeries.h"
@@ -401,6 +404,55 @@ TEST_F(LxSliceViewTest, ZoomingInTwiceQuartersTheRegionAboutItsCentre)
     view->GetEventHandler()->ProcessEvent(fit);
     ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
     EXPECT_EQ(view->GetRenderer()->GetROI(), fitted);
+}
+
+// A view shows its slice at every new size, whether the size comes after a
+// pass ended or while one runs for the old size (held at its drawing here).
+TEST_F(LxSliceViewTest, ThePictureFollowsEverySizeChangeWhateverEndsFirst)
+{
+    struct Case
+    {
+        const char* name;
+        bool duringPass;
+    };
+    const Case cases[] = {{"the size comes after the pass", false}, {"the size comes while a pass runs", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ProjectPtr project = CtSlice();
+        ASSERT_TRUE(project);
+        LxSliceView* view = MakeView(project, wxSize(60, 60));
+        view->GetViewParams()->SetWL(40);
+        view->GetViewParams()->SetWW(400);
+        view->SetSlice(ItemLoc(project, 0), true, false);
+        ASSERT_TRUE(view->IsSceneValid());
+        {
+            std::unique_lock picture(view->GetRenderer()->GetDCMutex(), std::defer_lock);
+            if (c.duringPass)
+            {
+                picture.lock();
+                view->OnUpdate(nullptr, HINT_WINDOWING_CHANGED, nullptr);
+                // The pass holds the update lock while it waits to draw.
+                ASSERT_TRUE(LxWaitUntil([view] {
+                    LxRasterStats stats;
+                    return !view->GetStatistics(0, stats);
+                }));
+            }
+            m_frame->SetClientSize(300, 300);
+            ASSERT_TRUE(LxPumpUntil([view] { return view->GetClientSize() == wxSize(300, 300); }));
+        }
+        ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating() && !LxHasSentMessages(); }));
+
+        // The whole slice fills the new size: the block mid-grey in the middle, −1024 HU black to the corner.
+        const wxPoint block = Wnd(view, 128.5, 128.5);
+        const wxPoint corner = Wnd(view, 254.5, 254.5);
+        EXPECT_GT(corner.x, 250);
+        EXPECT_GT(corner.y, 250);
+        const LxMemDC shown = Printed(view);
+        EXPECT_NEAR(shown.GetPixel(block.x, block.y).r, 128, 1);
+        EXPECT_EQ(shown.GetPixel(corner.x, corner.y), LxColor(0, 0, 0));
+        LxTestFrame::DestroyAll();
+    }
 }
 
 TEST_F(LxSliceViewTest, AClosedProjectLeavesTheBackground)
