@@ -26,6 +26,7 @@ namespace
 constexpr auto kWaitTurn = std::chrono::milliseconds(10);
 /// How often a cancellable lock tries again: a copy of the picture takes about that long.
 constexpr auto kLockRetry = std::chrono::milliseconds(2);
+constexpr auto kLockFirstRetry = std::chrono::microseconds(50);
 /// How often a cancel that waits says so.
 constexpr auto kWaitTrace = std::chrono::milliseconds(200);
 constexpr unsigned kBitmapHeaderSize = 40;
@@ -73,13 +74,16 @@ bool LxRenderer::CancellableLock::Lock()
 {
     if (m_locked)
         return true;
+    // Holders mostly let go within a copy of a picture: look again soon, then less often.
+    auto pause = kLockFirstRetry;
     while (!m_mutex.try_lock())
     {
         if (m_renderer.IsCanceled())
             return false;
         // The holder may be a pass blocked in a send to this thread.
         LxCallWaitTurnHook();
-        std::this_thread::sleep_for(kLockRetry);
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, kLockRetry);
     }
     m_locked = true;
     return true;
