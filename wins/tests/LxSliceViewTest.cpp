@@ -383,6 +383,37 @@ TEST_F(LxSliceViewTest, TheWheelStepsOneSliceAndWrapsAround)
     EXPECT_EQ(wheel(120), 2);
 }
 
+// Wheel steps faster than passes end tell the main window's navigation once per
+// finished pass, not once per step, and the last step's slice is shown.
+TEST_F(LxSliceViewTest, AWheelSpinTellsTheNavigationOncePerPaintedPass)
+{
+    const ProjectPtr project = Open(CtFiles(12, Block(), "spin"));
+    ASSERT_TRUE(project);
+    LxSliceView* view = MakeView(project, wxSize(200, 200));
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    m_frame->SetAsMainWindow();
+    int paints = 0;
+    view->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    m_frame->ClearRecords();
+    constexpr int kSteps = 10;
+    for (int step = 0; step < kSteps; ++step)
+    {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(view);
+        event.m_wheelRotation = 120;
+        event.m_wheelDelta = 120;
+        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        view->GetEventHandler()->ProcessEvent(event);
+    }
+    ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating() && !LxHasSentMessages(); }));
+    EXPECT_EQ(view->GetSlice().GetImageSliceIndex(), kSteps);
+    EXPECT_GE(m_frame->ViewStateChanges(), 1);
+    EXPECT_LE(m_frame->ViewStateChanges(), paints);
+}
+
 TEST_F(LxSliceViewTest, ZoomingInTwiceQuartersTheRegionAboutItsCentre)
 {
     const ProjectPtr project = Volume(LxTestAxial(), "axial", 512);
