@@ -10,7 +10,8 @@
 // BM_LxSliceView_WheelSteps/<rate>: 300 wheel steps over the cached slices at 60, 200
 // and 1,000 steps a second, the view rendering in the background as the program
 // does, beside the same view showing the slices one after another without input
-// (each painted before the next is asked for): "painted_per_s" during the steps,
+// (each painted before the next is asked for, "idle_painted_per_s", as in
+// BM_LxSliceView_PaintedSlices): "painted_per_s" during the steps,
 // "share_of_target" that rate over the target (0.9 of the view's rate without
 // input, at most 60 a second; 1 or more meets it), "last_ms" from the last step to
 // the paint of the last slice.
@@ -119,7 +120,10 @@ public:
         m_view->SetSlice(TheScene().Location(slice), true, true);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while ((m_paints == before || m_view->GetRenderer()->IsUpdating()) && std::chrono::steady_clock::now() < end)
+        {
             Pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
         return m_paints > before;
     }
     /// One wheel step forward, as the window system delivers it.
@@ -303,11 +307,12 @@ void BM_LxSliceView_WheelSteps(benchmark::State& state)
     long steps = 0;
     for (auto _ : state)
     {
-        // Without input: every slice painted before the next is asked for (the cache filled once).
+        // Without input: every slice painted before the next is asked for, as
+        // BM_LxSliceView_PaintedSlices does (the cache filled once).
         idleSeconds += SecondsOf(
             [&shown] {
                 for (int slice = 0; slice < kSlices; ++slice)
-                    if (!shown.ShowSliceAsync(slice))
+                    if (!shown.ShowSlice(slice))
                         return false;
                 return true;
             },
