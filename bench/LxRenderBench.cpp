@@ -9,11 +9,14 @@
 // a new window on the same slice (look-up and drawing only).
 //
 // A thumbnail strip of 300 such slices (200 × 200 thumbnails with outlines and
-// captions), filled on the renderer's pass thread while this thread copies the visible
-// part of the strip as a view repaints: BM_LxThumbRenderer_Strip300 reports the longest
-// single copy (max_ui_wait_ms, the longest the UI thread waits for the DC mutex) beside
-// the fill time. Beside it, DCMTK's DicomImage scaling each of the 300 decoded slices to
-// 200 × 200 and windowing it to its own range (BM_DcmtkDicomImage_Thumbnails300).
+// captions) as a user sees it: the renderer draws the thumbnails near the rows an
+// 800-pixel view shows, on its pass thread, while this thread copies the shown part
+// as a view repaints; then the view scrolls to the end of the strip and the renderer
+// draws the thumbnails near there (BM_LxThumbRenderer_Strip300: "thumbnails" drawn
+// per iteration, "max_ui_wait_ms" the longest single copy, that is the longest the UI
+// thread waits for the DC mutex). Beside it, DCMTK's DicomImage scaling the same
+// decoded slices to 200 × 200 and windowing each to its own range
+// (BM_DcmtkDicomImage_Thumbnails300); compare the time per thumbnail (items).
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -180,7 +183,12 @@ public:
     int WaitBeyond(int seen)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return m_calls > seen; });
+        m_changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return m_calls > seen; });
+        return m_calls;
+    }
+    int Calls()
+    {
+        std::lock_guard lock(m_mutex);
         return m_calls;
     }
     bool Failed()
@@ -196,6 +204,55 @@ private:
     bool m_failed = false;
 };
 
+/// The items the strip drew in the last run of BM_LxThumbRenderer_Strip300,
+/// for DCMTK to scale the same ones.
+std::vector<int>& DrawnItems()
+{
+    static std::vector<int> items;
+    return items;
+}
+
+/// One pass of the strip for the rows shown at `top`, copied as a view repaints
+/// while it fills; the thumbnails drawn, -1 when the pass failed.
+int DrawShownPart(LxThumbRenderer& renderer, LxMemDC& view, int top, unsigned long flags, double& longestWait)
+{
+    renderer.SetViewTop(top);
+    PassEnd end;
+    if (!renderer.Update(true, &end, flags))
+        return -1;
+    int seen = 0;
+    while (renderer.IsUpdating())
+    {
+        seen = end.WaitBeyond(seen);
+        const auto start = std::chrono::steady_clock::now();
+        renderer.DrawROI(&view, 0, top);
+        const std::chrono::duration<double, std::milli> wait = std::chrono::steady_clock::now() - start;
+        longestWait = std::max(longestWait, wait.count());
+    }
+    const int calls = end.Calls();
+    // Every thumbnail drawn calls back, and the pass once more at its end.
+    return end.Failed() ? -1 : calls - 1;
+}
+
+/// The items whose slots reach into the tiles a pass draws for the rows shown
+/// at `top`: the tiles that hold the rows shown and one view's height above and below.
+std::vector<int> ItemsNear(const LxThumbRenderer& renderer, int top)
+{
+    const int strip = renderer.GetStripHeight();
+    const int rows = LxThumbRenderer::kTileRows;
+    const int begin = std::max(0, top - kStripView) / rows * rows;
+    const int end = (std::min(strip, top + 2 * kStripView) - 1) / rows * rows + rows;
+    std::vector<int> items;
+    for (int i = 0; i < renderer.GetSliceCount(); ++i)
+    {
+        const int slotTop = renderer.GetSlicePos(i);
+        const int slotEnd = i + 1 < renderer.GetSliceCount() ? renderer.GetSlicePos(i + 1) : strip;
+        if (slotEnd > begin && slotTop < end)
+            items.push_back(i);
+    }
+    return items;
+}
+
 void BM_LxThumbRenderer_Strip300(benchmark::State& state)
 {
     LxBenchScene& scene = TheStrip();
@@ -204,43 +261,53 @@ void BM_LxThumbRenderer_Strip300(benchmark::State& state)
         state.SkipWithError("the series did not open");
         return;
     }
+    // The first pass lays the strip out and fills the slice cache; the measured ones read from it.
+    {
+        LxThumbRenderer first;
+        first.SetProject(scene.Project());
+        first.SetWndSize(LxSize(kStripWidth, kStripView));
+        if (!first.Update(false, nullptr, UPDATE_DATA) || first.GetSliceCount() != kStripItems)
+        {
+            state.SkipWithError("the first pass failed");
+            return;
+        }
+        for (int top = 0; top < first.GetStripHeight(); top += kStripView)
+        {
+            first.SetViewTop(top);
+            first.Update(false, nullptr, 0);
+        }
+    }
     LxThumbRenderer renderer;
     renderer.SetProject(scene.Project());
     renderer.SetWndSize(LxSize(kStripWidth, kStripView));
-    // The first pass fills the slice cache; the measured ones read from it.
-    if (!renderer.Update(false, nullptr, UPDATE_DATA) || renderer.GetSliceCount() != kStripItems)
-    {
-        state.SkipWithError("the first pass failed");
-        return;
-    }
     LxMemDC view;
     view.Create(kStripWidth, kStripView);
-    const int scroll = std::max(0, renderer.GetStripHeight() - kStripView) / 2;
     double longestWait = 0;
+    long thumbnails = 0;
     for (auto _ : state)
     {
-        PassEnd end;
-        if (!renderer.Update(true, &end, UPDATE_DATA))
+        // The strip of a series just opened: the rows at the top, then a scroll to the end.
+        const int atTop = DrawShownPart(renderer, view, 0, UPDATE_DATA, longestWait);
+        const int bottom = std::max(0, renderer.GetStripHeight() - kStripView);
+        const int atEnd = DrawShownPart(renderer, view, bottom, 0, longestWait);
+        state.PauseTiming();
+        if (atTop <= 0 || atEnd <= 0 || renderer.NeedsDrawing())
         {
-            state.SkipWithError("the pass did not start");
+            state.SkipWithError("a thumbnail failed");
             break;
         }
-        // A view repainting as the thumbnails arrive.
-        int seen = 0;
-        while (renderer.IsUpdating())
-        {
-            seen = end.WaitBeyond(seen);
-            const auto start = std::chrono::steady_clock::now();
-            renderer.DrawROI(&view, 0, scroll);
-            const std::chrono::duration<double, std::milli> wait = std::chrono::steady_clock::now() - start;
-            longestWait = std::max(longestWait, wait.count());
-        }
-        renderer.CancelUpdating(); // joins the finished pass
-        if (end.Failed() || end.WaitBeyond(kStripItems) != kStripItems + 1)
-            state.SkipWithError("a thumbnail failed");
+        thumbnails += atTop + atEnd;
+        // What the strip drew: the items near the top and near the end, each once.
+        std::vector<int> items = ItemsNear(renderer, 0);
+        for (const int item : ItemsNear(renderer, bottom))
+            if (std::find(items.begin(), items.end(), item) == items.end())
+                items.push_back(item);
+        DrawnItems() = items;
+        state.ResumeTiming();
     }
     state.counters["max_ui_wait_ms"] = longestWait;
-    state.SetItemsProcessed(state.iterations() * kStripItems);
+    state.counters["thumbnails"] = benchmark::Counter(double(thumbnails), benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(thumbnails);
 }
 
 void BM_DcmtkDicomImage_Thumbnails300(benchmark::State& state)
@@ -251,9 +318,13 @@ void BM_DcmtkDicomImage_Thumbnails300(benchmark::State& state)
         state.SkipWithError("the series did not open");
         return;
     }
+    std::vector<int> items = DrawnItems();
+    if (items.empty())
+        for (int i = 0; i < scene.Slices(); ++i)
+            items.push_back(i);
     // Decoded once, as the slice cache holds the strip's slices decoded.
     std::vector<std::unique_ptr<DicomImage>> images;
-    for (int i = 0; i < scene.Slices(); ++i)
+    for (const int i : items)
     {
         images.push_back(std::make_unique<DicomImage>(scene.File(i).c_str()));
         if (images.back()->getStatus() != EIS_Normal)
@@ -281,7 +352,8 @@ void BM_DcmtkDicomImage_Thumbnails300(benchmark::State& state)
             benchmark::DoNotOptimize(out);
         }
     }
-    state.SetItemsProcessed(state.iterations() * kStripItems);
+    state.counters["thumbnails"] = double(images.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(images.size()));
 }
 } // namespace
 

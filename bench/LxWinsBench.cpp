@@ -7,10 +7,20 @@
 // of the view alone (the picture ready). BM_LxSliceView_PanStep is one step of a
 // Ctrl+left pan drag, from the injected move to the painted picture, beside the
 // 16.7 ms of a 60 Hz frame ("steps_per_frame": how many steps fit in one frame).
+// BM_LxSliceView_WheelSteps/<rate>: 300 wheel steps over the cached slices at 60, 200
+// and 1,000 steps a second, the view rendering in the background as the program
+// does, beside the same view showing the slices one after another without input
+// (each painted before the next is asked for, "idle_painted_per_s", as in
+// BM_LxSliceView_PaintedSlices): "painted_per_s" during the steps,
+// "share_of_target" that rate over the target (0.9 of the view's rate without
+// input, at most 60 a second; 1 or more meets it), "last_ms" from the last step to
+// the paint of the last slice.
 // Needs a display (xvfb-run).
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -22,6 +32,7 @@
 #include "LxSliceView.h"
 #include "LxTestDocument.h"
 #include "LxTestFrame.h"
+#include "LxMessages.h"
 #include "ViewParams.h"
 
 namespace
@@ -56,6 +67,7 @@ public:
         m_view->Create(m_frame);
         m_view->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
             ++m_paints;
+            m_lastPaint = std::chrono::steady_clock::now();
             event.Skip();
         });
         m_frame->SendSizeEvent();
@@ -99,6 +111,31 @@ public:
         m_view->GetEventHandler()->ProcessEvent(event);
     }
     long Paints() const { return m_paints; }
+    std::chrono::steady_clock::time_point LastPaint() const { return m_lastPaint; }
+    /// Shows the slice as the program does, rendered in the background, and
+    /// waits until a paint has shown it.
+    bool ShowSliceAsync(int slice)
+    {
+        const long before = m_paints;
+        m_view->SetSlice(TheScene().Location(slice), true, true);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((m_paints == before || m_view->GetRenderer()->IsUpdating()) && std::chrono::steady_clock::now() < end)
+        {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return m_paints > before;
+    }
+    /// One wheel step forward, as the window system delivers it.
+    void WheelStep()
+    {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(m_view);
+        event.m_wheelRotation = 120;
+        event.m_wheelDelta = 120;
+        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        m_view->GetEventHandler()->ProcessEvent(event);
+    }
     bool Paint()
     {
         const long before = m_paints;
@@ -112,6 +149,7 @@ private:
     LxTestFrame* m_frame = nullptr;
     LxSliceView* m_view = nullptr;
     long m_paints = 0;
+    std::chrono::steady_clock::time_point m_lastPaint;
 };
 
 /// One view for every benchmark, made on first use and destroyed before wx ends.
@@ -247,12 +285,82 @@ void BM_LxSliceView_PanStep(benchmark::State& state)
     state.counters["steps_per_frame"] = (1.0 / 60.0) / (seconds / double(step));
     state.SetItemsProcessed(state.iterations() * kView * kView);
 }
+
+/// Each iteration: the 300 slices shown one after another without input, then 300
+/// wheel steps from slice 0 at state.range(0) steps a second, the events handled
+/// between the steps as they come; what arrives late is handled at once, as
+/// queued events are.
+void BM_LxSliceView_WheelSteps(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    if (!TheScene().Project())
+        return state.SkipWithError("the series did not open");
+    ShownView& shown = *TheView();
+    if (!shown.Ok() || !shown.ShowSlice(0))
+        return state.SkipWithError("the view did not show its slice");
+    const double rate = double(state.range(0));
+    bool ok = true;
+    double idleSeconds = 0;
+    double stepSeconds = 0;
+    long stepPaints = 0;
+    double lastMs = 0;
+    long steps = 0;
+    for (auto _ : state)
+    {
+        // Without input: every slice painted before the next is asked for, as
+        // BM_LxSliceView_PaintedSlices does (the cache filled once).
+        idleSeconds += SecondsOf(
+            [&shown] {
+                for (int slice = 0; slice < kSlices; ++slice)
+                    if (!shown.ShowSlice(slice))
+                        return false;
+                return true;
+            },
+            ok);
+        ok = shown.ShowSliceAsync(0) && ok;
+        const long paintsBefore = shown.Paints();
+        const Clock::time_point start = Clock::now();
+        Clock::time_point last = start;
+        for (int step = 1; step < kSlices; ++step)
+        {
+            const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::duration<double>(step / rate));
+            while (Clock::now() < due)
+            {
+                Pump();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            shown.WheelStep();
+            last = Clock::now();
+            ++steps;
+        }
+        const long paintsDuring = shown.Paints() - paintsBefore;
+        stepSeconds += std::chrono::duration<double>(last - start).count();
+        stepPaints += paintsDuring;
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        while ((shown.View()->GetRenderer()->IsUpdating() || LxHasSentMessages()) && Clock::now() < end)
+            Pump();
+        Pump();
+        ok = ok && shown.View()->GetSlice().GetImageSliceIndex() == kSlices - 1 && shown.LastPaint() >= last;
+        lastMs = std::max(lastMs, std::chrono::duration<double, std::milli>(shown.LastPaint() - last).count());
+    }
+    if (!ok)
+        return state.SkipWithError("a slice was not shown");
+    const double idleRate = double(state.iterations()) * kSlices / idleSeconds;
+    const double paintedRate = double(stepPaints) / stepSeconds;
+    state.counters["idle_painted_per_s"] = idleRate;
+    state.counters["painted_per_s"] = paintedRate;
+    state.counters["share_of_target"] = paintedRate / std::min(0.9 * idleRate, 60.0);
+    state.counters["last_ms"] = lastMs;
+    state.SetItemsProcessed(steps);
+}
 } // namespace
 
 BENCHMARK(BM_LxSliceRenderer_Slices)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LxSliceView_PaintedSlices)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LxSliceView_Paint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LxSliceView_PanStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LxSliceView_WheelSteps)->Arg(60)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 namespace
 {

@@ -311,7 +311,7 @@ bool LxMemDC::Create(int width, int height)
     d.cr = cr;
     d.width = width;
     d.height = height;
-    std::memset(d.Bits(), 0, size_t(d.Stride()) * size_t(height));
+    // Cairo hands out a new image surface cleared to 0; touching every page again would cost as much.
     d.Dirty();
     return true;
 }

@@ -53,12 +53,13 @@ protected:
 /// lets the view copy the picture at any time under the DC mutex.
 ///
 /// Threads: one owner thread (the UI thread) calls Update (async),
-/// CancelUpdating and destroys the renderer; at most one asynchronous pass
-/// runs at a time, and the renderer keeps and joins its thread, so a pass
-/// never outlives the renderer. A synchronous Update may come from another
-/// thread; the update lock keeps two passes apart. Every wait of the owner
-/// thread (cancel, the cancellable lock) handles sent messages, so a pass
-/// blocked in a send to the UI thread always finishes.
+/// CancelUpdating and destroys the renderer. Asynchronous passes run one at a
+/// time on one pass thread that lives as long as the renderer: a request made
+/// while a pass runs waits for it, and the newest request takes the place of
+/// one still waiting, so Update never waits. A synchronous Update may come
+/// from another thread; the update lock keeps two passes apart. Every wait of
+/// the owner thread (cancel, the cancellable lock) handles sent messages, so a
+/// pass blocked in a send to the UI thread always finishes.
 ///
 /// Locks: a pass holds the update lock for its whole run and takes the DC
 /// mutex while it creates or draws the picture; the view copies the picture
@@ -112,21 +113,22 @@ public:
     const ViewSettings& GetViewSettings() const { return m_viewSettings; }
     ViewSettings& GetViewSettings() { return m_viewSettings; }
 
-    /// The picture; read it only while holding GetDCMutex().
-    LxMemDC& GetDC() { return m_memDC; }
+    /// The picture, its margins the background; read it only while holding GetDCMutex().
+    LxMemDC& GetDC();
     LxCriticalSection& GetDCMutex() { return m_dcMutex; }
 
     /// ORs `flags` into the pending flags, then runs a pass: on the calling
-    /// thread when `async` is false (no callback; the pass's result), else on a
-    /// new pass thread that calls `callBack` at its end (whether it started).
-    /// A running asynchronous pass is cancelled and joined first. False when
-    /// called on the pass thread itself.
+    /// thread when `async` is false (no callback; the pass's result), else on
+    /// the pass thread, which calls `callBack` at the pass's end (whether the
+    /// request was made). An asynchronous request returns at once: a running
+    /// pass ends first, and a request not yet started gives way to this one
+    /// (its flags stay pending). False when called on the pass thread itself.
     bool Update(bool async, LxRenderCallBack* callBack, unsigned long flags);
-    /// A pass runs (counted from Update until after its callback).
+    /// A pass runs or is asked for (counted from Update until after its callback).
     bool IsUpdating() const { return m_running.load() > 0; }
-    /// Asks every running pass to stop, waits until none runs (handling sent
-    /// messages, tracing "Wait for thread to stop." every 200 ms) and joins the
-    /// pass thread. On the pass thread itself it only asks.
+    /// Asks every running and waiting pass to stop and waits until none runs
+    /// (handling sent messages, tracing "Wait for thread to stop." every
+    /// 200 ms). On the pass thread itself it only asks.
     void CancelUpdating();
     /// The memory DC holds a finished picture.
     bool IsValid() const { return m_valid.load(); }
@@ -219,10 +221,14 @@ protected:
     bool CreateMemDC(int width, int height);
     bool CreateMemDC(LxMemDC& dc, int width, int height) const;
     /// Readies the memory DC for a picture that will cover `picture`: no picture
-    /// until it is drawn; a surface of the size CreateMemDC gives keeps its
-    /// pixels and gets the background around `picture`, any other is made anew.
-    /// The surface (and its fonts) stays from pass to pass.
+    /// until it is drawn; a surface of the size CreateMemDC gives is kept, any
+    /// other is made anew. Only `picture` counts as drawn: the rest shows as the
+    /// background without being filled (FillUndrawn fills it). The surface (and
+    /// its fonts) stays from pass to pass.
     bool PrepareMemDC(int width, int height, const LxRect& picture);
+    /// Fills what no pass drew of the memory DC with the background, for
+    /// drawing that may reach beyond the picture. Under the DC mutex.
+    void FillUndrawn();
     /// No picture: clears the valid flag and frees the pixels (not the surface).
     void DestroyMemDC();
     /// Copies width × height pixels at (sourceX, sourceY) of the picture to (0, 0)
@@ -282,9 +288,9 @@ protected:
     void SetValid(bool valid) { m_valid.store(valid); }
 
 private:
+    /// The pass thread: runs the newest request until the renderer ends.
     void _PassThread();
     bool _IsPassThread() const { return std::this_thread::get_id() == m_passThreadId.load(); }
-    void _JoinFinishedPassThread();
     /// The 8-bit path: the scheme over the whole stored range.
     bool _ApplyLUT8(boost::intrusive_ptr<LxImageCache>& cache, const ViewParams* params);
 
@@ -306,15 +312,21 @@ private:
     std::atomic<unsigned long> m_pendingFlags{0};
     std::atomic<ILxProgress*> m_progress{nullptr};
     LxCriticalSection m_updateLock;
-    std::mutex m_passMutex;              // with m_passEnded: a pass ended
+    std::mutex m_passMutex;              // with m_passEnded: a pass ended; guards the request below
     std::condition_variable m_passEnded;
-    std::thread m_thread;                // the last asynchronous pass; the owner thread's
+    std::condition_variable m_requestMade;
+    bool m_requested = false;            // an asynchronous request waits for the pass thread
+    LxRenderCallBack* m_requestCallBack = nullptr;
+    int m_cancelHolds = 0;               // CancelUpdating calls waiting: new passes start cancelled
+    bool m_stop = false;                 // the pass thread ends
+    std::thread m_thread;                // the pass thread, made by the first asynchronous Update
     std::atomic<std::thread::id> m_passThreadId{};
-    LxRenderCallBack* m_callBack = nullptr; // written before the pass thread starts
+    LxRenderCallBack* m_callBack = nullptr; // the pass thread's own
 
     // The picture, under m_dcMutex.
     LxCriticalSection m_dcMutex;
     LxMemDC m_memDC;
+    LxRect m_drawn; // of m_memDC; the rest shows as the background whatever it holds
     LxMemDC m_bkgDC;
     LxSize m_bkgSize;
     std::atomic<bool> m_valid{false};

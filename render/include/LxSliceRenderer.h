@@ -194,6 +194,8 @@ private:
     bool _HasSliceWindow() const;
     /// Creates the picture from the looked-up slice and draws it, under the DC mutex.
     bool _DrawPicture(const LxImageCache& picture);
+    /// The pass draws annotations over the picture.
+    bool _DrawsAnnotations() const;
     /// The requested location can tell world points (project, orientation, indexes).
     bool _CanConvertWorld() const;
     /// Records why the pass fails; the last reason recorded counts.

@@ -26,6 +26,7 @@ namespace
 constexpr auto kWaitTurn = std::chrono::milliseconds(10);
 /// How often a cancellable lock tries again: a copy of the picture takes about that long.
 constexpr auto kLockRetry = std::chrono::milliseconds(2);
+constexpr auto kLockFirstRetry = std::chrono::microseconds(50);
 /// How often a cancel that waits says so.
 constexpr auto kWaitTrace = std::chrono::milliseconds(200);
 constexpr unsigned kBitmapHeaderSize = 40;
@@ -73,13 +74,16 @@ bool LxRenderer::CancellableLock::Lock()
 {
     if (m_locked)
         return true;
+    // Holders mostly let go within a copy of a picture: look again soon, then less often.
+    auto pause = kLockFirstRetry;
     while (!m_mutex.try_lock())
     {
         if (m_renderer.IsCanceled())
             return false;
         // The holder may be a pass blocked in a send to this thread.
         LxCallWaitTurnHook();
-        std::this_thread::sleep_for(kLockRetry);
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, kLockRetry);
     }
     m_locked = true;
     return true;
@@ -118,6 +122,11 @@ LxRenderer::LxRenderer() = default;
 LxRenderer::~LxRenderer()
 {
     CancelUpdating();
+    {
+        std::lock_guard lock(m_passMutex);
+        m_stop = true;
+    }
+    m_requestMade.notify_all();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -177,30 +186,29 @@ bool LxRenderer::Update(bool async, LxRenderCallBack* callBack, unsigned long fl
     }
     if (_IsPassThread())
         return false;
-    // A handler run while CancelUpdating waits may itself have started a pass.
-    while (m_thread.joinable())
     {
-        if (IsUpdating())
-            CancelUpdating();
-        else
-            m_thread.join();
-    }
-    m_callBack = callBack;
-    ++m_running;
-    try
-    {
-        m_thread = std::thread(&LxRenderer::_PassThread, this);
-    }
-    catch (const std::system_error& error)
-    {
+        std::lock_guard lock(m_passMutex);
+        if (!m_thread.joinable())
         {
-            std::lock_guard lock(m_passMutex);
-            --m_running;
+            try
+            {
+                m_thread = std::thread(&LxRenderer::_PassThread, this);
+            }
+            catch (const std::system_error& error)
+            {
+                LxLog::Instance()->ReportError(L"Cannot start a render thread: %S", error.what());
+                return false;
+            }
         }
-        m_passEnded.notify_all();
-        LxLog::Instance()->ReportError(L"Cannot start a render thread: %S", error.what());
-        return false;
+        // A request still waiting gives way: its flags are pending, and this one's callback is told.
+        m_requestCallBack = callBack;
+        if (!m_requested)
+        {
+            m_requested = true;
+            ++m_running;
+        }
     }
+    m_requestMade.notify_one();
     return true;
 }
 
@@ -209,21 +217,37 @@ void LxRenderer::_PassThread()
     // Named before the pass does anything, so every tool sees the name.
     LxWorkingThread::SetThreadName(pthread_self(), GetThreadName());
     m_passThreadId.store(std::this_thread::get_id());
-    try
+    std::unique_lock lock(m_passMutex);
+    for (;;)
     {
-        UpdateRenderer();
-    }
-    catch (...)
-    {
-        // Passes catch what they raise; nothing may end the process from here.
-        LxLog::Instance()->ReportError(L"A render pass ended with an unexpected exception");
-    }
-    m_passThreadId.store(std::thread::id());
-    {
-        std::lock_guard lock(m_passMutex);
+        m_requestMade.wait(lock, [this] { return m_requested || m_stop; });
+        if (m_stop)
+            break;
+        m_requested = false;
+        m_callBack = m_requestCallBack;
+        // A cancel meant for the pass before; one still waiting holds for this pass too.
+        if (m_cancelHolds == 0)
+            m_cancel.store(false);
+        lock.unlock();
+        try
+        {
+            UpdateRenderer();
+        }
+        catch (...)
+        {
+            // Passes catch what they raise; nothing may end the process from here.
+            LxLog::Instance()->ReportError(L"A render pass ended with an unexpected exception");
+        }
+        lock.lock();
         --m_running;
+        m_passEnded.notify_all();
     }
-    m_passEnded.notify_all();
+    if (m_requested)
+    {
+        m_requested = false;
+        --m_running;
+        m_passEnded.notify_all();
+    }
 }
 
 void LxRenderer::RunTranslatingErrors(const std::function<void()>& step, const wchar_t* text, const char* source)
@@ -258,6 +282,7 @@ void LxRenderer::CancelUpdating()
         return;
     auto lastTrace = std::chrono::steady_clock::now();
     std::unique_lock lock(m_passMutex);
+    ++m_cancelHolds;
     while (m_running.load() > 0)
     {
         m_cancel.store(true);
@@ -274,16 +299,8 @@ void LxRenderer::CancelUpdating()
         }
         lock.lock();
     }
-    lock.unlock();
-    _JoinFinishedPassThread();
-    m_cancel.store(false);
-}
-
-void LxRenderer::_JoinFinishedPassThread()
-{
-    // A pass started by a handler while waiting keeps running; it is joined later.
-    if (m_thread.joinable() && !IsUpdating())
-        m_thread.join();
+    if (--m_cancelHolds == 0)
+        m_cancel.store(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -393,7 +410,9 @@ bool LxRenderer::CreateBitmapHeader(int width, int height, LxBuffer<unsigned cha
 bool LxRenderer::CreateMemDC(int width, int height)
 {
     std::lock_guard lock(m_dcMutex);
-    return CreateMemDC(m_memDC, width, height);
+    const bool made = CreateMemDC(m_memDC, width, height);
+    m_drawn = made ? LxRect(0, 0, m_memDC.GetWidth(), m_memDC.GetHeight()) : LxRect();
+    return made;
 }
 
 bool LxRenderer::CreateMemDC(LxMemDC& dc, int width, int height) const
@@ -408,14 +427,36 @@ bool LxRenderer::PrepareMemDC(int width, int height, const LxRect& picture)
     std::lock_guard lock(m_dcMutex);
     m_valid.store(false);
     const LxSize window = GetWndSize();
-    if (m_memDC.IsOk() && m_memDC.GetWidth() == std::max(window.cx, width) &&
-        m_memDC.GetHeight() == std::max(window.cy, height))
+    const int w = std::max(window.cx, width);
+    const int h = std::max(window.cy, height);
+    m_drawn = LxRect();
+    if (!m_memDC.IsOk() || m_memDC.GetWidth() != w || m_memDC.GetHeight() != h)
     {
-        FillAround(m_memDC, LxRect(0, 0, m_memDC.GetWidth(), m_memDC.GetHeight()), picture);
-        return true;
+        m_memDC.Destroy();
+        // The margins are not filled: a view seldom pans into them.
+        if (!LxGraphics::CreateMemDC(&m_memDC, w, h, nullptr))
+            return false;
     }
-    m_memDC.Destroy();
-    return CreateMemDC(m_memDC, width, height);
+    m_drawn.IntersectRect(picture, LxRect(0, 0, w, h));
+    return true;
+}
+
+void LxRenderer::FillUndrawn()
+{
+    std::lock_guard lock(m_dcMutex);
+    if (!m_memDC.IsOk())
+        return;
+    const LxRect whole(0, 0, m_memDC.GetWidth(), m_memDC.GetHeight());
+    if (m_drawn == whole)
+        return;
+    FillAround(m_memDC, whole, m_drawn);
+    m_drawn = whole;
+}
+
+LxMemDC& LxRenderer::GetDC()
+{
+    FillUndrawn();
+    return m_memDC;
 }
 
 void LxRenderer::DestroyMemDC()
@@ -425,6 +466,7 @@ void LxRenderer::DestroyMemDC()
         return;
     m_valid.store(false);
     m_memDC.Destroy();
+    m_drawn = LxRect();
 }
 
 bool LxRenderer::DrawToMemDc(LxMemDC* dc, int x, int y, const unsigned char* rgb, int width, int height,
@@ -446,6 +488,10 @@ bool LxRenderer::DrawToMemDc(int x, int y, const unsigned char* rgb, int width, 
     m_valid.store(false);
     if (header.GetData() == nullptr || header.GetSize() < kBitmapHeaderSize)
         return false;
+    LxRect drawn;
+    if (drawn.IntersectRect(LxRect(x, y, x + width, y + height),
+                            LxRect(0, 0, m_memDC.GetWidth(), m_memDC.GetHeight())))
+        m_drawn.UnionRect(m_drawn, drawn);
     const bool result = DrawToMemDc(&m_memDC, x, y, rgb, width, height, header);
     m_valid.store(m_memDC.IsOk());
     return result;
@@ -459,10 +505,15 @@ bool LxRenderer::CopyFromMemDC(LxMemDC* dc, int sourceX, int sourceY, int width,
     std::lock_guard lock(m_dcMutex);
     if (dc != nullptr && m_memDC.IsOk() && m_bkgDC.IsOk())
     {
-        // A view panned past the picture's margins shows the background there, not what it held before.
-        FillAround(*dc, LxRect(0, 0, width, height),
-                   LxRect(-sourceX, -sourceY, m_memDC.GetWidth() - sourceX, m_memDC.GetHeight() - sourceY));
-        dc->BitBlt(0, 0, width, height, m_memDC, sourceX, sourceY);
+        // Beyond what was drawn (the margins, or past them) the view shows the background.
+        LxRect drawn = m_drawn;
+        drawn.OffsetRect(-sourceX, -sourceY);
+        LxRect copied;
+        copied.IntersectRect(drawn, LxRect(0, 0, width, height));
+        FillAround(*dc, LxRect(0, 0, width, height), copied);
+        if (!copied.IsRectEmpty())
+            dc->BitBlt(copied.left, copied.top, copied.Width(), copied.Height(), m_memDC, copied.left + sourceX,
+                       copied.top + sourceY);
     }
     return true;
 }

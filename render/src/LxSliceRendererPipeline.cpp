@@ -328,6 +328,9 @@ bool LxSliceRenderer::_DrawPicture(const LxImageCache& picture)
         LxLog::Instance()->Trace(3, L"LxSliceRenderer::UpdateSliceLUT: failed to create mem dc, thread %d", ThreadId());
         return false;
     }
+    // Annotations may reach beyond the picture, into margins no pass filled.
+    if (_DrawsAnnotations())
+        FillUndrawn();
     if (!CreateBitmapHeader(extent.x, extent.y, m_header))
     {
         LxLog::Instance()->Trace(3, L"LxSliceRenderer::UpdateSliceLUT: failed to create bmp header, thread %d",
@@ -341,6 +344,12 @@ bool LxSliceRenderer::_DrawPicture(const LxImageCache& picture)
         return false;
     }
     return true;
+}
+
+bool LxSliceRenderer::_DrawsAnnotations() const
+{
+    std::lock_guard lock(m_annotationLock);
+    return !m_annotations.empty() && GetViewSettings().GetShowAnnotation();
 }
 
 bool LxSliceRenderer::DrawToMemDc(LxMemDC* dc, int x, int y, const unsigned char* rgb, int width, int height,

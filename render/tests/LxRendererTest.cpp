@@ -337,7 +337,10 @@ TEST(LxRenderer, PassWhoseFlagsASynchronousPassTookFindsNothingAsked)
     EXPECT_EQ(renderer.Idle(), 1);
 }
 
-TEST(LxRenderer, NewAsynchronousPassCancelsTheRunningOneTracingItsWait)
+// A request while a pass runs returns at once; the running pass ends as it
+// would, and of the requests made meanwhile only one pass runs, with all their
+// flags, on the same pass thread.
+TEST(LxRenderer, RequestsWhileAPassRunsWaitWithoutBlockingAndMergeIntoOnePass)
 {
     LxCapturedLog log;
     LxLog::Instance()->SetTraceLevel(3);
@@ -346,7 +349,7 @@ TEST(LxRenderer, NewAsynchronousPassCancelsTheRunningOneTracingItsWait)
     std::atomic<int> started{0};
     renderer.work = [&](TestRenderer&) {
         ++started;
-        // Ignores the cancel until released, as a long decode would.
+        // Ignores any cancel until released, as a long decode would.
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
@@ -354,21 +357,65 @@ TEST(LxRenderer, NewAsynchronousPassCancelsTheRunningOneTracingItsWait)
     LxRecordingCallBack callBack;
     ASSERT_TRUE(renderer.Update(true, &callBack, UPDATE_SLICE));
     ASSERT_TRUE(LxWaitUntil([&] { return started == 1; }));
+
+    EXPECT_TRUE(renderer.Update(true, &callBack, UPDATE_WINDOWING));
+    EXPECT_TRUE(renderer.Update(true, &callBack, UPDATE_OVERLAY));
+    EXPECT_EQ(started.load(), 1); // neither waited for the running pass
+    EXPECT_TRUE(renderer.IsUpdating());
+    release = true;
+    ASSERT_TRUE(LxWaitUntil([&] { return !renderer.IsUpdating(); }));
+    LxLog::Instance()->SetTraceLevel(1);
+
+    EXPECT_EQ(log.Count(LxLogger::LOG_TRACE, L"Wait for thread to stop."), 0);
+    EXPECT_EQ(renderer.Taken(), (std::vector<unsigned long>{UPDATE_SLICE, UPDATE_WINDOWING | UPDATE_OVERLAY}));
+    const auto calls = callBack.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[0].success);
+    EXPECT_TRUE(calls[1].success);
+    EXPECT_EQ(calls[1].flags, UPDATE_WINDOWING | UPDATE_OVERLAY);
+    EXPECT_EQ(calls[0].thread, calls[1].thread);
+    EXPECT_NE(calls[0].thread, std::this_thread::get_id());
+}
+
+// CancelUpdating still stops the running pass and the one asked for after it,
+// tracing while it waits; the next request runs uncancelled.
+TEST(LxRenderer, CancelStopsTheRunningAndTheWaitingPassTracingItsWait)
+{
+    LxCapturedLog log;
+    LxLog::Instance()->SetTraceLevel(3);
+    TestRenderer renderer;
+    std::atomic<bool> release{false};
+    std::atomic<int> started{0};
+    renderer.work = [&](TestRenderer&) {
+        ++started;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    };
+    LxRecordingCallBack callBack;
+    ASSERT_TRUE(renderer.Update(true, &callBack, UPDATE_SLICE));
+    ASSERT_TRUE(LxWaitUntil([&] { return started == 1; }));
+    ASSERT_TRUE(renderer.Update(true, &callBack, UPDATE_WINDOWING));
     std::thread releaser([&] {
         LxWaitUntil([&] { return log.Count(LxLogger::LOG_TRACE, L"Wait for thread to stop.") >= 2; });
         release = true;
     });
-
-    ASSERT_TRUE(renderer.Update(true, &callBack, UPDATE_WINDOWING));
+    renderer.CancelUpdating();
     releaser.join();
-    ASSERT_TRUE(LxWaitUntil([&] { return callBack.Count() == 2; }));
-    LxLog::Instance()->SetTraceLevel(1);
-
+    EXPECT_FALSE(renderer.IsUpdating());
     EXPECT_GE(log.Count(LxLogger::LOG_TRACE, L"Wait for thread to stop."), 2);
-    const auto calls = callBack.Calls();
-    EXPECT_FALSE(calls[0].success); // it saw the cancel when it ended
-    EXPECT_TRUE(calls[1].success);
-    EXPECT_EQ(calls[1].flags, UPDATE_SLICE | UPDATE_WINDOWING);
+    auto calls = callBack.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(calls[0].success);
+    EXPECT_FALSE(calls[1].success);
+
+    ASSERT_TRUE(renderer.Update(true, &callBack, UPDATE_OVERLAY));
+    ASSERT_TRUE(LxWaitUntil([&] { return callBack.Count() == 3; }));
+    LxLog::Instance()->SetTraceLevel(1);
+    calls = callBack.Calls();
+    EXPECT_TRUE(calls[2].success);
+    // The cancelled passes' work comes with the new request.
+    EXPECT_EQ(calls[2].flags, UPDATE_SLICE | UPDATE_WINDOWING | UPDATE_OVERLAY);
 }
 
 TEST(LxRenderer, DestructionWaitsForThePassAndItsCallback)

@@ -925,6 +925,27 @@ TEST_F(LxSliceRendererTest, PanPastThePictureShowsTheBackground)
     EXPECT_EQ(Grey(shown, 32 + 7, 32 + 7), BlockGrey(BlockValue(0, 0, 0)));
 }
 
+// The picture's surface is kept from pass to pass without being cleared: where
+// a pass zoomed out no longer draws, the view and the picture show the
+// background, never the plane the pass before drew there.
+TEST_F(LxSliceRendererTest, WhereAPassNoLongerDrawsTheBackgroundShows)
+{
+    const ProjectPtr project = OpenSeries(Blocks());
+    ASSERT_TRUE(project);
+    auto renderer = BlockRenderer(project); // the plane fills the window
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    EXPECT_EQ(Grey(Shown(*renderer), 2, 2), 0);
+
+    renderer->SetROI(LxROIT<double>(-16, -16, 48, 48)); // a third of the window across
+    ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+    const LxMemDC shown = Shown(*renderer);
+    EXPECT_EQ(shown.GetPixel(2, 2), LxRenderer::kBackground);
+    EXPECT_EQ(shown.GetPixel(60, 60), LxRenderer::kBackground);
+    EXPECT_NE(shown.GetPixel(35, 35), LxRenderer::kBackground); // the plane, smaller
+    std::lock_guard lock(renderer->GetDCMutex());
+    EXPECT_EQ(renderer->GetDC().GetPixel(2, 2), LxRenderer::kBackground);
+}
+
 // A pass that fails leaves no picture and says why, so that the slice shown
 // before never stands for the one asked for: an undecodable slice between two
 // good ones, a plane whose values cannot become colours (a signed 8-bit image

@@ -244,6 +244,8 @@ protected:
 private:
     /// The main window as a frame of this framework; null otherwise.
     static LxFrameWnd* MainFrame();
+    /// The main window's navigation controls show this view's slice.
+    void _TellNavigation();
     void ShowContextMenu(const LxPoint& point);
 
     /// A press: a gesture found for the button becomes the mode (`started`); the mode in use.
@@ -324,4 +326,6 @@ private:
     int m_grabCode = 0;
     LxAnnotations m_sliceAnnotations;
     LxMemDC m_memDC; // the picture with corners and border; no pixels until the first completed render
+    /// The main window's navigation controls wait for the next pass to end.
+    bool m_navigationPending = false;
 };

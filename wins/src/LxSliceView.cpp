@@ -15,6 +15,7 @@
 #include "LxImageHandler.h"
 #include "LxImageOrientation.h"
 #include "LxImageProperties.h"
+#include "LxMessages.h"
 #include "LxMouseModes.h"
 #include "LxPaintSurface.h"
 #include "LxProject.h"
@@ -361,6 +362,16 @@ void LxSliceView::SetSlice(const LxSliceLoc& location, bool update, bool async)
     if (!update)
         return;
     OnUpdate(nullptr, async ? HINT_SLICE_CHANGED : HINT_SLICE_CHANGED | HINT_SYNCHRONOUS, nullptr);
+    // Steps faster than passes end update the controls once per pass, not once per step.
+    if (async && GetRenderer()->IsUpdating())
+        m_navigationPending = true;
+    else
+        _TellNavigation();
+}
+
+void LxSliceView::_TellNavigation()
+{
+    m_navigationPending = false;
     if (LxFrameWnd* main = MainFrame())
         main->OnViewStateChanged(this);
 }
@@ -454,6 +465,8 @@ void LxSliceView::OnMouseWheel(wxMouseEvent& event)
     else if (rotation < 0)
         location.VolumePrev();
     SetSlice(location, true, true);
+    // Passes that ended while steps were queued are shown now, not after the last step.
+    LxPumpSentMessages();
 }
 
 void LxSliceView::OnSize(wxSizeEvent& event)
@@ -463,6 +476,7 @@ void LxSliceView::OnSize(wxSizeEvent& event)
     if (renderer == nullptr)
         return;
     const wxSize client = GetClientSize();
+    const bool resized = renderer->GetWndSize() != LxSize(client.x, client.y);
     renderer->SetWndSize(LxSize(client.x, client.y));
     renderer->RefineViewSizeFromWnd();
     if (m_mute)
@@ -473,6 +487,9 @@ void LxSliceView::OnSize(wxSizeEvent& event)
     }
     UpdateMemDC();
     Refresh(true);
+    // The picture was made for the old size, or by a pass that ended before the size came.
+    if (resized && GetSlice().IsValid())
+        renderer->Update(true, this, UPDATE_WND_SIZE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -658,6 +675,8 @@ void LxSliceView::OnViewUpdated(bool success, unsigned long)
 {
     if (!success)
     {
+        if (m_navigationPending)
+            _TellNavigation();
         // A cancelled pass changed nothing; a failed one cleared the picture.
         const LxSliceRenderer* renderer = GetRenderer();
         if (renderer == nullptr || renderer->GetFailure() == LxSliceRenderer::Failure::None)
@@ -671,9 +690,15 @@ void LxSliceView::OnViewUpdated(bool success, unsigned long)
     LxDocument* document = GetDocument();
     if (document != nullptr && GetRenderer() != nullptr && document->GetProject())
         CreateMetadataRepresentation();
+    LxFrameWnd* told = nullptr;
+    if (m_navigationPending)
+    {
+        _TellNavigation();
+        told = MainFrame();
+    }
     if (UpdateMemDC() && GetRenderer() != nullptr)
     {
-        if (LxFrameWnd* frame = LxGetParentFrame())
+        if (LxFrameWnd* frame = LxGetParentFrame(); frame != nullptr && frame != told)
             frame->OnViewStateChanged(this);
     }
     Refresh(true);

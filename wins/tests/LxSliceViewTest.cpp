@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 
 #include "ILxProgress.h"
 #include "LxImageOrientation.h"
+#include "LxMessages.h"
+#include "LxRasterStats.h"
 #include "LxSliceViewFixture.h"
 #include "LxTestPump.h"
 #include "LxTestSeries.h"
@@ -380,6 +383,37 @@ TEST_F(LxSliceViewTest, TheWheelStepsOneSliceAndWrapsAround)
     EXPECT_EQ(wheel(120), 2);
 }
 
+// Wheel steps faster than passes end tell the main window's navigation once per
+// finished pass, not once per step, and the last step's slice is shown.
+TEST_F(LxSliceViewTest, AWheelSpinTellsTheNavigationOncePerPaintedPass)
+{
+    const ProjectPtr project = Open(CtFiles(12, Block(), "spin"));
+    ASSERT_TRUE(project);
+    LxSliceView* view = MakeView(project, wxSize(200, 200));
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    m_frame->SetAsMainWindow();
+    int paints = 0;
+    view->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    m_frame->ClearRecords();
+    constexpr int kSteps = 10;
+    for (int step = 0; step < kSteps; ++step)
+    {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(view);
+        event.m_wheelRotation = 120;
+        event.m_wheelDelta = 120;
+        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        view->GetEventHandler()->ProcessEvent(event);
+    }
+    ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating() && !LxHasSentMessages(); }));
+    EXPECT_EQ(view->GetSlice().GetImageSliceIndex(), kSteps);
+    EXPECT_GE(m_frame->ViewStateChanges(), 1);
+    EXPECT_LE(m_frame->ViewStateChanges(), paints);
+}
+
 TEST_F(LxSliceViewTest, ZoomingInTwiceQuartersTheRegionAboutItsCentre)
 {
     const ProjectPtr project = Volume(LxTestAxial(), "axial", 512);
@@ -401,6 +435,55 @@ TEST_F(LxSliceViewTest, ZoomingInTwiceQuartersTheRegionAboutItsCentre)
     view->GetEventHandler()->ProcessEvent(fit);
     ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
     EXPECT_EQ(view->GetRenderer()->GetROI(), fitted);
+}
+
+// A view shows its slice at every new size, whether the size comes after a
+// pass ended or while one runs for the old size (held at its drawing here).
+TEST_F(LxSliceViewTest, ThePictureFollowsEverySizeChangeWhateverEndsFirst)
+{
+    struct Case
+    {
+        const char* name;
+        bool duringPass;
+    };
+    const Case cases[] = {{"the size comes after the pass", false}, {"the size comes while a pass runs", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ProjectPtr project = CtSlice();
+        ASSERT_TRUE(project);
+        LxSliceView* view = MakeView(project, wxSize(60, 60));
+        view->GetViewParams()->SetWL(40);
+        view->GetViewParams()->SetWW(400);
+        view->SetSlice(ItemLoc(project, 0), true, false);
+        ASSERT_TRUE(view->IsSceneValid());
+        {
+            std::unique_lock picture(view->GetRenderer()->GetDCMutex(), std::defer_lock);
+            if (c.duringPass)
+            {
+                picture.lock();
+                view->OnUpdate(nullptr, HINT_WINDOWING_CHANGED, nullptr);
+                // The pass holds the update lock while it waits to draw.
+                ASSERT_TRUE(LxWaitUntil([view] {
+                    LxRasterStats stats;
+                    return !view->GetStatistics(0, stats);
+                }));
+            }
+            m_frame->SetClientSize(300, 300);
+            ASSERT_TRUE(LxPumpUntil([view] { return view->GetClientSize() == wxSize(300, 300); }));
+        }
+        ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating() && !LxHasSentMessages(); }));
+
+        // The whole slice fills the new size: the block mid-grey in the middle, −1024 HU black to the corner.
+        const wxPoint block = Wnd(view, 128.5, 128.5);
+        const wxPoint corner = Wnd(view, 254.5, 254.5);
+        EXPECT_GT(corner.x, 250);
+        EXPECT_GT(corner.y, 250);
+        const LxMemDC shown = Printed(view);
+        EXPECT_NEAR(shown.GetPixel(block.x, block.y).r, 128, 1);
+        EXPECT_EQ(shown.GetPixel(corner.x, corner.y), LxColor(0, 0, 0));
+        LxTestFrame::DestroyAll();
+    }
 }
 
 TEST_F(LxSliceViewTest, AClosedProjectLeavesTheBackground)
