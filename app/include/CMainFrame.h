@@ -19,6 +19,7 @@ class LxStatusBar;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxFrame;
+class wxHtmlHelpController;
 class wxPanel;
 class wxSlider;
 class wxTextCtrl;
@@ -156,6 +157,10 @@ public:
     /// The visual look: applied to the windows made from now on, redrawn and stored.
     void SetApplicationLook(int look);
 
+    /// The help book's contents, in one help window made at the first use; a
+    /// missing book is named in the log and the status bar.
+    void ShowHelp();
+
 protected:
     /// Marks the document as the main one, then builds the panes.
     bool OnCreateClient(LxDocument* document) override;
@@ -196,6 +201,7 @@ private:
     PatienIndexWnd* m_patientIndexPane = nullptr;
     VolumeWnd* m_imageSetsPane = nullptr;
     HistogramPane* m_histogramPane = nullptr;
+    std::unique_ptr<wxHtmlHelpController> m_help;
     std::map<ILxProgressId, ProgressRecord> m_progress;
     int m_currentImageSet = 0;
     int m_look = kDefaultLook;

@@ -9,7 +9,10 @@
 #include <wx/activityindicator.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/html/helpctrl.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
@@ -83,6 +86,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    m_help.reset();
     m_manager.UnInit();
 }
 
@@ -596,6 +600,8 @@ void CMainFrame::_RegisterCommands()
         AboutDlg dialog;
         dialog.ShowModal();
     });
+    for (int help : {LX_ID_HELP, LX_ID_CONTEXT_HELP, LX_ID_DEFAULT_HELP, LX_ID_HELP_FINDER})
+        commands.Add(help, [this](wxCommandEvent&) { ShowHelp(); });
     commands.Add(LX_ID_APP_EXIT, [this](wxCommandEvent&) { Close(); });
     commands.Add(ID_WINDOW_WIDTH_SLIDER, [this](wxCommandEvent& event) { _OnWindowSlider(event); });
     commands.Add(ID_WINDOW_CENTRE_SLIDER, [this](wxCommandEvent& event) { _OnWindowSlider(event); });
@@ -634,6 +640,37 @@ void CMainFrame::SetApplicationLook(int look)
     LxSettingsStore("Application").Write(kLookKey, look);
 }
 
+void CMainFrame::ShowHelp()
+{
+    const CLynmarApp* app = CLynmarApp::Get();
+    const LxApp* base = LxApp::Get();
+    const wxString book = app != nullptr    ? app->GetHelpFilePath()
+                          : base != nullptr ? wxFileName(base->GetProgramDir(), L"Velmora.chm").GetFullPath()
+                                            : wxString(L"Velmora.chm");
+    wxString problem;
+    if (!wxFileName::FileExists(book))
+        problem = LxFormat(L"Help file %s not found", book.wc_str());
+    else if (!m_help)
+    {
+        m_help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, this);
+        // The log names a book that cannot be read; wx would put it in a box.
+        const wxLogNull quiet;
+        if (!m_help->AddBook(wxFileName(book)))
+        {
+            m_help.reset();
+            problem = LxFormat(L"Help file %s cannot be read", book.wc_str());
+        }
+    }
+    if (problem.empty())
+    {
+        m_help->DisplayContents();
+        return;
+    }
+    LxLog::Instance()->ReportWarning(L"%s", problem.wc_str());
+    if (m_statusBar != nullptr)
+        m_statusBar->SetPaneText(ID_STATUS_PANE, problem);
+}
+
 int CMainFrame::LxShowPopupMenu(wxMenu* menu, wxWindow* owner, int x, int y, int, int)
 {
     if (menu == nullptr || owner == nullptr)
@@ -667,6 +704,8 @@ void CMainFrame::_OnClose(wxCloseEvent& event)
     if (document != nullptr)
         document->CloseProject();
     _SavePaneStates();
+    // Its window goes with the controller, before this window.
+    m_help.reset();
     const bool mainWindow = wxTheApp->GetTopWindow() == this;
     Destroy();
     if (mainWindow)

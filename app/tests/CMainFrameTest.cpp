@@ -12,6 +12,7 @@
 
 #include <wx/activityindicator.h>
 #include <wx/gauge.h>
+#include <wx/html/helpfrm.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/slider.h>
@@ -34,6 +35,7 @@
 #include "LxStatusBar.h"
 #include "LxTestDialogs.h"
 #include "LxTestFiles.h"
+#include "LxTestLog.h"
 #include "LxTestProgress.h"
 #include "LxTestSeries.h"
 #include "LxTestVolumes.h"
@@ -545,6 +547,70 @@ TEST_F(CMainFrame, ASliceViewsMenuShowsAndItsNewWindowReachesTheApplication)
     EXPECT_TRUE(LxPumpUntil([&reached] { return reached > 0; }));
     EXPECT_EQ(reached, 1);
     wxTheApp->Unbind(wxEVT_MENU, onNewWindow, LX_ID_NEW_IMAGE_WINDOW);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Help
+
+const int kHelpCommands[] = {LX_ID_HELP, LX_ID_CONTEXT_HELP, LX_ID_DEFAULT_HELP, LX_ID_HELP_FINDER};
+
+std::vector<wxWindow*> HelpWindows()
+{
+    std::vector<wxWindow*> windows;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<wxHtmlHelpFrame*>(window) != nullptr && !window->IsBeingDeleted())
+            windows.push_back(window);
+    return windows;
+}
+
+TEST_F(CMainFrame, EveryHelpCommandNamesTheMissingHelpFile)
+{
+    App().programDir = LxPathText(scratch.Path());
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const wxString message = L"Help file " + LxPathText(scratch / "Velmora.chm") + L" not found";
+    for (const int command : kHelpCommands)
+    {
+        SCOPED_TRACE(command);
+        LxCapturedLog log;
+        main->GetLxStatusBar()->SetPaneText(::CMainFrame::ID_STATUS_PANE, wxString());
+        LxPostCommand(main, command);
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, message), 1);
+        EXPECT_EQ(Pane(::CMainFrame::ID_STATUS_PANE), message);
+    }
+    EXPECT_TRUE(HelpWindows().empty());
+}
+
+TEST_F(CMainFrame, EveryHelpCommandShowsTheBookInOneHelpWindow)
+{
+    // A book as the help window reads it: a project naming its first page.
+    LxWriteFile(scratch / "Velmora.chm", "Title=Velmora DICOM Viewer\nDefault topic=start.html\n");
+    LxWriteFile(scratch / "start.html", "<html><body><h1>Velmora</h1></body></html>");
+    App().programDir = LxPathText(scratch.Path());
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    wxWindow* first = nullptr;
+    // Help Topics once more at the end: the window it shows is still the first one.
+    for (const int command : {LX_ID_HELP_FINDER, LX_ID_HELP, LX_ID_CONTEXT_HELP, LX_ID_DEFAULT_HELP, LX_ID_HELP_FINDER})
+    {
+        SCOPED_TRACE(command);
+        if (first != nullptr)
+            first->Hide();
+        LxPostCommand(main, command);
+        const std::vector<wxWindow*> windows = HelpWindows();
+        ASSERT_EQ(windows.size(), 1u);
+        if (first == nullptr)
+            first = windows.front();
+        EXPECT_EQ(windows.front(), first);
+        EXPECT_TRUE(LxPumpUntil([first] { return first->IsShownOnScreen(); }));
+    }
+    // The help window goes with the main window.
+    const wxWeakRef<wxWindow> help(first);
+    CloseMainWindow();
+    EXPECT_TRUE(LxPumpUntil([&help] {
+        wxTheApp->ProcessIdle();
+        return !help;
+    }));
 }
 
 // ---------------------------------------------------------------------------------------------
