@@ -139,7 +139,6 @@ private:
     /// Switches to the layout of a gallery's picture and sets the panes up.
     void _ChooseLayout(int gallery, int picture);
     void _OnLayoutGallery(wxCommandEvent& event);
-    void _ShowHelpTopics();
     void _PlaceStyleButton();
     void _OnClicked(wxRibbonButtonBarEvent& event);
     void _OnDropDown(wxRibbonButtonBarEvent& event);
