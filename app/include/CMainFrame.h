@@ -71,6 +71,19 @@ public:
     static constexpr int kMinProgressRoom = 100;
     static constexpr int kMaxProgressBarWidth = 150;
 
+    /// The workspace kept from one run to the next: the window's rectangle
+    /// when neither maximised nor minimised, whether it was maximised
+    /// (kShowMaximized, else kShowNormal) and the panes' docking layout.
+    static constexpr const wchar_t* kWorkspaceSection = L"Workspace";
+    static constexpr const wchar_t* kWindowRectKey = L"MainWindowRect";
+    static constexpr const wchar_t* kShowCmdKey = L"ShowCmd";
+    static constexpr const wchar_t* kDockingLayoutKey = L"DockingLayout";
+    static constexpr int kShowNormal = 1;
+    static constexpr int kShowMaximized = 3;
+    /// The first window, with no workspace kept: the work area up to this size.
+    static constexpr int kDefaultMaxWidth = 1600;
+    static constexpr int kDefaultMaxHeight = 1200;
+
     /// The visual look when none is stored, and its key under "Application".
     static constexpr int kDefaultLook = 144;
     static constexpr const wchar_t* kLookKey = L"ApplicationLook";
@@ -135,6 +148,17 @@ public:
     /// document's window from both sliders (not for a width below 1).
     static void OnWindowSliderMoved(LxStatusBar* bar, int sliderId, LxDocument* document);
 
+    /// `wanted` moved and, where it must be, shrunk into the display that
+    /// holds its centre (the first display when none does), within that
+    /// display's work area.
+    static wxRect PlaceOnDisplay(const wxRect& wanted);
+    /// The first window's rectangle: the first display's work area up to
+    /// kDefaultMaxWidth × kDefaultMaxHeight, centred on it.
+    static wxRect DefaultPlacement();
+    /// The rectangle the window starts in, placed on a display, and whether
+    /// it starts maximised: as kept in the workspace, else DefaultPlacement.
+    static wxRect LoadPlacement(bool& maximized);
+
     /// Shows or hides the docking pane; one that is then 3 pixels wide or high
     /// or less floats in a 300 × 300 rectangle at its top-left corner.
     void ShowPane(wxWindow* pane, bool show);
@@ -181,6 +205,11 @@ private:
     void _AddPaneCommand(int command, int paneId);
     /// Saves each pane's state before the panes go; once.
     void _SavePaneStates();
+    /// The docking layout kept, for the panes; the ribbon and the views keep their own place.
+    void _LoadDockingLayout();
+    void _SaveWorkspace();
+    /// Keeps the rectangle while the window is neither maximised nor minimised.
+    void _OnPlacementChanged(wxEvent& event);
 
     void _OnEventMessage(LxMessageEvent& message);
     void _OnClose(wxCloseEvent& event);
@@ -204,6 +233,8 @@ private:
     std::unique_ptr<wxHtmlHelpController> m_help;
     std::map<ILxProgressId, ProgressRecord> m_progress;
     int m_currentImageSet = 0;
+    /// The window's rectangle when last neither maximised nor minimised.
+    wxRect m_normalRect;
     int m_look = kDefaultLook;
     bool m_statesSaved = false;
 };

@@ -9,6 +9,7 @@
 #include <wx/activityindicator.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/html/helpctrl.h>
@@ -46,7 +47,6 @@
 
 namespace
 {
-const wxSize kInitialSize(1024, 768);
 constexpr const wchar_t* kTitle = L"Velmora DICOM Viewer";
 constexpr const wchar_t* kWindowClass = L"VelmoraMainFrameClass";
 const wxColour kBackground(64, 64, 64);
@@ -95,8 +95,12 @@ bool CMainFrame::Create(LxDocument* document)
     m_ownedDocument.reset(document);
     LxLog* log = LxLog::Instance();
     log->Trace(3, L"Creating main window");
-    if (!LxFrameEx::Create(nullptr, wxID_ANY, kTitle, document, wxDefaultPosition, kInitialSize))
+    bool maximized = false;
+    m_normalRect = LoadPlacement(maximized);
+    if (!LxFrameEx::Create(nullptr, wxID_ANY, kTitle, document, m_normalRect.GetPosition(), m_normalRect.GetSize()))
         return false;
+    Bind(wxEVT_SIZE, &CMainFrame::_OnPlacementChanged, this);
+    Bind(wxEVT_MOVE, &CMainFrame::_OnPlacementChanged, this);
     LxSetWindowClass(this, kWindowClass);
     SetBackgroundColour(kBackground);
     Bind(LX_EVT_MESSAGE, &CMainFrame::_OnEventMessage, this, static_cast<int>(WM_LX_SEND_BEGIN_EVENT));
@@ -122,6 +126,9 @@ bool CMainFrame::Create(LxDocument* document)
     LxSetApplicationLook(m_look);
     if (!_CreateStatusBar() || !_CreatePanes())
         return false;
+    _LoadDockingLayout();
+    if (maximized)
+        Maximize();
     _RegisterCommands();
     // After the panes, so that they follow the scan from its start.
     if (!indexLoaded)
@@ -135,6 +142,86 @@ bool CMainFrame::OnCreateClient(LxDocument* document)
     if (document != nullptr)
         document->SetMain(true);
     return LxFrameEx::OnCreateClient(document);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placement and docking layout, kept from one run to the next
+
+wxRect CMainFrame::PlaceOnDisplay(const wxRect& wanted)
+{
+    const int found = wxDisplay::GetFromPoint(wanted.GetPosition() + wanted.GetSize() / 2);
+    const wxRect area = wxDisplay(found != wxNOT_FOUND ? unsigned(found) : 0u).GetClientArea();
+    wxRect placed(wanted.GetPosition(), wxSize(std::clamp(wanted.width, 1, area.width),
+                                               std::clamp(wanted.height, 1, area.height)));
+    placed.x = std::clamp(placed.x, area.x, area.GetRight() + 1 - placed.width);
+    placed.y = std::clamp(placed.y, area.y, area.GetBottom() + 1 - placed.height);
+    return placed;
+}
+
+wxRect CMainFrame::DefaultPlacement()
+{
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const wxSize size(std::min(area.width, kDefaultMaxWidth), std::min(area.height, kDefaultMaxHeight));
+    return wxRect(area.GetPosition() + (area.GetSize() - size) / 2, size);
+}
+
+wxRect CMainFrame::LoadPlacement(bool& maximized)
+{
+    const LxSettingsStore store(kWorkspaceSection);
+    LxRect stored;
+    int show = kShowNormal;
+    maximized = store.Read(kShowCmdKey, show) && show == kShowMaximized;
+    if (!store.Read(kWindowRectKey, stored) || stored.Width() <= 0 || stored.Height() <= 0)
+        return DefaultPlacement();
+    return PlaceOnDisplay(wxRect(stored.left, stored.top, stored.Width(), stored.Height()));
+}
+
+void CMainFrame::_OnPlacementChanged(wxEvent& event)
+{
+    event.Skip();
+    if (!IsMaximized() && !IsIconized() && !IsFullScreen())
+        m_normalRect = GetRect();
+}
+
+void CMainFrame::_SaveWorkspace()
+{
+    LxSettingsStore store(kWorkspaceSection);
+    store.Write(kWindowRectKey, LxRect(m_normalRect.x, m_normalRect.y, m_normalRect.GetRight() + 1,
+                                       m_normalRect.GetBottom() + 1));
+    store.Write(kShowCmdKey, IsMaximized() ? kShowMaximized : kShowNormal);
+    store.Write(kDockingLayoutKey, m_manager.SavePerspective());
+}
+
+void CMainFrame::_LoadDockingLayout()
+{
+    wxString stored;
+    if (!LxSettingsStore(kWorkspaceSection).Read(kDockingLayoutKey, stored))
+        return;
+    // The ribbon's dock takes the ribbon's height of this run.
+    wxString layout = stored;
+    const wxString topDock = LxFormat(L"|dock_size(%d,", int(wxAUI_DOCK_TOP));
+    for (std::size_t at = layout.find(topDock); at != wxString::npos; at = layout.find(topDock))
+    {
+        const std::size_t end = layout.find(L'|', at + 1);
+        layout.erase(at, end == wxString::npos ? wxString::npos : end - at);
+    }
+    const wxAuiPaneInfo ribbon = m_manager.GetPane(m_ribbon);
+    const wxAuiPaneInfo views = m_manager.GetPane(GetCentrePanel());
+    if (!m_manager.LoadPerspective(layout, false))
+        return;
+    m_manager.GetPane(m_ribbon) = ribbon;
+    m_manager.GetPane(GetCentrePanel()) = views;
+    for (wxWindow* pane : std::initializer_list<wxWindow*>{m_outputPane, m_informationPane, m_patientIndexPane,
+                                                           m_imageSetsPane, m_histogramPane})
+        if (wxAuiPaneInfo& info = m_manager.GetPane(pane); info.IsOk() && info.IsFloating())
+        {
+            const bool sized = info.floating_size.x > 0 && info.floating_size.y > 0;
+            const wxRect placed = PlaceOnDisplay(wxRect(info.floating_pos, sized ? info.floating_size : wxSize(1, 1)));
+            info.FloatingPosition(placed.GetPosition());
+            if (sized)
+                info.FloatingSize(placed.GetSize());
+        }
+    m_manager.Update();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -703,6 +790,7 @@ void CMainFrame::_OnClose(wxCloseEvent& event)
     LxCancelAllWorkers();
     if (document != nullptr)
         document->CloseProject();
+    _SaveWorkspace();
     _SavePaneStates();
     // Its window goes with the controller, before this window.
     m_help.reset();
