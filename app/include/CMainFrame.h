@@ -198,6 +198,9 @@ private:
     bool _CreatePanes();
     /// Docks a pane made with its window id; false when it could not be made.
     bool _AddDockBar(LxDockBar* pane, bool created, const wxAuiPaneInfo& info);
+    /// The docked panes start wide enough for the information's two columns,
+    /// a patient's name and an image set's thumbnail with its caption.
+    void _SizeDockedPanes();
     /// The histogram pane floats, hidden, centred over the client area.
     void _FloatHistogramPane();
     void _RegisterCommands();

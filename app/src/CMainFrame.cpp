@@ -15,6 +15,8 @@
 #include <wx/html/helpctrl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -25,6 +27,7 @@
 #include "COutputWnd.h"
 #include "HistogramPane.h"
 #include "InfoWnd.h"
+#include "SerieInfoCtrl.h"
 #include "LxCommandIds.h"
 #include "LxDeviceMetrics.h"
 #include "LxEventSender.h"
@@ -33,12 +36,15 @@
 #include "LxLog.h"
 #include "LxMainRibbon.h"
 #include "LxMainWindowTasks.h"
+#include "LxPatientGrid.h"
+#include "LxPatientIndex.h"
 #include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxSettingsStore.h"
 #include "LxSliceView.h"
 #include "LxStatusBar.h"
 #include "LxVisualLook.h"
+#include "LxVolumeListCtrl.h"
 #include "PatienIndexWnd.h"
 #include "VolumeWnd.h"
 #include "LxWindowClass.h"
@@ -55,6 +61,11 @@ constexpr int kTwipsPerInch = 1440;
 /// The floating histogram pane: twice 6000 by twice 4000 twips.
 constexpr int kHistogramWidthTwips = 2 * 6000;
 constexpr int kHistogramHeightTwips = 2 * 4000;
+/// The docked panes' first height (they share their dock's) and the room for their borders.
+constexpr int kDockedPaneHeight = 100;
+constexpr int kPaneBorders = 8;
+/// The largest share of the window's client area a dock starts with.
+constexpr double kDockShare = 1.0 / 3;
 /// A pane this thin once shown floats at this size instead.
 constexpr int kThinPane = 3;
 constexpr int kFloatedPaneSize = 300;
@@ -521,34 +532,32 @@ void CMainFrame::OnWindowSliderMoved(LxStatusBar* bar, int sliderId, LxDocument*
 // ---------------------------------------------------------------------------------------------
 // Docking panes
 
-namespace
-{
-/// The panes' first size: 100 pixels across, as they are made.
-const wxSize kDockedPaneSize(100, 100);
-} // namespace
-
 bool CMainFrame::_CreatePanes()
 {
     m_manager.SetManagedWindow(this);
+    // wx would keep a dock within 30 % of the window: too narrow for the information's columns at 1280 pixels.
+    m_manager.SetDockSizeConstraint(kDockShare, kDockShare);
     m_manager.AddPane(GetCentrePanel(), wxAuiPaneInfo().Name(L"Views").CenterPane());
     _CreateRibbon();
 
     m_outputPane = new COutputWnd;
     if (!_AddDockBar(m_outputPane, m_outputPane->Create(this, ID_OUTPUT_PANE),
-                     wxAuiPaneInfo().Name(L"Output").Caption(L"Output").Right().Hide().BestSize(kDockedPaneSize)))
+                     wxAuiPaneInfo().Name(L"Output").Caption(L"Output").Right().Hide()))
         return false;
     m_informationPane = new InfoWnd;
     if (!_AddDockBar(m_informationPane, m_informationPane->Create(this, ID_INFORMATION_PANE),
-                     wxAuiPaneInfo().Name(L"Information").Caption(L"Information").Right().BestSize(kDockedPaneSize)))
+                     wxAuiPaneInfo().Name(L"Information").Caption(L"Information").Right()))
         return false;
     m_patientIndexPane = new PatienIndexWnd;
     if (!_AddDockBar(m_patientIndexPane, m_patientIndexPane->Create(this, ID_PATIENT_INDEX_PANE),
-                     wxAuiPaneInfo().Name(L"Patient Index").Caption(L"Patient Index").Right().BestSize(kDockedPaneSize)))
+                     wxAuiPaneInfo().Name(L"Patient Index").Caption(L"Patient Index").Right()))
         return false;
     m_imageSetsPane = new VolumeWnd;
     if (!_AddDockBar(m_imageSetsPane, m_imageSetsPane->Create(this, ID_IMAGE_SETS_PANE),
-                     wxAuiPaneInfo().Name(L"Image sets").Caption(L"Image sets").Left().BestSize(kDockedPaneSize)))
+                     wxAuiPaneInfo().Name(L"Image sets").Caption(L"Image sets").Left()))
         return false;
+
+    _SizeDockedPanes();
 
     m_histogramPane = new HistogramPane;
     if (!m_histogramPane->Create(L"Histogram", this, ID_HISTOGRAM_PANE))
@@ -561,6 +570,26 @@ bool CMainFrame::_CreatePanes()
     _FloatHistogramPane();
     m_manager.Update();
     return true;
+}
+
+void CMainFrame::_SizeDockedPanes()
+{
+    // Beside what they show, the panes' borders and a vertical scroll bar.
+    const int room = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) + FromDIP(kPaneBorders);
+    const auto columns = [](const wxListCtrl& list) {
+        int width = 0;
+        for (int column = 0; column < list.GetColumnCount(); ++column)
+            width += list.GetColumnWidth(column);
+        return width;
+    };
+    const LxImageListCtrl::Spacing& spacing = m_imageSetsPane->GetList()->GetSpacing();
+    const int widths[] = {columns(*m_informationPane->GetInfo()),
+                          m_patientIndexPane->GetPatientIndex()->GetGrid()->GetColumn(0)->GetWidth(),
+                          LxVolumeListCtrl::Worker::kThumbSize + 2 * spacing.marginX};
+    const int right = std::max(widths[0], widths[1]) + room;
+    for (wxWindow* pane : std::initializer_list<wxWindow*>{m_outputPane, m_informationPane, m_patientIndexPane})
+        m_manager.GetPane(pane).BestSize(right, kDockedPaneHeight);
+    m_manager.GetPane(m_imageSetsPane).BestSize(widths[2] + room, kDockedPaneHeight);
 }
 
 bool CMainFrame::_AddDockBar(LxDockBar* pane, bool created, const wxAuiPaneInfo& info)

@@ -24,6 +24,10 @@
 #include "COutputWnd.h"
 #include "HistogramPane.h"
 #include "InfoWnd.h"
+#include "LxPatientGrid.h"
+#include "LxPatientIndex.h"
+#include "LxVolumeListCtrl.h"
+#include "SerieInfoCtrl.h"
 #include "PatienIndexWnd.h"
 #include "VolumeWnd.h"
 #include "LxCommandIds.h"
@@ -424,6 +428,33 @@ TEST_F(CMainFrame, TheConsoleHasTheRebuildScanFromItsFirstLine)
                 return true;
         return false;
     }));
+}
+
+TEST_F(CMainFrame, DockedPanesStartWideEnoughToReadWhatTheyShow)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    SerieInfoCtrl* info = main->GetInformationPane()->GetInfo();
+    LxPatientGrid* patients = main->GetPatientIndexPane()->GetPatientIndex()->GetGrid();
+    LxVolumeListCtrl* imageSets = main->GetImageSetsPane()->GetList();
+    struct Case
+    {
+        const char* name;
+        wxWindow* shown;
+        int wanted;
+    };
+    const Case cases[] = {
+        {"the information's two columns", info, info->GetColumnWidth(0) + info->GetColumnWidth(1)},
+        {"a patient's name", patients, patients->GetColumn(0)->GetWidth()},
+        {"a thumbnail with its caption", imageSets,
+         LxVolumeListCtrl::Worker::kThumbSize + 2 * imageSets->GetSpacing().marginX},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(LxPumpUntil([&c] { return c.shown->GetClientSize().x >= c.wanted; }))
+            << c.shown->GetClientSize().x << " of " << c.wanted;
+    }
 }
 
 TEST_F(CMainFrame, HistogramPaneFloatsHiddenUntilItsCommandsShowIt)
