@@ -14,8 +14,8 @@
 #include <wx/gauge.h>
 #include <wx/html/helpctrl.h>
 #include <wx/log.h>
-#include <wx/menu.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
@@ -27,7 +27,6 @@
 #include "COutputWnd.h"
 #include "HistogramPane.h"
 #include "InfoWnd.h"
-#include "SerieInfoCtrl.h"
 #include "LxCommandIds.h"
 #include "LxDeviceMetrics.h"
 #include "LxEventSender.h"
@@ -46,6 +45,7 @@
 #include "LxVisualLook.h"
 #include "LxVolumeListCtrl.h"
 #include "PatienIndexWnd.h"
+#include "SerieInfoCtrl.h"
 #include "VolumeWnd.h"
 #include "LxWindowClass.h"
 #include "LxWindowHandle.h"
