@@ -19,6 +19,7 @@ class LxStatusBar;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxFrame;
+class wxHtmlHelpController;
 class wxPanel;
 class wxSlider;
 class wxTextCtrl;
@@ -69,6 +70,19 @@ public:
     /// A progress request needs more free room than this in the status bar.
     static constexpr int kMinProgressRoom = 100;
     static constexpr int kMaxProgressBarWidth = 150;
+
+    /// The workspace kept from one run to the next: the window's rectangle
+    /// when neither maximised nor minimised, whether it was maximised
+    /// (kShowMaximized, else kShowNormal) and the panes' docking layout.
+    static constexpr const wchar_t* kWorkspaceSection = L"Workspace";
+    static constexpr const wchar_t* kWindowRectKey = L"MainWindowRect";
+    static constexpr const wchar_t* kShowCmdKey = L"ShowCmd";
+    static constexpr const wchar_t* kDockingLayoutKey = L"DockingLayout";
+    static constexpr int kShowNormal = 1;
+    static constexpr int kShowMaximized = 3;
+    /// The first window, with no workspace kept: the work area up to this size.
+    static constexpr int kDefaultMaxWidth = 1600;
+    static constexpr int kDefaultMaxHeight = 1200;
 
     /// The visual look when none is stored, and its key under "Application".
     static constexpr int kDefaultLook = 144;
@@ -134,6 +148,17 @@ public:
     /// document's window from both sliders (not for a width below 1).
     static void OnWindowSliderMoved(LxStatusBar* bar, int sliderId, LxDocument* document);
 
+    /// `wanted` moved and, where it must be, shrunk into the display that
+    /// holds its centre (the first display when none does), within that
+    /// display's work area.
+    static wxRect PlaceOnDisplay(const wxRect& wanted);
+    /// The first window's rectangle: the first display's work area up to
+    /// kDefaultMaxWidth × kDefaultMaxHeight, centred on it.
+    static wxRect DefaultPlacement();
+    /// The rectangle the window starts in, placed on a display, and whether
+    /// it starts maximised: as kept in the workspace, else DefaultPlacement.
+    static wxRect LoadPlacement(bool& maximized);
+
     /// Shows or hides the docking pane; one that is then 3 pixels wide or high
     /// or less floats in a 300 × 300 rectangle at its top-left corner.
     void ShowPane(wxWindow* pane, bool show);
@@ -156,6 +181,10 @@ public:
     /// The visual look: applied to the windows made from now on, redrawn and stored.
     void SetApplicationLook(int look);
 
+    /// The help book's contents, in one help window made at the first use; a
+    /// missing book is named in the log and the status bar.
+    void ShowHelp();
+
 protected:
     /// Marks the document as the main one, then builds the panes.
     bool OnCreateClient(LxDocument* document) override;
@@ -169,6 +198,9 @@ private:
     bool _CreatePanes();
     /// Docks a pane made with its window id; false when it could not be made.
     bool _AddDockBar(LxDockBar* pane, bool created, const wxAuiPaneInfo& info);
+    /// The docked panes start wide enough for the information's two columns,
+    /// a patient's name and an image set's thumbnail with its caption.
+    void _SizeDockedPanes();
     /// The histogram pane floats, hidden, centred over the client area.
     void _FloatHistogramPane();
     void _RegisterCommands();
@@ -176,6 +208,11 @@ private:
     void _AddPaneCommand(int command, int paneId);
     /// Saves each pane's state before the panes go; once.
     void _SavePaneStates();
+    /// The docking layout kept, for the panes; the ribbon and the views keep their own place.
+    void _LoadDockingLayout();
+    void _SaveWorkspace();
+    /// Keeps the rectangle while the window is neither maximised nor minimised.
+    void _OnPlacementChanged(wxEvent& event);
 
     void _OnEventMessage(LxMessageEvent& message);
     void _OnClose(wxCloseEvent& event);
@@ -196,8 +233,11 @@ private:
     PatienIndexWnd* m_patientIndexPane = nullptr;
     VolumeWnd* m_imageSetsPane = nullptr;
     HistogramPane* m_histogramPane = nullptr;
+    std::unique_ptr<wxHtmlHelpController> m_help;
     std::map<ILxProgressId, ProgressRecord> m_progress;
     int m_currentImageSet = 0;
+    /// The window's rectangle when last neither maximised nor minimised.
+    wxRect m_normalRect;
     int m_look = kDefaultLook;
     bool m_statesSaved = false;
 };

@@ -68,6 +68,11 @@ constexpr int LX_ID_SHOW_HISTOGRAM = 356;
 constexpr int LX_ID_VIEW_STATUS_BAR = 59393;
 constexpr int LX_ID_APP_ABOUT = 57664;
 constexpr int LX_ID_APP_EXIT = 57665;
+/// The help commands: each shows the help book, "Velmora.chm" beside the program.
+constexpr int LX_ID_HELP_FINDER = 57667;
+constexpr int LX_ID_CONTEXT_HELP = 57669;
+constexpr int LX_ID_HELP = 57670;
+constexpr int LX_ID_DEFAULT_HELP = 57671;
 
 /// The main window's galleries of tile layouts and of three-plane layouts.
 constexpr int LX_ID_TILE_LAYOUTS = 181;

@@ -177,7 +177,6 @@ private:
     /// Switches to the layout of a gallery's picture and sets the panes up.
     void _ChooseLayout(int gallery, int picture);
     void _OnLayoutGallery(wxCommandEvent& event);
-    void _ShowHelpTopics();
     /// Places the application button, the quick-access tools and "Style" in the tab row.
     void _PlaceTabRow();
     void _OnClicked(wxRibbonButtonBarEvent& event);

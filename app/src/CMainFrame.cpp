@@ -9,8 +9,14 @@
 #include <wx/activityindicator.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
+#include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/html/helpctrl.h>
+#include <wx/log.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -29,13 +35,17 @@
 #include "LxLog.h"
 #include "LxMainRibbon.h"
 #include "LxMainWindowTasks.h"
+#include "LxPatientGrid.h"
+#include "LxPatientIndex.h"
 #include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxSettingsStore.h"
 #include "LxSliceView.h"
 #include "LxStatusBar.h"
 #include "LxVisualLook.h"
+#include "LxVolumeListCtrl.h"
 #include "PatienIndexWnd.h"
+#include "SerieInfoCtrl.h"
 #include "VolumeWnd.h"
 #include "LxWindowClass.h"
 #include "LxWindowHandle.h"
@@ -43,7 +53,6 @@
 
 namespace
 {
-const wxSize kInitialSize(1024, 768);
 constexpr const wchar_t* kTitle = L"Velmora DICOM Viewer";
 constexpr const wchar_t* kWindowClass = L"VelmoraMainFrameClass";
 const wxColour kBackground(64, 64, 64);
@@ -52,6 +61,11 @@ constexpr int kTwipsPerInch = 1440;
 /// The floating histogram pane: twice 6000 by twice 4000 twips.
 constexpr int kHistogramWidthTwips = 2 * 6000;
 constexpr int kHistogramHeightTwips = 2 * 4000;
+/// The docked panes' first height (they share their dock's) and the room for their borders.
+constexpr int kDockedPaneHeight = 100;
+constexpr int kPaneBorders = 8;
+/// The largest share of the window's client area a dock starts with.
+constexpr double kDockShare = 1.0 / 3;
 /// A pane this thin once shown floats at this size instead.
 constexpr int kThinPane = 3;
 constexpr int kFloatedPaneSize = 300;
@@ -83,6 +97,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    m_help.reset();
     m_manager.UnInit();
 }
 
@@ -91,8 +106,12 @@ bool CMainFrame::Create(LxDocument* document)
     m_ownedDocument.reset(document);
     LxLog* log = LxLog::Instance();
     log->Trace(3, L"Creating main window");
-    if (!LxFrameEx::Create(nullptr, wxID_ANY, kTitle, document, wxDefaultPosition, kInitialSize))
+    bool maximized = false;
+    m_normalRect = LoadPlacement(maximized);
+    if (!LxFrameEx::Create(nullptr, wxID_ANY, kTitle, document, m_normalRect.GetPosition(), m_normalRect.GetSize()))
         return false;
+    Bind(wxEVT_SIZE, &CMainFrame::_OnPlacementChanged, this);
+    Bind(wxEVT_MOVE, &CMainFrame::_OnPlacementChanged, this);
     LxSetWindowClass(this, kWindowClass);
     SetBackgroundColour(kBackground);
     Bind(LX_EVT_MESSAGE, &CMainFrame::_OnEventMessage, this, static_cast<int>(WM_LX_SEND_BEGIN_EVENT));
@@ -118,6 +137,9 @@ bool CMainFrame::Create(LxDocument* document)
     LxSetApplicationLook(m_look);
     if (!_CreateStatusBar() || !_CreatePanes())
         return false;
+    _LoadDockingLayout();
+    if (maximized)
+        Maximize();
     _RegisterCommands();
     // After the panes, so that they follow the scan from its start.
     if (!indexLoaded)
@@ -131,6 +153,86 @@ bool CMainFrame::OnCreateClient(LxDocument* document)
     if (document != nullptr)
         document->SetMain(true);
     return LxFrameEx::OnCreateClient(document);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placement and docking layout, kept from one run to the next
+
+wxRect CMainFrame::PlaceOnDisplay(const wxRect& wanted)
+{
+    const int found = wxDisplay::GetFromPoint(wanted.GetPosition() + wanted.GetSize() / 2);
+    const wxRect area = wxDisplay(found != wxNOT_FOUND ? unsigned(found) : 0u).GetClientArea();
+    wxRect placed(wanted.GetPosition(), wxSize(std::clamp(wanted.width, 1, area.width),
+                                               std::clamp(wanted.height, 1, area.height)));
+    placed.x = std::clamp(placed.x, area.x, area.GetRight() + 1 - placed.width);
+    placed.y = std::clamp(placed.y, area.y, area.GetBottom() + 1 - placed.height);
+    return placed;
+}
+
+wxRect CMainFrame::DefaultPlacement()
+{
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const wxSize size(std::min(area.width, kDefaultMaxWidth), std::min(area.height, kDefaultMaxHeight));
+    return wxRect(area.GetPosition() + (area.GetSize() - size) / 2, size);
+}
+
+wxRect CMainFrame::LoadPlacement(bool& maximized)
+{
+    const LxSettingsStore store(kWorkspaceSection);
+    LxRect stored;
+    int show = kShowNormal;
+    maximized = store.Read(kShowCmdKey, show) && show == kShowMaximized;
+    if (!store.Read(kWindowRectKey, stored) || stored.Width() <= 0 || stored.Height() <= 0)
+        return DefaultPlacement();
+    return PlaceOnDisplay(wxRect(stored.left, stored.top, stored.Width(), stored.Height()));
+}
+
+void CMainFrame::_OnPlacementChanged(wxEvent& event)
+{
+    event.Skip();
+    if (!IsMaximized() && !IsIconized() && !IsFullScreen())
+        m_normalRect = GetRect();
+}
+
+void CMainFrame::_SaveWorkspace()
+{
+    LxSettingsStore store(kWorkspaceSection);
+    store.Write(kWindowRectKey, LxRect(m_normalRect.x, m_normalRect.y, m_normalRect.GetRight() + 1,
+                                       m_normalRect.GetBottom() + 1));
+    store.Write(kShowCmdKey, IsMaximized() ? kShowMaximized : kShowNormal);
+    store.Write(kDockingLayoutKey, m_manager.SavePerspective());
+}
+
+void CMainFrame::_LoadDockingLayout()
+{
+    wxString stored;
+    if (!LxSettingsStore(kWorkspaceSection).Read(kDockingLayoutKey, stored))
+        return;
+    // The ribbon's dock takes the ribbon's height of this run.
+    wxString layout = stored;
+    const wxString topDock = LxFormat(L"|dock_size(%d,", int(wxAUI_DOCK_TOP));
+    for (std::size_t at = layout.find(topDock); at != wxString::npos; at = layout.find(topDock))
+    {
+        const std::size_t end = layout.find(L'|', at + 1);
+        layout.erase(at, end == wxString::npos ? wxString::npos : end - at);
+    }
+    const wxAuiPaneInfo ribbon = m_manager.GetPane(m_ribbon);
+    const wxAuiPaneInfo views = m_manager.GetPane(GetCentrePanel());
+    if (!m_manager.LoadPerspective(layout, false))
+        return;
+    m_manager.GetPane(m_ribbon) = ribbon;
+    m_manager.GetPane(GetCentrePanel()) = views;
+    for (wxWindow* pane : std::initializer_list<wxWindow*>{m_outputPane, m_informationPane, m_patientIndexPane,
+                                                           m_imageSetsPane, m_histogramPane})
+        if (wxAuiPaneInfo& info = m_manager.GetPane(pane); info.IsOk() && info.IsFloating())
+        {
+            const bool sized = info.floating_size.x > 0 && info.floating_size.y > 0;
+            const wxRect placed = PlaceOnDisplay(wxRect(info.floating_pos, sized ? info.floating_size : wxSize(1, 1)));
+            info.FloatingPosition(placed.GetPosition());
+            if (sized)
+                info.FloatingSize(placed.GetSize());
+        }
+    m_manager.Update();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -430,34 +532,32 @@ void CMainFrame::OnWindowSliderMoved(LxStatusBar* bar, int sliderId, LxDocument*
 // ---------------------------------------------------------------------------------------------
 // Docking panes
 
-namespace
-{
-/// The panes' first size: 100 pixels across, as they are made.
-const wxSize kDockedPaneSize(100, 100);
-} // namespace
-
 bool CMainFrame::_CreatePanes()
 {
     m_manager.SetManagedWindow(this);
+    // wx would keep a dock within 30 % of the window: too narrow for the information's columns at 1280 pixels.
+    m_manager.SetDockSizeConstraint(kDockShare, kDockShare);
     m_manager.AddPane(GetCentrePanel(), wxAuiPaneInfo().Name(L"Views").CenterPane());
     _CreateRibbon();
 
     m_outputPane = new COutputWnd;
     if (!_AddDockBar(m_outputPane, m_outputPane->Create(this, ID_OUTPUT_PANE),
-                     wxAuiPaneInfo().Name(L"Output").Caption(L"Output").Right().Hide().BestSize(kDockedPaneSize)))
+                     wxAuiPaneInfo().Name(L"Output").Caption(L"Output").Right().Hide()))
         return false;
     m_informationPane = new InfoWnd;
     if (!_AddDockBar(m_informationPane, m_informationPane->Create(this, ID_INFORMATION_PANE),
-                     wxAuiPaneInfo().Name(L"Information").Caption(L"Information").Right().BestSize(kDockedPaneSize)))
+                     wxAuiPaneInfo().Name(L"Information").Caption(L"Information").Right()))
         return false;
     m_patientIndexPane = new PatienIndexWnd;
     if (!_AddDockBar(m_patientIndexPane, m_patientIndexPane->Create(this, ID_PATIENT_INDEX_PANE),
-                     wxAuiPaneInfo().Name(L"Patient Index").Caption(L"Patient Index").Right().BestSize(kDockedPaneSize)))
+                     wxAuiPaneInfo().Name(L"Patient Index").Caption(L"Patient Index").Right()))
         return false;
     m_imageSetsPane = new VolumeWnd;
     if (!_AddDockBar(m_imageSetsPane, m_imageSetsPane->Create(this, ID_IMAGE_SETS_PANE),
-                     wxAuiPaneInfo().Name(L"Image sets").Caption(L"Image sets").Left().BestSize(kDockedPaneSize)))
+                     wxAuiPaneInfo().Name(L"Image sets").Caption(L"Image sets").Left()))
         return false;
+
+    _SizeDockedPanes();
 
     m_histogramPane = new HistogramPane;
     if (!m_histogramPane->Create(L"Histogram", this, ID_HISTOGRAM_PANE))
@@ -470,6 +570,26 @@ bool CMainFrame::_CreatePanes()
     _FloatHistogramPane();
     m_manager.Update();
     return true;
+}
+
+void CMainFrame::_SizeDockedPanes()
+{
+    // Beside what they show, the panes' borders and a vertical scroll bar.
+    const int room = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) + FromDIP(kPaneBorders);
+    const auto columns = [](const wxListCtrl& list) {
+        int width = 0;
+        for (int column = 0; column < list.GetColumnCount(); ++column)
+            width += list.GetColumnWidth(column);
+        return width;
+    };
+    const LxImageListCtrl::Spacing& spacing = m_imageSetsPane->GetList()->GetSpacing();
+    const int widths[] = {columns(*m_informationPane->GetInfo()),
+                          m_patientIndexPane->GetPatientIndex()->GetGrid()->GetColumn(0)->GetWidth(),
+                          LxVolumeListCtrl::Worker::kThumbSize + 2 * spacing.marginX};
+    const int right = std::max(widths[0], widths[1]) + room;
+    for (wxWindow* pane : std::initializer_list<wxWindow*>{m_outputPane, m_informationPane, m_patientIndexPane})
+        m_manager.GetPane(pane).BestSize(right, kDockedPaneHeight);
+    m_manager.GetPane(m_imageSetsPane).BestSize(widths[2] + room, kDockedPaneHeight);
 }
 
 bool CMainFrame::_AddDockBar(LxDockBar* pane, bool created, const wxAuiPaneInfo& info)
@@ -596,6 +716,8 @@ void CMainFrame::_RegisterCommands()
         AboutDlg dialog;
         dialog.ShowModal();
     });
+    for (int help : {LX_ID_HELP, LX_ID_CONTEXT_HELP, LX_ID_DEFAULT_HELP, LX_ID_HELP_FINDER})
+        commands.Add(help, [this](wxCommandEvent&) { ShowHelp(); });
     commands.Add(LX_ID_APP_EXIT, [this](wxCommandEvent&) { Close(); });
     commands.Add(ID_WINDOW_WIDTH_SLIDER, [this](wxCommandEvent& event) { _OnWindowSlider(event); });
     commands.Add(ID_WINDOW_CENTRE_SLIDER, [this](wxCommandEvent& event) { _OnWindowSlider(event); });
@@ -634,6 +756,37 @@ void CMainFrame::SetApplicationLook(int look)
     LxSettingsStore("Application").Write(kLookKey, look);
 }
 
+void CMainFrame::ShowHelp()
+{
+    const CLynmarApp* app = CLynmarApp::Get();
+    const LxApp* base = LxApp::Get();
+    const wxString book = app != nullptr    ? app->GetHelpFilePath()
+                          : base != nullptr ? wxFileName(base->GetProgramDir(), L"Velmora.chm").GetFullPath()
+                                            : wxString(L"Velmora.chm");
+    wxString problem;
+    if (!wxFileName::FileExists(book))
+        problem = LxFormat(L"Help file %s not found", book.wc_str());
+    else if (!m_help)
+    {
+        m_help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, this);
+        // The log names a book that cannot be read; wx would put it in a box.
+        const wxLogNull quiet;
+        if (!m_help->AddBook(wxFileName(book)))
+        {
+            m_help.reset();
+            problem = LxFormat(L"Help file %s cannot be read", book.wc_str());
+        }
+    }
+    if (problem.empty())
+    {
+        m_help->DisplayContents();
+        return;
+    }
+    LxLog::Instance()->ReportWarning(L"%s", problem.wc_str());
+    if (m_statusBar != nullptr)
+        m_statusBar->SetPaneText(ID_STATUS_PANE, problem);
+}
+
 int CMainFrame::LxShowPopupMenu(wxMenu* menu, wxWindow* owner, int x, int y, int, int)
 {
     if (menu == nullptr || owner == nullptr)
@@ -666,7 +819,10 @@ void CMainFrame::_OnClose(wxCloseEvent& event)
     LxCancelAllWorkers();
     if (document != nullptr)
         document->CloseProject();
+    _SaveWorkspace();
     _SavePaneStates();
+    // Its window goes with the controller, before this window.
+    m_help.reset();
     const bool mainWindow = wxTheApp->GetTopWindow() == this;
     Destroy();
     if (mainWindow)

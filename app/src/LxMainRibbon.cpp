@@ -8,8 +8,6 @@
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/dcmemory.h>
-#include <wx/filename.h>
-#include <wx/html/helpctrl.h>
 #include <wx/menu.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/page.h>
@@ -25,13 +23,11 @@
 #include "LxApp.h"
 #include "LxCommandIds.h"
 #include "LxDropDownPopup.h"
-#include "LxFormat.h"
 #include "LxImageHandler.h"
 #include "LxLog.h"
 #include "LxRenderView.h"
 #include "LxRibbonParts.h"
 #include "LxSliceView.h"
-#include "LxStatusBar.h"
 #include "LxVisualLook.h"
 
 namespace
@@ -1006,7 +1002,6 @@ void LxMainRibbon::_RegisterCommands()
         constexpr int kAutomaticGridPicture = 8;
         _ChooseLayout(ID_TILE_LAYOUTS, m_frame->GetLayout() == 1 ? kAutomaticGridPicture : 0);
     });
-    commands.Add(ID_HELP_TOPICS, [this](wxCommandEvent&) { _ShowHelpTopics(); });
     commands.Add(ID_FILE_OPEN, [this](wxCommandEvent&) { _OpenFiles(); });
 
     // The gallery's row k is colour scheme command k, with its enabling.
@@ -1059,23 +1054,6 @@ void LxMainRibbon::_OpenFiles()
     LxOpenFileDialog dialog(m_frame);
     if (dialog.ShowModal() == wxID_OK && !dialog.GetChosenPath().empty())
         document->OpenFile(dialog.GetChosenPath());
-}
-
-void LxMainRibbon::_ShowHelpTopics()
-{
-    const LxApp* app = LxApp::Get();
-    const wxString book = wxFileName(app != nullptr ? app->GetProgramDir() : wxString(), L"Velmora.chm").GetFullPath();
-    if (!wxFileName::FileExists(book))
-    {
-        const wxString message = LxFormat(L"Help file %s not found", book.wc_str());
-        LxLog::Instance()->ReportWarning(L"%s", message.wc_str());
-        if (LxStatusBar* bar = m_frame->GetLxStatusBar())
-            bar->SetPaneText(CMainFrame::ID_STATUS_PANE, message);
-        return;
-    }
-    auto* help = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, m_frame);
-    if (help->AddBook(wxFileName(book)))
-        help->DisplayContents();
 }
 
 void LxMainRibbon::_Post(int id, int value)

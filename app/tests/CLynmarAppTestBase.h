@@ -46,6 +46,7 @@ protected:
         CloseMainWindow();
         if (started)
             Exit();
+        App().programDir.clear();
         LxRemoveFaultHandlers();
     }
 

@@ -17,6 +17,10 @@ public:
     std::function<void()> inLogBlock;
     /// While set, a secondary image window cannot be made.
     bool secondaryFrameFails = false;
+    /// While set, the folder taken for the program's (where its help book lies).
+    wxString programDir;
+
+    wxString GetProgramDir() const override { return programDir.empty() ? CLynmarApp::GetProgramDir() : programDir; }
 
 protected:
     void _InitLogAndEvents() override

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include <wx/activityindicator.h>
+#include <wx/display.h>
 #include <wx/gauge.h>
+#include <wx/html/helpfrm.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/slider.h>
@@ -22,10 +24,15 @@
 #include "COutputWnd.h"
 #include "HistogramPane.h"
 #include "InfoWnd.h"
+#include "LxPatientGrid.h"
+#include "LxPatientIndex.h"
+#include "LxVolumeListCtrl.h"
+#include "SerieInfoCtrl.h"
 #include "PatienIndexWnd.h"
 #include "VolumeWnd.h"
 #include "LxCommandIds.h"
 #include "LxImageHandler.h"
+#include "LxMainRibbon.h"
 #include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxScanThread.h"
@@ -34,6 +41,7 @@
 #include "LxStatusBar.h"
 #include "LxTestDialogs.h"
 #include "LxTestFiles.h"
+#include "LxTestLog.h"
 #include "LxTestProgress.h"
 #include "LxTestSeries.h"
 #include "LxTestVolumes.h"
@@ -422,6 +430,33 @@ TEST_F(CMainFrame, TheConsoleHasTheRebuildScanFromItsFirstLine)
     }));
 }
 
+TEST_F(CMainFrame, DockedPanesStartWideEnoughToReadWhatTheyShow)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    SerieInfoCtrl* info = main->GetInformationPane()->GetInfo();
+    LxPatientGrid* patients = main->GetPatientIndexPane()->GetPatientIndex()->GetGrid();
+    LxVolumeListCtrl* imageSets = main->GetImageSetsPane()->GetList();
+    struct Case
+    {
+        const char* name;
+        wxWindow* shown;
+        int wanted;
+    };
+    const Case cases[] = {
+        {"the information's two columns", info, info->GetColumnWidth(0) + info->GetColumnWidth(1)},
+        {"a patient's name", patients, patients->GetColumn(0)->GetWidth()},
+        {"a thumbnail with its caption", imageSets,
+         LxVolumeListCtrl::Worker::kThumbSize + 2 * imageSets->GetSpacing().marginX},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(LxPumpUntil([&c] { return c.shown->GetClientSize().x >= c.wanted; }))
+            << c.shown->GetClientSize().x << " of " << c.wanted;
+    }
+}
+
 TEST_F(CMainFrame, HistogramPaneFloatsHiddenUntilItsCommandsShowIt)
 {
     ::CMainFrame* main = StartShown();
@@ -545,6 +580,158 @@ TEST_F(CMainFrame, ASliceViewsMenuShowsAndItsNewWindowReachesTheApplication)
     EXPECT_TRUE(LxPumpUntil([&reached] { return reached > 0; }));
     EXPECT_EQ(reached, 1);
     wxTheApp->Unbind(wxEVT_MENU, onNewWindow, LX_ID_NEW_IMAGE_WINDOW);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placement and panes kept from one run to the next
+
+TEST_F(CMainFrame, ItsPlacementAndPanesComeBackAtTheNextStart)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const wxRect placed(60, 40, 900, 700);
+    main->SetSize(placed);
+    ASSERT_TRUE(LxPumpUntil([&] { return main->GetRect() == placed; })) << main->GetRect().x;
+    // The console shown and moved to the bottom, the image sets hidden.
+    LxPostCommand(main, LX_ID_VIEW_OUTPUT);
+    LxPostCommand(main, LX_ID_VIEW_IMAGE_SETS);
+    wxAuiManager& manager = main->GetDockingManager();
+    manager.GetPane(main->GetOutputPane()).Bottom();
+    manager.Update();
+    const int rightWidth = main->GetInformationPane()->GetSize().x;
+
+    CloseMainWindow();
+    Exit();
+    ::CMainFrame* again = StartShown();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetRect(), placed);
+    wxAuiManager& restored = again->GetDockingManager();
+    const wxAuiPaneInfo& output = restored.GetPane(again->GetOutputPane());
+    EXPECT_TRUE(output.IsShown());
+    EXPECT_EQ(output.dock_direction, wxAUI_DOCK_BOTTOM);
+    EXPECT_TRUE(again->GetOutputPane()->IsShownOnScreen());
+    EXPECT_FALSE(restored.GetPane(again->GetImageSetsPane()).IsShown());
+    EXPECT_EQ(LxUpdateCommand(again, LX_ID_VIEW_IMAGE_SETS).ticked, false);
+    EXPECT_EQ(again->GetInformationPane()->GetSize().x, rightWidth);
+    // The ribbon and the views keep their places.
+    EXPECT_TRUE(again->GetRibbon()->IsShownOnScreen());
+    EXPECT_EQ(again->GetRibbon()->GetPosition().y, 0);
+    EXPECT_TRUE(again->GetCentrePanel()->IsShownOnScreen());
+}
+
+TEST_F(CMainFrame, TheKeptPlacementIsPutOnTheDisplay)
+{
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    struct Case
+    {
+        const char* name;
+        wxRect stored;
+        int show;
+        wxRect placed;
+        bool maximized;
+    };
+    const Case cases[] = {
+        {"none kept", wxRect(), 0, ::CMainFrame::DefaultPlacement(), false},
+        {"on the display", wxRect(60, 40, 900, 700), 1, wxRect(60, 40, 900, 700), false},
+        {"maximised", wxRect(60, 40, 900, 700), 3, wxRect(60, 40, 900, 700), true},
+        {"beyond the right edge", wxRect(area.GetRight() + 500, 40, 900, 700), 1,
+         wxRect(area.GetRight() + 1 - 900, 40, 900, 700), false},
+        {"above and left of it", wxRect(area.x - 300, area.y - 200, 900, 700), 1,
+         wxRect(area.x, area.y, 900, 700), false},
+        {"larger than the display", wxRect(-50, -50, area.width + 400, area.height + 300), 3, area, true},
+        {"no size", wxRect(60, 40, 0, 0), 1, ::CMainFrame::DefaultPlacement(), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove(LxSettingsStore::GetFilePath().utf8_string());
+        if (c.show != 0)
+        {
+            LxSettingsStore store(::CMainFrame::kWorkspaceSection);
+            store.Write(::CMainFrame::kWindowRectKey, LxRect(c.stored.x, c.stored.y, c.stored.x + c.stored.width,
+                                                             c.stored.y + c.stored.height));
+            store.Write(::CMainFrame::kShowCmdKey, c.show);
+        }
+        bool maximized = !c.maximized;
+        EXPECT_EQ(::CMainFrame::LoadPlacement(maximized), c.placed);
+        EXPECT_EQ(maximized, c.maximized);
+    }
+}
+
+TEST_F(CMainFrame, TheFirstWindowFillsTheWorkAreaUpToItsLargestSize)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const wxSize expected(std::min(area.width, ::CMainFrame::kDefaultMaxWidth),
+                          std::min(area.height, ::CMainFrame::kDefaultMaxHeight));
+    EXPECT_TRUE(LxPumpUntil([&] { return main->GetSize() == expected; }))
+        << main->GetSize().x << " x " << main->GetSize().y;
+    EXPECT_EQ(::CMainFrame::DefaultPlacement(), wxRect(area.GetPosition() + (area.GetSize() - expected) / 2, expected));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Help
+
+const int kHelpCommands[] = {LX_ID_HELP, LX_ID_CONTEXT_HELP, LX_ID_DEFAULT_HELP, LX_ID_HELP_FINDER};
+
+std::vector<wxWindow*> HelpWindows()
+{
+    std::vector<wxWindow*> windows;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<wxHtmlHelpFrame*>(window) != nullptr && !window->IsBeingDeleted())
+            windows.push_back(window);
+    return windows;
+}
+
+TEST_F(CMainFrame, EveryHelpCommandNamesTheMissingHelpFile)
+{
+    App().programDir = LxPathText(scratch.Path());
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const wxString message = L"Help file " + LxPathText(scratch / "Velmora.chm") + L" not found";
+    for (const int command : kHelpCommands)
+    {
+        SCOPED_TRACE(command);
+        LxCapturedLog log;
+        main->GetLxStatusBar()->SetPaneText(::CMainFrame::ID_STATUS_PANE, wxString());
+        LxPostCommand(main, command);
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, message), 1);
+        EXPECT_EQ(Pane(::CMainFrame::ID_STATUS_PANE), message);
+    }
+    EXPECT_TRUE(HelpWindows().empty());
+}
+
+TEST_F(CMainFrame, EveryHelpCommandShowsTheBookInOneHelpWindow)
+{
+    // A book as the help window reads it: a project naming its first page.
+    LxWriteFile(scratch / "Velmora.chm", "Title=Velmora DICOM Viewer\nDefault topic=start.html\n");
+    LxWriteFile(scratch / "start.html", "<html><body><h1>Velmora</h1></body></html>");
+    App().programDir = LxPathText(scratch.Path());
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    wxWindow* first = nullptr;
+    // Help Topics once more at the end: the window it shows is still the first one.
+    for (const int command : {LX_ID_HELP_FINDER, LX_ID_HELP, LX_ID_CONTEXT_HELP, LX_ID_DEFAULT_HELP, LX_ID_HELP_FINDER})
+    {
+        SCOPED_TRACE(command);
+        if (first != nullptr)
+            first->Hide();
+        LxPostCommand(main, command);
+        const std::vector<wxWindow*> windows = HelpWindows();
+        ASSERT_EQ(windows.size(), 1u);
+        if (first == nullptr)
+            first = windows.front();
+        EXPECT_EQ(windows.front(), first);
+        EXPECT_TRUE(LxPumpUntil([first] { return first->IsShownOnScreen(); }));
+    }
+    // The help window goes with the main window.
+    const wxWeakRef<wxWindow> help(first);
+    CloseMainWindow();
+    EXPECT_TRUE(LxPumpUntil([&help] {
+        wxTheApp->ProcessIdle();
+        return !help;
+    }));
 }
 
 // ---------------------------------------------------------------------------------------------
