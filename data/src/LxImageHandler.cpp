@@ -182,24 +182,25 @@ bool LxImageHandler::ReadPlane(EOrientation orientation, LxTuple4D<int> position
 
     boost::intrusive_ptr<LxImageCache> plane = LxImageCache::New();
     LxImageOrientation planeOrientation;
+    // The image's origin is a voxel corner; a plane lies through the middle of its slice.
     switch (orientation)
     {
     case XY:
         plane->SetDimensionPX(LxTuple4D<int>(extent.x, extent.y, 1, 1));
         plane->SetResolutionMM(spacing);
-        plane->SetOriginMM(properties.PXtoMM(LxTuple4D<double>(0, 0, position.z, position.t)));
+        plane->SetOriginMM(properties.PXtoMM(LxTuple4D<double>(0, 0, position.z + 0.5, position.t)));
         planeOrientation = own;
         break;
     case XZ:
         plane->SetDimensionPX(LxTuple4D<int>(extent.x, extent.z, 1, 1));
         plane->SetResolutionMM(LxTuple4D<double>(spacing.x, spacing.z, 1.0, 1.0));
-        plane->SetOriginMM(properties.PXtoMM(LxTuple4D<double>(0, position.y, extent.z, position.t)));
+        plane->SetOriginMM(properties.PXtoMM(LxTuple4D<double>(0, position.y + 0.5, extent.z, position.t)));
         planeOrientation.SetOrientationVectors(xd, minusZ);
         break;
     default:
         plane->SetDimensionPX(LxTuple4D<int>(extent.y, extent.z, 1, 1));
         plane->SetResolutionMM(LxTuple4D<double>(spacing.y, spacing.z, 1.0, 1.0));
-        plane->SetOriginMM(properties.PXtoMM(LxTuple4D<double>(position.x, 0, extent.z, position.t)));
+        plane->SetOriginMM(properties.PXtoMM(LxTuple4D<double>(position.x + 0.5, 0, extent.z, position.t)));
         planeOrientation.SetOrientationVectors(yd, minusZ);
         break;
     }

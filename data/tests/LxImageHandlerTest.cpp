@@ -216,13 +216,13 @@ TEST_F(LxImageHandlerTest, PlaneGeometry)
     ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, 5, 0), cache, statistics, nullptr, nullptr, true));
     EXPECT_EQ(cache->GetDimensionPX().x, 512);
     EXPECT_EQ(cache->GetDimensionPX().y, 512);
-    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(0, 0, 5, 0))));
+    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(0, 0, 5.5, 0))));
 
     ASSERT_TRUE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 100, 0, 0), cache, statistics, nullptr, nullptr, false));
     EXPECT_EQ(cache->GetDimensionPX().x, 512);
     EXPECT_EQ(cache->GetDimensionPX().y, 20);
     EXPECT_TRUE(Near(cache->GetResolutionMM(), LxTuple4D<double>(0.5, 5, 1, 1)));
-    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(0, 100, 20, 0))));
+    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(0, 100.5, 20, 0))));
     EXPECT_TRUE(Near(cache->GetOrientation().GetOrientationVectorY(), LxTuple4D<double>(0, 0, -1, 0)));
     EXPECT_FALSE(cache->GetOrientation().IsArtifitial());
 
@@ -235,8 +235,43 @@ TEST_F(LxImageHandlerTest, PlaneGeometry)
     ASSERT_TRUE(handler->ReadPlane(YZ, LxTuple4D<int>(3, 0, 0, 0), cache, statistics, nullptr, nullptr, false));
     EXPECT_EQ(cache->GetDimensionPX().x, 512);
     EXPECT_EQ(cache->GetDimensionPX().y, 20);
-    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(3, 0, 20, 0))));
+    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(3.5, 0, 20, 0))));
     EXPECT_TRUE(Near(cache->GetOrientation().GetOrientationVectorX(), LxTuple4D<double>(0, 1, 0, 0)));
+}
+
+// A plane lies through the middle of its slice, row or column: its origin's
+// coordinate across the plane is that of the voxel centres it shows.
+TEST_F(LxImageHandlerTest, PlaneLiesThroughTheMiddleOfItsSlice)
+{
+    struct Case
+    {
+        double firstZ;
+        double spacing;
+        int slice;
+    };
+    const Case cases[] = {{-1.2375, 2.5, 0}, {-1.2375, 2.5, 3}, {0.0, 7.0, 2}, {10.0, 7.0, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "first z " << c.firstZ << ", spacing " << c.spacing);
+        LxTestSeries series;
+        series.slices = 5;
+        series.sliceSpacing = c.spacing;
+        LxTestGeometry geometry = LxTestAxial();
+        geometry.first = {-20.0, 30.0, c.firstZ};
+        const auto folder = m_folder / ("z" + std::to_string(c.firstZ) + "_" + std::to_string(c.slice));
+        auto handler = OpenImage(LxWriteTestVolume(folder, series, geometry));
+        ASSERT_TRUE(handler);
+        boost::intrusive_ptr<LxImageCache> plane;
+        boost::intrusive_ptr<const LxStatistics> statistics;
+        ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, c.slice, 0), plane, statistics, nullptr, nullptr, false));
+        EXPECT_NEAR(plane->GetOriginMM().z, c.firstZ + c.slice * c.spacing, 1e-9);
+        EXPECT_NEAR(plane->GetOriginMM().x, -20.0 - 0.25, 1e-9);
+        ASSERT_TRUE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 2, 0, 0), plane, statistics, nullptr, nullptr, false));
+        EXPECT_NEAR(plane->GetOriginMM().y, 30.0 + 2 * 0.5, 1e-9);
+        ASSERT_TRUE(handler->ReadPlane(YZ, LxTuple4D<int>(3, 0, 0, 0), plane, statistics, nullptr, nullptr, false));
+        EXPECT_NEAR(plane->GetOriginMM().x, -20.0 + 3 * 0.5, 1e-9);
+        EXPECT_NEAR(plane->GetOriginMM().z, c.firstZ + 4.5 * c.spacing, 1e-9);
+    }
 }
 
 TEST_F(LxImageHandlerTest, SignedPlaneComesBackUnsignedWithTheInterceptLowered)
