@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ILxOperationCanceller.h"
 #include "LxGeometry.h"
@@ -10,6 +11,7 @@
 #include "LxImaging.h"
 #include "LxLog.h"
 #include "LxMetadataDoc.h"
+#include "LxPath.h"
 #include "LxSlide.h"
 
 namespace
@@ -229,10 +231,20 @@ bool LxImageHandler::ReadPlane(EOrientation orientation, LxTuple4D<int> position
             const double fx = a / m;
             const double fy = b / m;
             const LxTuple4D<int> size = cache->GetDimensionPX();
+            const double width = std::floor(fx * size.x);
+            const double height = std::floor(fy * size.y);
+            constexpr double kLargestSide = std::numeric_limits<int>::max();
+            if (!(width <= kLargestSide && height <= kLargestSide))
+            {
+                LxLog::Instance()->ReportError(L"The plane of %s cannot have square pixels: its spacings %g and %g mm "
+                                               L"are too far apart",
+                                               LxPath(GetSliceURI(0, 0)).GetFile().wc_str(), a, b);
+                return false;
+            }
             boost::intrusive_ptr<LxImageCache> square = LxImageCache::New();
             square->CopyPropertiesFrom(*cache);
             square->SetResolutionMM(LxTuple4D<double>(m, m, 1.0, 1.0));
-            square->SetDimensionPX(LxTuple4D<int>(int(std::floor(fx * size.x)), int(std::floor(fy * size.y)), 1, 1));
+            square->SetDimensionPX(LxTuple4D<int>(int(width), int(height), 1, 1));
             if (!square->Allocate())
                 result = false;
             const int channels = cache->GetFormat().GetChannelCount();

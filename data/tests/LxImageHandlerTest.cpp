@@ -274,6 +274,28 @@ TEST_F(LxImageHandlerTest, PlaneLiesThroughTheMiddleOfItsSlice)
     }
 }
 
+// Spacings too far apart for a square-pixel plane of int extent refuse the read,
+// saying why, instead of converting an out-of-range size.
+TEST_F(LxImageHandlerTest, SquarePixelsBeyondAnyExtentAreRefusedWithAReason)
+{
+    const LxTuple4D<double> spacings[] = {{1, 1, 1e300, 1}, {1, 1, 1e-300, 1}, {1, 1, 1e12, 1}};
+    for (const LxTuple4D<double>& spacing : spacings)
+    {
+        SCOPED_TRACE(spacing.z);
+        auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 2, 1), Lxuint16Type);
+        instance->Properties().SetResolutionMM(spacing);
+        auto handler = LxImageHandlerTestAccess::Make(instance);
+        LxCapturedLog log;
+        boost::intrusive_ptr<LxImageCache> cache;
+        boost::intrusive_ptr<const LxStatistics> statistics;
+        EXPECT_FALSE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 1, 0, 0), cache, statistics, nullptr, nullptr, true));
+        EXPECT_TRUE(log.Any([](const LxCapturedLog::Line& line) {
+            return line.type == LxLogger::LOG_ERROR && line.text.Contains(L"cannot have square pixels");
+        }));
+        EXPECT_TRUE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 1, 0, 0), cache, statistics, nullptr, nullptr, false));
+    }
+}
+
 TEST_F(LxImageHandlerTest, SignedPlaneComesBackUnsignedWithTheInterceptLowered)
 {
     LxTestSeries series;
