@@ -738,8 +738,9 @@ void CLynmarDoc::NavigateToVolumeSlice(int set, int slice, int frame, bool sprea
     LxLog* log = LxLog::Instance();
     log->Trace(2, L"Navigate to volume %d slice %d frame %d START", set, slice, frame);
     const LxFrameEx* owner = GetFrame();
+    // The slice is bounded below by the plane it is on: a side plane counts its rows or columns.
     if (m_project && owner != nullptr && owner->GetActivePane() != nullptr && set >= 0 &&
-        set < m_project->GetVolumeCount() && slice >= 0 && slice < m_project->GetVolumeSliceCount(set))
+        set < m_project->GetVolumeCount() && slice >= 0)
     {
         // Frames typed or slid beyond the set's are held at its first or last.
         const int time = ClampFrame(frame, m_project->GetVolumeTimeFrameCount(set));

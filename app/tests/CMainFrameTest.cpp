@@ -220,6 +220,40 @@ TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
 // ---------------------------------------------------------------------------------------------
 // Navigation controls
 
+// In a three-plane layout the slice slider of a side pane counts its rows, more
+// than the image has slices: the pane goes where the slider and the box say.
+TEST_F(CMainFrame, ASidePanesSliderReachesRowsBeyondTheSliceCount)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxTestSeries series;
+    series.slices = 3;
+    series.format.columns = 7;
+    series.format.rows = 6;
+    LxWriteTestVolume(scratch / "volume", series, LxTestAxial());
+    MainDocument()->OpenDirectory(LxPathText(scratch / "volume"));
+    ASSERT_TRUE(MainDocument()->GetProject());
+    main->SetLayout(17);
+    MainDocument()->SetUpViews(HINT_PROJECT_CHANGED, MainDocument()->GetActiveSliceView()->GetSlice());
+    LxSliceView* side = nullptr;
+    for (LxView* view : MainDocument()->GetViews())
+        if (auto* slice = dynamic_cast<LxSliceView*>(view); slice != nullptr && slice->GetSlice().GetSliceType() == XZ)
+            side = slice;
+    ASSERT_NE(side, nullptr);
+    main->SetActivePane(side);
+    main->OnActivePaneStateChanged();
+    auto* slider = dynamic_cast<wxSlider*>(main->FindWindow(LX_ID_SLICE_SLIDER));
+    auto* box = dynamic_cast<wxTextCtrl*>(main->FindWindow(LX_ID_GOTO_SLICE));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(slider->GetMax(), 5);
+
+    MoveSlider(slider, 4);
+    EXPECT_EQ(side->GetSlice().GetImageSliceIndex(), 4);
+    EXPECT_EQ(slider->GetValue(), 4);
+    EXPECT_EQ(box->GetValue(), L"5");
+}
+
 TEST_F(CMainFrame, NavigationControlsFollowTheActivePaneAndNavigate)
 {
     ::CMainFrame* main = StartShown();
