@@ -583,6 +583,39 @@ TEST_F(CLynmarDocNavigation, ThreePlaneViewsFollowAPointOrOnlyTheirCrosshairsDo)
     EXPECT_TRUE(near(views[1]->GetCrossHairWorld(), point));
 }
 
+// Choosing another image set in a three-plane layout, as the image-sets pane
+// does, moves all three planes to it, whichever pane is active.
+TEST_F(CLynmarDocNavigation, AnotherImageSetMovesEveryPlaneOfAThreePlaneLayout)
+{
+    MakeFrame(17);
+    const boost::intrusive_ptr<LxProject> project = OpenSets({4, 5});
+    ASSERT_TRUE(project);
+    Settle();
+    ASSERT_EQ(SliceViews().size(), 3u);
+    const auto sets = [this] {
+        std::vector<int> shown;
+        for (LxSliceView* view : SliceViews())
+            shown.push_back(view->GetSlice().GetVolumeIndex());
+        return shown;
+    };
+    ASSERT_EQ(sets(), (std::vector<int>{0, 0, 0}));
+    std::vector<EOrientation> planes;
+    for (LxSliceView* view : SliceViews())
+        planes.push_back(view->GetSlice().GetSliceType());
+
+    for (const int active : {0, 2})
+    {
+        SCOPED_TRACE(active);
+        frame->SetActivePane(SliceViews()[std::size_t(active)]);
+        const int set = active == 0 ? 1 : 0;
+        document->NavigateToVolumeSlice(set, 0, 0, true);
+        Settle();
+        EXPECT_EQ(sets(), (std::vector<int>(3, set)));
+        for (std::size_t k = 0; k < planes.size(); ++k)
+            EXPECT_EQ(SliceViews()[k]->GetSlice().GetSliceType(), planes[k]);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Routing
 
