@@ -192,6 +192,38 @@ TEST_F(CMainFrame, StatusBarShowsTheActiveViewsWindowAndTheMousePosition)
     EXPECT_EQ(Pane(::CMainFrame::ID_T_COORDINATE), L"0.0");
 }
 
+// The pointer's Z in the status bar is that of the slice's middle, the Image
+// Position of its file, not its lower edge half a slice below.
+TEST_F(CMainFrame, ThePointersZIsThatOfTheSlicesImagePosition)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    struct Case
+    {
+        const char* name;
+        double firstZ;
+        double spacing;
+        const wchar_t* z;
+    };
+    const Case cases[] = {{"ct", -1.2375, 2.5, L"-1.2"}, {"thick", 0.0, 7.0, L"0.0"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestSeries series;
+        series.slices = 3;
+        series.sliceSpacing = c.spacing;
+        LxTestGeometry geometry = LxTestAxial();
+        geometry.first = {0.0, 0.0, c.firstZ};
+        LxWriteTestVolume(scratch / c.name, series, geometry);
+        LxSliceView* view = OpenInMainAndSettle(scratch / c.name, 3 * 4 * 3);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->GetSlice().GetImageSliceIndex(), 0);
+        const wxSize size = view->GetClientSize();
+        LxMouse(view, wxEVT_MOTION, size.x / 2, size.y / 2, false);
+        EXPECT_EQ(Pane(::CMainFrame::ID_Z_COORDINATE), c.z);
+    }
+}
+
 TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
 {
     ::CMainFrame* main = StartShown();
