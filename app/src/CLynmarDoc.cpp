@@ -746,7 +746,7 @@ void CLynmarDoc::NavigateToVolumeSlice(int set, int slice, int frame, bool sprea
     LxLog* log = LxLog::Instance();
     log->Trace(2, L"Navigate to volume %d slice %d frame %d START", set, slice, frame);
     const LxFrameEx* owner = GetFrame();
-    // The slice is bounded below by the plane it is on: a side plane counts its rows or columns.
+    // The slice is bounded by the plane shown, when the location moves: a side plane counts its rows or columns.
     if (m_project && owner != nullptr && owner->GetActivePane() != nullptr && set >= 0 &&
         set < m_project->GetVolumeCount() && slice >= 0)
     {
