@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include <wx/timer.h>
+
 #include "LxFrameEx.h"
 
 class LxSliceLoc;
@@ -51,7 +53,17 @@ public:
     /// the window then).
     bool Create(LxDocument* document);
 
+    /// Shows the window once its active pane holds its picture, so that it never
+    /// appears with empty panes; after kShowWaitMs without one, shows it anyway.
+    /// Until then the window stays hidden, also when its panes are laid out.
+    void ShowWithPicture();
+    static constexpr int kShowWaitMs = 2000;
+
     // LxFrameWnd
+    /// Views updated; the window is shown only once ShowWithPicture let it.
+    void InitialUpdateFrame(LxDocument* document, bool visible) override;
+    /// A pane's picture is ready: a window waiting for it is shown.
+    void OnViewStateChanged(LxView* view) override;
     /// As the main window's: the menu at the screen point, its commands to `owner`.
     int LxShowPopupMenu(wxMenu* menu, wxWindow* owner, int x, int y, int, int) override;
     /// The position, "%.1f" each, in this window's coordinate panes.
@@ -84,8 +96,14 @@ private:
     void _DropDown(int buttonId);
     void _OnWindowSlider(wxCommandEvent& event);
     void _OnClose(wxCloseEvent& event);
+    void _ShowWaiting();
+    /// The pane whose picture the window waits for: the active one.
+    LxView* _PictureView() const;
 
     std::unique_ptr<LxDocument> m_ownedDocument;
+    bool m_showHeld = true;
+    bool m_showWaiting = false;
+    wxTimer m_showTimer;
     LxStatusBar* m_statusBar = nullptr;
     wxToolBar* m_toolBar = nullptr;
     /// Menu item id → the command it sends, where they differ.

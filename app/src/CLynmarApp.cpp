@@ -363,9 +363,13 @@ void CLynmarApp::OnNewWindow()
         ShowErrorBox(L"Failed to create empty document.");
         return;
     }
-    m_secondaryWindows.emplace_back(dynamic_cast<ImgFrameWnd*>(frame));
+    auto* secondary = dynamic_cast<ImgFrameWnd*>(frame);
+    m_secondaryWindows.emplace_back(secondary);
     m_secondaryTemplate->InitialUpdateFrame(frame, document, true);
     static_cast<CLynmarDoc*>(document)->AttachProject(project, location);
+    // Shown once its pane holds the picture, never with empty panes.
+    if (secondary != nullptr)
+        secondary->ShowWithPicture();
 }
 
 LxFrameWnd* CLynmarApp::_MakeSecondaryFrame(LxDocument* document)

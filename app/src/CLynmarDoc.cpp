@@ -691,6 +691,7 @@ void CLynmarDoc::NavigateToSliceLocation(const LxSliceLoc& location, bool spread
             UpdateWindowing(-1, -1, false, false);
     }
     bool switched = false;
+    bool otherSet = false;
     if (frame != nullptr && frame->GetLayout() > kLastPlainLayout)
     {
         const boost::intrusive_ptr<const LxImageHandler> image =
@@ -700,11 +701,18 @@ void CLynmarDoc::NavigateToSliceLocation(const LxSliceLoc& location, bool spread
             frame->SetLayout(kPlainLayout);
             switched = true;
         }
+        else if (const LxSliceView* active = GetActiveSliceView())
+        {
+            // The three planes show one image set: another set sets them all up anew.
+            const LxSliceLoc shown = active->GetSlice();
+            otherSet = !shown.IsValid() || shown.GetProject() != location.GetProject() ||
+                       shown.GetVolumeIndex() != location.GetVolumeIndex();
+        }
     }
     LxView* pane = frame != nullptr ? frame->GetActivePane() : nullptr;
     {
         const LxEvent event(LxEvent::EV_VIEW_CHANGED, nullptr, ParamOf(pane), false);
-        if (switched)
+        if (switched || otherSet)
             SetUpViews(HINT_SLICE_CHANGED, location);
         else if (auto* active = dynamic_cast<LxSliceView*>(pane))
         {
@@ -738,8 +746,9 @@ void CLynmarDoc::NavigateToVolumeSlice(int set, int slice, int frame, bool sprea
     LxLog* log = LxLog::Instance();
     log->Trace(2, L"Navigate to volume %d slice %d frame %d START", set, slice, frame);
     const LxFrameEx* owner = GetFrame();
+    // The slice is bounded by the plane shown, when the location moves: a side plane counts its rows or columns.
     if (m_project && owner != nullptr && owner->GetActivePane() != nullptr && set >= 0 &&
-        set < m_project->GetVolumeCount() && slice >= 0 && slice < m_project->GetVolumeSliceCount(set))
+        set < m_project->GetVolumeCount() && slice >= 0)
     {
         // Frames typed or slid beyond the set's are held at its first or last.
         const int time = ClampFrame(frame, m_project->GetVolumeTimeFrameCount(set));

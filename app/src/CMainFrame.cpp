@@ -421,6 +421,8 @@ void CMainFrame::_OnSliceSlider(wxCommandEvent& event)
     int frame = 0;
     LxReadNumberBox(*this, LX_ID_GOTO_TIME, frame);
     document->NavigateToVolumeSlice(m_currentImageSet, position, frame, true);
+    // A refused slice leaves the slider and the box on the one the pane shows.
+    OnActivePaneStateChanged();
 }
 
 void CMainFrame::_OnTimeSlider(wxCommandEvent& event)

@@ -1,5 +1,7 @@
 #include "ImgFrameWnd.h"
 
+#include <utility>
+
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
@@ -133,6 +135,8 @@ bool ImgFrameWnd::Create(LxDocument* document)
     if (!LxFrameEx::Create(nullptr, wxID_ANY, kTitle, document, wxDefaultPosition, kInitialSize))
         return false;
     Bind(wxEVT_CLOSE_WINDOW, &ImgFrameWnd::_OnClose, this);
+    m_showTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { _ShowWaiting(); }, m_showTimer.GetId());
     Bind(wxEVT_MENU, &ImgFrameWnd::_OnMenuItem, this);
     Bind(wxEVT_SLIDER, &ImgFrameWnd::_OnWindowSlider, this, CMainFrame::ID_WINDOW_WIDTH_SLIDER);
     Bind(wxEVT_SLIDER, &ImgFrameWnd::_OnWindowSlider, this, CMainFrame::ID_WINDOW_CENTRE_SLIDER);
@@ -278,6 +282,48 @@ int ImgFrameWnd::LxShowPopupMenu(wxMenu* menu, wxWindow* owner, int x, int y, in
 void ImgFrameWnd::OnViewMouseMove(const LxTuple4D<double>& position)
 {
     CMainFrame::ShowPosition(m_statusBar, position);
+}
+
+void ImgFrameWnd::InitialUpdateFrame(LxDocument* document, bool visible)
+{
+    LxFrameEx::InitialUpdateFrame(document, visible && !m_showHeld);
+    // Still hidden: the panes take their places now, so that they render at the size they are shown at.
+    if (visible && m_showHeld)
+        SendSizeEvent();
+}
+
+void ImgFrameWnd::ShowWithPicture()
+{
+    m_showHeld = false;
+    const auto* view = dynamic_cast<const LxSliceView*>(_PictureView());
+    if (view == nullptr || view->IsSceneValid())
+    {
+        Show();
+        return;
+    }
+    m_showWaiting = true;
+    m_showTimer.StartOnce(kShowWaitMs);
+}
+
+void ImgFrameWnd::_ShowWaiting()
+{
+    m_showTimer.Stop();
+    if (!std::exchange(m_showWaiting, false) || IsBeingDeleted())
+        return;
+    Show();
+}
+
+void ImgFrameWnd::OnViewStateChanged(LxView* view)
+{
+    LxFrameEx::OnViewStateChanged(view);
+    if (m_showWaiting && view != nullptr && view == _PictureView())
+        _ShowWaiting();
+}
+
+LxView* ImgFrameWnd::_PictureView() const
+{
+    LxView* pane = GetActivePane();
+    return pane != nullptr ? pane : GetActiveView();
 }
 
 void ImgFrameWnd::OnSliceViewChanged(LxSliceView* view)

@@ -326,6 +326,54 @@ TEST_F(CLynmarDocNavigation, GoToRecordReadsBothBoxesAndMovesTheSliceSlider)
     EXPECT_EQ(controls.boxes[LX_ID_GOTO_TIME], L"1");
 }
 
+// A three-plane layout's side pane steps over its own rows (XZ) or columns (YZ),
+// more than the image has slices, and refuses only what lies beyond them.
+TEST_F(CLynmarDocNavigation, ASidePaneNavigatesOverItsOwnRowsOrColumns)
+{
+    MakeFrame(17);
+    LxTestSeries series;
+    series.slices = 3;
+    series.format.columns = 7;
+    series.format.rows = 6;
+    LxWriteTestVolume(m_folder / "side", series, LxTestAxial());
+    document->OpenDirectory(LxPathText(m_folder / "side"));
+    ASSERT_TRUE(document->GetProject());
+    Settle();
+    CLynmarDocTestControls& controls = frame->controls;
+    struct Case
+    {
+        EOrientation plane;
+        int count;
+    };
+    for (const Case& c : {Case{XZ, 6}, Case{YZ, 7}})
+    {
+        SCOPED_TRACE(c.plane);
+        LxSliceView* pane = nullptr;
+        for (LxSliceView* view : SliceViews())
+            if (view->GetSlice().GetSliceType() == c.plane)
+                pane = view;
+        ASSERT_NE(pane, nullptr);
+        frame->SetActivePane(pane);
+
+        document->NavigateToVolumeSlice(0, c.count - 1, 0, true);
+        EXPECT_EQ(pane->GetSlice().GetImageSliceIndex(), c.count - 1);
+        document->NavigateToVolumeSlice(0, c.count, 0, true);
+        EXPECT_EQ(pane->GetSlice().GetImageSliceIndex(), c.count - 1);
+
+        controls.boxes[LX_ID_GOTO_TIME] = L"1";
+        controls.boxes[LX_ID_GOTO_SLICE] = L"5";
+        LxPostCommand(frame, LX_ID_GOTO_SLICE);
+        EXPECT_EQ(pane->GetSlice().GetImageSliceIndex(), 4);
+        EXPECT_EQ(controls.sliders[LX_ID_SLICE_SLIDER], 4);
+        // Beyond the pane's own count: refused, and the controls stay on the slice shown.
+        controls.boxes[LX_ID_GOTO_SLICE] = std::to_wstring(c.count + 1);
+        LxPostCommand(frame, LX_ID_GOTO_SLICE);
+        EXPECT_EQ(pane->GetSlice().GetImageSliceIndex(), 4);
+        EXPECT_EQ(controls.sliders[LX_ID_SLICE_SLIDER], 4);
+        EXPECT_EQ(controls.boxes[LX_ID_GOTO_SLICE], L"5");
+    }
+}
+
 struct Bounds
 {
     const char* name;
@@ -533,6 +581,39 @@ TEST_F(CLynmarDocNavigation, ThreePlaneViewsFollowAPointOrOnlyTheirCrosshairsDo)
     EXPECT_TRUE(near(views[0]->GetCrossHairWorld(), crossing));
     EXPECT_TRUE(near(views[2]->GetCrossHairWorld(), crossing));
     EXPECT_TRUE(near(views[1]->GetCrossHairWorld(), point));
+}
+
+// Choosing another image set in a three-plane layout, as the image-sets pane
+// does, moves all three planes to it, whichever pane is active.
+TEST_F(CLynmarDocNavigation, AnotherImageSetMovesEveryPlaneOfAThreePlaneLayout)
+{
+    MakeFrame(17);
+    const boost::intrusive_ptr<LxProject> project = OpenSets({4, 5});
+    ASSERT_TRUE(project);
+    Settle();
+    ASSERT_EQ(SliceViews().size(), 3u);
+    const auto sets = [this] {
+        std::vector<int> shown;
+        for (LxSliceView* view : SliceViews())
+            shown.push_back(view->GetSlice().GetVolumeIndex());
+        return shown;
+    };
+    ASSERT_EQ(sets(), (std::vector<int>{0, 0, 0}));
+    std::vector<EOrientation> planes;
+    for (LxSliceView* view : SliceViews())
+        planes.push_back(view->GetSlice().GetSliceType());
+
+    for (const int active : {0, 2})
+    {
+        SCOPED_TRACE(active);
+        frame->SetActivePane(SliceViews()[std::size_t(active)]);
+        const int set = active == 0 ? 1 : 0;
+        document->NavigateToVolumeSlice(set, 0, 0, true);
+        Settle();
+        EXPECT_EQ(sets(), (std::vector<int>(3, set)));
+        for (std::size_t k = 0; k < planes.size(); ++k)
+            EXPECT_EQ(SliceViews()[k]->GetSlice().GetSliceType(), planes[k]);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

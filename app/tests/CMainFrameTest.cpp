@@ -200,6 +200,38 @@ TEST_F(CMainFrame, StatusBarShowsTheActiveViewsWindowAndTheMousePosition)
     EXPECT_EQ(Pane(::CMainFrame::ID_T_COORDINATE), L"0.0");
 }
 
+// The pointer's Z in the status bar is that of the slice's middle, the Image
+// Position of its file, not its lower edge half a slice below.
+TEST_F(CMainFrame, ThePointersZIsThatOfTheSlicesImagePosition)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    struct Case
+    {
+        const char* name;
+        double firstZ;
+        double spacing;
+        const wchar_t* z;
+    };
+    const Case cases[] = {{"ct", -1.2375, 2.5, L"-1.2"}, {"thick", 0.0, 7.0, L"0.0"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestSeries series;
+        series.slices = 3;
+        series.sliceSpacing = c.spacing;
+        LxTestGeometry geometry = LxTestAxial();
+        geometry.first = {0.0, 0.0, c.firstZ};
+        LxWriteTestVolume(scratch / c.name, series, geometry);
+        LxSliceView* view = OpenInMainAndSettle(scratch / c.name, 3 * 4 * 3);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->GetSlice().GetImageSliceIndex(), 0);
+        const wxSize size = view->GetClientSize();
+        LxMouse(view, wxEVT_MOTION, size.x / 2, size.y / 2, false);
+        EXPECT_EQ(Pane(::CMainFrame::ID_Z_COORDINATE), c.z);
+    }
+}
+
 TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
 {
     ::CMainFrame* main = StartShown();
@@ -227,6 +259,40 @@ TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
 
 // ---------------------------------------------------------------------------------------------
 // Navigation controls
+
+// In a three-plane layout the slice slider of a side pane counts its rows, more
+// than the image has slices: the pane goes where the slider and the box say.
+TEST_F(CMainFrame, ASidePanesSliderReachesRowsBeyondTheSliceCount)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxTestSeries series;
+    series.slices = 3;
+    series.format.columns = 7;
+    series.format.rows = 6;
+    LxWriteTestVolume(scratch / "volume", series, LxTestAxial());
+    MainDocument()->OpenDirectory(LxPathText(scratch / "volume"));
+    ASSERT_TRUE(MainDocument()->GetProject());
+    main->SetLayout(17);
+    MainDocument()->SetUpViews(HINT_PROJECT_CHANGED, MainDocument()->GetActiveSliceView()->GetSlice());
+    LxSliceView* side = nullptr;
+    for (LxView* view : MainDocument()->GetViews())
+        if (auto* slice = dynamic_cast<LxSliceView*>(view); slice != nullptr && slice->GetSlice().GetSliceType() == XZ)
+            side = slice;
+    ASSERT_NE(side, nullptr);
+    main->SetActivePane(side);
+    main->OnActivePaneStateChanged();
+    auto* slider = dynamic_cast<wxSlider*>(main->FindWindow(LX_ID_SLICE_SLIDER));
+    auto* box = dynamic_cast<wxTextCtrl*>(main->FindWindow(LX_ID_GOTO_SLICE));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(slider->GetMax(), 5);
+
+    MoveSlider(slider, 4);
+    EXPECT_EQ(side->GetSlice().GetImageSliceIndex(), 4);
+    EXPECT_EQ(slider->GetValue(), 4);
+    EXPECT_EQ(box->GetValue(), L"5");
+}
 
 TEST_F(CMainFrame, NavigationControlsFollowTheActivePaneAndNavigate)
 {

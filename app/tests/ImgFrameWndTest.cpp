@@ -15,6 +15,7 @@
 #include "CLynmarAppTestBase.h"
 #include "LxCommandIds.h"
 #include "LxProject.h"
+#include "LxScreenShot.h"
 #include "LxSettingsStore.h"
 #include "LxTestDialogs.h"
 #include "LxTestSeries.h"
@@ -168,6 +169,30 @@ TEST_F(ImgFrameWnd, NewWindowShowsTheActivePanesSliceAndTheMainWindowStaysOnTop)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(App().GetSecondaryWindows(), (std::vector<::ImgFrameWnd*>{window, second}));
     EXPECT_EQ(wxTheApp->GetTopWindow(), MainWindow());
+}
+
+// New Window shows its window with the slice already painted in its pane, not an
+// empty one that waits for a repaint.
+TEST_F(ImgFrameWnd, NewWindowIsShownWithItsPictureInPlace)
+{
+    ASSERT_NE(StartWithSeries(), nullptr);
+    MainDocument()->NavigateToVolumeSlice(0, 12, 0, false);
+    ::ImgFrameWnd* window = NewWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(LxPumpUntil([window] { return window->IsShown(); }, 10000));
+    LxSliceView* view = ActiveView(window);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsSceneValid());
+    // What the pane paints: slice 12 lies above its window's top, so white, where an
+    // empty pane shows the grey background.
+    LxBitmapInfo info;
+    LxBuffer<unsigned char> pixels;
+    ASSERT_TRUE(LxScreenShot::MakeScreenShot(view, info, pixels));
+    const int width = info.bmiHeader.biWidth;
+    const int height = info.bmiHeader.biHeight;
+    const std::size_t row = std::size_t((3 * width + 3) & ~3);
+    const unsigned char* centre = pixels.GetData() + row * std::size_t(height / 2) + std::size_t(3 * (width / 2));
+    EXPECT_EQ(wxColour(centre[2], centre[1], centre[0]), *wxWHITE);
 }
 
 /// What keeps New Window from opening anything.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <set>
@@ -41,6 +42,28 @@ wxString UndecodableSyntax(LxDICOMFile& file)
     if (!xfer.isEncapsulated() || DcmCodecList::canChangeCoding(syntax, EXS_LittleEndianExplicit))
         return wxString();
     return wxString::FromUTF8(xfer.getXferName());
+}
+
+/// Patient coordinates and pixel spacings beyond these (millimetres) are damage: the
+/// planes and their sizes computed from them would leave the range of their types.
+constexpr double kMaxCoordinateMM = 1e6;
+constexpr double kMinSpacingMM = 1e-6;
+constexpr double kMaxSpacingMM = 1e6;
+
+/// Why the file's Image Position (Patient) or Pixel Spacing cannot be used; empty when they can.
+wxString UnusableGeometry(LxDICOMFile& file)
+{
+    LxTuple4D<double> position;
+    if (file.GetOrigin(position))
+        for (const double v : {position.x, position.y, position.z})
+            if (!(std::fabs(v) <= kMaxCoordinateMM))
+                return LxFormat(L"Image Position (Patient) %g lies beyond %g mm", v, kMaxCoordinateMM);
+    LxTuple4D<double> spacing;
+    if (file.GetResolution(spacing))
+        for (const double v : {spacing.x, spacing.y})
+            if (v != 0.0 && !(std::fabs(v) >= kMinSpacingMM && std::fabs(v) <= kMaxSpacingMM))
+                return LxFormat(L"Pixel Spacing %g lies outside %g to %g mm", v, kMinSpacingMM, kMaxSpacingMM);
+    return wxString();
 }
 
 /// Files of a folder opened together before they are grouped, so that progress moves.
@@ -151,6 +174,8 @@ bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::u
     // Nothing may be sized from a header that the pixel data cannot back.
     if (unsuitable.empty())
         file->CheckDeclaredPixelSize(unsuitable);
+    if (unsuitable.empty())
+        unsuitable = UnusableGeometry(*file);
     if (!unsuitable.empty())
     {
         LxLog::Instance()->ReportWarning(L"Skipped \"%s\": %s", path.wc_str(), unsuitable.wc_str());

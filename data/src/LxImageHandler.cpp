@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ILxOperationCanceller.h"
 #include "LxGeometry.h"
@@ -10,6 +11,7 @@
 #include "LxImaging.h"
 #include "LxLog.h"
 #include "LxMetadataDoc.h"
+#include "LxPath.h"
 #include "LxSlide.h"
 
 namespace
@@ -182,24 +184,25 @@ bool LxImageHandler::ReadPlane(EOrientation orientation, LxTuple4D<int> position
 
     boost::intrusive_ptr<LxImageCache> plane = LxImageCache::New();
     LxImageOrientation planeOrientation;
+    // The image's origin is a voxel corner; a plane lies through the middle of its slice.
     switch (orientation)
     {
     case XY:
         plane->SetDimensionPX(LxTuple4D<int>(extent.x, extent.y, 1, 1));
         plane->SetResolutionMM(spacing);
-        plane->SetOriginMM(properties.PXtoMM(LxTuple4D<double>(0, 0, position.z, position.t)));
+        plane->SetOriginMM(properties.PXtoMM(LxTuple4D<double>(0, 0, position.z + 0.5, position.t)));
         planeOrientation = own;
         break;
     case XZ:
         plane->SetDimensionPX(LxTuple4D<int>(extent.x, extent.z, 1, 1));
         plane->SetResolutionMM(LxTuple4D<double>(spacing.x, spacing.z, 1.0, 1.0));
-        plane->SetOriginMM(properties.PXtoMM(LxTuple4D<double>(0, position.y, extent.z, position.t)));
+        plane->SetOriginMM(properties.PXtoMM(LxTuple4D<double>(0, position.y + 0.5, extent.z, position.t)));
         planeOrientation.SetOrientationVectors(xd, minusZ);
         break;
     default:
         plane->SetDimensionPX(LxTuple4D<int>(extent.y, extent.z, 1, 1));
         plane->SetResolutionMM(LxTuple4D<double>(spacing.y, spacing.z, 1.0, 1.0));
-        plane->SetOriginMM(properties.PXtoMM(LxTuple4D<double>(position.x, 0, extent.z, position.t)));
+        plane->SetOriginMM(properties.PXtoMM(LxTuple4D<double>(position.x + 0.5, 0, extent.z, position.t)));
         planeOrientation.SetOrientationVectors(yd, minusZ);
         break;
     }
@@ -228,10 +231,20 @@ bool LxImageHandler::ReadPlane(EOrientation orientation, LxTuple4D<int> position
             const double fx = a / m;
             const double fy = b / m;
             const LxTuple4D<int> size = cache->GetDimensionPX();
+            const double width = std::floor(fx * size.x);
+            const double height = std::floor(fy * size.y);
+            constexpr double kLargestSide = std::numeric_limits<int>::max();
+            if (!(width <= kLargestSide && height <= kLargestSide))
+            {
+                LxLog::Instance()->ReportError(L"The plane of %s cannot have square pixels: its spacings %g and %g mm "
+                                               L"are too far apart",
+                                               LxPath(GetSliceURI(0, 0)).GetFile().wc_str(), a, b);
+                return false;
+            }
             boost::intrusive_ptr<LxImageCache> square = LxImageCache::New();
             square->CopyPropertiesFrom(*cache);
             square->SetResolutionMM(LxTuple4D<double>(m, m, 1.0, 1.0));
-            square->SetDimensionPX(LxTuple4D<int>(int(std::floor(fx * size.x)), int(std::floor(fy * size.y)), 1, 1));
+            square->SetDimensionPX(LxTuple4D<int>(int(width), int(height), 1, 1));
             if (!square->Allocate())
                 result = false;
             const int channels = cache->GetFormat().GetChannelCount();

@@ -398,6 +398,54 @@ TEST_F(LxDataMasterTest, SampleCountsTheColourModelDoesNotAllowAreRefusedAtOpen)
     }
 }
 
+// Positions and spacings near the range of double are refused at open, naming the
+// file; nothing is sized from them.
+TEST_F(LxDataMasterTest, GeometryNearTheRangeOfDoubleIsRefusedAtOpen)
+{
+    struct Case
+    {
+        const char* name;
+        DcmTagKey tag;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"position 1e308", DCM_ImagePositionPatient, "0\\0\\1e308"},
+        {"position -1e300", DCM_ImagePositionPatient, "-1e300\\0\\0"},
+        {"spacing 1e-300", DCM_PixelSpacing, "1e-300\\0.5"},
+        {"spacing 1e300", DCM_PixelSpacing, "0.5\\1e300"},
+    };
+    LxTestSeries good;
+    good.slices = 2;
+    std::vector<std::filesystem::path> files = LxWriteTestSeries(m_folder / "good", good);
+    std::vector<std::filesystem::path> bad;
+    for (const Case& c : cases)
+    {
+        LxTestSeries series;
+        series.slices = 2;
+        series.edit = [&c](LxTestDicom& file, int slice) {
+            if (slice == 1)
+                file.Set(c.tag, c.value);
+        };
+        const auto written = LxWriteTestSeries(m_folder / c.name, series);
+        files.insert(files.end(), written.begin(), written.end());
+        bad.push_back(written[1]);
+    }
+
+    LxCapturedLog log;
+    auto paths = Texts(files);
+    std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
+    ASSERT_NO_THROW(LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenFiles, nullptr));
+    EXPECT_EQ(paths, Texts(bad));
+    ASSERT_EQ(handlers.size(), 1u + std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(log.Any([&](const LxCapturedLog::Line& line) {
+            return line.text.Contains(LxPathText(bad[i])) && line.text.Contains(L" lies ");
+        }));
+    }
+}
+
 TEST_F(LxDataMasterTest, HeadersThatDeclareMorePixelsThanTheFileHoldsAreRefusedNamingTheFile)
 {
     // Every file holds 4 × 3 pixels of 16 bits per frame; the header says otherwise.

@@ -216,13 +216,13 @@ TEST_F(LxImageHandlerTest, PlaneGeometry)
     ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, 5, 0), cache, statistics, nullptr, nullptr, true));
     EXPECT_EQ(cache->GetDimensionPX().x, 512);
     EXPECT_EQ(cache->GetDimensionPX().y, 512);
-    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(0, 0, 5, 0))));
+    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(0, 0, 5.5, 0))));
 
     ASSERT_TRUE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 100, 0, 0), cache, statistics, nullptr, nullptr, false));
     EXPECT_EQ(cache->GetDimensionPX().x, 512);
     EXPECT_EQ(cache->GetDimensionPX().y, 20);
     EXPECT_TRUE(Near(cache->GetResolutionMM(), LxTuple4D<double>(0.5, 5, 1, 1)));
-    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(0, 100, 20, 0))));
+    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(0, 100.5, 20, 0))));
     EXPECT_TRUE(Near(cache->GetOrientation().GetOrientationVectorY(), LxTuple4D<double>(0, 0, -1, 0)));
     EXPECT_FALSE(cache->GetOrientation().IsArtifitial());
 
@@ -235,8 +235,65 @@ TEST_F(LxImageHandlerTest, PlaneGeometry)
     ASSERT_TRUE(handler->ReadPlane(YZ, LxTuple4D<int>(3, 0, 0, 0), cache, statistics, nullptr, nullptr, false));
     EXPECT_EQ(cache->GetDimensionPX().x, 512);
     EXPECT_EQ(cache->GetDimensionPX().y, 20);
-    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(3, 0, 20, 0))));
+    EXPECT_TRUE(Near(cache->GetOriginMM(), copy.PXtoMM(LxTuple4D<double>(3.5, 0, 20, 0))));
     EXPECT_TRUE(Near(cache->GetOrientation().GetOrientationVectorX(), LxTuple4D<double>(0, 1, 0, 0)));
+}
+
+// A plane lies through the middle of its slice, row or column: its origin's
+// coordinate across the plane is that of the voxel centres it shows.
+TEST_F(LxImageHandlerTest, PlaneLiesThroughTheMiddleOfItsSlice)
+{
+    struct Case
+    {
+        double firstZ;
+        double spacing;
+        int slice;
+    };
+    const Case cases[] = {{-1.2375, 2.5, 0}, {-1.2375, 2.5, 3}, {0.0, 7.0, 2}, {10.0, 7.0, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "first z " << c.firstZ << ", spacing " << c.spacing);
+        LxTestSeries series;
+        series.slices = 5;
+        series.sliceSpacing = c.spacing;
+        LxTestGeometry geometry = LxTestAxial();
+        geometry.first = {-20.0, 30.0, c.firstZ};
+        const auto folder = m_folder / ("z" + std::to_string(c.firstZ) + "_" + std::to_string(c.slice));
+        auto handler = OpenImage(LxWriteTestVolume(folder, series, geometry));
+        ASSERT_TRUE(handler);
+        boost::intrusive_ptr<LxImageCache> plane;
+        boost::intrusive_ptr<const LxStatistics> statistics;
+        ASSERT_TRUE(handler->ReadPlane(XY, LxTuple4D<int>(0, 0, c.slice, 0), plane, statistics, nullptr, nullptr, false));
+        EXPECT_NEAR(plane->GetOriginMM().z, c.firstZ + c.slice * c.spacing, 1e-9);
+        EXPECT_NEAR(plane->GetOriginMM().x, -20.0 - 0.25, 1e-9);
+        ASSERT_TRUE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 2, 0, 0), plane, statistics, nullptr, nullptr, false));
+        EXPECT_NEAR(plane->GetOriginMM().y, 30.0 + 2 * 0.5, 1e-9);
+        ASSERT_TRUE(handler->ReadPlane(YZ, LxTuple4D<int>(3, 0, 0, 0), plane, statistics, nullptr, nullptr, false));
+        EXPECT_NEAR(plane->GetOriginMM().x, -20.0 + 3 * 0.5, 1e-9);
+        EXPECT_NEAR(plane->GetOriginMM().z, c.firstZ + 4.5 * c.spacing, 1e-9);
+    }
+}
+
+// Spacings too far apart for a square-pixel plane of int extent refuse the read,
+// saying why, instead of converting an out-of-range size.
+TEST_F(LxImageHandlerTest, SquarePixelsBeyondAnyExtentAreRefusedWithAReason)
+{
+    const LxTuple4D<double> spacings[] = {{1, 1, 1e300, 1}, {1, 1, 1e-300, 1}, {1, 1, 1e12, 1}};
+    for (const LxTuple4D<double>& spacing : spacings)
+    {
+        SCOPED_TRACE(spacing.z);
+        auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 2, 1), Lxuint16Type);
+        instance->Properties().SetResolutionMM(spacing);
+        auto handler = LxImageHandlerTestAccess::Make(instance);
+        LxCapturedLog log;
+        boost::intrusive_ptr<LxImageCache> cache;
+        boost::intrusive_ptr<const LxStatistics> statistics;
+        EXPECT_FALSE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 1, 0, 0), cache, statistics, nullptr, nullptr, true));
+        EXPECT_TRUE(log.Any([](const LxCapturedLog::Line& line) {
+            return line.type == LxLogger::LOG_ERROR && line.text.Contains(L"cannot have square pixels");
+        }));
+        EXPECT_TRUE(handler->ReadPlane(XZ, LxTuple4D<int>(0, 1, 0, 0), cache, statistics, nullptr, nullptr, false));
+    }
 }
 
 TEST_F(LxImageHandlerTest, SignedPlaneComesBackUnsignedWithTheInterceptLowered)

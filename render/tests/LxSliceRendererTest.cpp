@@ -596,7 +596,8 @@ TEST_F(LxSliceRendererTest, ConversionsRoundTripWithARotation)
 
         LxTuple4D<double> world;
         ASSERT_TRUE(renderer->WndToWorld(wnd, world));
-        const LxTuple4D<double> expected = image->PXtoMM(LxTuple4D<double>(slice.x, slice.y, 1, 0));
+        // Slice 1 of the image: its middle, half a slice past the corner origin.
+        const LxTuple4D<double> expected = image->PXtoMM(LxTuple4D<double>(slice.x, slice.y, 1.5, 0));
         EXPECT_NEAR(world.x, expected.x, 1e-9);
         EXPECT_NEAR(world.y, expected.y, 1e-9);
         EXPECT_NEAR(world.z, expected.z, 1e-9);

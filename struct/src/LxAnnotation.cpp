@@ -1,6 +1,8 @@
 #include "LxAnnotation.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -17,6 +19,14 @@ namespace
 constexpr double kTiny = 1e-5;
 // How far a point may move on its way to the slice and back and still count as on the plane.
 constexpr double kPlaneTolerance = 0.001;
+
+/// The shortest text that reads back as the same double, so that a point keeps its slice.
+wxString RoundTripText(double value)
+{
+    std::array<char, 32> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return wxString::FromAscii(buffer.data(), error == std::errc() ? std::size_t(end - buffer.data()) : 0);
+}
 
 double Distance(const LxTuple2D<double>& a, const LxTuple2D<double>& b)
 {
@@ -109,8 +119,8 @@ bool LxAnnotation::IsPointOnPlane(const LxTuple4D<double>& world, const LxCoordi
 
 wxString AnnPointToString(const LxTuple4D<double>& point)
 {
-    return LxTools::ToString(point.x) + L"," + LxTools::ToString(point.y) + L"," + LxTools::ToString(point.z) + L"," +
-           LxTools::ToString(point.t);
+    return RoundTripText(point.x) + L"," + RoundTripText(point.y) + L"," + RoundTripText(point.z) + L"," +
+           RoundTripText(point.t);
 }
 
 bool AnnPointFromString(const wxString& text, LxTuple4D<double>& point)

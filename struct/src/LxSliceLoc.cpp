@@ -1,5 +1,6 @@
 #include "LxSliceLoc.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -15,6 +16,11 @@ constexpr double kMatrixTolerance = 1e-7;
 /// A pixel coordinate this far short of a slice's first edge counts as on it: world
 /// points put onto a slice's plane come back a rounding error off.
 constexpr double kSliceIndexTolerance = 1e-6;
+/// Project files once held points to six significant digits: a point stored on a
+/// slice's edge may come back this much of its largest coordinate short of it.
+constexpr double kStoredPointError = 5e-6;
+/// However large the coordinates, at most this part of a slice is lent to the one above.
+constexpr double kLargestSliceIndexTolerance = 0.01;
 
 /// The image's extent; false without an image or properties.
 bool ExtentOf(const boost::intrusive_ptr<const LxImageHandler>& image, LxTuple4D<int>& extent)
@@ -307,7 +313,13 @@ bool LxSliceLoc::GetSliceIndexAt(const LxTuple4D<double>& world, int& slice) con
     const std::array<double, 4> pixel =
         properties->GetInversedTransformationMatrix().Multiply({world.x, world.y, world.z, 1.0});
     const int across = m_orientation == XY ? 2 : m_orientation == XZ ? 1 : 0;
-    const double index = std::floor(pixel[size_t(across)] + kSliceIndexTolerance);
+    const double spacing = properties->GetResolutionMM()[across];
+    const double largest = std::max({std::fabs(world.x), std::fabs(world.y), std::fabs(world.z)});
+    double tolerance = kSliceIndexTolerance;
+    if (spacing > 0.0 && std::isfinite(largest))
+        tolerance = std::clamp(kSliceIndexTolerance + kStoredPointError * largest / spacing, kSliceIndexTolerance,
+                               kLargestSliceIndexTolerance);
+    const double index = std::floor(pixel[size_t(across)] + tolerance);
     if (!(std::fabs(index) <= double(std::numeric_limits<int>::max())))
         return false;
     slice = static_cast<int>(index);

@@ -47,7 +47,9 @@ LxAnnotations RoundTrip(const LxAnnotations& list)
 // ---------------------------------------------------------------------------------------------
 // Point text
 
-TEST(LxAnnotation, PointTextIsTheCFormWhateverTheLocale)
+// The shortest C-form text that reads back as the very same doubles: a point on a
+// tilted slice written with fewer digits came back on the neighbouring slice.
+TEST(LxAnnotation, PointTextReadsBackAsTheSameDoublesWhateverTheLocale)
 {
     LX_ENTER_COMMA_LOCALE();
     struct Case
@@ -56,16 +58,23 @@ TEST(LxAnnotation, PointTextIsTheCFormWhateverTheLocale)
         const wchar_t* text;
     };
     const Case cases[] = {
-        {{12.5, -3, 40, 0}, L" 1.25000e+01,-3.00000e+00, 4.00000e+01, 0.00000e+00"},
-        {{-0.000125, 1e10, 0.1, 2}, L"-1.25000e-04, 1.00000e+10, 1.00000e-01, 2.00000e+00"},
+        {{12.5, -3, 40, 0}, L"12.5,-3,40,0"},
+        {{-0.000125, 1e10, 0.1, 2}, L"-0.000125,1e+10,0.1,2"},
+        {{-180.31234567891234, 1.0 / 3.0, 412.98765432109876, 0}, nullptr},
+        {{1e-300, -1.7976931348623157e308, 4.9406564584124654e-324, -0.0}, nullptr},
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(AnnPointToString(c.point), c.text);
+        const wxString text = AnnPointToString(c.point);
+        SCOPED_TRACE(text.utf8_string());
+        if (c.text != nullptr)
+        {
+            EXPECT_EQ(text, c.text);
+        }
         LxTuple4D<double> back(99.0);
-        ASSERT_TRUE(AnnPointFromString(c.text, back));
+        ASSERT_TRUE(AnnPointFromString(text, back));
         for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(back[i], c.point[i], std::fabs(c.point[i]) * 1e-5) << i;
+            EXPECT_EQ(back[i], c.point[i]) << i;
     }
 }
 

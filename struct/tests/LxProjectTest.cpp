@@ -741,7 +741,8 @@ TEST_F(LxProjectTest, PointsRoundTripUnderACommaDecimalLocale)
         project->GetAnnotations().push_back(distance);
         ASSERT_TRUE(project->SaveProject());
         const std::string content = LxReadFile(ProjectFile(project));
-        EXPECT_NE(content.find("first=\" 1.25000e+01,-3.25000e+00, 4.01250e+01, 5.00000e-01\""), std::string::npos)
+        EXPECT_NE(content.find("first=\"12.5,-3.25,40.125,0.5\" second=\"-0.001234,1e-07,123456,0\""),
+                  std::string::npos)
             << content;
     }
     const ProjectPtr again = Open(files);
@@ -752,5 +753,5 @@ TEST_F(LxProjectTest, PointsRoundTripUnderACommaDecimalLocale)
     const LxTuple4D<double> expected[] = {{12.5, -3.25, 40.125, 0.5}, {-0.001234, 1e-7, 123456.0, 0}};
     for (int n = 0; n < 2; ++n)
         for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(distance->GetPoint(n)[i], expected[n][i], std::fabs(expected[n][i]) * 1e-5) << n << " " << i;
+            EXPECT_EQ(distance->GetPoint(n)[i], expected[n][i]) << n << " " << i;
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "LxAnnotation.h"
 #include "LxImageProperties.h"
 #include "LxStructTestSupport.h"
 #include "LxTestSeries.h"
 #include "LxTestVolumes.h"
+#include "LxTools.h"
 
 namespace
 {
@@ -256,4 +258,46 @@ TEST_F(LxSliceLocTest, PointIsOnTheSliceWhoseExtentHoldsIt)
         const LxSliceLoc loc = At(project, c.orientation, c.slice);
         EXPECT_EQ(loc.IsPointOnSlice(world(c.pixel.x, c.pixel.y, c.pixel.z)), c.on);
     }
+}
+
+// Points of a tilted series far from the patient origin, on a slice's first edge or
+// its middle, stay on their slice after being written as project files hold them:
+// as written now and with the six significant digits of older files.
+TEST_F(LxSliceLocTest, AStoredPointOfATiltedSeriesStaysOnItsSlice)
+{
+    LxTestSeries series;
+    series.slices = 6;
+    series.format.columns = 8;
+    series.format.rows = 6;
+    series.sliceSpacing = 0.6931;
+    series.pixelSpacing = {0.3517, 0.4297};
+    LxTestGeometry geometry = LxTestOblique();
+    geometry.first = {-180.3127, 95.7349, 412.9713};
+    const ProjectPtr project = Open(LxWriteTestVolume(m_folder / "dicom", series, geometry));
+    ASSERT_TRUE(project);
+    const LxImageProperties* properties = project->GetImage(0)->GetImageProperties();
+    ASSERT_NE(properties, nullptr);
+    const auto sixDigits = [](const LxTuple4D<double>& p) {
+        return LxTools::ToString(p.x) + L"," + LxTools::ToString(p.y) + L"," + LxTools::ToString(p.z) + L",0";
+    };
+    int checked = 0;
+    for (int slice = 0; slice < series.slices; ++slice)
+    {
+        const LxSliceLoc loc = At(project, XY, slice);
+        for (const double within : {0.0, 0.5})
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 8; ++x)
+                {
+                    const LxTuple4D<double> point = properties->PXtoMM(LxTuple4D<double>(x, y, slice + within, 0));
+                    for (const wxString& text : {AnnPointToString(point), sixDigits(point)})
+                    {
+                        LxTuple4D<double> read;
+                        ASSERT_TRUE(AnnPointFromString(text, read));
+                        EXPECT_TRUE(loc.IsPointOnSlice(read)) << "slice " << slice << " at " << x << "," << y << " "
+                                                               << text.utf8_string();
+                        ++checked;
+                    }
+                }
+    }
+    EXPECT_EQ(checked, 6 * 2 * 6 * 8 * 2);
 }

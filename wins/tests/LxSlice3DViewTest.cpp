@@ -307,7 +307,8 @@ TEST_F(LxSlice3DViewTest, DraggingTheCrossingToAVoxelMovesTheOtherPlanesThroughI
     const auto syncs = m_document.Calls(LxTestDocumentCall::SYNCRONIZE_MPR_VIEWS);
     ASSERT_EQ(syncs.size(), 1u);
     EXPECT_EQ(syncs[0].source, views[0]);
-    const LxTuple4D<double> expected = World(9.25, 2.25, kStart[2]);
+    // On the middle of the XY view's slice.
+    const LxTuple4D<double> expected = World(9.25, 2.25, kStart[2] + 0.5);
     EXPECT_NEAR(syncs[0].position.x, expected.x, 0.2);
     EXPECT_NEAR(syncs[0].position.y, expected.y, 0.2);
     EXPECT_NEAR(syncs[0].position.z, expected.z, 1e-9);
@@ -324,7 +325,8 @@ TEST_F(LxSlice3DViewTest, DraggingTheCrossingToAVoxelMovesTheOtherPlanesThroughI
     EXPECT_NEAR(views[0]->GetTracker().GetPosition().x, dropped.x, 1e-6);
     EXPECT_NEAR(views[0]->GetTracker().GetPosition().y, dropped.y, 1e-6);
     EXPECT_EQ(Lines(views[0]), target);
-    const std::array<LxTuple2D<double>, 2> crossings{SidePlane(dropped.x, kStart[2]), SidePlane(dropped.y, kStart[2])};
+    const std::array<LxTuple2D<double>, 2> crossings{SidePlane(dropped.x, kStart[2] + 0.5),
+                                                     SidePlane(dropped.y, kStart[2] + 0.5)};
     for (int i = 0; i < 2; ++i)
     {
         LxSlice3DView* other = views[std::size_t(i) + 1];
@@ -478,15 +480,15 @@ TEST_F(LxSlice3DViewTest, ASynchronousSliceChangeTellsTheDocumentBeforeItReturns
     auto crosshairs = m_document.Calls(LxTestDocumentCall::UPDATE_CROSSHAIR_POSITION);
     ASSERT_FALSE(crosshairs.empty());
     EXPECT_EQ(crosshairs.back().source, views[0]);
-    // The crossing point, put onto slice 6.
-    const LxTuple4D<double> onSix = World(kStart[0], kStart[1], 6);
+    // The crossing point, put onto the middle of slice 6.
+    const LxTuple4D<double> onSix = World(kStart[0], kStart[1], 6.5);
     EXPECT_NEAR(crosshairs.back().position.x, onSix.x, 1e-6);
     EXPECT_NEAR(crosshairs.back().position.y, onSix.y, 1e-6);
     EXPECT_NEAR(crosshairs.back().position.z, onSix.z, 1e-6);
-    // The other views' level lines move to slice 6; their slices stay.
+    // The other views' level lines move to the middle of slice 6; their slices stay.
     for (LxSlice3DView* other : {views[1], views[2]})
     {
-        const LxTuple2D<double> crossing = SidePlane(other == views[1] ? kStart[0] : kStart[1], 6);
+        const LxTuple2D<double> crossing = SidePlane(other == views[1] ? kStart[0] : kStart[1], 6.5);
         EXPECT_EQ(Lines(other), Wnd(other, crossing.x, crossing.y));
         EXPECT_GT(OliveInRow(Printed(other), Lines(other).y), kViewSide / 3);
     }
@@ -499,8 +501,8 @@ TEST_F(LxSlice3DViewTest, ASynchronousSliceChangeTellsTheDocumentBeforeItReturns
     EXPECT_TRUE(m_document.Calls(LxTestDocumentCall::UPDATE_CROSSHAIR_POSITION).empty());
     ASSERT_TRUE(LxPumpUntil([&] { return !m_document.Calls(LxTestDocumentCall::UPDATE_CROSSHAIR_POSITION).empty(); }));
     crosshairs = m_document.Calls(LxTestDocumentCall::UPDATE_CROSSHAIR_POSITION);
-    EXPECT_NEAR(crosshairs.back().position.z, World(0, 0, 1).z, 1e-6);
-    EXPECT_EQ(Lines(views[1]).y, Wnd(views[1], 0, SidePlane(0, 1).y).y);
+    EXPECT_NEAR(crosshairs.back().position.z, World(0, 0, 1.5).z, 1e-6);
+    EXPECT_EQ(Lines(views[1]).y, Wnd(views[1], 0, SidePlane(0, 1.5).y).y);
 }
 
 TEST_F(LxSlice3DViewTest, AfterADragTheDraggedViewsNextSliceKeepsTheDraggedCrossing)
@@ -530,8 +532,8 @@ TEST_F(LxSlice3DViewTest, AfterADragTheDraggedViewsNextSliceKeepsTheDraggedCross
     EXPECT_GT(OliveInRow(shown, dragged.y), kViewSide / 3);
     EXPECT_EQ(views[1]->GetSlice().GetImageSliceIndex(), 2);
     EXPECT_EQ(views[2]->GetSlice().GetImageSliceIndex(), 9);
-    EXPECT_EQ(Lines(views[1]).y, Wnd(views[1], 0, SidePlane(0, kStart[2] + 1).y).y);
-    EXPECT_EQ(Lines(views[2]).y, Wnd(views[2], 0, SidePlane(0, kStart[2] + 1).y).y);
+    EXPECT_EQ(Lines(views[1]).y, Wnd(views[1], 0, SidePlane(0, kStart[2] + 1.5).y).y);
+    EXPECT_EQ(Lines(views[2]).y, Wnd(views[2], 0, SidePlane(0, kStart[2] + 1.5).y).y);
 }
 
 TEST_F(LxSlice3DViewTest, InAViewTurnedByAQuarterTheUprightLineFollowsTheSliceAxisAcrossTheScreen)
