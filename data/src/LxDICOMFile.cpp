@@ -7,6 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -55,11 +58,47 @@ constexpr unsigned kDeclaredBitsPerHeldByte = 16;
 
 // Only a regular file (links followed) is read: opening a named pipe or a
 // device blocks the reading thread or worse.
-bool IsRegularFile(const std::string& fsPath)
+bool IsRegularFile(const std::string& fsPath, struct stat& st)
 {
-    struct stat st{};
     return stat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// The files whose nesting was measured and found readable, as they were then:
+// opening a folder opens each file twice (to list it, then to load it), and a
+// file unchanged since its walk need not be walked again.
+class MeasuredFiles
+{
+public:
+    static MeasuredFiles& Instance()
+    {
+        static MeasuredFiles* files = new MeasuredFiles; // used by any thread until the process ends
+        return *files;
+    }
+    bool Contains(const struct stat& st)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_files.count(Key(st)) != 0;
+    }
+    void Add(const struct stat& st)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_files.size() >= kMaxFiles)
+            m_files.clear();
+        m_files.insert(Key(st));
+    }
+
+private:
+    // A change of the file's contents changes its status-change time.
+    using FileKey = std::tuple<dev_t, ino_t, off_t, std::int64_t, long, std::int64_t, long>;
+    static FileKey Key(const struct stat& st)
+    {
+        return {st.st_dev,          st.st_ino,           st.st_size,         std::int64_t(st.st_mtim.tv_sec),
+                st.st_mtim.tv_nsec, std::int64_t(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
+    }
+    static constexpr std::size_t kMaxFiles = 65536;
+    std::mutex m_mutex;
+    std::set<FileKey> m_files;
+};
 
 // The file's data set with its large values left in the file until first used.
 // Null when it is no regular file, when its sequences nest too deep for DCMTK's
@@ -68,12 +107,17 @@ std::unique_ptr<DcmFileFormat> LoadDataSet(const wxString& path, OFCondition& st
 {
     const std::string fsPath = LxFileTools::ToFileSystem(path);
     status = EC_InvalidFilename;
-    if (!IsRegularFile(fsPath))
+    struct stat st{};
+    if (!IsRegularFile(fsPath, st))
         return nullptr;
-    if (LxMeasureNesting(fsPath, kMaxNesting) > kMaxNesting)
+    if (!MeasuredFiles::Instance().Contains(st))
     {
-        refusal = LxFormat(L"its sequences are nested more than %d levels deep", kMaxNesting);
-        return nullptr;
+        if (LxMeasureNesting(fsPath, kMaxNesting) > kMaxNesting)
+        {
+            refusal = LxFormat(L"its sequences are nested more than %d levels deep", kMaxNesting);
+            return nullptr;
+        }
+        MeasuredFiles::Instance().Add(st);
     }
     auto file = std::make_unique<DcmFileFormat>();
     status = file->loadFile(OFFilename(fsPath.c_str()), EXS_Unknown, EGL_noChange, kMaxReadLength, ERM_autoDetect);
