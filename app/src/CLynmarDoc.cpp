@@ -399,12 +399,14 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
         bool loaded = false;
         RunBesideUi([&] {
-            const std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(folder.wc_str(), progress);
+            std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(folder.wc_str(), progress);
             if (!parser)
                 return;
             std::vector<wxString> list;
             for (int i = 0; i < parser->GetFileCount(); ++i)
                 list.push_back(parser->GetFile(i)->GetPath());
+            // Its files go before the project opens them again, which then reuses their memory.
+            parser.reset();
             loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress);
         });
         if (loaded)
