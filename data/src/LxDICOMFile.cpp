@@ -2,13 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 #include <dcmtk/dcmdata/dccodec.h>
@@ -21,6 +26,7 @@
 #include "LxDecodeCheck.h"
 #include "LxDicomNesting.h"
 #include "LxDicomText.h"
+#include "LxFaultSignals.h"
 #include "LxFileTools.h"
 #include "LxFormat.h"
 #include "LxLog.h"
@@ -255,6 +261,46 @@ LxDICOMFile* LxDICOMFile::OpenFile(const wchar_t* path)
     if (!file->Open(path))
         return nullptr;
     return file.release();
+}
+
+std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMFile::OpenFiles(const std::vector<wxString>& paths)
+{
+    std::vector<std::unique_ptr<LxDICOMFile>> files(paths.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]() noexcept {
+        for (std::size_t i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1))
+        {
+            try
+            {
+                files[i].reset(LxDICOMFile::OpenFile(paths[i].wc_str()));
+            }
+            catch (const std::exception& error)
+            {
+                LxLog::Instance()->ReportWarning(L"Cannot read the file \"%s\": %S", paths[i].wc_str(), error.what());
+            }
+        }
+    };
+    // A thread for every eight files, at most one per core and at most eight.
+    const std::size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::size_t wanted = std::min(cores, paths.size() / 8);
+    const std::size_t helpers = wanted > 1 ? wanted - 1 : 0;
+    std::vector<std::thread> threads;
+    try
+    {
+        for (std::size_t k = 0; k < helpers; ++k)
+            threads.emplace_back([&work] {
+                const LxThreadFaultStack faultStack; // a fault here still leaves its log line
+                work();
+            });
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer helpers than wished: the calling thread reads the rest.
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return files;
 }
 
 DcmDataset* LxDICOMFile::GetDataset() const
