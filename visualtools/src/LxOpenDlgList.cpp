@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <set>
+#include <vector>
 
 #include "LxApp.h"
 #include "LxDICOMFile.h"
@@ -18,6 +19,10 @@ wxIMPLEMENT_DYNAMIC_CLASS(LxOpenDlgList, wxListCtrl);
 
 namespace
 {
+/// Files read at once by a fill: enough to keep a few cores busy, few enough
+/// that a cancel is seen soon.
+constexpr std::size_t kFillBatch = 32;
+
 /// The attributes the property list shows, in order.
 const DcmTagKey kPropertyTags[] = {
     DCM_PatientName,
@@ -240,6 +245,22 @@ bool LxOpenDlgList::OpenFolderFiles(FillJob& job)
     const bool recent =
         !job.recentFolder.empty() && WithoutTrailingSeparators(job.folder) == WithoutTrailingSeparators(job.recentFolder);
     LxFileTools::FileItr entries(job.folder, L"*.*");
+    std::vector<wxString> batch;
+    // A few files are read at once; each is queued in the folder's order.
+    const auto queueBatch = [&] {
+        std::vector<std::unique_ptr<LxDICOMFile>> files = LxDICOMFile::OpenFiles(batch);
+        batch.clear();
+        for (std::unique_ptr<LxDICOMFile>& file : files)
+        {
+            if (!file)
+                continue;
+            std::lock_guard gate(m_fillGate);
+            if (job.canceled)
+                return false;
+            QueueFile(std::move(file));
+        }
+        return true;
+    };
     for (bool more = entries.First(); more; more = entries.Next())
     {
         if (job.canceled)
@@ -258,15 +279,11 @@ bool LxOpenDlgList::OpenFolderFiles(FillJob& job)
         }
         if (path.empty())
             continue;
-        std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(path.wc_str()));
-        if (!file)
-            continue;
-        std::lock_guard gate(m_fillGate);
-        if (job.canceled)
+        batch.push_back(path);
+        if (batch.size() == kFillBatch && !queueBatch())
             return false;
-        QueueFile(std::move(file));
     }
-    return true;
+    return queueBatch() && !job.canceled;
 }
 
 LxDICOMFile* LxOpenDlgList::_FirstFile(const wxString& key) const
