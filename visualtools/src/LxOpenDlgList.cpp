@@ -3,7 +3,6 @@
 #include <chrono>
 #include <exception>
 #include <set>
-#include <vector>
 
 #include "LxApp.h"
 #include "LxDICOMFile.h"
@@ -19,10 +18,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(LxOpenDlgList, wxListCtrl);
 
 namespace
 {
-/// Files read at once by a fill: enough to keep a few cores busy, few enough
-/// that a cancel is seen soon.
-constexpr std::size_t kFillBatch = 32;
-
 /// The attributes the property list shows, in order.
 const DcmTagKey kPropertyTags[] = {
     DCM_PatientName,
@@ -245,22 +240,6 @@ bool LxOpenDlgList::OpenFolderFiles(FillJob& job)
     const bool recent =
         !job.recentFolder.empty() && WithoutTrailingSeparators(job.folder) == WithoutTrailingSeparators(job.recentFolder);
     LxFileTools::FileItr entries(job.folder, L"*.*");
-    std::vector<wxString> batch;
-    // A few files are read at once; each is queued in the folder's order.
-    const auto queueBatch = [&] {
-        std::vector<std::unique_ptr<LxDICOMFile>> files = LxDICOMFile::OpenFiles(batch);
-        batch.clear();
-        for (std::unique_ptr<LxDICOMFile>& file : files)
-        {
-            if (!file)
-                continue;
-            std::lock_guard gate(m_fillGate);
-            if (job.canceled)
-                return false;
-            QueueFile(std::move(file));
-        }
-        return true;
-    };
     for (bool more = entries.First(); more; more = entries.Next())
     {
         if (job.canceled)
@@ -279,11 +258,15 @@ bool LxOpenDlgList::OpenFolderFiles(FillJob& job)
         }
         if (path.empty())
             continue;
-        batch.push_back(path);
-        if (batch.size() == kFillBatch && !queueBatch())
+        std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(path.wc_str()));
+        if (!file)
+            continue;
+        std::lock_guard gate(m_fillGate);
+        if (job.canceled)
             return false;
+        QueueFile(std::move(file));
     }
-    return queueBatch() && !job.canceled;
+    return true;
 }
 
 LxDICOMFile* LxOpenDlgList::_FirstFile(const wxString& key) const
