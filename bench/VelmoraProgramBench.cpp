@@ -7,8 +7,9 @@
 //   (a) LxSlideBench's time to slice 0: the data master opens the files and
 //       slice 0 is read, in this process;
 //   (p) bin/Velmora <folder>: from starting the process until its window shows
-//       slice 0 (the image's black beside a centre that is no longer the background).
-// The target, for the uncompressed series: p at most 1.5 x a + s. Each time is
+//       slice 0 painted (on the centre row: black air, and the body's grey levels at
+//       the columns where the series puts soft tissue, lung and heart).
+// The target, for the uncompressed series: p at most 0.8 x (1.5 x a + s). Each time is
 // the median of several runs with the files in the page cache; each program run
 // has a scratch user of its own (no patient index, no options), and is ended by
 // SIGTERM before the next starts.
@@ -18,11 +19,17 @@
 // complete (its log says "Stop slide initialization thread"), beside the
 // series' pixel bytes (300 x 512 x 512 x 2 = 157,286,400): target at most 2 x.
 //
+// And for a folder of 2,000 single-slice files of 128 x 128 pixels: the program
+// opening it to its first painted slice (p) beside its bare start (s), DCMTK
+// reading every header on one thread (h) and loading one file with its pixels
+// (o); target p at most 1.3 x (s + h + o).
+//
 // Usage: VelmoraProgramBench [folder] [runs]. Needs a display: run it under
 // xvfb-run. The series are those of LxSlideBench in the same folder (default:
 // the temporary folder's velmora-slide-bench), written there the first time.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +44,10 @@
 
 #include <unistd.h>
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
 #include "LxBenchCtSeries.h"
 #include "LxDataLibrary.h"
 #include "LxFileTools.h"
@@ -44,6 +55,7 @@
 #include "LxTestCodecs.h"
 #include "LxTestProgram.h"
 #include "LxTestProgramWindow.h"
+#include "LxTestSeries.h"
 
 namespace
 {
@@ -66,14 +78,65 @@ bool ShowsEmptyView(LxTestProgramWindow& window)
     return window.Find() && window.Pixel(window.Width() / 2, window.Height() / 2, centre) && centre == kBackground;
 }
 
-/// A slice: the centre is no longer the background, and the centre row
-/// crosses the air around the body, black in any window.
+bool IsGrey(const LxTestRgb& rgb)
+{
+    return std::abs(int(rgb[0]) - int(rgb[1])) <= 2 && std::abs(int(rgb[1]) - int(rgb[2])) <= 2;
+}
+
+/// Slice 0 painted: on the centre row, the air on either side of the body is
+/// black, the body between spans the width the series gives it at that row,
+/// and its soft tissue, lungs and heart have their grey levels in any window
+/// (a window still black, or the empty view, fails). Image columns are found
+/// from the air: the two outermost black runs that mirror each other are
+/// image columns 0 to 35 and 477 to 511 (StoredValue: a body 440 wide).
 bool ShowsSlice(LxTestProgramWindow& window)
 {
     std::vector<LxTestRgb> row;
-    if (!window.Find() || !window.Row(window.Height() / 2, row))
+    if (!window.Find() || !window.Row(window.Height() / 2, row) || row.empty())
         return false;
-    return row[row.size() / 2] != kBackground && std::any_of(row.begin(), row.end(), IsBlack);
+    const int middle = int(row.size()) / 2;
+    if (row[std::size_t(middle)] == kBackground)
+        return false;
+    struct Run
+    {
+        int first;
+        int last;
+    };
+    std::vector<Run> runs;
+    for (int x = 0; x < int(row.size()); ++x)
+        if (IsBlack(row[std::size_t(x)]))
+        {
+            if (!runs.empty() && runs.back().last == x - 1)
+                runs.back().last = x;
+            else
+                runs.push_back({x, x});
+        }
+    const auto grey = [&](double imageX, const Run& left, double scale) {
+        const int x = left.first + int(std::lround((imageX + 0.5) * scale));
+        const LxTestRgb& rgb = row[std::size_t(std::clamp(x, 0, int(row.size()) - 1))];
+        return IsGrey(rgb) ? int(rgb[0]) : -1;
+    };
+    for (const Run& left : runs)
+        for (const Run& right : runs)
+        {
+            if (left.last >= middle || right.first <= middle)
+                continue;
+            const int width = right.last - left.first + 1;
+            const double scale = width / double(kSize);
+            const int leftAir = left.last - left.first + 1;
+            const int rightAir = right.last - right.first + 1;
+            const double body = (right.first - left.last - 1) / double(width);
+            // Rows near the centre of the body: 440 of 512 columns, a little less off the middle.
+            if (width < 64 || std::abs(leftAir - rightAir) > 2 + width / 50 || body < 0.80 || body > 0.88)
+                continue;
+            const int tissue = grey(85, left, scale);  // 35 HU, between skin and lung
+            const int lung = grey(160, left, scale);   // -820 HU
+            const int heart = grey(262, left, scale);  // 45 HU
+            if (tissue > 15 && tissue != kBackground[0] && lung >= 0 && lung < tissue && heart >= 0 &&
+                std::abs(heart - tissue) <= 24)
+                return true;
+        }
+    return false;
 }
 
 /// Ends the program by SIGTERM, as the system does, and removes its scratch user.
@@ -151,6 +214,104 @@ double TimeSliceZero(const std::vector<fs::path>& files)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     return ms;
 }
+
+constexpr int kManyFiles = 2000;
+constexpr int kManySide = 128;
+
+/// 2,000 single-slice files of 128 x 128 pixels, the series' slices drawn at a
+/// quarter of their size, written once into `folder`.
+std::vector<fs::path> MakeManyFiles(const fs::path& folder)
+{
+    const fs::path done = folder / "complete";
+    if (fs::exists(done))
+        return SeriesFiles(folder);
+    std::printf("writing %d files into %s\n", kManyFiles, folder.c_str());
+    std::fflush(stdout);
+    fs::remove_all(folder);
+    LxTestSeries series;
+    series.slices = kManyFiles;
+    series.format.columns = kManySide;
+    series.format.rows = kManySide;
+    series.format.bitsAllocated = 16;
+    series.format.bitsStored = 12;
+    series.pixelSpacing = {2.8, 2.8};
+    series.sliceSpacing = 1.0;
+    series.fileNamePrefix = "CT";
+    constexpr int step = kSize / kManySide;
+    series.pixels = [](int frame, int x, int y, int) { return StoredValue(frame, x * step, y * step); };
+    series.edit = [](LxTestDicom& file, int) {
+        file.Set(DCM_RescaleIntercept, "-1024").Set(DCM_RescaleSlope, "1");
+    };
+    LxTestSaveOptions options;
+    options.syntax = EXS_LittleEndianExplicit;
+    const auto files = LxWriteTestSeries(folder, series, options);
+    std::ofstream(done) << "ok\n";
+    return files;
+}
+
+/// DCMTK reading every file's header (up to the pixel data) on one thread.
+double TimeHeaders(const std::vector<fs::path>& files)
+{
+    const auto start = Clock::now();
+    for (const fs::path& file : files)
+    {
+        DcmFileFormat format;
+        if (format.loadFileUntilTag(file.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect,
+                                    DCM_PixelData)
+                .bad())
+            return -1.0;
+    }
+    return Ms(Clock::now() - start);
+}
+
+/// DCMTK loading one file with its pixels.
+double TimeOneSlice(const fs::path& file)
+{
+    const auto start = Clock::now();
+    DcmFileFormat format;
+    if (format.loadFile(file.c_str()).bad() || format.loadAllDataIntoMemory().bad())
+        return -1.0;
+    const Uint16* pixels = nullptr;
+    if (format.getDataset()->findAndGetUint16Array(DCM_PixelData, pixels).bad() || pixels == nullptr)
+        return -1.0;
+    return Ms(Clock::now() - start);
+}
+
+/// The program opening 2,000 files to its first painted slice, beside the bare
+/// start, DCMTK reading all headers and one slice's decode.
+bool MeasureManyFiles(const fs::path& root, const fs::path& scratch, int runs)
+{
+    const std::vector<fs::path> files = MakeManyFiles(root / "many-files");
+    Warm(files);
+    std::vector<double> start;
+    std::vector<double> headers;
+    std::vector<double> one;
+    std::vector<double> program;
+    for (int r = 0; r < runs; ++r)
+    {
+        start.push_back(TimeProgram(scratch, {}, ShowsEmptyView));
+        headers.push_back(TimeHeaders(files));
+        one.push_back(TimeOneSlice(files.front()));
+        program.push_back(TimeProgram(scratch, {(root / "many-files").string()}, ShowsSlice));
+    }
+    for (const auto* times : {&start, &headers, &one, &program})
+        if (std::any_of(times->begin(), times->end(), [](double t) { return t < 0; }))
+        {
+            std::printf("%d files: a run failed\n", kManyFiles);
+            return false;
+        }
+    const double s = Median(start);
+    const double h = Median(headers);
+    const double o = Median(one);
+    const double p = Median(program);
+    std::printf("\n%-18s %10s %10s %10s %10s %12s %8s\n", "files", "start s", "headers h", "slice o", "program p",
+                "s + h + o", "p/sum");
+    std::printf("%-18d %10.1f %10.1f %10.1f %10.1f %12.1f %8.2f\n", kManyFiles, s, h, o, p, s + h + o,
+                p / (s + h + o));
+    std::printf("\ntarget: p/sum at most 1.3 (the program opening %d files of %d x %d to its first painted slice)\n",
+                kManyFiles, kManySide, kManySide);
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -202,7 +363,7 @@ int main(int argc, char** argv)
         std::printf("%-18s %10.1f %10.1f %10.1f %12.1f %8.2f\n", format.name, s, a, p, target, p / target);
         std::fflush(stdout);
     }
-    std::printf("\ntarget: p/target at most 1 for the uncompressed series\n\n");
+    std::printf("\ntarget: p/target at most 0.8 for the uncompressed series\n\n");
 
     // The peak resident memory once the uncompressed series is cached.
     const Format* uncompressed = nullptr;
@@ -229,5 +390,7 @@ int main(int argc, char** argv)
             std::printf("\ntarget: VmHWM at most 2 x the pixel bytes once the slice cache is complete\n");
         }
     }
+    if (!MeasureManyFiles(root, scratch, runs))
+        failed = true;
     return failed ? 1 : 0;
 }

@@ -1,13 +1,22 @@
 #include "CLynmarDoc.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 #include <tinyxml.h>
+#include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/event.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -26,6 +35,7 @@
 #include "LxImageHandler.h"
 #include "LxImageProperties.h"
 #include "LxLog.h"
+#include "LxMessages.h"
 #include "LxPath.h"
 #include "LxProject.h"
 #include "LxRenderView.h"
@@ -51,6 +61,51 @@ constexpr const wchar_t* kCaption = L"Velmora";
 /// Layout ids above this one are the three-plane layouts.
 constexpr int kLastPlainLayout = 11;
 constexpr int kPlainLayout = 1;
+
+/// Runs `work` on a thread of its own: reading the headers of a large folder
+/// takes seconds. Meanwhile this (the UI) thread answers the work's progress
+/// messages and keeps the windows painted; the user's input waits until the
+/// work is done, so no command runs in between.
+void RunBesideUi(const std::function<void()>& work)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try
+        {
+            work();
+        }
+        catch (...)
+        {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        done = true;
+        finished.notify_all();
+    });
+    // Before the main loop runs (the command line's folder) a loop of its own yields.
+    std::unique_ptr<wxEventLoopBase> ownLoop;
+    if (wxEventLoopBase::GetActive() == nullptr && wxTheApp != nullptr)
+        ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+    const wxEventLoopActivator activator(ownLoop ? ownLoop.get() : wxEventLoopBase::GetActive());
+    std::unique_lock lock(mutex);
+    while (!done)
+    {
+        lock.unlock();
+        LxPumpSentMessages();
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop != nullptr && !loop->IsYielding())
+            loop->YieldFor(wxEVT_CATEGORY_UI);
+        lock.lock();
+        finished.wait_for(lock, std::chrono::milliseconds(2), [&] { return done; });
+    }
+    lock.unlock();
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
+}
 
 std::uintptr_t ParamOf(const LxProject* project)
 {
@@ -271,7 +326,11 @@ bool CLynmarDoc::OpenSerie(const wchar_t* path)
     {
         log->Trace(3, L"Open Series %s", file.wc_str());
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
-        if (project->LoadProject(file.wc_str(), LxOpenRelated, _ProjectFolder().wc_str(), _Progress()))
+        const wxString projectFolder = _ProjectFolder();
+        ILxProgress* progress = _Progress();
+        bool loaded = false;
+        RunBesideUi([&] { loaded = project->LoadProject(file.wc_str(), LxOpenRelated, projectFolder.wc_str(), progress); });
+        if (loaded)
         {
             LxEvent event(LxEvent::EV_OPEN_SERIES, nullptr, 0, false);
             installed = AttachProject(project, LxSliceLoc());
@@ -335,28 +394,35 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
     if (_MayAbortExport())
     {
         log->Trace(3, L"Open Series %s", folder.wc_str());
-        const std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(folder.wc_str(), _Progress());
-        if (parser)
-        {
+        const wxString projectFolder = _ProjectFolder();
+        ILxProgress* progress = _Progress();
+        const boost::intrusive_ptr<LxProject> project = LxProject::New();
+        bool loaded = false;
+        RunBesideUi([&] {
+            std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(folder.wc_str(), progress);
+            if (!parser)
+                return;
             std::vector<wxString> list;
             for (int i = 0; i < parser->GetFileCount(); ++i)
                 list.push_back(parser->GetFile(i)->GetPath());
-            const boost::intrusive_ptr<LxProject> project = LxProject::New();
-            if (project->LoadProject(list, LxOpenFiles, _ProjectFolder().wc_str(), _Progress()))
-            {
-                LxEvent event(LxEvent::EV_OPEN_DIRECTORY, nullptr, 0, false);
-                if (AttachProject(project, LxSliceLoc()))
-                    for (int volume = 0; volume < m_project->GetVolumeCount(); ++volume)
-                    {
-                        const int first = m_project->GetVolumeFirstImageIndex(volume);
-                        const boost::intrusive_ptr<const LxImageHandler> image =
-                            first >= 0 && first < m_project->GetImageCount() ? m_project->GetImage(first) : nullptr;
-                        // A count of 0 keeps the count the index has.
-                        if (image)
-                            _RecordSeries(image->GetSliceURI(0, 0), 0);
-                    }
-                event.SetParam(ParamOf(m_project.get()));
-            }
+            // Its files go before the project opens them again, which then reuses their memory.
+            parser.reset();
+            loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress);
+        });
+        if (loaded)
+        {
+            LxEvent event(LxEvent::EV_OPEN_DIRECTORY, nullptr, 0, false);
+            if (AttachProject(project, LxSliceLoc()))
+                for (int volume = 0; volume < m_project->GetVolumeCount(); ++volume)
+                {
+                    const int first = m_project->GetVolumeFirstImageIndex(volume);
+                    const boost::intrusive_ptr<const LxImageHandler> image =
+                        first >= 0 && first < m_project->GetImageCount() ? m_project->GetImage(first) : nullptr;
+                    // A count of 0 keeps the count the index has.
+                    if (image)
+                        _RecordSeries(image->GetSliceURI(0, 0), 0);
+                }
+            event.SetParam(ParamOf(m_project.get()));
         }
     }
     log->Trace(2, L"Open directory %s DONE", folder.wc_str());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "LxCommandIds.h"
 #include "LxDICOMFile.h"
 #include "LxEvent.h"
+#include "LxFormat.h"
 #include "LxEventContext.h"
 #include "LxMetadataDisplay.h"
 #include "LxOpenDlgTestSupport.h"
@@ -103,6 +105,54 @@ TEST_F(CLynmarDocOpening, AFolderOpensInsideNestedEventsThatEndWithTheNewProject
     EXPECT_EQ(again.Get(), (std::vector<Notice>{Begin(3, nullptr), Begin(5, opened, doc, opened),
                                                 End(5, opened, doc, opened), Begin(4, next, doc, next),
                                                 End(4, next, doc, next), End(3, next)}));
+}
+
+namespace
+{
+/// Notes on which threads the driver opens files.
+class DriverThreads : public LxLogger
+{
+public:
+    DriverThreads()
+    {
+        LxLog::Instance()->SetTraceLevel(2);
+        LxLog::Instance()->AddLogger(this);
+    }
+    ~DriverThreads() override
+    {
+        LxLog::Instance()->RemoveLogger(this);
+        LxLog::Instance()->SetTraceLevel(1);
+    }
+    void LogMessage(Type, int, int, const wchar_t* format, va_list args) override
+    {
+        if (LxFormatV(format, args).Contains(L"LxDICOMDriver::TryAndOpenFiles()"))
+            (wxIsMainThread() ? onUiThread : beside).fetch_add(1);
+    }
+    bool IsAutoDelete() const override { return false; }
+    std::atomic<int> onUiThread{0};
+    std::atomic<int> beside{0};
+};
+} // namespace
+
+TEST_F(CLynmarDocOpening, AFolderOrASeriesIsReadBesideTheUiThread)
+{
+    // The headers of a large folder take seconds, in which the windows must
+    // still be painted and the progress shown.
+    MakeFrame();
+    const fs::path folder = WriteSeries("ct", 3);
+    const std::vector<std::function<void()>> opens = {
+        [&] { document->OpenDirectory(LxPathText(folder)); },
+        [&] { document->OpenSerie(LxPathText(folder / "IM0001").wc_str()); },
+    };
+    for (std::size_t i = 0; i < opens.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        DriverThreads threads;
+        opens[i]();
+        EXPECT_EQ(threads.onUiThread.load(), 0);
+        EXPECT_GT(threads.beside.load(), 0);
+        EXPECT_NE(document->GetProject(), nullptr);
+    }
 }
 
 TEST_F(CLynmarDocOpening, ClosingWithoutAProjectStillRaisesItsEventAndSavesNothing)

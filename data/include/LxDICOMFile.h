@@ -48,6 +48,9 @@ public:
     void Close();
     /// A new object opened on `path`, or null. The caller owns the result.
     static LxDICOMFile* OpenFile(const wchar_t* path);
+    /// Each path opened as by OpenFile, null where one does not open; several
+    /// threads read the headers at once.
+    static std::vector<std::unique_ptr<LxDICOMFile>> OpenFiles(const std::vector<wxString>& paths);
 
     /// The path of the last successful Open. Takes no lock: do not call it
     /// while another thread may Open the object.

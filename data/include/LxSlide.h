@@ -36,8 +36,8 @@ class LxSlideFile;
 ///
 /// Call New, Init, InitCache, then ReadPlane from any thread. The caching
 /// thread owns the file, the statuses, the statistics and the histograms: it
-/// decodes the first slice itself, lets the shared decode pool decode the
-/// next ones ahead of it, and writes them. A reader that finds a slice not
+/// decodes the first slice itself and lets the shared decode pool decode and
+/// write the next ones ahead of it. A reader that finds a slice not
 /// yet taken decodes it itself and keeps the bytes; one that finds it being
 /// decoded waits for it. The slide's mutex guards the cache file, the
 /// statuses, the driver instance and the statistics pointer; it is never held
@@ -205,8 +205,8 @@ private:
     bool _WriteSlice(int z, int t, const unsigned char* data);
     bool _IsUnwritten(int z, int t) const;
     void _CacheAhead(const Geometry& geometry);
-    /// Writes a slice the pool decoded (or marks it failed) and counts it.
-    void _FinishDecoded(const Geometry& geometry, int index, bool decoded, const unsigned char* bytes,
+    /// Marks a slice that a pool worker decoded and wrote ready and counts it, or marks it failed.
+    void _FinishDecoded(const Geometry& geometry, int index, bool written,
                         const std::vector<LxRasterStats>& statistics, const std::string& error);
     void _FinishAllSlices(const Geometry& geometry);
     /// Adds every ready slice into `counts` (per channel, `bins` each), on the pool.

@@ -1,13 +1,11 @@
 #include "LxDICOMDriver.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <set>
 #include <system_error>
-#include <thread>
 
 #include <dcmtk/dcmdata/dccodec.h>
 
@@ -18,7 +16,6 @@
 #include "LxFormat.h"
 #include "LxLog.h"
 #include "LxLogBlock.h"
-#include "LxFaultSignals.h"
 #include "LxPath.h"
 
 namespace
@@ -69,48 +66,6 @@ wxString UnusableGeometry(LxDICOMFile& file)
 /// Files of a folder opened together before they are grouped, so that progress moves.
 constexpr std::size_t kScanBatch = 64;
 
-/// Opens every path, null where a path is no readable DICOM file. Reading the
-/// headers is most of what opening a series costs and the files are independent,
-/// so a few threads read them at once; the caller groups them in the given order.
-std::vector<std::unique_ptr<LxDICOMFile>> OpenFiles(const std::vector<wxString>& paths)
-{
-    std::vector<std::unique_ptr<LxDICOMFile>> files(paths.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&]() noexcept {
-        for (std::size_t i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1))
-        {
-            try
-            {
-                files[i].reset(LxDICOMFile::OpenFile(paths[i].wc_str()));
-            }
-            catch (const std::exception& error)
-            {
-                LxLog::Instance()->ReportWarning(L"Cannot read the file \"%s\": %S", paths[i].wc_str(), error.what());
-            }
-        }
-    };
-    // A thread for every eight files, at most one per core and at most eight.
-    const std::size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    const std::size_t wanted = std::min(cores, paths.size() / 8);
-    const std::size_t helpers = wanted > 1 ? wanted - 1 : 0;
-    std::vector<std::thread> threads;
-    try
-    {
-        for (std::size_t k = 0; k < helpers; ++k)
-            threads.emplace_back([&work] {
-                const LxThreadFaultStack faultStack; // a fault here still leaves its log line
-                work();
-            });
-    }
-    catch (const std::system_error&)
-    {
-        // Fewer helpers than wished: the calling thread reads the rest.
-    }
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
-    return files;
-}
 } // namespace
 
 LxDriverInstance* LxDICOMDriver::CreateNewInstance()
@@ -218,7 +173,7 @@ int LxDICOMDriver::_OpenEachReconstructed(std::vector<wxString>& paths,
 {
     Groups groups;
     std::vector<wxString> notAdded;
-    std::vector<std::unique_ptr<LxDICOMFile>> files = OpenFiles(paths);
+    std::vector<std::unique_ptr<LxDICOMFile>> files = LxDICOMFile::OpenFiles(paths);
     for (std::size_t i = 0; i < paths.size(); ++i)
         if (!_AddFileToGroup(groups, paths[i], std::move(files[i]), false))
             notAdded.push_back(paths[i]);
@@ -233,7 +188,7 @@ int LxDICOMDriver::_OpenRelatedReconstructed(std::vector<wxString>& paths,
     Groups groups;
     std::set<std::string> grouped;
     std::set<wxString> folders;
-    std::vector<std::unique_ptr<LxDICOMFile>> files = OpenFiles(paths);
+    std::vector<std::unique_ptr<LxDICOMFile>> files = LxDICOMFile::OpenFiles(paths);
     for (std::size_t i = 0; i < paths.size(); ++i)
     {
         if (_AddFileToGroup(groups, paths[i], std::move(files[i]), false))
@@ -264,7 +219,7 @@ int LxDICOMDriver::_OpenRelatedReconstructed(std::vector<wxString>& paths,
             for (std::size_t i = begin; i < end; ++i)
                 if (grouped.count(FileKey(candidates[i])) == 0)
                     batch.push_back(candidates[i]);
-            std::vector<std::unique_ptr<LxDICOMFile>> opened = OpenFiles(batch);
+            std::vector<std::unique_ptr<LxDICOMFile>> opened = LxDICOMFile::OpenFiles(batch);
             for (std::size_t i = 0; i < batch.size(); ++i)
             {
                 const std::string key = FileKey(batch[i]);

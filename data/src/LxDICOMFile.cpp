@@ -2,11 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <tuple>
 
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -18,6 +26,7 @@
 #include "LxDecodeCheck.h"
 #include "LxDicomNesting.h"
 #include "LxDicomText.h"
+#include "LxFaultSignals.h"
 #include "LxFileTools.h"
 #include "LxFormat.h"
 #include "LxLog.h"
@@ -55,11 +64,47 @@ constexpr unsigned kDeclaredBitsPerHeldByte = 16;
 
 // Only a regular file (links followed) is read: opening a named pipe or a
 // device blocks the reading thread or worse.
-bool IsRegularFile(const std::string& fsPath)
+bool IsRegularFile(const std::string& fsPath, struct stat& st)
 {
-    struct stat st{};
     return stat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// The files whose nesting was measured and found readable, as they were then:
+// opening a folder opens each file twice (to list it, then to load it), and a
+// file unchanged since its walk need not be walked again.
+class MeasuredFiles
+{
+public:
+    static MeasuredFiles& Instance()
+    {
+        static MeasuredFiles* files = new MeasuredFiles; // used by any thread until the process ends
+        return *files;
+    }
+    bool Contains(const struct stat& st)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_files.count(Key(st)) != 0;
+    }
+    void Add(const struct stat& st)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_files.size() >= kMaxFiles)
+            m_files.clear();
+        m_files.insert(Key(st));
+    }
+
+private:
+    // A change of the file's contents changes its status-change time.
+    using FileKey = std::tuple<dev_t, ino_t, off_t, std::int64_t, long, std::int64_t, long>;
+    static FileKey Key(const struct stat& st)
+    {
+        return {st.st_dev,          st.st_ino,           st.st_size,         std::int64_t(st.st_mtim.tv_sec),
+                st.st_mtim.tv_nsec, std::int64_t(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
+    }
+    static constexpr std::size_t kMaxFiles = 65536;
+    std::mutex m_mutex;
+    std::set<FileKey> m_files;
+};
 
 // The file's data set with its large values left in the file until first used.
 // Null when it is no regular file, when its sequences nest too deep for DCMTK's
@@ -68,12 +113,17 @@ std::unique_ptr<DcmFileFormat> LoadDataSet(const wxString& path, OFCondition& st
 {
     const std::string fsPath = LxFileTools::ToFileSystem(path);
     status = EC_InvalidFilename;
-    if (!IsRegularFile(fsPath))
+    struct stat st{};
+    if (!IsRegularFile(fsPath, st))
         return nullptr;
-    if (LxMeasureNesting(fsPath, kMaxNesting) > kMaxNesting)
+    if (!MeasuredFiles::Instance().Contains(st))
     {
-        refusal = LxFormat(L"its sequences are nested more than %d levels deep", kMaxNesting);
-        return nullptr;
+        if (LxMeasureNesting(fsPath, kMaxNesting) > kMaxNesting)
+        {
+            refusal = LxFormat(L"its sequences are nested more than %d levels deep", kMaxNesting);
+            return nullptr;
+        }
+        MeasuredFiles::Instance().Add(st);
     }
     auto file = std::make_unique<DcmFileFormat>();
     status = file->loadFile(OFFilename(fsPath.c_str()), EXS_Unknown, EGL_noChange, kMaxReadLength, ERM_autoDetect);
@@ -211,6 +261,46 @@ LxDICOMFile* LxDICOMFile::OpenFile(const wchar_t* path)
     if (!file->Open(path))
         return nullptr;
     return file.release();
+}
+
+std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMFile::OpenFiles(const std::vector<wxString>& paths)
+{
+    std::vector<std::unique_ptr<LxDICOMFile>> files(paths.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]() noexcept {
+        for (std::size_t i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1))
+        {
+            try
+            {
+                files[i].reset(LxDICOMFile::OpenFile(paths[i].wc_str()));
+            }
+            catch (const std::exception& error)
+            {
+                LxLog::Instance()->ReportWarning(L"Cannot read the file \"%s\": %S", paths[i].wc_str(), error.what());
+            }
+        }
+    };
+    // A thread for every eight files, at most one per core and at most eight.
+    const std::size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::size_t wanted = std::min(cores, paths.size() / 8);
+    const std::size_t helpers = wanted > 1 ? wanted - 1 : 0;
+    std::vector<std::thread> threads;
+    try
+    {
+        for (std::size_t k = 0; k < helpers; ++k)
+            threads.emplace_back([&work] {
+                const LxThreadFaultStack faultStack; // a fault here still leaves its log line
+                work();
+            });
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer helpers than wished: the calling thread reads the rest.
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return files;
 }
 
 DcmDataset* LxDICOMFile::GetDataset() const

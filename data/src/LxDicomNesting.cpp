@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -66,7 +67,7 @@ struct Descriptor
 class Reader
 {
 public:
-    Reader(int fd, const std::string& fsPath) : m_fd(fd), m_fsPath(fsPath), m_buffer(kBufferSize) {}
+    Reader(int fd, const std::string& fsPath) : m_fd(fd), m_fsPath(fsPath), m_buffer(ThreadBuffer()) {}
 
     bool Read(void* target, size_t length)
     {
@@ -81,7 +82,7 @@ public:
     {
         if (!_Fill(length))
             return false;
-        std::memcpy(target, m_buffer.data() + m_begin, length);
+        std::memcpy(target, m_buffer + m_begin, length);
         return true;
     }
     bool Skip(std::uint64_t length)
@@ -143,25 +144,36 @@ public:
 
 private:
     static constexpr size_t kBufferSize = 64 * 1024;
+    static constexpr size_t kFirstChunk = 4 * 1024;
 
     /// At least `length` bytes in the buffer; false at the end.
     bool _Fill(size_t length)
     {
         if (m_end - m_begin >= length)
             return true;
-        if (length > m_buffer.size())
+        if (length > kBufferSize)
             return false;
-        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        std::memmove(m_buffer, m_buffer + m_begin, m_end - m_begin);
         m_end -= m_begin;
         m_begin = 0;
         while (m_end < length)
         {
-            const size_t read = _ReadSource(m_buffer.data() + m_end, m_buffer.size() - m_end);
+            // Headers are short and the values skipped are long: read little at first.
+            const size_t want = std::min(kBufferSize - m_end, std::max(length - m_end, m_chunk));
+            m_chunk = std::min(kBufferSize, 2 * m_chunk);
+            const size_t read = _ReadSource(m_buffer + m_end, want);
             if (read == 0)
                 return false;
             m_end += read;
         }
         return true;
+    }
+    /// The calling thread's buffer, made once and never cleared: each walk
+    /// reads before it looks.
+    static char* ThreadBuffer()
+    {
+        thread_local const std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+        return buffer.get();
     }
     size_t _ReadSource(char* target, size_t size)
     {
@@ -184,7 +196,8 @@ private:
 
     int m_fd;
     std::string m_fsPath;
-    std::vector<char> m_buffer;
+    char* m_buffer;
+    size_t m_chunk = kFirstChunk;
     size_t m_begin = 0;
     size_t m_end = 0;
     std::uint64_t m_fileOffset = 0;

@@ -1,6 +1,9 @@
 #include "LxSliceDecodePool.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <thread>
@@ -20,6 +23,12 @@ unsigned DefaultWorkerCount()
 
 /// One worker of the pool. It ends when the pool's last batch closes, not on a
 /// cancel: the caching threads answer cancels, and their batches then close.
+namespace
+{
+/// How much nicer than the thread that made them the workers run (each thread has its own nice value here).
+constexpr int kBackgroundNice = 5;
+} // namespace
+
 class LxSliceDecodePool::Worker : public LxWorkingThread
 {
 public:
@@ -29,6 +38,11 @@ protected:
     void Run() override
     {
         SetThreadName("Slice Decoder");
+        // Caching ahead yields to the threads that paint what the user waits for.
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, 0);
+        if (errno == 0)
+            setpriority(PRIO_PROCESS, 0, std::min(nice + kBackgroundNice, 19));
         m_pool.Work();
     }
 

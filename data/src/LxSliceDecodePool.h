@@ -18,8 +18,8 @@ class LxWorkingThread;
 /// slides, and count their histograms: about one per hardware thread, shared,
 /// so that opening several series does not multiply threads. A caching thread
 /// opens a Batch, queues the indices of its next slices and takes the results
-/// back, in the order they finish, to write them itself; the pool never
-/// touches a cache file. Results not yet taken back are bounded (three per
+/// back, in the order they finish; what a decode does with its slice is the
+/// caller's DecodeFunction. Results not yet taken back are bounded (three per
 /// worker), so memory stays near a few slices per worker. The workers start
 /// with the first open batch and end with the last one.
 ///

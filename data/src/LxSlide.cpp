@@ -698,8 +698,10 @@ void LxSlide::_CacheAhead(const Geometry& geometry)
             LxLog::Instance()->Trace(3, L"LxSlide::InitSlice %d, %d, %d START", z, t, 0);
             LxTickTimer timer(InitSliceProfiler());
             auto outcome = LxSliceDecodePool::Result::Failed;
+            // The worker writes its slice itself: no one thread copies every slice.
             if (_DecodeSlice(z, t, bytes, result.error) &&
-                _ComputeSliceRaster(geometry, z, t, bytes, m_sliceSize.load(), result.statistics))
+                _ComputeSliceRaster(geometry, z, t, bytes, m_sliceSize.load(), result.statistics) &&
+                _WriteSlice(z, t, bytes))
                 outcome = LxSliceDecodePool::Result::Decoded;
             LxLog::Instance()->Trace(3, L"LxSlide::InitSlice %d, %d, %d STOP", z, t, 0);
             return outcome;
@@ -713,24 +715,24 @@ void LxSlide::_CacheAhead(const Geometry& geometry)
     {
         for (LxSliceDecodePool::Result& result : results)
         {
+            result.bytes.Release();
             if (result.outcome != LxSliceDecodePool::Result::Skipped)
                 _FinishDecoded(geometry, result.index, result.outcome == LxSliceDecodePool::Result::Decoded,
-                               result.bytes.Data(), result.statistics, result.error);
-            result.bytes.Release();
+                               result.statistics, result.error);
         }
         results.clear();
     }
 }
 
-void LxSlide::_FinishDecoded(const Geometry& geometry, int index, bool decoded, const unsigned char* bytes,
+void LxSlide::_FinishDecoded(const Geometry& geometry, int index, bool written,
                              const std::vector<LxRasterStats>& statistics, const std::string& error)
 {
     const int z = index % geometry.z;
     const int t = index / geometry.z;
     unsigned char status = SliceFailed;
-    if (!decoded && !error.empty())
+    if (!written && !error.empty())
         LxLog::Instance()->ReportError(L"Cannot cache slice %d, %d: %S", z, t, error.c_str());
-    if (decoded && _WriteSlice(z, t, bytes))
+    if (written)
     {
         _MergeSliceStatistics(geometry, statistics);
         status = SliceReady;

@@ -211,14 +211,40 @@ LxSlideFile::~LxSlideFile()
     Remove();
 }
 
+namespace
+{
+bool QueryFileSystem(const std::string& fsFolder, std::uint64_t& free)
+{
+    struct statvfs system{};
+    if (statvfs(fsFolder.c_str(), &system) != 0)
+        return false;
+    const std::uint64_t unit = system.f_frsize != 0 ? system.f_frsize : system.f_bsize;
+    free = std::uint64_t(system.f_bavail) * unit;
+    return true;
+}
+
+std::mutex g_freeSpaceMutex;
+LxSlideFile::FreeSpaceQuery g_freeSpaceQuery;
+} // namespace
+
+void LxSlideFile::SetFreeSpaceQuery(FreeSpaceQuery query)
+{
+    std::lock_guard lock(g_freeSpaceMutex);
+    g_freeSpaceQuery = std::move(query);
+}
+
 bool LxSlideFile::HasRoomFor(const wxString& folder, std::uint64_t size, std::uint64_t& spare)
 {
     spare = 0;
-    struct statvfs system{};
-    if (statvfs(FsPath(folder).c_str(), &system) != 0)
+    FreeSpaceQuery query;
+    {
+        std::lock_guard lock(g_freeSpaceMutex);
+        query = g_freeSpaceQuery;
+    }
+    std::uint64_t free = 0;
+    const std::string fsFolder = FsPath(folder);
+    if (!(query ? query(fsFolder, free) : QueryFileSystem(fsFolder, free)))
         return true;
-    const std::uint64_t unit = system.f_frsize != 0 ? system.f_frsize : system.f_bsize;
-    const std::uint64_t free = std::uint64_t(system.f_bavail) * unit;
     const std::uint64_t left = std::max(kMinRoomLeft, free / kShareLeft);
     spare = free > left ? free - left : 0;
     return size <= spare;

@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <wx/string.h>
@@ -37,6 +38,13 @@ public:
     /// and never the last 16 MiB. `spare` is what a file may take; true when
     /// the free space cannot be found out (creating the file then decides).
     static bool HasRoomFor(const wxString& folder, std::uint64_t size, std::uint64_t& spare);
+
+    /// Bytes free for this user in the file system of a folder (given in the
+    /// file system's bytes); false when that cannot be found out.
+    using FreeSpaceQuery = std::function<bool(const std::string& fsFolder, std::uint64_t& free)>;
+    /// Replaces the query of the file system (statvfs) that HasRoomFor asks; an
+    /// empty query restores it. Set it while no slide creates its file.
+    static void SetFreeSpaceQuery(FreeSpaceQuery query);
 
     /// Creates a new file at `path` (changed to a free name when taken),
     /// holds it live and reserves `size` bytes on the disk. On failure no file is left.

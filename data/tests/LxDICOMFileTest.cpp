@@ -131,6 +131,24 @@ TEST(LxDICOMFile, SequencesNestedDeeperThanDcmtkCanReadAreRefusedWithALogLine)
     }
 }
 
+TEST(LxDICOMFile, AFileRewrittenSinceItOpenedIsMeasuredAgain)
+{
+    // Opening a folder opens each file twice; the second open may skip the walk
+    // only while the file is the one walked.
+    LxTestFolder folder(LxTestName());
+    const auto path = folder / "image";
+    LxTestSaveNested(LxTestDicom(), path, 60);
+    ASSERT_NE(Open(path), nullptr);
+    ASSERT_NE(Open(path), nullptr);
+    LxTestSaveNested(LxTestDicom(), path, 12000);
+    EXPECT_EQ(Open(path), nullptr);
+    LxTestSaveNested(LxTestDicom(), folder / "replacement", 12000);
+    LxTestSaveNested(LxTestDicom(), path, 60);
+    ASSERT_NE(Open(path), nullptr);
+    std::filesystem::rename(folder / "replacement", path);
+    EXPECT_EQ(Open(path), nullptr);
+}
+
 TEST(LxDICOMFile, OpenKeepsThePathAndCloseKeepsIt)
 {
     LxTestFolder folder(LxTestName());

@@ -39,6 +39,7 @@
 #include "LxRasterStats.h"
 #include "LxSliceDecodePool.h"
 #include "LxSlide.h"
+#include "LxSlideFile.h"
 #include "LxTestCodecs.h"
 #include "LxTestSeries.h"
 #include "LxTestVolumes.h"
@@ -104,6 +105,7 @@ protected:
     void TearDown() override
     {
         LxSliceDecodePool::Instance().SetWorkerCount(0);
+        LxSlideFile::SetFreeSpaceQuery({});
         LxOptions::Destroy();
     }
 
@@ -541,7 +543,12 @@ TEST_F(LxSlideTest, WithoutTemporaryFolderSlicesComeFromTheDriver)
 TEST_F(LxSlideTest, FileThatTheDiskCannotHoldFailsAtOnce)
 {
     // A file size limit stands in for a full disk. The second file is 4 GiB: counted in
-    // 32 bits its size would be 0.
+    // 32 bits its size would be 0. The file system claims room for both, so that only
+    // the reservation can refuse them, whatever the machine has free.
+    LxSlideFile::SetFreeSpaceQuery([](const std::string&, std::uint64_t& free) {
+        free = std::uint64_t(1) << 40;
+        return true;
+    });
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);

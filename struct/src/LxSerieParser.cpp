@@ -1,8 +1,10 @@
 #include "LxSerieParser.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -13,46 +15,51 @@
 
 namespace
 {
-// Opens what may be read as a file: folders, pipes and devices are not
-// opened (a pipe would block the read).
-std::unique_ptr<LxDICOMFile> OpenEntry(const LxFileTools::FileItr& it)
-{
-    std::error_code error;
-    const wxString path = it.FullPath();
-    if (!std::filesystem::is_regular_file(std::filesystem::path(LxFileTools::ToFileSystem(path)), error))
-        return nullptr;
-    return std::unique_ptr<LxDICOMFile>(LxDICOMFile::OpenFile(path.wc_str()));
-}
+/// Files of the folder opened together before they are offered, so that progress moves.
+constexpr std::size_t kOpenBatch = 64;
 
-/// Offers every DICOM file of the folder to `take`, showing the share of
-/// entries done as percent; `take` answers whether it kept the file.
+/// Offers every DICOM file of the folder to `take`, in the folder's order,
+/// showing the share of entries done as percent; `take` answers whether it
+/// kept the file. Folders, pipes and devices are not opened (a pipe would
+/// block the read).
 std::unique_ptr<LxSerieParser> Collect(const wxString& folder, const wchar_t* caption, ILxProgress* progress,
                                        const std::function<bool(LxDICOMFile&)>& take)
 {
     constexpr long kPercent = 100;
     const ILxProgressId id = progress != nullptr ? progress->InitProgress(kPercent, caption, 0) : 0;
-    // The copy counts the very entries that are then walked.
-    LxFileTools::FileItr it(folder, L"*.*");
-    long count = 0;
-    for (LxFileTools::FileItr counter = it; counter.IsValid(); counter.Next())
-        ++count;
+    std::vector<wxString> entries;
+    for (LxFileTools::FileItr it(folder, L"*.*"); it.IsValid(); it.Next())
+        entries.push_back(it.FullPath());
+    const long count = long(entries.size());
     if (count > 0 && progress != nullptr)
         progress->SetProgressTotal(id, kPercent);
 
     std::unique_ptr<LxSerieParser> parser;
     long done = 0;
-    for (; it.IsValid(); it.Next())
+    for (std::size_t first = 0; first < entries.size(); first += kOpenBatch)
     {
-        std::unique_ptr<LxDICOMFile> file = OpenEntry(it);
-        if (file != nullptr && take(*file))
+        std::vector<wxString> batch;
+        for (std::size_t i = first; i < std::min(entries.size(), first + kOpenBatch); ++i)
         {
-            if (parser == nullptr)
-                parser = std::make_unique<LxSerieParser>();
-            parser->AddFile(file.release());
+            std::error_code error;
+            const bool regular =
+                std::filesystem::is_regular_file(std::filesystem::path(LxFileTools::ToFileSystem(entries[i])), error);
+            // An empty path opens nothing and keeps its place.
+            batch.push_back(regular ? entries[i] : wxString());
         }
-        const long percent = ++done * kPercent / count;
-        if (percent != 0 && progress != nullptr)
-            progress->SetProgressCurrent(id, percent);
+        std::vector<std::unique_ptr<LxDICOMFile>> files = LxDICOMFile::OpenFiles(batch);
+        for (std::unique_ptr<LxDICOMFile>& file : files)
+        {
+            if (file != nullptr && take(*file))
+            {
+                if (parser == nullptr)
+                    parser = std::make_unique<LxSerieParser>();
+                parser->AddFile(file.release());
+            }
+            const long percent = ++done * kPercent / count;
+            if (percent != 0 && progress != nullptr)
+                progress->SetProgressCurrent(id, percent);
+        }
     }
     if (progress != nullptr)
         progress->SetProgressStop(id);

@@ -5,11 +5,14 @@
 
 #include "LxOpenDlgList.h"
 
+class LxMessageEvent;
+
 /// The DICOM list of the file and folder Open dialogs: one row per DICOM
 /// file of the folder, keyed by the file's name ("Patient", "Study", "File",
 /// "Image"). A later file of the same name (two links in "Recent Series")
 /// replaces the earlier one in the queue and keeps its row. The UI thread
-/// merges new results every MERGE_PERIOD_MS. A fill that is canceled traces
+/// merges new results every MERGE_PERIOD_MS, and at once when a fill has
+/// listed the whole folder. A fill that is canceled traces
 /// "Find series working thread canceled" (level 3). Threads as LxOpenDlgList.
 class LxFileListCtrl : public LxOpenDlgList
 {
@@ -37,6 +40,7 @@ protected:
 
 private:
     void _OnTimer(wxTimerEvent& event);
+    void _OnFillEnded(LxMessageEvent& event);
 
     wxTimer m_timer;
     /// The queue changed since the last merge.

@@ -14,11 +14,13 @@ wxIMPLEMENT_DYNAMIC_CLASS(LxFileListCtrl, LxOpenDlgList);
 namespace
 {
 constexpr int kTimerId = 100;
+const unsigned WM_FILEWND_REFRESH = LxRegisterWindowMessage(L"WM_FILEWND_REFRESH");
 } // namespace
 
 LxFileListCtrl::LxFileListCtrl() : m_timer(this, kTimerId)
 {
     Bind(wxEVT_TIMER, &LxFileListCtrl::_OnTimer, this, kTimerId);
+    Bind(LX_EVT_MESSAGE, &LxFileListCtrl::_OnFillEnded, this, int(WM_FILEWND_REFRESH));
 }
 
 LxFileListCtrl::~LxFileListCtrl()
@@ -56,8 +58,14 @@ void LxFileListCtrl::OnListCreated()
 void LxFileListCtrl::FillWorker(FillJob& job)
 {
     if (!OpenFolderFiles(job))
+    {
         LxLog::Instance()->Trace(3, L"Find series working thread canceled");
+        m_newResults = true;
+        return;
+    }
     m_newResults = true;
+    // The last rows need not wait for the timer.
+    LxPostMessage(GetMessageHandle(), WM_FILEWND_REFRESH, 0, 0);
 }
 
 void LxFileListCtrl::QueueFile(std::unique_ptr<LxDICOMFile> file)
@@ -72,6 +80,12 @@ void LxFileListCtrl::QueueFile(std::unique_ptr<LxDICOMFile> file)
         replaced = std::exchange(m_queue[key], std::move(parser));
         m_newResults = true;
     }
+}
+
+void LxFileListCtrl::_OnFillEnded(LxMessageEvent&)
+{
+    if (m_newResults.exchange(false))
+        MergeQueue();
 }
 
 void LxFileListCtrl::_OnTimer(wxTimerEvent&)
