@@ -55,6 +55,11 @@ public:
     /// The statistics line: minimum, maximum, mean and standard deviation.
     static constexpr const wchar_t* kStatisticsFormat =
         L"Min Value: %g, Max Value: %g, Mean Value: %.2f, Std. Dev.: %.2f";
+    /// Said when a typed window is refused and the edit shows the last one again.
+    static constexpr const wchar_t* kWidthRefused =
+        L"Please enter a valid window width: a whole number from 1 to 2147483647.";
+    static constexpr const wchar_t* kCentreRefused =
+        L"Please enter a valid window center: a whole number from -2147483648 to 2147483647.";
 
     /// Registers with the event sender; the window comes with Create.
     HistogramPane();
@@ -110,6 +115,8 @@ private:
     void _ShowHistogram(const LxHistogram& histogram, const LxRasterStats& stats);
     /// The control's window becomes the view's.
     void _SetWindowFrom(const ViewParams& params);
+    /// Puts the edit's last accepted text back and says why its text was refused.
+    void _RefuseEdit(wxTextCtrl* edit);
     /// The project closes: the image, the slice and the timer go; "No Data Available".
     void _ReleaseImage();
 
@@ -136,6 +143,9 @@ private:
     int m_channel = 0;
     /// Above 0 while the pane writes the edits itself.
     int m_editGuard = 0;
+    /// The edits' last texts written or accepted: a refused text gives way to them.
+    wxString m_widthText;
+    wxString m_centreText;
     /// The slice on show in slice mode.
     LxSliceLoc m_slice;
     /// An update was skipped while the pane was hidden.

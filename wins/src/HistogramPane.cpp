@@ -1,6 +1,10 @@
 #include "HistogramPane.h"
 
+#include <climits>
 #include <utility>
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
 
 #include <wx/choice.h>
 #include <wx/radiobut.h>
@@ -43,16 +47,24 @@ const wxColour kHistogramBackground(220, 217, 205);
 /// Element types up to this one (8 bits) show no window markers.
 constexpr int kWidestTypeWithoutMarkers = 2;
 
-/// A window typed into the edits: both texts whole integers, the width at least 1.
-bool ParseWindow(const wxString& widthText, const wxString& centreText, int& width, int& centre)
+/// What a window edit's text says.
+enum class Typed
 {
-    int w = 0;
-    int c = 0;
-    if (!LxWTextToNumber(widthText, w) || w < 1 || !LxWTextToNumber(centreText, c))
-        return false;
-    width = w;
-    centre = c;
-    return true;
+    Number,
+    Unfinished, ///< empty, or a sign alone: the user is still typing
+    Refused,
+};
+
+Typed ReadTyped(const wxString& text, int minimum, int& value)
+{
+    const wxString trimmed = wxString(text).Trim(true).Trim(false);
+    if (trimmed.empty() || trimmed == L"-" || trimmed == L"+")
+        return Typed::Unfinished;
+    int number = 0;
+    if (!LxWTextToNumber(trimmed, number) || number < minimum)
+        return Typed::Refused;
+    value = number;
+    return Typed::Number;
 }
 } // namespace
 
@@ -301,6 +313,8 @@ void HistogramPane::UpdateWWLControls(double width, double centre)
             edit->Refresh();
         }
     }
+    m_widthText = m_widthEdit != nullptr ? m_widthEdit->GetValue() : wxString();
+    m_centreText = m_centreEdit != nullptr ? m_centreEdit->GetValue() : wxString();
     --m_editGuard;
 }
 
@@ -386,15 +400,26 @@ void HistogramPane::OnTimer(wxTimerEvent&)
     m_timer.Stop();
 }
 
-void HistogramPane::OnWWLChanged(wxCommandEvent&)
+void HistogramPane::OnWWLChanged(wxCommandEvent& event)
 {
     if (m_editGuard > 0)
         return;
     int width = 0;
     int centre = 0;
-    // Half-typed text (an emptied width, a lone minus sign) must not reach the views.
-    if (!ParseWindow(m_widthEdit->GetValue(), m_centreEdit->GetValue(), width, centre))
+    const Typed typedWidth = ReadTyped(m_widthEdit->GetValue(), 1, width);
+    const Typed typedCentre = ReadTyped(m_centreEdit->GetValue(), INT_MIN, centre);
+    if (typedWidth == Typed::Refused || typedCentre == Typed::Refused)
+    {
+        const bool widthRefused =
+            typedWidth == Typed::Refused && (event.GetId() == ID_WIDTH || typedCentre != Typed::Refused);
+        _RefuseEdit(widthRefused ? m_widthEdit : m_centreEdit);
         return;
+    }
+    // Half-typed text (an emptied width, a lone minus sign) must not reach the views.
+    if (typedWidth != Typed::Number || typedCentre != Typed::Number)
+        return;
+    m_widthText = m_widthEdit->GetValue();
+    m_centreText = m_centreEdit->GetValue();
     LxSliceView* view = _ActiveSliceView();
     if (view != nullptr && view->GetDocument() != nullptr)
         view->GetDocument()->UpdateWindowing(width, centre, true, false);
@@ -403,6 +428,17 @@ void HistogramPane::OnWWLChanged(wxCommandEvent&)
         m_histogram->SetWndSettings(width, centre);
         m_histogram->Refresh(true);
     }
+}
+
+void HistogramPane::_RefuseEdit(wxTextCtrl* edit)
+{
+    const bool width = edit == m_widthEdit;
+    ++m_editGuard;
+    edit->ChangeValue(width ? m_widthText : m_centreText);
+    edit->SetInsertionPointEnd();
+    --m_editGuard;
+    wxMessageBox(width ? kWidthRefused : kCentreRefused, wxTheApp->GetAppDisplayName(), wxOK | wxICON_WARNING,
+                 this);
 }
 
 void HistogramPane::OnShowWindow(wxShowEvent& event)
