@@ -364,6 +364,8 @@ void CMainFrame::OnSliceViewChanged(LxSliceView* view)
         LxWriteNumberBox(*this, LX_ID_GOTO_TIME, frame);
     m_currentImageSet = location.GetVolumeIndex();
     UpdateWindowingControls(view);
+    if (m_histogramPane != nullptr)
+        m_histogramPane->FollowActiveView();
 }
 
 void CMainFrame::UpdateWindowingControls(LxSliceView* view)

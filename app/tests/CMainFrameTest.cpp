@@ -462,6 +462,48 @@ TEST_F(CMainFrame, HistogramPaneFloatsHiddenUntilItsCommandsShowIt)
     }));
 }
 
+TEST_F(CMainFrame, TheHistogramPaneShowsTheShownSliceAndFollowsTheViewsScrolling)
+{
+    // Shown before the opening, and shown only after it.
+    for (const bool shownFirst : {true, false})
+    {
+        SCOPED_TRACE(shownFirst);
+        ::CMainFrame* main = StartShown();
+        ASSERT_NE(main, nullptr);
+        HistogramPane* histogram = main->GetHistogramPane();
+        ASSERT_NE(histogram, nullptr);
+        const auto line = [histogram] {
+            return histogram->FindWindow(HistogramPane::ID_STATISTICS)->GetLabel().utf8_string();
+        };
+        if (shownFirst)
+            LxPostCommand(main, LX_ID_VIEW_HISTOGRAM);
+        LxSliceView* view = OpenAndSettle(WriteSeries(shownFirst ? "first" : "later"));
+        ASSERT_NE(view, nullptr);
+        if (!shownFirst)
+            LxPostCommand(main, LX_ID_VIEW_HISTOGRAM);
+        ASSERT_TRUE(main->GetDockingManager().GetPane(histogram).IsShown());
+        EXPECT_TRUE(LxPumpUntil([&] { return line().rfind("Min Value: 1000, Max Value: 1023,", 0) == 0; }))
+            << line();
+
+        // The wheel, as the user scrolls: one slice a step.
+        for (const int slice : {1, 2, 1})
+        {
+            wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+            wheel.SetEventObject(view);
+            wheel.m_wheelRotation = slice > view->GetSlice().GetImageSliceIndex() ? 120 : -120;
+            wheel.m_wheelDelta = 120;
+            wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+            view->GetEventHandler()->ProcessEvent(wheel);
+            ASSERT_EQ(view->GetSlice().GetVolumeSliceIndex(), slice);
+            const std::string expected = "Min Value: " + std::to_string(1000 * (slice + 1)) +
+                                         ", Max Value: " + std::to_string(1000 * (slice + 1) + 23) + ",";
+            EXPECT_TRUE(LxPumpUntil([&] { return line().rfind(expected, 0) == 0; })) << line();
+        }
+        CloseMainWindow();
+        Exit();
+    }
+}
+
 TEST_F(CMainFrame, TheVisualLookChosenIsAppliedTickedAndKeptForTheNextStart)
 {
     ::CMainFrame* main = StartShown();

@@ -14,6 +14,7 @@ class ViewParams;
 class wxChoice;
 class wxCommandEvent;
 class wxRadioButton;
+class wxIdleEvent;
 class wxShowEvent;
 class wxStaticText;
 class wxTextCtrl;
@@ -72,6 +73,9 @@ public:
 
     /// The active view's window changed elsewhere: the markers and the edits follow.
     void UpdateWndSettings(double width, double centre);
+    /// The active view moved to another slice, frame or image by itself (the
+    /// wheel, a drag): the histogram follows it as after a view change event.
+    void FollowActiveView();
 
     // LxPaneDialog
     const DlgResizeMap* GetDlgResizeMap() const override;
@@ -111,6 +115,10 @@ private:
     /// The histogram and statistics of the channel, from the image's slide in
     /// volume mode, else from the active slice view; false until both exist.
     bool _ReadChannel(LxHistogram& histogram, LxRasterStats& stats) const;
+    /// The slice view's histogram and statistics once no pass is still on its way to another slice.
+    bool _ReadSlice(LxSliceView* view, LxHistogram& histogram, LxRasterStats& stats) const;
+    /// The statistics line of `stats`; empty without an image or pixels.
+    void _ShowStatistics(const LxRasterStats& stats);
     /// The control shows the histogram and statistics, with markers for data wider than 8 bits.
     void _ShowHistogram(const LxHistogram& histogram, const LxRasterStats& stats);
     /// The control's window becomes the view's.
@@ -126,6 +134,8 @@ private:
     void OnTimer(wxTimerEvent& event);
     void OnWWLChanged(wxCommandEvent& event);
     void OnShowWindow(wxShowEvent& event);
+    /// A floating pane is shown without a show event of its own: the skipped update runs once it is on screen.
+    void OnIdle(wxIdleEvent& event);
 
     HistogramCtrl* m_histogram = nullptr;
     wxChoice* m_channelCombo = nullptr;

@@ -104,6 +104,7 @@ bool HistogramPane::Create(const wxString& title, wxWindow* parent, wxWindowID i
     Bind(wxEVT_TEXT, &HistogramPane::OnWWLChanged, this, ID_WIDTH);
     Bind(wxEVT_TEXT, &HistogramPane::OnWWLChanged, this, ID_CENTRE);
     Bind(wxEVT_SHOW, &HistogramPane::OnShowWindow, this);
+    Bind(wxEVT_IDLE, &HistogramPane::OnIdle, this);
     InitDialog();
     return true;
 }
@@ -163,6 +164,11 @@ void HistogramPane::UpdateWndSettings(double width, double centre)
         m_histogram->Refresh(true);
     }
     UpdateWWLControls(width, centre);
+}
+
+void HistogramPane::FollowActiveView()
+{
+    OnImageChanged(true);
 }
 
 void HistogramPane::OnBegin(LxEvent* event)
@@ -243,7 +249,7 @@ void HistogramPane::UpdateHistogram(ViewParams* params, LxSliceView* view)
     {
         m_slice = view->GetSlice();
         m_shownVolume = false;
-        const bool ready = view->GetHistogram(m_channel, histogram) && view->GetStatistics(m_channel, stats);
+        const bool ready = _ReadSlice(view, histogram, stats);
         result = ready ? HistogramCtrl::MODE_HISTOGRAM : HistogramCtrl::MODE_WAITING;
     }
     m_histogram->Mode() = result;
@@ -254,7 +260,7 @@ void HistogramPane::UpdateHistogram(ViewParams* params, LxSliceView* view)
         if (params != nullptr)
             _SetWindowFrom(*params);
         m_histogram->Update();
-        UpdateStatistics();
+        _ShowStatistics(stats);
         return;
     }
     if (params != nullptr)
@@ -268,18 +274,16 @@ void HistogramPane::UpdateHistogram(ViewParams* params, LxSliceView* view)
 
 void HistogramPane::UpdateStatistics()
 {
+    LxHistogram histogram;
+    LxRasterStats stats;
+    _ShowStatistics(m_image && _ReadChannel(histogram, stats) ? stats : LxRasterStats());
+}
+
+void HistogramPane::_ShowStatistics(const LxRasterStats& stats)
+{
     wxString text;
-    if (m_image)
-    {
-        LxRasterStats stats;
-        bool found = false;
-        if (m_wholeVolume)
-            found = m_image->GetStatistics(m_channel, stats);
-        else if (LxSliceView* view = _ActiveSliceView(); view != nullptr)
-            found = view->GetStatistics(m_channel, stats);
-        if (found && stats.Pixels() > 0)
-            text = LxFormat(kStatisticsFormat, stats.Min(), stats.Max(), stats.Mean(), stats.StdDev());
-    }
+    if (m_image && stats.Pixels() > 0)
+        text = LxFormat(kStatisticsFormat, stats.Min(), stats.Max(), stats.Mean(), stats.StdDev());
     m_statistics->SetLabel(text);
 }
 
@@ -328,7 +332,15 @@ bool HistogramPane::_ReadChannel(LxHistogram& histogram, LxRasterStats& stats) c
     if (m_wholeVolume)
         return m_image->GetHistogram(m_channel, histogram) && m_image->GetStatistics(m_channel, stats);
     LxSliceView* view = _ActiveSliceView();
-    return view != nullptr && view->GetHistogram(m_channel, histogram) && view->GetStatistics(m_channel, stats);
+    return view != nullptr && _ReadSlice(view, histogram, stats);
+}
+
+bool HistogramPane::_ReadSlice(LxSliceView* view, LxHistogram& histogram, LxRasterStats& stats) const
+{
+    // Until a pass has read the slice asked for, the renderer still holds the one before.
+    if (view->GetRenderer() != nullptr && view->GetRenderer()->IsUpdating())
+        return false;
+    return view->GetHistogram(m_channel, histogram) && view->GetStatistics(m_channel, stats);
 }
 
 void HistogramPane::_ShowHistogram(const LxHistogram& histogram, const LxRasterStats& stats)
@@ -395,7 +407,7 @@ void HistogramPane::OnTimer(wxTimerEvent&)
     // The window was kept inside the range known before; now it can lie in the real one.
     if (LxSliceView* view = _ActiveSliceView(); view != nullptr && view->GetViewParams() != nullptr)
         _SetWindowFrom(*view->GetViewParams());
-    UpdateStatistics();
+    _ShowStatistics(stats);
     m_histogram->Update();
     m_timer.Stop();
 }
@@ -439,6 +451,16 @@ void HistogramPane::_RefuseEdit(wxTextCtrl* edit)
     --m_editGuard;
     wxMessageBox(width ? kWidthRefused : kCentreRefused, wxTheApp->GetAppDisplayName(), wxOK | wxICON_WARNING,
                  this);
+}
+
+void HistogramPane::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (m_updatePending && IsShownOnScreen())
+    {
+        wxShowEvent shown(GetId(), true);
+        OnShowWindow(shown);
+    }
 }
 
 void HistogramPane::OnShowWindow(wxShowEvent& event)
