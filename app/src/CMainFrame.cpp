@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include <algorithm>
+#include <tuple>
 #include <initializer_list>
 #include <cmath>
 #include <iterator>
@@ -368,6 +369,34 @@ void CMainFrame::OnSliceViewChanged(LxSliceView* view)
         m_histogramPane->FollowActiveView();
 }
 
+void CMainFrame::OnActivePaneStateChanged()
+{
+    LxFrameEx::OnActivePaneStateChanged();
+    if (GetDocument() != nullptr && !GetDocument()->GetProject())
+        ClearImageValues(m_statusBar);
+}
+
+void CMainFrame::ClearImageValues(LxStatusBar* bar)
+{
+    if (bar == nullptr)
+        return;
+    for (int id : {ID_X_COORDINATE, ID_Y_COORDINATE, ID_Z_COORDINATE, ID_T_COORDINATE})
+        if (bar->HasElement(id))
+            bar->SetPaneText(id, wxString());
+    for (const auto& [pane, slider, format] : {std::tuple{ID_WINDOW_WIDTH, ID_WINDOW_WIDTH_SLIDER, kWidthFormat},
+                                               std::tuple{ID_WINDOW_CENTRE, ID_WINDOW_CENTRE_SLIDER, kCentreFormat}})
+    {
+        if (bar->HasElement(pane))
+            bar->SetPaneText(pane, LxFormat(format, 10000));
+        if (auto* control = dynamic_cast<wxSlider*>(bar->GetControl(slider)))
+        {
+            control->SetRange(0, kWindowSliderMax);
+            control->SetValue(kWindowSliderStart);
+        }
+    }
+    bar->Refresh();
+}
+
 void CMainFrame::UpdateWindowingControls(LxSliceView* view)
 {
     if (ShowWindowing(m_statusBar, view) && m_histogramPane != nullptr)
@@ -612,13 +641,19 @@ void CMainFrame::_RegisterCommands()
                 _OnSliceSlider(event);
         },
         severalItems);
+    // Only an image with time frames to go through has a time slider to use.
+    const auto severalFrames = [document, severalItems] {
+        const LxSliceView* active = document->GetActiveSliceView();
+        return severalItems() && active != nullptr && active->GetSlice().IsValid() &&
+               active->GetSlice().GetTimeFrameCount() > 1;
+    };
     commands.Add(
         LX_ID_TIME_SLIDER,
-        [this, severalItems](wxCommandEvent& event) {
-            if (severalItems())
+        [this, severalFrames](wxCommandEvent& event) {
+            if (severalFrames())
                 _OnTimeSlider(event);
         },
-        severalItems);
+        severalFrames);
     for (int look = kFirstLook; look <= kLastLook; ++look)
         commands.Add(
             look, [this, look](wxCommandEvent&) { SetApplicationLook(look); }, {},

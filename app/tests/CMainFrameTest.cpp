@@ -217,6 +217,27 @@ TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
     EXPECT_FALSE(view->GetRenderer()->IsUpdating());
 }
 
+TEST_F(CMainFrame, AfterCloseTheStatusBarShowsNoValuesOfTheClosedSeries)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
+    ASSERT_NE(view, nullptr);
+    main->OnActivePaneStateChanged();
+    main->OnViewMouseMove(LxTuple4D<double>(12.34, -0.06, 7.0, 0.0));
+    ASSERT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:1500");
+
+    LxPostCommand(main, LX_ID_CLOSE_PROJECT);
+    ASSERT_FALSE(MainDocument()->GetProject());
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:10000");
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_CENTRE), L"WL:10000");
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER)->GetValue(), 100);
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER)->GetMax(), 200);
+    for (int id : {::CMainFrame::ID_X_COORDINATE, ::CMainFrame::ID_Y_COORDINATE, ::CMainFrame::ID_Z_COORDINATE,
+                   ::CMainFrame::ID_T_COORDINATE})
+        EXPECT_EQ(Pane(id), L"") << id;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Navigation controls
 
