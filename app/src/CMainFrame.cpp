@@ -423,12 +423,13 @@ bool CMainFrame::ShowWindowing(LxStatusBar* bar, LxSliceView* view)
     if (widthSlider != nullptr && centreSlider != nullptr && bar->HasElement(ID_WINDOW_WIDTH) &&
         bar->HasElement(ID_WINDOW_CENTRE))
     {
-        const int minimum = Rounded(stats.Min());
-        const int maximum = Rounded(stats.Max());
-        widthSlider->SetRange(0, std::max(maximum - minimum, 0));
+        // The ranges hold the window too: a slider clamping it would change the value the other one sends.
+        const int minimum = std::min(Rounded(stats.Min()), Rounded(centre));
+        const int maximum = std::max({Rounded(stats.Max()), Rounded(centre), minimum});
+        widthSlider->SetRange(0, std::max(Rounded(stats.Max()) - Rounded(stats.Min()), Rounded(width)));
         widthSlider->SetValue(Rounded(width));
         bar->SetPaneText(ID_WINDOW_WIDTH, LxFormat(kWidthFormat, Rounded(width)));
-        centreSlider->SetRange(minimum, std::max(maximum, minimum));
+        centreSlider->SetRange(minimum, maximum);
         centreSlider->SetValue(Rounded(centre));
         bar->SetPaneText(ID_WINDOW_CENTRE, LxFormat(kCentreFormat, Rounded(centre)));
         bar->Refresh();

@@ -238,6 +238,27 @@ TEST_F(CMainFrame, AfterCloseTheStatusBarShowsNoValuesOfTheClosedSeries)
         EXPECT_EQ(Pane(id), L"") << id;
 }
 
+TEST_F(CMainFrame, AWindowOutsideTheDataKeepsBothValuesWhenOneSliderMoves)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    // Data 1000 .. 3023; "CT - Bone" is 3500 wide at 500.
+    LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
+    ASSERT_NE(view, nullptr);
+    MainDocument()->UpdateWindowing(3500, 500, true, false);
+    main->OnActivePaneStateChanged();
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER)->GetValue(), 3500);
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER)->GetValue(), 500);
+
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER), 1200);
+    EXPECT_EQ(view->GetViewParams()->GetWW(), 3500.0);
+    EXPECT_EQ(view->GetViewParams()->GetWL(), 1200.0);
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:3500");
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER), 3000);
+    EXPECT_EQ(view->GetViewParams()->GetWW(), 3000.0);
+    EXPECT_EQ(view->GetViewParams()->GetWL(), 1200.0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Navigation controls
 
