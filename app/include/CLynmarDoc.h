@@ -193,6 +193,8 @@ private:
     /// One slice on (`forward`) or back, wrapping in the image set.
     void _OnStepSlice(bool forward);
     void _OnGotoSlice();
+    /// The box shows `shown` (an index) again and a message says the numbers from 1 to `count` it takes.
+    void _RefuseBox(ILxNavigationControls& controls, int box, int shown, int count);
     void _OnTimeCommand(int id);
     void _OnGotoTime();
     void _OnOpenFile();

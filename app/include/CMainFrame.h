@@ -122,6 +122,8 @@ public:
     // LxFrameEx
     /// The navigation controls, the current image set and the window controls follow the view.
     void OnSliceViewChanged(LxSliceView* view) override;
+    /// Also, once the document holds no project, the status bar shows no image's values.
+    void OnActivePaneStateChanged() override;
     void ShowImageSetsPane() override;
     ILxNavigationControls* GetNavigationControls() override { return this; }
 
@@ -144,6 +146,8 @@ public:
     /// range of channel 0's values; false (nothing shown) when the view has
     /// no window or its image no statistics yet.
     static bool ShowWindowing(LxStatusBar* bar, LxSliceView* view);
+    /// The bar's coordinates emptied and its window controls as at the start.
+    static void ClearImageValues(LxStatusBar* bar);
     /// A window slider of the bar moved: its pane's text, then the
     /// document's window from both sliders (not for a width below 1).
     static void OnWindowSliderMoved(LxStatusBar* bar, int sliderId, LxDocument* document);

@@ -29,7 +29,8 @@ protected:
     /// `source` names the list in its error reports (a literal).
     explicit InfoPaneList(const wchar_t* source) : m_source(source) {}
 
-    /// Whether the end of an event of this type refills: openings (1, 2, 3) here.
+    /// Whether the end of an event of this type refills: openings (1, 2, 3), a
+    /// change of the active pane (6) or of its view (7) here.
     virtual bool IsRefillEvent(LxEvent::Type type) const;
     /// Refills from `pane`; may throw.
     virtual void DoRefill(LxView* pane) = 0;

@@ -31,6 +31,7 @@
 #include "LxEvent.h"
 #include "LxEventContext.h"
 #include "LxFileTools.h"
+#include "LxFormat.h"
 #include "LxFrameEx.h"
 #include "LxImageHandler.h"
 #include "LxImageProperties.h"
@@ -58,6 +59,9 @@ constexpr const wchar_t* kExportQuestion =
     L"An export operation is still in process.\nIt will be aborted if you close the project.\n"
     L"Do you want to close the project?";
 constexpr const wchar_t* kCaption = L"Velmora";
+/// Said when a number box's text is refused and the box shows the slice or frame on show again.
+constexpr const wchar_t* kSliceRefused = L"Please enter a slice number from 1 to %d.";
+constexpr const wchar_t* kTimeFrameRefused = L"Please enter a time frame number from 1 to %d.";
 /// Layout ids above this one are the three-plane layouts.
 constexpr int kLastPlainLayout = 11;
 constexpr int kPlainLayout = 1;
@@ -641,8 +645,8 @@ void CLynmarDoc::_KeepOpeningWindows()
     m_openingWindows.clear();
     for (int set = 0; m_project && set < m_project->GetVolumeCount(); ++set)
     {
-        const ViewParams* record = m_project->GetVolumeViewParams(set);
-        const ViewParams window = record != nullptr ? *record : ViewParams();
+        // Not the record: another window on the project may have changed it already.
+        const ViewParams window = m_project->GetVolumeOpeningViewParams(set);
         m_openingWindows.emplace_back(window.GetWW(), window.GetWL());
     }
 }
@@ -972,6 +976,8 @@ void CLynmarDoc::_OnCloseProject()
         CloseProject();
         UpdateAllViews(nullptr, HINT_PROJECT_CLOSED);
         SetTitle(wxString());
+        // The frame's controls show the closed image's values no longer.
+        _PaneStateChanged();
     }
     LxLog::Instance()->Trace(2, L"Process Project Close Stop");
 }
@@ -1137,17 +1143,31 @@ void CLynmarDoc::_OnGotoSlice()
     int slice = 0;
     int time = 0;
     int set = 0;
-    // Text that is no number leaves everything as it is.
-    if (controls != nullptr && GetImageCount() > 0 && LxReadNumberBox(*controls, LX_ID_GOTO_SLICE, slice) &&
-        LxReadNumberBox(*controls, LX_ID_GOTO_TIME, time) && LxReadNumberBox(*controls, LX_ID_CURRENT_IMAGE_SET, set))
+    LxSliceLoc shown;
+    if (controls != nullptr && GetImageCount() > 0 && _ActiveLocation(shown))
     {
-        NavigateToVolumeSlice(set, slice, time, true);
-        // The slider follows the slice shown, also when the number was refused.
-        LxSliceLoc shown;
-        if (_ActiveLocation(shown))
-            LxWriteNumberBox(*controls, LX_ID_GOTO_SLICE, shown.GetVolumeSliceIndex());
+        const int slices = shown.GetVolumeSliceCount();
+        LxReadNumberBox(*controls, LX_ID_CURRENT_IMAGE_SET, set);
+        if (!LxReadNumberBox(*controls, LX_ID_GOTO_SLICE, slice) || slice < 0 || slice >= slices)
+            _RefuseBox(*controls, LX_ID_GOTO_SLICE, shown.GetVolumeSliceIndex(), slices);
+        else if (!LxReadNumberBox(*controls, LX_ID_GOTO_TIME, time))
+            _RefuseBox(*controls, LX_ID_GOTO_TIME, shown.GetTimeFrameIndex(), shown.GetTimeFrameCount());
+        else
+        {
+            NavigateToVolumeSlice(set, slice, time, true);
+            // The slider follows the slice shown.
+            if (_ActiveLocation(shown))
+                LxWriteNumberBox(*controls, LX_ID_GOTO_SLICE, shown.GetVolumeSliceIndex());
+        }
     }
     log->Trace(2, L"Go to record DONE");
+}
+
+void CLynmarDoc::_RefuseBox(ILxNavigationControls& controls, int box, int shown, int count)
+{
+    LxWriteNumberBox(controls, box, shown);
+    const wchar_t* format = box == LX_ID_GOTO_SLICE ? kSliceRefused : kTimeFrameRefused;
+    wxMessageBox(LxFormat(format, std::max(count, 1)), kCaption, wxOK | wxICON_WARNING, GetFrame());
 }
 
 void CLynmarDoc::_OnTimeCommand(int id)
@@ -1180,8 +1200,14 @@ void CLynmarDoc::_OnGotoTime()
     log->Trace(2, L"OnGotoTime START");
     ILxNavigationControls* controls = _Controls();
     int time = 0;
+    LxSliceLoc before;
     if (controls != nullptr && m_project && GetActiveSliceView() != nullptr &&
-        LxReadNumberBox(*controls, LX_ID_GOTO_TIME, time))
+        !LxReadNumberBox(*controls, LX_ID_GOTO_TIME, time))
+    {
+        if (_ActiveLocation(before))
+            _RefuseBox(*controls, LX_ID_GOTO_TIME, before.GetTimeFrameIndex(), before.GetTimeFrameCount());
+    }
+    else if (controls != nullptr && m_project && GetActiveSliceView() != nullptr)
     {
         NavigateToTimeFrame(time);
         // The slider follows the frame shown, held inside the image's frames.

@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include <algorithm>
+#include <tuple>
 #include <initializer_list>
 #include <cmath>
 #include <iterator>
@@ -468,6 +469,36 @@ void CMainFrame::OnSliceViewChanged(LxSliceView* view)
         LxWriteNumberBox(*this, LX_ID_GOTO_TIME, frame);
     m_currentImageSet = location.GetVolumeIndex();
     UpdateWindowingControls(view);
+    if (m_histogramPane != nullptr)
+        m_histogramPane->FollowActiveView();
+}
+
+void CMainFrame::OnActivePaneStateChanged()
+{
+    LxFrameEx::OnActivePaneStateChanged();
+    if (GetDocument() != nullptr && !GetDocument()->GetProject())
+        ClearImageValues(m_statusBar);
+}
+
+void CMainFrame::ClearImageValues(LxStatusBar* bar)
+{
+    if (bar == nullptr)
+        return;
+    for (int id : {ID_X_COORDINATE, ID_Y_COORDINATE, ID_Z_COORDINATE, ID_T_COORDINATE})
+        if (bar->HasElement(id))
+            bar->SetPaneText(id, wxString());
+    for (const auto& [pane, slider, format] : {std::tuple{ID_WINDOW_WIDTH, ID_WINDOW_WIDTH_SLIDER, kWidthFormat},
+                                               std::tuple{ID_WINDOW_CENTRE, ID_WINDOW_CENTRE_SLIDER, kCentreFormat}})
+    {
+        if (bar->HasElement(pane))
+            bar->SetPaneText(pane, LxFormat(format, 10000));
+        if (auto* control = dynamic_cast<wxSlider*>(bar->GetControl(slider)))
+        {
+            control->SetRange(0, kWindowSliderMax);
+            control->SetValue(kWindowSliderStart);
+        }
+    }
+    bar->Refresh();
 }
 
 void CMainFrame::UpdateWindowingControls(LxSliceView* view)
@@ -496,12 +527,13 @@ bool CMainFrame::ShowWindowing(LxStatusBar* bar, LxSliceView* view)
     if (widthSlider != nullptr && centreSlider != nullptr && bar->HasElement(ID_WINDOW_WIDTH) &&
         bar->HasElement(ID_WINDOW_CENTRE))
     {
-        const int minimum = Rounded(stats.Min());
-        const int maximum = Rounded(stats.Max());
-        widthSlider->SetRange(0, std::max(maximum - minimum, 0));
+        // The ranges hold the window too: a slider clamping it would change the value the other one sends.
+        const int minimum = std::min(Rounded(stats.Min()), Rounded(centre));
+        const int maximum = std::max({Rounded(stats.Max()), Rounded(centre), minimum});
+        widthSlider->SetRange(0, std::max(Rounded(stats.Max()) - Rounded(stats.Min()), Rounded(width)));
         widthSlider->SetValue(Rounded(width));
         bar->SetPaneText(ID_WINDOW_WIDTH, LxFormat(kWidthFormat, Rounded(width)));
-        centreSlider->SetRange(minimum, std::max(maximum, minimum));
+        centreSlider->SetRange(minimum, maximum);
         centreSlider->SetValue(Rounded(centre));
         bar->SetPaneText(ID_WINDOW_CENTRE, LxFormat(kCentreFormat, Rounded(centre)));
         bar->Refresh();
@@ -734,13 +766,19 @@ void CMainFrame::_RegisterCommands()
                 _OnSliceSlider(event);
         },
         severalItems);
+    // Only an image with time frames to go through has a time slider to use.
+    const auto severalFrames = [document, severalItems] {
+        const LxSliceView* active = document->GetActiveSliceView();
+        return severalItems() && active != nullptr && active->GetSlice().IsValid() &&
+               active->GetSlice().GetTimeFrameCount() > 1;
+    };
     commands.Add(
         LX_ID_TIME_SLIDER,
-        [this, severalItems](wxCommandEvent& event) {
-            if (severalItems())
+        [this, severalFrames](wxCommandEvent& event) {
+            if (severalFrames())
                 _OnTimeSlider(event);
         },
-        severalItems);
+        severalFrames);
     for (int look = kFirstLook; look <= kLastLook; ++look)
         commands.Add(
             look, [this, look](wxCommandEvent&) { SetApplicationLook(look); }, {},

@@ -27,7 +27,9 @@ void InfoPaneList::OnEnd(LxEvent* event)
 
 bool InfoPaneList::IsRefillEvent(LxEvent::Type type) const
 {
-    return type == LxEvent::EV_OPEN_SERIES || type == LxEvent::EV_OPEN_FILES || type == LxEvent::EV_OPEN_DIRECTORY;
+    // The shown image changes with the active pane and with a view's navigation too (another image set).
+    return type == LxEvent::EV_OPEN_SERIES || type == LxEvent::EV_OPEN_FILES || type == LxEvent::EV_OPEN_DIRECTORY ||
+           type == LxEvent::EV_ACTIVE_PANE_CHANGED || type == LxEvent::EV_VIEW_CHANGED;
 }
 
 void InfoPaneList::Refill()

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LxTestDialogs.h"
+
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -400,7 +402,10 @@ TEST_P(CLynmarDocNavigationBounds, SlicesOutsideTheSetAreRefusedAndFramesHeldIns
     document->SetViewSlice(At(1, 1), Active(), true);
     frame->controls.boxes = {{LX_ID_GOTO_SLICE, L"2"}, {LX_ID_GOTO_TIME, L"2"}};
 
-    GetParam().act(*document, frame->controls, frame);
+    {
+        LxMessageBoxAnswers refusals({wxOK});
+        GetParam().act(*document, frame->controls, frame);
+    }
 
     const LxSliceLoc shown = Active()->GetSlice();
     EXPECT_EQ(shown.GetImageSliceIndex(), GetParam().slice);
@@ -453,6 +458,40 @@ INSTANTIATE_TEST_SUITE_P(
         Bounds{"RecordWithFrameBoxAboveTheCount", Record(L"4", L"9"), 3, 2},
         Bounds{"RecordWithSliceBoxBeyondTheSet", Typed(LX_ID_GOTO_SLICE, L"6"), 1, 1}),
     [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
+
+TEST_F(CLynmarDocNavigation, ARefusedNumberIsPutBackAndSaid)
+{
+    MakeFrame(1);
+    OpenVolume(5, 3);
+    document->SetViewSlice(At(1, 1), Active(), true);
+    struct Case
+    {
+        int box;
+        const wchar_t* text;
+        const char* said;
+    };
+    const char* slices = "Please enter a slice number from 1 to 5.";
+    const char* frames = "Please enter a time frame number from 1 to 3.";
+    const std::vector<Case> cases{
+        {LX_ID_GOTO_SLICE, L"abc", slices},      {LX_ID_GOTO_SLICE, L"99999999999", slices},
+        {LX_ID_GOTO_SLICE, L"6", slices},        {LX_ID_GOTO_SLICE, L"0", slices},
+        {LX_ID_GOTO_SLICE, L"", slices},         {LX_ID_GOTO_TIME, L"abc", frames},
+        {LX_ID_GOTO_TIME, L"2x", frames},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(wxString(c.text));
+        frame->controls.boxes = {{LX_ID_GOTO_SLICE, L"2"}, {LX_ID_GOTO_TIME, L"2"}};
+        frame->controls.boxes[c.box] = c.text;
+        LxMessageBoxAnswers answers({wxOK});
+        LxPostCommand(frame, c.box);
+        ASSERT_EQ(answers.Shown().size(), 1u);
+        EXPECT_EQ(answers.Shown()[0].utf8_string(), c.said);
+        EXPECT_EQ(frame->controls.boxes[c.box], L"2");
+        EXPECT_EQ(Active()->GetSlice().GetImageSliceIndex(), 1);
+        EXPECT_EQ(Active()->GetSlice().GetTimeFrameIndex(), 1);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Image items, locations and the spread over the panes

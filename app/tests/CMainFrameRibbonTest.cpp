@@ -369,7 +369,14 @@ TEST_F(CMainFrameRibbon, ButtonsShowWhatTheCommandTableSays)
                                         {LX_ID_NEXT_SLICE, true, false},
                                         {LX_ID_GOTO_SLICE, true, false},
                                         {LxMainRibbon::ID_TILE_LAYOUTS, true, false},
-                                        {LxMainRibbon::ID_3D_LAYOUTS, true, false}});
+                                        {LxMainRibbon::ID_3D_LAYOUTS, true, false},
+                                        // One time frame: nothing to step through.
+                                        {LX_ID_FIRST_TIME, false, false},
+                                        {LX_ID_PREV_TIME, false, false},
+                                        {LX_ID_GOTO_TIME, false, false},
+                                        {LX_ID_NEXT_TIME, false, false},
+                                        {LX_ID_LAST_TIME, false, false},
+                                        {LX_ID_TIME_SLIDER, false, false}});
 
     LxPostCommand(main, LX_ID_NEXT_SLICE);
     expectShown("slice 1", {{LX_ID_FIRST_SLICE, true, false}, {LX_ID_PREV_SLICE, true, false}});

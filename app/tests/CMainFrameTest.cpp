@@ -257,6 +257,48 @@ TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
     EXPECT_FALSE(view->GetRenderer()->IsUpdating());
 }
 
+TEST_F(CMainFrame, AfterCloseTheStatusBarShowsNoValuesOfTheClosedSeries)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
+    ASSERT_NE(view, nullptr);
+    main->OnActivePaneStateChanged();
+    main->OnViewMouseMove(LxTuple4D<double>(12.34, -0.06, 7.0, 0.0));
+    ASSERT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:1500");
+
+    LxPostCommand(main, LX_ID_CLOSE_PROJECT);
+    ASSERT_FALSE(MainDocument()->GetProject());
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:10000");
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_CENTRE), L"WL:10000");
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER)->GetValue(), 100);
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER)->GetMax(), 200);
+    for (int id : {::CMainFrame::ID_X_COORDINATE, ::CMainFrame::ID_Y_COORDINATE, ::CMainFrame::ID_Z_COORDINATE,
+                   ::CMainFrame::ID_T_COORDINATE})
+        EXPECT_EQ(Pane(id), L"") << id;
+}
+
+TEST_F(CMainFrame, AWindowOutsideTheDataKeepsBothValuesWhenOneSliderMoves)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    // Data 1000 .. 3023; "CT - Bone" is 3500 wide at 500.
+    LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
+    ASSERT_NE(view, nullptr);
+    MainDocument()->UpdateWindowing(3500, 500, true, false);
+    main->OnActivePaneStateChanged();
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER)->GetValue(), 3500);
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER)->GetValue(), 500);
+
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER), 1200);
+    EXPECT_EQ(view->GetViewParams()->GetWW(), 3500.0);
+    EXPECT_EQ(view->GetViewParams()->GetWL(), 1200.0);
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:3500");
+    MoveSlider(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER), 3000);
+    EXPECT_EQ(view->GetViewParams()->GetWW(), 3000.0);
+    EXPECT_EQ(view->GetViewParams()->GetWL(), 1200.0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Navigation controls
 
@@ -561,6 +603,48 @@ TEST_F(CMainFrame, HistogramPaneFloatsHiddenUntilItsCommandsShowIt)
         const wxWindow* focus = wxWindow::FindFocus();
         return focus != nullptr && (focus == histogram || histogram->IsDescendant(const_cast<wxWindow*>(focus)));
     }));
+}
+
+TEST_F(CMainFrame, TheHistogramPaneShowsTheShownSliceAndFollowsTheViewsScrolling)
+{
+    // Shown before the opening, and shown only after it.
+    for (const bool shownFirst : {true, false})
+    {
+        SCOPED_TRACE(shownFirst);
+        ::CMainFrame* main = StartShown();
+        ASSERT_NE(main, nullptr);
+        HistogramPane* histogram = main->GetHistogramPane();
+        ASSERT_NE(histogram, nullptr);
+        const auto line = [histogram] {
+            return histogram->FindWindow(HistogramPane::ID_STATISTICS)->GetLabel().utf8_string();
+        };
+        if (shownFirst)
+            LxPostCommand(main, LX_ID_VIEW_HISTOGRAM);
+        LxSliceView* view = OpenAndSettle(WriteSeries(shownFirst ? "first" : "later"));
+        ASSERT_NE(view, nullptr);
+        if (!shownFirst)
+            LxPostCommand(main, LX_ID_VIEW_HISTOGRAM);
+        ASSERT_TRUE(main->GetDockingManager().GetPane(histogram).IsShown());
+        EXPECT_TRUE(LxPumpUntil([&] { return line().rfind("Min Value: 1000, Max Value: 1023,", 0) == 0; }))
+            << line();
+
+        // The wheel, as the user scrolls: one slice a step.
+        for (const int slice : {1, 2, 1})
+        {
+            wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+            wheel.SetEventObject(view);
+            wheel.m_wheelRotation = slice > view->GetSlice().GetImageSliceIndex() ? 120 : -120;
+            wheel.m_wheelDelta = 120;
+            wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+            view->GetEventHandler()->ProcessEvent(wheel);
+            ASSERT_EQ(view->GetSlice().GetVolumeSliceIndex(), slice);
+            const std::string expected = "Min Value: " + std::to_string(1000 * (slice + 1)) +
+                                         ", Max Value: " + std::to_string(1000 * (slice + 1) + 23) + ",";
+            EXPECT_TRUE(LxPumpUntil([&] { return line().rfind(expected, 0) == 0; })) << line();
+        }
+        CloseMainWindow();
+        Exit();
+    }
 }
 
 TEST_F(CMainFrame, TheVisualLookChosenIsAppliedTickedAndKeptForTheNextStart)

@@ -365,6 +365,26 @@ TEST_F(ImgFrameWnd, SlidersPresetsPositionAndMenuBelongToTheWindowItself)
     EXPECT_TRUE(newFrameItem);
 }
 
+TEST_F(ImgFrameWnd, ResetGivesTheFilesWindowAlsoAfterTheMainWindowChangedIt)
+{
+    LxSliceView* mainView = StartWithSeries();
+    ASSERT_NE(mainView, nullptr);
+    // The main window's own window first ("CT - Lang").
+    MainDocument()->UpdateWindowing(1500, -500, true, false);
+    ASSERT_EQ(mainView->GetViewParams()->GetWW(), 1500.0);
+    ::ImgFrameWnd* window = OpenAtSlice(12);
+    ASSERT_NE(window, nullptr);
+    LxSliceView* view = ActiveView(window);
+    ASSERT_NE(view, nullptr);
+    const int item = window->GetPresetMenu()->FindItem(L"Reset");
+    ASSERT_NE(item, wxNOT_FOUND);
+    LxPostCommand(window, item);
+    EXPECT_EQ(view->GetViewParams()->GetWW(), 4000.0);
+    EXPECT_EQ(view->GetViewParams()->GetWL(), 7000.0);
+    EXPECT_EQ(window->GetLxStatusBar()->GetPaneText(::CMainFrame::ID_WINDOW_WIDTH), L"WW:4000");
+    EXPECT_EQ(window->GetLxStatusBar()->GetPaneText(::CMainFrame::ID_WINDOW_CENTRE), L"WL:7000");
+}
+
 TEST_F(ImgFrameWnd, ClosingSavesTheProjectFileAndLeavesTheMainWindowAlone)
 {
     ASSERT_NE(StartWithSeries(), nullptr);

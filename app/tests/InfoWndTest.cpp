@@ -85,6 +85,27 @@ TEST_F(InfoWnd, AfterTheProjectClosesTheListsAreEmptyAndTheImageIsReleased)
     EXPECT_TRUE(LxPumpUntil([&image] { return image->GetReferenceCount() == 1; })) << image->GetReferenceCount();
 }
 
+TEST_F(InfoWnd, EveryTabShowsTheImageSetChosenAfterTheFirst)
+{
+    LxWriteTestSeriesInOrder(m_folder / "sets", {SummarySeries(1, "042Y"), SummarySeries(2, "", "Roe^Richard")});
+    document->OpenDirectory(LxPathText(m_folder / "sets"));
+    Settle();
+    ASSERT_EQ(document->GetProject()->GetVolumeCount(), 2);
+    ASSERT_EQ(Values(*pane->GetInfo())[0], wxS("Doe^Jane"));
+    ASSERT_EQ(Values(*pane->GetImageInfo())[0], wxS("64 x 64 x 1 x 1"));
+
+    // As the image-sets pane does when the second set is chosen.
+    document->NavigateToVolumeSlice(1, 0, 0, true);
+    Settle();
+    const boost::intrusive_ptr<const LxImageHandler> second = document->GetProject()->GetImage(1);
+    EXPECT_EQ(Values(*pane->GetInfo())[0], wxS("Roe^Richard"));
+    EXPECT_EQ(Values(*pane->GetInfo())[1], wxS(""));
+    EXPECT_EQ(Values(*pane->GetImageInfo())[0], wxS("64 x 64 x 2 x 1"));
+    EXPECT_EQ(pane->GetInfo()->GetShownImage(), second.get());
+    EXPECT_EQ(pane->GetAll()->GetShownImage(), second.get());
+    EXPECT_EQ(pane->GetImageInfo()->GetShownImage(), second.get());
+}
+
 TEST_F(InfoWnd, ARefillThatFailsIsReportedWithItsSourceAndNoLine)
 {
     document->OpenDirectory(LxPathText(WriteSummarySeries("mr", 1, "042Y")));

@@ -67,6 +67,13 @@ protected:
     std::filesystem::path WriteSummarySeries(const std::string& name, int slices, const std::string& age,
                                              const std::string& patient = "Doe^Jane")
     {
+        LxWriteTestSeries(m_folder / name, SummarySeries(slices, age, patient));
+        return m_folder / name;
+    }
+
+    /// The series that WriteSummarySeries writes.
+    static LxTestSeries SummarySeries(int slices, const std::string& age, const std::string& patient = "Doe^Jane")
+    {
         LxTestSeries series;
         series.slices = slices;
         series.format.columns = 64;
@@ -87,8 +94,7 @@ protected:
             if (!age.empty())
                 file.Set(DCM_PatientAge, age);
         };
-        LxWriteTestSeries(m_folder / name, series);
-        return m_folder / name;
+        return series;
     }
 
     /// The second column of each row of a two-column list.

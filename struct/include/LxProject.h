@@ -122,6 +122,9 @@ public:
     ViewParams* GetVolumeViewParams(int volume);
     /// Copies the record in; nothing for null or a bad index.
     void SetVolumeViewParams(int volume, const ViewParams* params);
+    /// The set's window as the sets were built (the files' window, else
+    /// none), whatever the record holds since; an empty one for a bad index.
+    ViewParams GetVolumeOpeningViewParams(int volume) const;
 
     LxAnnotations& GetAnnotations() { return m_annotations; }
     const LxAnnotations& GetAnnotations() const { return m_annotations; }
@@ -173,5 +176,7 @@ private:
     std::vector<ImageItem> m_items;
     std::vector<Volume> m_volumes;
     std::vector<ViewParams> m_viewParams;
+    /// m_viewParams as the sets were built: what a reset goes back to in every window on the project.
+    std::vector<ViewParams> m_openingViewParams;
     std::map<const LxImageHandler*, int> m_firstItems;
 };

@@ -183,6 +183,7 @@ bool LxProject::InitVolumes()
     m_viewParams.assign(m_volumes.size(), ViewParams());
     for (int volume = 0; volume < int(m_volumes.size()); ++volume)
         _SetInitialWindow(volume);
+    m_openingViewParams = m_viewParams;
     return true;
 }
 
@@ -247,6 +248,7 @@ void LxProject::ResetVolumes()
 {
     m_volumes.clear();
     m_viewParams.clear();
+    m_openingViewParams.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -598,6 +600,12 @@ const ViewParams* LxProject::GetVolumeViewParams(int volume) const
 ViewParams* LxProject::GetVolumeViewParams(int volume)
 {
     return volume >= 0 && volume < int(m_viewParams.size()) ? &m_viewParams[size_t(volume)] : nullptr;
+}
+
+ViewParams LxProject::GetVolumeOpeningViewParams(int volume) const
+{
+    return volume >= 0 && volume < int(m_openingViewParams.size()) ? m_openingViewParams[size_t(volume)]
+                                                                   : ViewParams();
 }
 
 void LxProject::SetVolumeViewParams(int volume, const ViewParams* params)

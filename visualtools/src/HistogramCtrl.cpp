@@ -252,10 +252,11 @@ void HistogramCtrl::OnLeftDown(wxMouseEvent& event)
 {
     if (m_showMinMax && !HasCapture())
     {
-        const int x = event.GetX();
-        if (std::abs(x - ValToPix(m_lower)) < m_tolerance)
+        const LxHistogramGrab grab = LxHistogramGrabAt(event.GetX(), ValToPix(m_lower), ValToPix(m_upper),
+                                                       m_tolerance, m_lower <= m_stats.Min());
+        if (grab == LxHistogramGrab::Lower)
             m_operation = OPERATION_LOWER;
-        else if (std::abs(x - ValToPix(m_upper)) < m_tolerance)
+        else if (grab == LxHistogramGrab::Upper)
             m_operation = OPERATION_UPPER;
         if (m_operation != OPERATION_NONE)
             CaptureMouse();

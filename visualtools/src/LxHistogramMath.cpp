@@ -13,24 +13,30 @@ namespace
 /// A dragged bound keeps this share of the range away from the other one.
 constexpr double kDragGapShare = 1.0 / 250.0;
 constexpr double kSmallestTickStep = 0.001;
+/// The narrowest window the views take.
+constexpr double kNarrowestWindow = 1.0;
+constexpr double kFarOffPixels = 1 << 28;
 } // namespace
 
 LxHistogramWindow LxHistogramWindowOf(double width, double centre, double minimum, double maximum)
 {
     LxHistogramWindow window{centre - width / 2.0, centre + width / 2.0};
-    if (window.lower < minimum)
-        window.lower = minimum;
-    if (window.upper > maximum)
-        window.upper = maximum;
+    // Both bounds inside the range: a window beside it puts both markers at its nearer end, never crossed.
+    if (minimum <= maximum)
+    {
+        window.lower = std::clamp(window.lower, minimum, maximum);
+        window.upper = std::clamp(window.upper, minimum, maximum);
+    }
     return window;
 }
 
 int LxHistogramValToPix(const LxHistogramAxis& axis, double value)
 {
-    if (!(axis.minimum < axis.maximum))
+    if (!(axis.minimum < axis.maximum) || std::isnan(value))
         return -1;
-    return static_cast<int>(std::floor(axis.width / (axis.maximum - axis.minimum) * (value - axis.minimum))) +
-           axis.left;
+    // Far outside the range the offset does not fit an int; any x that far off is as good.
+    const double offset = std::floor(axis.width / (axis.maximum - axis.minimum) * (value - axis.minimum));
+    return static_cast<int>(std::clamp(offset, -kFarOffPixels, kFarOffPixels)) + axis.left;
 }
 
 double LxHistogramPixToVal(const LxHistogramAxis& axis, int x)
@@ -44,17 +50,36 @@ bool LxHistogramDragTo(LxHistogramDrag bound, double value, double minimum, doub
                        LxHistogramWindow& window)
 {
     const double gap = (maximum - minimum) * kDragGapShare;
-    if (bound == LxHistogramDrag::Lower && value + gap < window.upper)
+    if (bound == LxHistogramDrag::Lower && value + gap < window.upper && window.upper - value >= kNarrowestWindow)
     {
         window.lower = value;
         return true;
     }
-    if (bound == LxHistogramDrag::Upper && value - gap > window.lower)
+    if (bound == LxHistogramDrag::Upper && value - gap > window.lower && value - window.lower >= kNarrowestWindow)
     {
         window.upper = value;
         return true;
     }
     return false;
+}
+
+LxHistogramGrab LxHistogramGrabAt(int x, int lowerX, int upperX, int tolerance, bool lowerAtMinimum)
+{
+    const bool nearLower = lowerX >= 0 && std::abs(x - lowerX) < tolerance;
+    const bool nearUpper = upperX >= 0 && std::abs(x - upperX) < tolerance;
+    if (nearLower && nearUpper)
+    {
+        if (x > upperX)
+            return LxHistogramGrab::Upper;
+        if (x < lowerX)
+            return LxHistogramGrab::Lower;
+        if (lowerX == upperX)
+            return lowerAtMinimum ? LxHistogramGrab::Upper : LxHistogramGrab::Lower;
+        return std::abs(x - lowerX) <= std::abs(x - upperX) ? LxHistogramGrab::Lower : LxHistogramGrab::Upper;
+    }
+    if (nearLower)
+        return LxHistogramGrab::Lower;
+    return nearUpper ? LxHistogramGrab::Upper : LxHistogramGrab::None;
 }
 
 LxHistogramLayout LxHistogramLayoutOf(const LxRect& client, int digitWidth, int textHeight, int margin,

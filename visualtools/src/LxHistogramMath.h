@@ -20,8 +20,8 @@ struct LxHistogramWindow
     bool operator==(const LxHistogramWindow&) const = default;
 };
 
-/// centre ∓ width / 2, the lower bound raised to `minimum` and the upper one
-/// lowered to `maximum` where they pass them.
+/// centre ∓ width / 2, each bound kept inside [minimum, maximum]: a window
+/// beside the range gives two equal bounds at its nearer end.
 LxHistogramWindow LxHistogramWindowOf(double width, double centre, double minimum, double maximum);
 
 /// The value range of the statistics across the plot's columns.
@@ -34,7 +34,8 @@ struct LxHistogramAxis
 };
 
 /// floor(width / (maximum − minimum) · (value − minimum)) + left; −1 when the
-/// range is empty (minimum not below maximum).
+/// range is empty (minimum not below maximum) or the value not a number; a
+/// value far outside the range gives an x far off the plot, never overflowing.
 int LxHistogramValToPix(const LxHistogramAxis& axis, double value);
 /// minimum + (x − left) · (maximum − minimum) / width (0 for a width of 0 or
 /// less), clamped to [minimum, maximum].
@@ -48,9 +49,22 @@ enum class LxHistogramDrag
 };
 
 /// Moves the dragged bound to `value` unless that brings it within
-/// (maximum − minimum) / 250 of the other bound or past it; true when it moved.
+/// (maximum − minimum) / 250 of the other bound, or within 1 (the narrowest
+/// window the views take), or past it; true when it moved.
 bool LxHistogramDragTo(LxHistogramDrag bound, double value, double minimum, double maximum,
                        LxHistogramWindow& window);
+
+/// The marker that a press at `x` grabs, given the markers' x (−1 for none)
+/// and the grab tolerance. Near both, the one on the pressed side; on two
+/// markers at one x, the one that can move: the upper when the lower bound
+/// lies at the range's minimum, else the lower.
+enum class LxHistogramGrab
+{
+    None,
+    Lower,
+    Upper,
+};
+LxHistogramGrab LxHistogramGrabAt(int x, int lowerX, int upperX, int tolerance, bool lowerAtMinimum);
 
 /// Where the control draws: the grey ramp, the plot rectangle, and the plot
 /// geometry that the markers and the mouse use (left, top, width, height).

@@ -227,6 +227,62 @@ TEST_F(HistogramCtrl, DraggingAMarkerReportsTheWindowAndStopsBeforeTheOtherMarke
     EXPECT_EQ(m_owner.calls.size(), calls);
 }
 
+TEST_F(HistogramCtrl, AWindowBesideTheRangeShowsBothMarkersAtItsEndAndEachStillDrags)
+{
+    struct Case
+    {
+        const char* name;
+        double centre;
+        double end;
+        int move;
+    };
+    // Width 400 on -1024 .. 3071: above the range, then below it.
+    for (const Case& c : {Case{"above", 5000, 3071, -40}, Case{"below", -5000, -1024, 40}})
+    {
+        SCOPED_TRACE(c.name);
+        m_owner.calls.clear();
+        Show(Flat(10), Range(-1024, 3071));
+        m_ctrl->SetWndSettings(400, c.centre);
+        m_ctrl->ShowMinMax() = true;
+        m_ctrl->Refresh();
+        EXPECT_EQ(Access::Window(*m_ctrl), std::make_pair(c.end, c.end));
+        const LxMemDC dc = LxPrinted(m_ctrl);
+        const LxRect red = LxPixelBox(dc, LxSurfaceRect(dc), LxIsRed);
+        const LxRect blue = LxPixelBox(dc, LxSurfaceRect(dc), LxIsBlue);
+        ASSERT_FALSE(red.IsRectEmpty() && blue.IsRectEmpty());
+        const int x = Access::ValToPix(*m_ctrl, c.end);
+        EXPECT_NEAR((red.IsRectEmpty() ? blue : red).CenterPoint().x, x, 2);
+
+        const int y = Plot().CenterPoint().y;
+        LxMouse(m_ctrl, wxEVT_LEFT_DOWN, x, y, true);
+        LxMouse(m_ctrl, wxEVT_MOTION, x + c.move, y, true);
+        LxMouse(m_ctrl, wxEVT_LEFT_UP, x + c.move, y, false);
+        ASSERT_EQ(m_owner.calls.size(), 1u);
+        const auto [lower, upper] = Access::Window(*m_ctrl);
+        EXPECT_LT(lower, upper);
+        EXPECT_EQ(c.move < 0 ? upper : lower, c.end);
+        EXPECT_GT(m_owner.calls[0].first, 0.0);
+    }
+}
+
+TEST_F(HistogramCtrl, MarkersOfASmallRangeNeverGiveAWindowBelowOne)
+{
+    // 100 values: a five-hundredth of the range is 0.4.
+    Show(Flat(10), Range(0, 100));
+    m_ctrl->SetWndSettings(40, 50);
+    m_ctrl->ShowMinMax() = true;
+    const int lower = Access::ValToPix(*m_ctrl, 30);
+    const int upper = Access::ValToPix(*m_ctrl, 70);
+    const int y = Plot().CenterPoint().y;
+    LxMouse(m_ctrl, wxEVT_LEFT_DOWN, lower, y, true);
+    for (int x = lower; x <= upper + 10; ++x)
+        LxMouse(m_ctrl, wxEVT_MOTION, x, y, true);
+    LxMouse(m_ctrl, wxEVT_LEFT_UP, upper + 10, y, false);
+    ASSERT_FALSE(m_owner.calls.empty());
+    for (const auto& [width, centre] : m_owner.calls)
+        EXPECT_GE(width, 1.0) << centre;
+}
+
 TEST_F(HistogramCtrl, ALostCaptureEndsTheDrag)
 {
     Show(Flat(10), Range(0, 1000));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ TEST(LxHistogramMath, TheWindowIsCentredOnTheCentreAndKeptInsideTheRange)
         {400, -1000, {-1000, -800}},
         {400, 2900, {2700, 3000}},
         {0, 50, {50, 50}},
+        // Beside the range: both bounds at its nearer end, never crossed.
+        {400, 5000, {3000, 3000}},
+        {400, -5000, {-1000, -1000}},
     };
     for (const Case& c : cases)
     {
@@ -114,6 +118,11 @@ TEST(LxHistogramMath, ValuesAndPixelsConvertOverThePlotAndAnEmptyRangeHasNoPixel
     }
     EXPECT_EQ(LxHistogramValToPix({5, 5, 10, 101}, 5), -1);
     EXPECT_EQ(LxHistogramValToPix({6, 5, 10, 101}, 5), -1);
+    EXPECT_EQ(LxHistogramValToPix(axis, std::nan("")), -1);
+    // Far outside the range: far off the plot on its side, without overflow.
+    EXPECT_GT(LxHistogramValToPix(axis, 1e300), 111);
+    EXPECT_LT(LxHistogramValToPix(axis, -1e300), 0);
+    EXPECT_GT(LxHistogramValToPix({0, 1e-300, 0, 1000}, 1), 111);
 
     EXPECT_DOUBLE_EQ(LxHistogramPixToVal(axis, 10), 0);
     EXPECT_DOUBLE_EQ(LxHistogramPixToVal(axis, 60), 50 * 1000.0 / 101);
@@ -145,6 +154,48 @@ TEST(LxHistogramMath, ADraggedBoundStopsAFiveHundredthOfTheRangeBeforeTheOther)
         SCOPED_TRACE(step.value);
         EXPECT_EQ(LxHistogramDragTo(step.bound, step.value, 0, 1000, window), step.moves);
         EXPECT_EQ(window, step.after);
+    }
+}
+
+TEST(LxHistogramMath, OverASmallRangeADraggedBoundStaysAtLeastOneAway)
+{
+    // Over 0 .. 100 a five-hundredth is 0.4, narrower than the narrowest window of 1.
+    LxHistogramWindow window{20, 60};
+    EXPECT_FALSE(LxHistogramDragTo(LxHistogramDrag::Lower, 59.5, 0, 100, window));
+    EXPECT_TRUE(LxHistogramDragTo(LxHistogramDrag::Lower, 59, 0, 100, window));
+    EXPECT_FALSE(LxHistogramDragTo(LxHistogramDrag::Upper, 59.9, 0, 100, window));
+    EXPECT_TRUE(LxHistogramDragTo(LxHistogramDrag::Upper, 60, 0, 100, window));
+    EXPECT_EQ(window, (LxHistogramWindow{59, 60}));
+}
+
+TEST(LxHistogramMath, APressGrabsTheMarkerThatCanMove)
+{
+    struct Case
+    {
+        const char* name;
+        int x;
+        int lowerX;
+        int upperX;
+        bool lowerAtMinimum;
+        LxHistogramGrab grab;
+    };
+    // A tolerance of 5 pixels.
+    const std::vector<Case> cases{
+        {"far from both", 50, 10, 90, false, LxHistogramGrab::None},
+        {"near the lower", 12, 10, 90, false, LxHistogramGrab::Lower},
+        {"near the upper", 87, 10, 90, false, LxHistogramGrab::Upper},
+        {"nearer the lower of two close ones", 11, 10, 14, false, LxHistogramGrab::Lower},
+        {"nearer the upper of two close ones", 13, 10, 14, false, LxHistogramGrab::Upper},
+        {"right of both", 16, 10, 14, false, LxHistogramGrab::Upper},
+        {"left of both", 8, 10, 14, false, LxHistogramGrab::Lower},
+        {"on both at the maximum", 90, 90, 90, false, LxHistogramGrab::Lower},
+        {"on both at the minimum", 10, 10, 10, true, LxHistogramGrab::Upper},
+        {"no markers", 0, -1, -1, false, LxHistogramGrab::None},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LxHistogramGrabAt(c.x, c.lowerX, c.upperX, 5, c.lowerAtMinimum), c.grab);
     }
 }
 

@@ -14,6 +14,7 @@ class ViewParams;
 class wxChoice;
 class wxCommandEvent;
 class wxRadioButton;
+class wxIdleEvent;
 class wxShowEvent;
 class wxStaticText;
 class wxTextCtrl;
@@ -55,6 +56,11 @@ public:
     /// The statistics line: minimum, maximum, mean and standard deviation.
     static constexpr const wchar_t* kStatisticsFormat =
         L"Min Value: %g, Max Value: %g, Mean Value: %.2f, Std. Dev.: %.2f";
+    /// Said when a typed window is refused and the edit shows the last one again.
+    static constexpr const wchar_t* kWidthRefused =
+        L"Please enter a valid window width: a whole number from 1 to 2147483647.";
+    static constexpr const wchar_t* kCentreRefused =
+        L"Please enter a valid window center: a whole number from -2147483648 to 2147483647.";
 
     /// Registers with the event sender; the window comes with Create.
     HistogramPane();
@@ -67,6 +73,9 @@ public:
 
     /// The active view's window changed elsewhere: the markers and the edits follow.
     void UpdateWndSettings(double width, double centre);
+    /// The active view moved to another slice, frame or image by itself (the
+    /// wheel, a drag): the histogram follows it as after a view change event.
+    void FollowActiveView();
 
     // LxPaneDialog
     const DlgResizeMap* GetDlgResizeMap() const override;
@@ -106,10 +115,16 @@ private:
     /// The histogram and statistics of the channel, from the image's slide in
     /// volume mode, else from the active slice view; false until both exist.
     bool _ReadChannel(LxHistogram& histogram, LxRasterStats& stats) const;
+    /// The slice view's histogram and statistics once no pass is still on its way to another slice.
+    bool _ReadSlice(LxSliceView* view, LxHistogram& histogram, LxRasterStats& stats) const;
+    /// The statistics line of `stats`; empty without an image or pixels.
+    void _ShowStatistics(const LxRasterStats& stats);
     /// The control shows the histogram and statistics, with markers for data wider than 8 bits.
     void _ShowHistogram(const LxHistogram& histogram, const LxRasterStats& stats);
     /// The control's window becomes the view's.
     void _SetWindowFrom(const ViewParams& params);
+    /// Puts the edit's last accepted text back and says why its text was refused.
+    void _RefuseEdit(wxTextCtrl* edit);
     /// The project closes: the image, the slice and the timer go; "No Data Available".
     void _ReleaseImage();
 
@@ -119,6 +134,8 @@ private:
     void OnTimer(wxTimerEvent& event);
     void OnWWLChanged(wxCommandEvent& event);
     void OnShowWindow(wxShowEvent& event);
+    /// A floating pane is shown without a show event of its own: the skipped update runs once it is on screen.
+    void OnIdle(wxIdleEvent& event);
 
     HistogramCtrl* m_histogram = nullptr;
     wxChoice* m_channelCombo = nullptr;
@@ -136,6 +153,9 @@ private:
     int m_channel = 0;
     /// Above 0 while the pane writes the edits itself.
     int m_editGuard = 0;
+    /// The edits' last texts written or accepted: a refused text gives way to them.
+    wxString m_widthText;
+    wxString m_centreText;
     /// The slice on show in slice mode.
     LxSliceLoc m_slice;
     /// An update was skipped while the pane was hidden.

@@ -1,6 +1,10 @@
 #include "HistogramPane.h"
 
+#include <climits>
 #include <utility>
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
 
 #include <wx/choice.h>
 #include <wx/radiobut.h>
@@ -43,16 +47,24 @@ const wxColour kHistogramBackground(220, 217, 205);
 /// Element types up to this one (8 bits) show no window markers.
 constexpr int kWidestTypeWithoutMarkers = 2;
 
-/// A window typed into the edits: both texts whole integers, the width at least 1.
-bool ParseWindow(const wxString& widthText, const wxString& centreText, int& width, int& centre)
+/// What a window edit's text says.
+enum class Typed
 {
-    int w = 0;
-    int c = 0;
-    if (!LxWTextToNumber(widthText, w) || w < 1 || !LxWTextToNumber(centreText, c))
-        return false;
-    width = w;
-    centre = c;
-    return true;
+    Number,
+    Unfinished, ///< empty, or a sign alone: the user is still typing
+    Refused,
+};
+
+Typed ReadTyped(const wxString& text, int minimum, int& value)
+{
+    const wxString trimmed = wxString(text).Trim(true).Trim(false);
+    if (trimmed.empty() || trimmed == L"-" || trimmed == L"+")
+        return Typed::Unfinished;
+    int number = 0;
+    if (!LxWTextToNumber(trimmed, number) || number < minimum)
+        return Typed::Refused;
+    value = number;
+    return Typed::Number;
 }
 } // namespace
 
@@ -92,6 +104,7 @@ bool HistogramPane::Create(const wxString& title, wxWindow* parent, wxWindowID i
     Bind(wxEVT_TEXT, &HistogramPane::OnWWLChanged, this, ID_WIDTH);
     Bind(wxEVT_TEXT, &HistogramPane::OnWWLChanged, this, ID_CENTRE);
     Bind(wxEVT_SHOW, &HistogramPane::OnShowWindow, this);
+    Bind(wxEVT_IDLE, &HistogramPane::OnIdle, this);
     InitDialog();
     return true;
 }
@@ -151,6 +164,11 @@ void HistogramPane::UpdateWndSettings(double width, double centre)
         m_histogram->Refresh(true);
     }
     UpdateWWLControls(width, centre);
+}
+
+void HistogramPane::FollowActiveView()
+{
+    OnImageChanged(true);
 }
 
 void HistogramPane::OnBegin(LxEvent* event)
@@ -231,7 +249,7 @@ void HistogramPane::UpdateHistogram(ViewParams* params, LxSliceView* view)
     {
         m_slice = view->GetSlice();
         m_shownVolume = false;
-        const bool ready = view->GetHistogram(m_channel, histogram) && view->GetStatistics(m_channel, stats);
+        const bool ready = _ReadSlice(view, histogram, stats);
         result = ready ? HistogramCtrl::MODE_HISTOGRAM : HistogramCtrl::MODE_WAITING;
     }
     m_histogram->Mode() = result;
@@ -242,7 +260,7 @@ void HistogramPane::UpdateHistogram(ViewParams* params, LxSliceView* view)
         if (params != nullptr)
             _SetWindowFrom(*params);
         m_histogram->Update();
-        UpdateStatistics();
+        _ShowStatistics(stats);
         return;
     }
     if (params != nullptr)
@@ -256,18 +274,16 @@ void HistogramPane::UpdateHistogram(ViewParams* params, LxSliceView* view)
 
 void HistogramPane::UpdateStatistics()
 {
+    LxHistogram histogram;
+    LxRasterStats stats;
+    _ShowStatistics(m_image && _ReadChannel(histogram, stats) ? stats : LxRasterStats());
+}
+
+void HistogramPane::_ShowStatistics(const LxRasterStats& stats)
+{
     wxString text;
-    if (m_image)
-    {
-        LxRasterStats stats;
-        bool found = false;
-        if (m_wholeVolume)
-            found = m_image->GetStatistics(m_channel, stats);
-        else if (LxSliceView* view = _ActiveSliceView(); view != nullptr)
-            found = view->GetStatistics(m_channel, stats);
-        if (found && stats.Pixels() > 0)
-            text = LxFormat(kStatisticsFormat, stats.Min(), stats.Max(), stats.Mean(), stats.StdDev());
-    }
+    if (m_image && stats.Pixels() > 0)
+        text = LxFormat(kStatisticsFormat, stats.Min(), stats.Max(), stats.Mean(), stats.StdDev());
     m_statistics->SetLabel(text);
 }
 
@@ -301,6 +317,8 @@ void HistogramPane::UpdateWWLControls(double width, double centre)
             edit->Refresh();
         }
     }
+    m_widthText = m_widthEdit != nullptr ? m_widthEdit->GetValue() : wxString();
+    m_centreText = m_centreEdit != nullptr ? m_centreEdit->GetValue() : wxString();
     --m_editGuard;
 }
 
@@ -314,7 +332,15 @@ bool HistogramPane::_ReadChannel(LxHistogram& histogram, LxRasterStats& stats) c
     if (m_wholeVolume)
         return m_image->GetHistogram(m_channel, histogram) && m_image->GetStatistics(m_channel, stats);
     LxSliceView* view = _ActiveSliceView();
-    return view != nullptr && view->GetHistogram(m_channel, histogram) && view->GetStatistics(m_channel, stats);
+    return view != nullptr && _ReadSlice(view, histogram, stats);
+}
+
+bool HistogramPane::_ReadSlice(LxSliceView* view, LxHistogram& histogram, LxRasterStats& stats) const
+{
+    // Until a pass has read the slice asked for, the renderer still holds the one before.
+    if (view->GetRenderer() != nullptr && view->GetRenderer()->IsUpdating())
+        return false;
+    return view->GetHistogram(m_channel, histogram) && view->GetStatistics(m_channel, stats);
 }
 
 void HistogramPane::_ShowHistogram(const LxHistogram& histogram, const LxRasterStats& stats)
@@ -381,20 +407,31 @@ void HistogramPane::OnTimer(wxTimerEvent&)
     // The window was kept inside the range known before; now it can lie in the real one.
     if (LxSliceView* view = _ActiveSliceView(); view != nullptr && view->GetViewParams() != nullptr)
         _SetWindowFrom(*view->GetViewParams());
-    UpdateStatistics();
+    _ShowStatistics(stats);
     m_histogram->Update();
     m_timer.Stop();
 }
 
-void HistogramPane::OnWWLChanged(wxCommandEvent&)
+void HistogramPane::OnWWLChanged(wxCommandEvent& event)
 {
     if (m_editGuard > 0)
         return;
     int width = 0;
     int centre = 0;
-    // Half-typed text (an emptied width, a lone minus sign) must not reach the views.
-    if (!ParseWindow(m_widthEdit->GetValue(), m_centreEdit->GetValue(), width, centre))
+    const Typed typedWidth = ReadTyped(m_widthEdit->GetValue(), 1, width);
+    const Typed typedCentre = ReadTyped(m_centreEdit->GetValue(), INT_MIN, centre);
+    if (typedWidth == Typed::Refused || typedCentre == Typed::Refused)
+    {
+        const bool widthRefused =
+            typedWidth == Typed::Refused && (event.GetId() == ID_WIDTH || typedCentre != Typed::Refused);
+        _RefuseEdit(widthRefused ? m_widthEdit : m_centreEdit);
         return;
+    }
+    // Half-typed text (an emptied width, a lone minus sign) must not reach the views.
+    if (typedWidth != Typed::Number || typedCentre != Typed::Number)
+        return;
+    m_widthText = m_widthEdit->GetValue();
+    m_centreText = m_centreEdit->GetValue();
     LxSliceView* view = _ActiveSliceView();
     if (view != nullptr && view->GetDocument() != nullptr)
         view->GetDocument()->UpdateWindowing(width, centre, true, false);
@@ -402,6 +439,27 @@ void HistogramPane::OnWWLChanged(wxCommandEvent&)
     {
         m_histogram->SetWndSettings(width, centre);
         m_histogram->Refresh(true);
+    }
+}
+
+void HistogramPane::_RefuseEdit(wxTextCtrl* edit)
+{
+    const bool width = edit == m_widthEdit;
+    ++m_editGuard;
+    edit->ChangeValue(width ? m_widthText : m_centreText);
+    edit->SetInsertionPointEnd();
+    --m_editGuard;
+    wxMessageBox(width ? kWidthRefused : kCentreRefused, wxTheApp->GetAppDisplayName(), wxOK | wxICON_WARNING,
+                 this);
+}
+
+void HistogramPane::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (m_updatePending && IsShownOnScreen())
+    {
+        wxShowEvent shown(GetId(), true);
+        OnShowWindow(shown);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "LxOptions.h"
 #include "LxSettingsStore.h"
 #include "LxSliceViewFixture.h"
+#include "LxTestDialogs.h"
 #include "LxTestPixels.h"
 #include "LxTestPump.h"
 #include "LxTestWindowInput.h"
@@ -439,7 +440,7 @@ TEST_F(HistogramPane, AHiddenPaneCatchesUpWhenShown)
     EXPECT_TRUE(LxPumpUntil([pane] { return Line(pane) == kSlice1Line; })) << Line(pane);
 }
 
-TEST_F(HistogramPane, WindowEditsPassOnlyWholeNumbersAndAWidthOfAtLeastOne)
+TEST_F(HistogramPane, WindowEditsPassOnlyWholeNumbersAndAWidthOfAtLeastOneAndPutBackWhatTheyRefuse)
 {
     LxSliceView* view = ShowView(Open(RampFiles("ramp", 1)));
     ASSERT_NE(view, nullptr);
@@ -460,28 +461,41 @@ TEST_F(HistogramPane, WindowEditsPassOnlyWholeNumbersAndAWidthOfAtLeastOne)
         bool passed;
         double expectedWidth;
         double expectedCentre;
+        /// The edit whose text is refused, put back and said; 0 for none.
+        int refused = 0;
     };
     const std::vector<Case> cases{
         {L"500", L"1010", true, 500, 1010},
         {L"", L"1010", false, 0, 0},
-        {L"0", L"1010", false, 0, 0},
-        {L"500", L"abc", false, 0, 0},
+        {L"0", L"1010", false, 0, 0, ::HistogramPane::ID_WIDTH},
+        {L"500", L"abc", false, 0, 0, ::HistogramPane::ID_CENTRE},
         {L"500", L"-", false, 0, 0},
-        {L"500", L"12abc", false, 0, 0},
-        {L"99999999999999999999", L"1010", false, 0, 0},
+        {L"500", L"12abc", false, 0, 0, ::HistogramPane::ID_CENTRE},
+        {L"99999999999999999999", L"1010", false, 0, 0, ::HistogramPane::ID_WIDTH},
         {L"20", L"-20", true, 20, -20},
         {L" 600 ", L"+7", true, 600, 7},
     };
+    wxString accepted[2] = {L"300", L"50"};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(wxString(c.width) + L" / " + c.centre);
         const double shownWidth = view->GetViewParams()->GetWW();
         const double shownCentre = view->GetViewParams()->GetWL();
         m_document.ClearCalls();
+        LxMessageBoxAnswers answers({wxOK});
         width->ChangeValue(c.width);
         centre->ChangeValue(L"");
         centre->SetValue(c.centre); // as typed: one change event
         const std::vector<LxTestDocumentCall> calls = WindowCalls();
+        if (c.refused != 0)
+        {
+            const bool wide = c.refused == ::HistogramPane::ID_WIDTH;
+            EXPECT_EQ(answers.Shown(), std::vector<wxString>{wide ? ::HistogramPane::kWidthRefused
+                                                                  : ::HistogramPane::kCentreRefused});
+            EXPECT_EQ(Edit(pane, c.refused)->GetValue(), accepted[wide ? 0 : 1]);
+        }
+        else
+            EXPECT_TRUE(answers.Shown().empty());
         if (!c.passed)
         {
             EXPECT_TRUE(calls.empty());
@@ -489,10 +503,18 @@ TEST_F(HistogramPane, WindowEditsPassOnlyWholeNumbersAndAWidthOfAtLeastOne)
             EXPECT_EQ(view->GetViewParams()->GetWL(), shownCentre);
             continue;
         }
+        accepted[0] = c.width;
+        accepted[1] = c.centre;
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0], LxTestDocumentCall::UpdateWindowing(c.expectedWidth, c.expectedCentre, true, false));
         EXPECT_EQ(view->GetViewParams()->GetWW(), c.expectedWidth);
     }
+
+    // Typed into the width edit itself: refused at once, the width before shown again.
+    LxMessageBoxAnswers answers({wxOK});
+    width->SetValue(L"99999999999");
+    EXPECT_EQ(answers.Shown(), std::vector<wxString>{::HistogramPane::kWidthRefused});
+    EXPECT_EQ(width->GetValue(), accepted[0]);
 }
 
 TEST_F(HistogramPane, TheVolumeChoiceSurvivesSavingAndANewPane)
