@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <wx/brush.h>
 #include <wx/graphics.h>
 #include <wx/icon.h>
 #include <wx/image.h>

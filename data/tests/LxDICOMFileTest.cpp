@@ -138,15 +138,15 @@ TEST(LxDICOMFile, AFileRewrittenSinceItOpenedIsMeasuredAgain)
     LxTestFolder folder(LxTestName());
     const auto path = folder / "image";
     LxTestSaveNested(LxTestDicom(), path, 60);
-    ASSERT_NE(Open(path), nullptr);
-    ASSERT_NE(Open(path), nullptr);
+    ASSERT_NE(LxOpenTestDicom(path), nullptr);
+    ASSERT_NE(LxOpenTestDicom(path), nullptr);
     LxTestSaveNested(LxTestDicom(), path, 12000);
-    EXPECT_EQ(Open(path), nullptr);
+    EXPECT_EQ(LxOpenTestDicom(path), nullptr);
     LxTestSaveNested(LxTestDicom(), folder / "replacement", 12000);
     LxTestSaveNested(LxTestDicom(), path, 60);
-    ASSERT_NE(Open(path), nullptr);
+    ASSERT_NE(LxOpenTestDicom(path), nullptr);
     std::filesystem::rename(folder / "replacement", path);
-    EXPECT_EQ(Open(path), nullptr);
+    EXPECT_EQ(LxOpenTestDicom(path), nullptr);
 }
 
 TEST(LxDICOMFile, OpenKeepsThePathAndCloseKeepsIt)
