@@ -369,7 +369,11 @@ TEST_F(CLynmarDocNavigation, ASidePaneNavigatesOverItsOwnRowsOrColumns)
         EXPECT_EQ(controls.sliders[LX_ID_SLICE_SLIDER], 4);
         // Beyond the pane's own count: refused, and the controls stay on the slice shown.
         controls.boxes[LX_ID_GOTO_SLICE] = std::to_wstring(c.count + 1);
+        LxMessageBoxAnswers answers({wxOK});
         LxPostCommand(frame, LX_ID_GOTO_SLICE);
+        ASSERT_EQ(answers.Shown().size(), 1u);
+        EXPECT_EQ(answers.Shown()[0].utf8_string(),
+                  "Please enter a slice number from 1 to " + std::to_string(c.count) + ".");
         EXPECT_EQ(pane->GetSlice().GetImageSliceIndex(), 4);
         EXPECT_EQ(controls.sliders[LX_ID_SLICE_SLIDER], 4);
         EXPECT_EQ(controls.boxes[LX_ID_GOTO_SLICE], L"5");

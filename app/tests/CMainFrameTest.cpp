@@ -618,12 +618,17 @@ TEST_F(CMainFrame, TheHistogramPaneShowsTheShownSliceAndFollowsTheViewsScrolling
         const auto line = [histogram] {
             return histogram->FindWindow(HistogramPane::ID_STATISTICS)->GetLabel().utf8_string();
         };
+        // The pane may come back shown from the run before, with the kept docking layout.
+        const auto show = [main, histogram] {
+            if (!main->GetDockingManager().GetPane(histogram).IsShown())
+                LxPostCommand(main, LX_ID_VIEW_HISTOGRAM);
+        };
         if (shownFirst)
-            LxPostCommand(main, LX_ID_VIEW_HISTOGRAM);
+            show();
         LxSliceView* view = OpenAndSettle(WriteSeries(shownFirst ? "first" : "later"));
         ASSERT_NE(view, nullptr);
         if (!shownFirst)
-            LxPostCommand(main, LX_ID_VIEW_HISTOGRAM);
+            show();
         ASSERT_TRUE(main->GetDockingManager().GetPane(histogram).IsShown());
         EXPECT_TRUE(LxPumpUntil([&] { return line().rfind("Min Value: 1000, Max Value: 1023,", 0) == 0; }))
             << line();
