@@ -65,6 +65,10 @@ public:
     static constexpr int ID_WINDOW_WIDTH_SLIDER = 357;
     static constexpr int ID_WINDOW_CENTRE = 358;
     static constexpr int ID_WINDOW_CENTRE_SLIDER = 359;
+    /// The zoom buttons of a window slider: its id + kSliderLessBase ("−")
+    /// and + kSliderMoreBase ("+"), each moving it one line step.
+    static constexpr int kSliderLessBase = 3000;
+    static constexpr int kSliderMoreBase = 4000;
     static constexpr int kProgressBarBase = 1000;
     static constexpr int kProgressTextBase = 2000;
     /// A progress request needs more free room than this in the status bar.
@@ -138,7 +142,7 @@ public:
 
     /// The status bar of the program's windows, made and set in `frame`: the
     /// four coordinate panes, the free pane, the window width (clickable) and
-    /// centre with their sliders.
+    /// centre with their sliders and the sliders' zoom buttons.
     static LxStatusBar* BuildStatusBar(wxFrame* frame);
     /// The position, "%.1f" each, in the bar's four coordinate panes.
     static void ShowPosition(LxStatusBar* bar, const LxTuple4D<double>& position);
@@ -194,6 +198,8 @@ protected:
     bool OnCreateClient(LxDocument* document) override;
 
 private:
+    /// A window slider with its "−" and "+" zoom buttons, at the end of the bar.
+    static void _AddWindowSlider(LxStatusBar* bar, int id);
     bool _CreateStatusBar();
     /// The ribbon, docked above everything.
     void _CreateRibbon();

@@ -18,6 +18,7 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/button.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -258,17 +259,38 @@ LxStatusBar* CMainFrame::BuildStatusBar(wxFrame* frame)
     const wxString width = LxFormat(kWidthFormat, 10000);
     const wxString centre = LxFormat(kCentreFormat, 10000);
     bar->AddPane(ID_WINDOW_WIDTH, width, bar->PaneWidthFor(width), true);
-    bar->AddControl(ID_WINDOW_WIDTH_SLIDER,
-                    new wxSlider(bar, ID_WINDOW_WIDTH_SLIDER, kWindowSliderStart, 0, kWindowSliderMax,
-                                 wxDefaultPosition, wxSize(kWindowSliderWidth, -1)),
-                    kWindowSliderWidth);
+    _AddWindowSlider(bar, ID_WINDOW_WIDTH_SLIDER);
     bar->AddPane(ID_WINDOW_CENTRE, centre, bar->PaneWidthFor(centre));
-    bar->AddControl(ID_WINDOW_CENTRE_SLIDER,
-                    new wxSlider(bar, ID_WINDOW_CENTRE_SLIDER, kWindowSliderStart, 0, kWindowSliderMax,
-                                 wxDefaultPosition, wxSize(kWindowSliderWidth, -1)),
-                    kWindowSliderWidth);
+    _AddWindowSlider(bar, ID_WINDOW_CENTRE_SLIDER);
     bar->RecalcLayout();
     return bar;
+}
+
+void CMainFrame::_AddWindowSlider(LxStatusBar* bar, int id)
+{
+    auto* slider = new wxSlider(bar, id, kWindowSliderStart, 0, kWindowSliderMax, wxDefaultPosition,
+                                wxSize(kWindowSliderWidth, -1));
+    const auto addButton = [bar, slider](int buttonId, const wxString& label, int direction) {
+        auto* button =
+            new wxButton(bar, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT | wxBORDER_NONE);
+        button->SetToolTip(direction < 0 ? L"Zoom Out" : L"Zoom In");
+        button->Bind(wxEVT_BUTTON, [slider, direction](wxCommandEvent&) {
+            const int value = std::clamp(slider->GetValue() + direction * std::max(slider->GetLineSize(), 1),
+                                         slider->GetMin(), slider->GetMax());
+            if (value == slider->GetValue())
+                return;
+            slider->SetValue(value);
+            // Reaches the frame as a move of the slider by the user does.
+            wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
+            moved.SetEventObject(slider);
+            moved.SetInt(value);
+            slider->HandleWindowEvent(moved);
+        });
+        bar->AddControl(buttonId, button, button->GetBestSize().x);
+    };
+    addButton(id + kSliderLessBase, L"\u2212", -1);
+    bar->AddControl(id, slider, kWindowSliderWidth);
+    addButton(id + kSliderMoreBase, L"+", 1);
 }
 
 ILxProgressId CMainFrame::OnInitProgress(long total, const wchar_t* text, int)

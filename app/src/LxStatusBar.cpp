@@ -116,6 +116,17 @@ void LxStatusBar::RecalcLayout()
         widths.push_back(element.width < 0 ? -1 : element.width);
         styles.push_back(element.control != nullptr ? wxSB_FLAT : wxSB_NORMAL);
     }
+    // Tall enough for every control: GTK draws nothing of one squeezed below its own height.
+    int tallest = 0;
+    for (const Element& element : m_elements)
+        if (element.control != nullptr)
+            tallest = std::max(tallest, element.control->GetBestSize().y);
+    if (tallest > 0 && GetSize().y < tallest + 2 * GetBorderY())
+    {
+        SetMinHeight(tallest);
+        if (wxWindow* frame = GetParent())
+            frame->SendSizeEvent();
+    }
     SetFieldsCount(int(widths.size()), widths.data());
     SetStatusStyles(int(styles.size()), styles.data());
     for (std::size_t field = 0; field < m_elements.size(); ++field)
@@ -132,8 +143,9 @@ void LxStatusBar::_PlaceControls()
         wxRect rect;
         if (control == nullptr || !GetFieldRect(int(field), rect))
             continue;
-        const int height = std::min(control->GetBestSize().y, rect.height);
-        control->SetSize(rect.x, rect.y + (rect.height - height) / 2, rect.width, std::max(height, 1));
+        const int height = control->GetBestSize().y;
+        control->SetSize(rect.x, std::max(rect.y + (rect.height - height) / 2, 0), std::max(rect.width, 1),
+                         std::max(height, 1));
     }
 }
 

@@ -299,6 +299,51 @@ TEST_F(CMainFrame, AWindowOutsideTheDataKeepsBothValuesWhenOneSliderMoves)
     EXPECT_EQ(view->GetViewParams()->GetWL(), 1200.0);
 }
 
+// At the widths a user opens the window at, both window sliders and their
+// zoom buttons lie whole in the bar, at their own height, and a zoom button
+// moves its slider one step and the window with it.
+TEST_F(CMainFrame, WindowSlidersAndTheirZoomButtonsAreWholeAndUsableAtEveryWidth)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
+    ASSERT_NE(view, nullptr);
+    LxStatusBar* bar = main->GetLxStatusBar();
+    for (const int width : {1024, 1280})
+    {
+        SCOPED_TRACE(width);
+        main->SetSize(width, 768);
+        LxPumpUntil([main, width] { return main->GetSize().x == width; });
+        for (const int id : {::CMainFrame::ID_WINDOW_WIDTH_SLIDER, ::CMainFrame::ID_WINDOW_CENTRE_SLIDER})
+            for (const int element : {id, id + ::CMainFrame::kSliderLessBase, id + ::CMainFrame::kSliderMoreBase})
+            {
+                wxWindow* control = bar->GetControl(element);
+                ASSERT_NE(control, nullptr) << element;
+                EXPECT_TRUE(control->IsShown());
+                EXPECT_TRUE(wxRect(bar->GetClientSize()).Contains(control->GetRect())) << element;
+                EXPECT_GE(control->GetSize().y, control->GetBestSize().y) << element;
+            }
+    }
+    MainDocument()->UpdateWindowing(400, 1500, true, false);
+    main->OnActivePaneStateChanged();
+    const auto press = [bar](int element) {
+        wxWindow* button = bar->GetControl(element);
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->HandleWindowEvent(click);
+    };
+    press(::CMainFrame::ID_WINDOW_WIDTH_SLIDER + ::CMainFrame::kSliderMoreBase);
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_WIDTH_SLIDER)->GetValue(), 401);
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:401");
+    EXPECT_EQ(view->GetViewParams()->GetWW(), 401.0);
+    EXPECT_EQ(view->GetViewParams()->GetWL(), 1500.0);
+    press(::CMainFrame::ID_WINDOW_CENTRE_SLIDER + ::CMainFrame::kSliderLessBase);
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER)->GetValue(), 1499);
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_CENTRE), L"WL:1499");
+    EXPECT_EQ(view->GetViewParams()->GetWW(), 401.0);
+    EXPECT_EQ(view->GetViewParams()->GetWL(), 1499.0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Navigation controls
 
