@@ -828,6 +828,9 @@ bool LxDICOMDriverInstance::_ReadStoredSliceDirectly(OpenedFileRec& record, int 
     // the buffer, without the whole value in memory first.
     if (m_colorModel != ColorMonochrome && m_colorModel != ColorRGB)
         return false;
+    // The length of encapsulated pixel data says nothing of its frames: it is decoded instead.
+    if (DcmXfer(static_cast<E_TransferSyntax>(record.file->GetPixelDataRepresentation())).isEncapsulated())
+        return false;
     const size_t frameBytes = _StoredFrameBytes();
     const int frame = _StoredFrameIndex(record, z);
     if (frameBytes == 0 || frameBytes != _OutputSliceBytes() || frame < 0 ||

@@ -1003,6 +1003,38 @@ TEST(LxDICOMDriverInstance, SeriesFilesReleaseDecodedPixelsAfterEachRead)
     }
 }
 
+// The length check of the direct read is for native pixel data only: a
+// compressed file, single or multi-frame, decodes and reads without a warning.
+TEST(LxDICOMDriverInstance, CompressedFilesReadWithoutAShortfallWarning)
+{
+    LxTestRegisterEncoders();
+    for (const LxTestLosslessSyntax& c : LxTestLosslessSyntaxes())
+        for (const int frames : {1, 3})
+        {
+            // The JPEG 2000 decoder takes one frame only.
+            if (frames > 1 && (c.syntax == EXS_JPEG2000LosslessOnly || c.syntax == EXS_JPEG2000))
+                continue;
+            SCOPED_TRACE(testing::Message() << c.name << ", " << frames << " frames");
+            LxTestFolder folder(LxTestName() + "_" + c.name + "_" + std::to_string(frames));
+            LxTestPixelFormat format;
+            format.columns = 8;
+            format.rows = 6;
+            format.frames = frames;
+            const auto pixels = [](int frame, int x, int y, int) { return 1000L * (frame + 1) + 10L * y + x; };
+            LxCapturedLog log;
+            InstancePtr instance = Single(folder, Positioned(format, pixels), c.Options());
+            for (int z = 0; z < frames; ++z)
+            {
+                bool ok = false;
+                const std::vector<uint16_t> slice = Slice<uint16_t>(*instance, z, 0, &ok);
+                EXPECT_TRUE(ok) << z;
+                ASSERT_EQ(slice.size(), 48u);
+                EXPECT_EQ(slice[8 * 5 + 7], pixels(z, 7, 5, 0)) << z;
+            }
+            EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L""), 0);
+        }
+}
+
 // The decoded pixels of a single-slice image are released after each read; a
 // reader on another thread never copies memory that is going.
 TEST(LxDICOMDriverInstance, ConcurrentReadsOfASingleSliceImage)
