@@ -325,7 +325,7 @@ void LxFileExportDlg::OnSelAddress(wxCommandEvent& event)
 
 void LxFileExportDlg::OnAddressChanged()
 {
-    const wxString typed = m_address->GetValue();
+    const wxString typed = m_address->GetPath();
     if (!typed.empty())
         m_address->SelectInTree(typed);
 }
@@ -548,7 +548,8 @@ void LxFileExportDlg::OnOK()
         OnAddressChanged();
         return;
     }
-    const wxString folder = m_address->GetValue();
+    // The entry's own path: the text shown is not the name of a folder that is not UTF-8.
+    const wxString folder = m_address->GetPath();
     const wxString name = m_fileNameEdit->GetValue();
     if (folder.empty() || !LxFileTools::IsDirectory(folder))
     {

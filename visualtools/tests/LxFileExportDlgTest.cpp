@@ -699,3 +699,31 @@ TEST(LxFileExportDlg, TheViewMenuSetsTheListsView)
         LxClick(dialog.FindWindow(wxID_CANCEL));
     });
 }
+
+// A folder whose name is not UTF-8 shows in Latin-1 in the address and is
+// chosen by its bytes, also when its UTF-8 twin lies beside it.
+TEST(LxFileExportDlg, AFolderWhoseNameIsNotUtf8IsChosenByItsBytes)
+{
+    ExportFolder folder;
+    // Media written with Latin-1 names: "\xe9" is "é", no UTF-8.
+    const fs::path latin1 = folder / "Serie \xe9";
+    fs::create_directories(latin1);
+    for (const bool twin : {false, true})
+    {
+        SCOPED_TRACE(twin ? "with a UTF-8 twin" : "alone");
+        if (twin)
+            fs::create_directories(folder / "Serie \xc3\xa9");
+        const LxMessageBoxAnswers answers({wxOK});
+        LxFileExportDlg dialog(nullptr, false);
+        dialog.SetFileName(L"Screen");
+        const int result = RunDialog(dialog, [&] {
+            Browse(dialog, latin1);
+            LxClick(dialog.FindWindow(wxID_OK));
+            if (dialog.IsModal())
+                LxClick(dialog.FindWindow(wxID_CANCEL));
+        });
+        EXPECT_EQ(answers.Shown(), std::vector<wxString>());
+        ASSERT_EQ(result, wxID_OK);
+        EXPECT_EQ(dialog.GetDirectory(), LxPathText(latin1));
+    }
+}
