@@ -336,13 +336,15 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
     {
         log->Trace(3, L"Open Series %s", folder.wc_str());
         const std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(folder.wc_str(), _Progress());
+        bool loaded = false;
         if (parser)
         {
             std::vector<wxString> list;
             for (int i = 0; i < parser->GetFileCount(); ++i)
                 list.push_back(parser->GetFile(i)->GetPath());
             const boost::intrusive_ptr<LxProject> project = LxProject::New();
-            if (project->LoadProject(list, LxOpenFiles, _ProjectFolder().wc_str(), _Progress()))
+            loaded = project->LoadProject(list, LxOpenFiles, _ProjectFolder().wc_str(), _Progress());
+            if (loaded)
             {
                 LxEvent event(LxEvent::EV_OPEN_DIRECTORY, nullptr, 0, false);
                 if (AttachProject(project, LxSliceLoc()))
@@ -358,6 +360,9 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
                 event.SetParam(ParamOf(m_project.get()));
             }
         }
+        // Else the window would stay as it was without a word.
+        if (!loaded)
+            log->ReportUserMessage(L"No valid DICOM files found!");
     }
     log->Trace(2, L"Open directory %s DONE", folder.wc_str());
 }
