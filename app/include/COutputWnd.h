@@ -54,7 +54,8 @@ private:
 /// "Messages" (information, warnings, errors, user messages) and "Debug"
 /// (debug and trace lines); a warning, an error or a user message also pops
 /// up a desktop alert at the bottom right of the main window's display,
-/// closed after 10 s (only the last one of a batch is shown).
+/// closed after 10 s. One alert serves a burst: while it is open, a later
+/// message replaces its text and its time starts again.
 ///
 /// LogMessage: any thread, touches only the queue under its mutex, then
 /// posts "WM_OUTPUTWND_REFRESH" to the pane; the lists and the alert belong

@@ -5,7 +5,9 @@
 #include <wx/string.h>
 
 #include "LxAnnotations.h"
+#include "LxMetadataDisplay.h"
 #include "LxWorkingThread.h"
+#include "ViewSettings.h"
 
 class ILxProgress;
 class LxDocument;
@@ -22,12 +24,13 @@ class LxSliceRenderer;
 /// of them logged with its path).
 ///
 /// Threads: the document's thread (the UI thread) sets the inputs and calls
-/// Start, which takes the project and a deep copy of its annotations there,
-/// so the worker never reads the list or the annotation objects that the UI
-/// edits. The worker reads the document's overlay layout (fixed once the
-/// document has started) and view settings (which lock themselves). Cancel
-/// stops the export before the next item. Owned by the document, not
-/// auto-deleting; the destructor cancels it and waits for its end.
+/// Start, which takes the project and copies of its annotations, of the
+/// document's overlay layout and of its view settings there, so the worker
+/// never reads anything that the UI changes meanwhile. The run lets its
+/// project go when it ends. An existing output that is not a regular file is
+/// an error for its item, never waited for. Cancel stops the export before
+/// the next item. Owned by the document, not auto-deleting; the destructor
+/// cancels it and waits for its end.
 class LxExportThread : public LxWorkingThread
 {
 public:
@@ -43,8 +46,8 @@ public:
     /// Not owned; null reports no progress.
     void SetProgress(ILxProgress* progress) { m_progress = progress; }
 
-    /// Takes the document's project and a copy of its annotations, then
-    /// starts the worker. UI thread. False, and nothing taken, while an
+    /// Takes the document's project and copies of its annotations, overlay
+    /// layout and view settings, then starts the worker. UI thread. False, and nothing taken, while an
     /// export runs or when no thread could be made.
     bool Start();
 
@@ -60,12 +63,15 @@ protected:
     void Run() override;
 
 private:
-    /// What one run works from, taken on the UI thread by Start.
+    /// What one run works from, taken on the UI thread by Start; the run
+    /// gives the project and the annotations back at its end.
     struct Job
     {
         LxDocument* document = nullptr;
         boost::intrusive_ptr<LxProject> project;
         LxAnnotations annotations; // clones, the worker's alone
+        LxMetadataDisplay metadata;
+        ViewSettings settings;
         wxString folder;
         ILxProgress* progress = nullptr;
     };
@@ -75,6 +81,8 @@ private:
         Failed,
     };
 
+    /// The items of the job, one after the other, and the end's message.
+    void _Export();
     /// Renders, captures and writes one item; failures are logged.
     Outcome _ExportItem(LxSliceRenderer& renderer, int item, std::set<wxString>& taken);
     /// The run's annotations made on the item's slice, in list order.

@@ -428,6 +428,9 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
                 }
             event.SetParam(ParamOf(m_project.get()));
         }
+        // Else the window would stay as it was without a word.
+        if (!loaded)
+            log->ReportUserMessage(L"No valid DICOM files found!");
     }
     log->Trace(2, L"Open directory %s DONE", folder.wc_str());
 }

@@ -33,8 +33,54 @@ bool IsAlertType(LxLogger::Type type)
     return type == LxLogger::LOG_WARNING || type == LxLogger::LOG_ERROR || type == LxLogger::LOG_USER_MESSAGE;
 }
 
+/// `text` broken into lines no wider than `width` pixels in `window`'s font:
+/// at spaces (kept at the line's end), and inside a word (a path) that is wider alone.
+wxString WrapText(const wxWindow& window, const wxString& text, int width)
+{
+    wxString wrapped;
+    wxString line;
+    const auto fits = [&](const wxString& candidate) { return window.GetTextExtent(candidate).x <= width; };
+    const auto addWord = [&](const wxString& word) {
+        if (line.empty() || fits(line + word))
+        {
+            line += word;
+        }
+        else
+        {
+            wrapped += line + L"\n";
+            line = word;
+        }
+        while (line.length() > 1 && !fits(line.Strip(wxString::trailing)))
+        {
+            size_t cut = line.length() - 1;
+            while (cut > 1 && !fits(line.Left(cut)))
+                --cut;
+            wrapped += line.Left(cut) + L"\n";
+            line = line.Mid(cut);
+        }
+    };
+    for (size_t i = 0; i < text.length();)
+    {
+        if (text[i] == L'\n')
+        {
+            wrapped += line + L"\n";
+            line.clear();
+            ++i;
+            continue;
+        }
+        size_t end = text.find_first_of(L" \n", i);
+        if (end == wxString::npos)
+            end = text.length();
+        else if (text[end] == L' ')
+            ++end;
+        addWord(text.Mid(i, end - i));
+        i = end;
+    }
+    return wrapped + line;
+}
+
 /// The desktop alert: a small captioned popup with an icon and the text,
-/// closing itself after its time.
+/// closing itself after its time. A later message replaces what it shows.
 class OutputAlert : public wxFrame
 {
 public:
@@ -44,19 +90,26 @@ public:
                       wxFRAME_FLOAT_ON_PARENT),
           m_timer(this)
     {
-        auto* panel = new wxPanel(this);
+        m_panel = new wxPanel(this);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
-        row->Add(new wxStaticBitmap(panel, wxID_ANY, wxArtProvider::GetBitmap(icon, wxART_MESSAGE_BOX)), 0,
-                 wxALL, 8);
-        auto* body = new wxStaticText(panel, wxID_ANY, text);
-        body->Wrap(panel->FromDIP(300));
-        row->Add(body, 1, wxALL | wxALIGN_CENTER_VERTICAL, 8);
-        panel->SetSizer(row);
-        row->SetSizeHints(this);
+        m_icon = new wxStaticBitmap(m_panel, wxID_ANY, wxArtProvider::GetBitmap(icon, wxART_MESSAGE_BOX));
+        row->Add(m_icon, 0, wxALL, 8);
+        m_body = new wxStaticText(m_panel, wxID_ANY, wxEmptyString);
+        row->Add(m_body, 1, wxALL | wxALIGN_CENTER_VERTICAL, 8);
+        m_panel->SetSizer(row);
         if (auto* main = wxTheApp != nullptr ? dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow()) : nullptr)
             SetIcon(main->GetIcon());
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Close(); });
-        m_timer.StartOnce(COutputWnd::kAlertMilliseconds);
+        _Show(text);
+    }
+
+    /// Shows another message in this alert, whose time starts again.
+    void SetMessage(const wxString& title, const wxArtID& icon, const wxString& text)
+    {
+        SetTitle(title);
+        m_icon->SetBitmap(wxArtProvider::GetBitmap(icon, wxART_MESSAGE_BOX));
+        _Show(text);
+        Place();
     }
 
     /// The bottom right of the work area of the main window's display; the
@@ -66,14 +119,33 @@ public:
         wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
         if (main == nullptr)
             return;
-        int index = wxDisplay::GetFromWindow(main);
-        if (index == wxNOT_FOUND)
-            index = 0;
-        const wxRect area = wxDisplay(unsigned(index)).GetClientArea();
+        const wxRect area = _WorkArea();
         const wxSize size = GetSize();
         Move(area.GetRight() + 1 - size.x, area.GetBottom() + 1 - size.y);
     }
 
+private:
+    static wxRect _WorkArea()
+    {
+        wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+        int index = main != nullptr ? wxDisplay::GetFromWindow(main) : wxNOT_FOUND;
+        if (index == wxNOT_FOUND)
+            index = 0;
+        return wxDisplay(unsigned(index)).GetClientArea();
+    }
+
+    void _Show(const wxString& text)
+    {
+        // The whole text is read: long words such as paths are broken too.
+        const int width = std::max(m_panel->FromDIP(120), std::min(m_panel->FromDIP(360), _WorkArea().width / 2));
+        m_body->SetLabelText(WrapText(*m_body, text, width));
+        m_panel->GetSizer()->SetSizeHints(this);
+        m_timer.StartOnce(COutputWnd::kAlertMilliseconds);
+    }
+
+    wxPanel* m_panel = nullptr;
+    wxStaticBitmap* m_icon = nullptr;
+    wxStaticText* m_body = nullptr;
 private:
     wxTimer m_timer;
 };
@@ -272,6 +344,12 @@ void COutputWnd::ShowAlert(Type type, const wxString& text)
     {
         title = wxS("Error");
         icon = wxART_ERROR;
+    }
+    // One alert for a burst of messages: the one still open shows the latest.
+    if (auto* open = static_cast<OutputAlert*>(m_alert.get()); open != nullptr && !open->IsBeingDeleted())
+    {
+        open->SetMessage(title, icon, text);
+        return;
     }
     auto* alert = new OutputAlert(this, title, icon, text);
     if (alert->CanSetTransparent())

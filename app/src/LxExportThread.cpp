@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "ILxProgress.h"
 #include "LxBuffer.h"
 #include "LxDocument.h"
@@ -42,17 +44,23 @@ bool LxExportThread::Start()
 {
     if (IsRunning())
         return LxWorkingThread::Start(); // refused; the running export keeps its job
-    Job job;
+    Job& job = m_job;
     job.document = m_document;
     job.folder = m_folder;
     job.progress = m_progress;
+    job.project.reset();
+    job.annotations.clear();
+    job.metadata = LxMetadataDisplay();
     if (m_document != nullptr)
+    {
         job.project = m_document->GetProject();
+        job.metadata = m_document->GetMetadataConfig();
+        job.settings = m_document->GetViewSettings();
+    }
     if (job.project)
         for (const boost::intrusive_ptr<LxAnnotation>& annotation : job.project->GetAnnotations())
             if (annotation)
                 job.annotations.push_back(annotation->Clone());
-    m_job = std::move(job);
     return LxWorkingThread::Start();
 }
 
@@ -76,6 +84,14 @@ wxString LxExportThread::MakeOutputPath(const wxString& folder, const wxString& 
 }
 
 void LxExportThread::Run()
+{
+    _Export();
+    // The project and its slice caches go with the document, not with the last export.
+    m_job.project.reset();
+    m_job.annotations.clear();
+}
+
+void LxExportThread::_Export()
 {
     const Job& job = m_job;
     if (job.document == nullptr || !job.project)
@@ -131,7 +147,7 @@ LxExportThread::Outcome LxExportThread::_ExportItem(LxSliceRenderer& renderer, i
 
     const LxTuple4D<int>& extent = properties->GetDimensionPX();
     renderer.SetAnnotations(_AnnotationsOf(item));
-    renderer.SetViewSettings(job.document->GetViewSettings());
+    renderer.SetViewSettings(job.settings);
     renderer.GetViewParams() = *params;
     renderer.SetWndSize(LxSize(extent.x, extent.y));
     renderer.SetSlice(location);
@@ -142,10 +158,10 @@ LxExportThread::Outcome LxExportThread::_ExportItem(LxSliceRenderer& renderer, i
         return Outcome::Failed;
     }
     // The corners show the window the picture was drawn with.
-    const bool showMetadata = job.document->GetViewSettings().GetShowMetadata();
+    const bool showMetadata = job.settings.GetShowMetadata();
     LxMetadataView corners;
     if (showMetadata)
-        job.document->GetMetadataConfig().CreateRepresentation(location, renderer.GetViewParams(), corners);
+        job.metadata.CreateRepresentation(location, renderer.GetViewParams(), corners);
 
     LxTuple2D<double> first;
     LxTuple2D<double> last;
@@ -166,6 +182,12 @@ LxExportThread::Outcome LxExportThread::_ExportItem(LxSliceRenderer& renderer, i
     if (!captured)
     {
         log->ReportError(L"Image export: the picture of \"%s\" could not be taken.", source.wc_str());
+        return Outcome::Failed;
+    }
+    struct stat status = {};
+    if (::stat(LxFileTools::ToFileSystem(output).c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    {
+        log->ReportError(L"Image export: \"%s\" could not be written: it is not a regular file.", output.wc_str());
         return Outcome::Failed;
     }
     if (!LxScreenShot::SaveBitmap(info, pixels, output))

@@ -208,10 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NothingOpens{"FolderWithoutDicomFiles",
                      [](CLynmarDoc& d, const fs::path& bad) { d.OpenDirectory(LxPathText(bad)); },
-                     {}},
+                     {L"No valid DICOM files found!"}},
         NothingOpens{"FolderThatIsNotThere",
                      [](CLynmarDoc& d, const fs::path& bad) { d.OpenDirectory(LxPathText(bad / "gone")); },
-                     {}},
+                     {L"No valid DICOM files found!"}},
         NothingOpens{"SeriesOfAFileThatIsNotDicom",
                      [](CLynmarDoc& d, const fs::path& bad) { d.OpenSerie(LxPathText(bad / "notes.txt").wc_str()); },
                      {L"No valid DICOM files found!"}},

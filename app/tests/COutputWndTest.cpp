@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
+#include <wx/arrstr.h>
 
 #include "LxLog.h"
 #include "LxTestFrame.h"
@@ -208,6 +210,64 @@ TEST_F(COutputWnd, AWarningThenAnErrorBeforeOneRefreshShowOneErrorAlert)
     // At the bottom right of the work area of the main window's display.
     const wxRect area = wxDisplay(unsigned(std::max(wxDisplay::GetFromWindow(frame), 0))).GetClientArea();
     EXPECT_EQ(alerts[0]->GetRect().GetBottomRight(), area.GetBottomRight());
+}
+
+// An export into a folder that cannot be written fails image after image:
+// one alert shows the latest of them while it is open, the console all.
+TEST_F(COutputWnd, ABurstOfErrorsShowsOneAlertThatTheLatestReuses)
+{
+    wxFrame* first = nullptr;
+    for (int i = 1; i <= 30; ++i)
+    {
+        const wxString text = wxString::Format(wxS("image %d could not be written"), i);
+        LxLog::Instance()->ReportError(L"%s", text.wc_str());
+        ASSERT_TRUE(WaitForLines(pane->GetMessagesList(), text));
+        ASSERT_TRUE(LxPumpUntil([&] { return pane->GetAlert() != nullptr && ShowsText(pane->GetAlert(), text); }));
+        if (first == nullptr)
+            first = pane->GetAlert();
+        EXPECT_EQ(pane->GetAlert(), first) << i;
+        EXPECT_EQ(OpenAlerts().size(), 1u) << i;
+    }
+    LxLog::Instance()->ReportWarning(L"a warning after them");
+    ASSERT_TRUE(LxPumpUntil([&] { return ShowsText(first, wxS("a warning after them")); }));
+    EXPECT_EQ(OpenAlerts().size(), 1u);
+    EXPECT_EQ(first->GetTitle(), wxS("Warning"));
+    EXPECT_EQ(LinesWith(*pane->GetMessagesList(), wxS("could not be written")).size(), 30u);
+}
+
+// A reason that names a long path is read whole: the alert breaks it into
+// lines that fit the alert, which lies on the screen.
+TEST_F(COutputWnd, ALongReasonIsWrappedWhole)
+{
+    const wxString path = wxS("/media/archive/") + wxString(wxS('x'), 180) + wxS("/IM0001");
+    const wxString text = wxS("Skipped \"") + path +
+                          wxS("\": the header declares 3 frames of 512 × 512 pixels, 1 samples of 16 bits, where the "
+                              "pixel data holds 1024 bytes");
+    LxLog::Instance()->ReportWarning(L"%s", text.wc_str());
+    ASSERT_TRUE(LxPumpUntil([&] { return pane->GetAlert() != nullptr; }));
+    wxWindow* alert = pane->GetAlert();
+    const wxStaticText* body = nullptr;
+    std::function<void(const wxWindow*)> find = [&](const wxWindow* window) {
+        for (const wxWindow* child : window->GetChildren())
+        {
+            if (auto* label = dynamic_cast<const wxStaticText*>(child))
+                body = label;
+            find(child);
+        }
+    };
+    find(alert);
+    ASSERT_NE(body, nullptr);
+    wxString shown = body->GetLabel();
+    shown.Replace(wxS("\n"), wxEmptyString);
+    EXPECT_EQ(shown, text);
+    const wxRect bodyRect(body->GetScreenPosition(), body->GetSize());
+    const wxRect alertRect = alert->GetScreenRect();
+    for (const wxString& line : wxSplit(body->GetLabel(), wxS('\n'), wxS('\0')))
+        EXPECT_LE(body->GetTextExtent(line).x, body->GetSize().x) << line;
+    EXPECT_TRUE(alertRect.Contains(bodyRect)) << alertRect.x << "," << alertRect.width << " " << bodyRect.x << ","
+                                              << bodyRect.width;
+    const wxRect area = wxDisplay(unsigned(std::max(wxDisplay::GetFromWindow(frame), 0))).GetClientArea();
+    EXPECT_TRUE(area.Contains(alertRect));
 }
 
 TEST_F(COutputWnd, EachAlertingTypeTitlesItsAlertAndInformationShowsNone)

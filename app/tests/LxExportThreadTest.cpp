@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "LxAnnDistance.h"
 #include "LxLogger.h"
+#include "LxMetadataDisplay.h"
 #include "LxProject.h"
 #include "LxScreenShot.h"
 #include "LxStructTestSupport.h"
@@ -419,4 +424,94 @@ TEST(LxExportThread, AnnotationsEditedDuringAnExportAreNotShared)
     ASSERT_TRUE(thread.Wait(kRunLimitMs));
     EXPECT_EQ(LxFileNames(scene.Out()).size(), 24u);
     EXPECT_EQ(log.Count(LxLogger::LOG_USER_MESSAGE, L"Image export is done!"), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a run holds
+
+// The user changes the corner layout (a new document loads it again) and
+// hides the corners while an export runs: the export draws every item as the
+// document was when it started.
+TEST(LxExportThread, TheCornerLayoutAndTheSettingsAreTakenAtTheStart)
+{
+    Scene scene;
+    constexpr long kGrey = 30;
+    LxTestSeries series;
+    series.slices = 2;
+    series.format.columns = 96;
+    series.format.rows = 64;
+    series.format.bitsAllocated = 8;
+    series.pixels = [](int, int, int, int) { return kGrey; };
+    const std::vector<fs::path> files = LxWriteTestSeries(scene.Folder() / "ct", series);
+    LxTestDocument document;
+    document.MetadataConfig().CreateStandard();
+    document.GetViewSettings().SetShowMetadata(true);
+    document.SetProject(scene.Open(files));
+    ASSERT_TRUE(document.GetProject());
+    LxGatedProgress gate(0); // held after the first item
+    LxExportThread thread;
+    ASSERT_TRUE(StartExport(thread, document, scene.Out(), &gate));
+    ASSERT_TRUE(gate.WaitHeld());
+    document.MetadataConfig().CopyFrom(LxMetadataDisplay());
+    document.GetViewSettings().SetShowMetadata(false);
+    gate.Open();
+    ASSERT_TRUE(thread.Wait(kRunLimitMs));
+
+    const auto changed = [](const LxColor& c) { return !IsGrey(c, kGrey); };
+    for (const char* name : {"IM0001.bmp", "IM0002.bmp"})
+    {
+        SCOPED_TRACE(name);
+        const LxTestBitmap bmp(scene.Out() / name);
+        LxExpectBitmapHeader(bmp, 96, 64);
+        EXPECT_TRUE(AnyPixel(bmp, changed, 0, 0, 40, 12));
+    }
+}
+
+// A finished export keeps nothing of the project: closed by the document, its
+// images and slice caches go at once.
+TEST(LxExportThread, TheProjectIsLetGoWhenTheExportEnds)
+{
+    Scene scene;
+    const fs::path file = WriteGrey(scene.Folder() / "a.dcm", 4, 3, 1, [](int, int, int) { return 7; });
+    LxTestDocument document;
+    document.SetProject(scene.Open({file}));
+    const boost::intrusive_ptr<LxProject> project = document.GetProject();
+    ASSERT_TRUE(project);
+    const int held = project->GetReferenceCount();
+    LxExportThread thread;
+    Export(thread, document, scene.Out());
+    EXPECT_TRUE(fs::is_regular_file(scene.Out() / "a.bmp"));
+    EXPECT_EQ(project->GetReferenceCount(), held);
+}
+
+// A named pipe where a bitmap goes would hold the writer until some reader
+// comes: it is an error of its item, and the others are written.
+TEST(LxExportThread, AnOutputThatIsNoRegularFileIsAnErrorAndNeverWaitedFor)
+{
+    Scene scene;
+    std::vector<fs::path> paths;
+    for (const char* name : {"a", "b", "c"})
+        paths.push_back(WriteGrey(scene.Folder() / (std::string(name) + ".dcm"), 4, 3, 1, [](int, int, int) { return 7; }));
+    const fs::path pipe = scene.Out() / "b.bmp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    LxTestDocument document;
+    document.SetProject(scene.Open(paths));
+    ASSERT_TRUE(document.GetProject());
+    LxCapturedLog log;
+    LxExportThread thread;
+    ASSERT_TRUE(StartExport(thread, document, scene.Out()));
+    const bool ended = thread.Wait(kRunLimitMs);
+    if (!ended)
+    {
+        // A reader lets a writer blocked in open() go, so that the test ends.
+        const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_TRUE(thread.Wait(kRunLimitMs));
+        ::close(reader);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(fs::is_regular_file(scene.Out() / "a.bmp"));
+    EXPECT_TRUE(fs::is_regular_file(scene.Out() / "c.bmp"));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, LxPathText(pipe)));
+    EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L"1 of 3 images could not be exported."), 1);
 }

@@ -64,6 +64,7 @@ public:
     /// Writes a Windows bitmap file, the one writer of them: 14-byte file header, the 40-byte info
     /// header, then the first biSizeImage bytes of `pixels`. An existing file
     /// is replaced. False when the buffer is empty or shorter than
-    /// biSizeImage, or when creating, writing or closing the file fails.
+    /// biSizeImage, when the path names no regular file (a pipe is never
+    /// waited for), or when creating, writing or closing the file fails.
     static bool SaveBitmap(const LxBitmapInfo& info, LxBuffer<unsigned char>& pixels, const wxString& path);
 };

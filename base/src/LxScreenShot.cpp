@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "LxMemDC.h"
@@ -141,10 +142,25 @@ bool LxScreenShot::SaveBitmap(const LxBitmapInfo& info, LxBuffer<unsigned char>&
     Put32(p, h.biClrUsed);
     Put32(p, h.biClrImportant);
 
-    // Truncate: a longer old file would otherwise keep its tail behind the new bitmap.
-    const int fd = ::open(LxToFs(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Without blocking: opening a named pipe would wait for a reader for good.
+    const int fd = ::open(LxToFs(path).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    // Truncate: a longer old file would otherwise keep its tail behind the new bitmap.
+    if (::ftruncate(fd, 0) != 0)
+    {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
     bool ok = WriteAll(fd, header, sizeof(header)) && WriteAll(fd, pixels.GetData(), h.biSizeImage);
     if (::close(fd) != 0)
         ok = false;

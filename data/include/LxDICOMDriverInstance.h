@@ -96,6 +96,9 @@ public:
     wxString GetCompressionDescription() const override;
     /// The first file's Photometric Interpretation; unknown for a term that is not DICOM's.
     LxPhotometric GetPhotometric() const override { return m_photometric; }
+    /// An unsupported Bits Allocated or colour space, a missing Bits Allocated
+    /// or Photometric Interpretation, palette tables that cannot be read.
+    wxString GetUnreadableReason() const override;
 
     /// Whether slice (0, 0) has readable pixel data.
     virtual bool IsDataAvailable();
@@ -185,6 +188,10 @@ private:
     bool _HoldsFrame(OpenedFileRec& record, int frame, size_t length, size_t frameBytes);
     bool _ConvertSlice(OpenedFileRec& record, const unsigned char* source, unsigned char* target);
     bool _ConvertPalette(OpenedFileRec& record, const unsigned char* source, unsigned char* target);
+    /// Keeps why the image cannot be read (empty: nothing known); a new
+    /// reason is logged once as a warning naming `path`, unless `logged` says
+    /// it was told already.
+    void _SetUnreadable(const wxString& reason, const wxString& path, bool logged = false);
 
     LxImageProperties m_properties;
     std::vector<OpenedFileRec> m_files;
@@ -207,4 +214,7 @@ private:
     bool m_bitsReported = false;
     /// A palette of another entry size than 8 or 16 bits was reported; read from any reader.
     std::atomic<bool> m_paletteBitsReported{false};
+    mutable std::mutex m_unreadableLock; // guards the two below
+    wxString m_unreadable;
+    bool m_unreadableReported = false;
 };

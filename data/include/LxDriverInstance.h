@@ -58,6 +58,9 @@ public:
     /// How stored grey values are meant to be seen, decided once when the image
     /// is opened; unknown here.
     virtual LxPhotometric GetPhotometric() const { return LxPhotometricUnknown; }
+    /// Why no slice of the image can be read, in words for the user; empty
+    /// while nothing is known against its slices. Any thread.
+    virtual wxString GetUnreadableReason() const { return wxString(); }
     /// The driver that made the instance; not owned, null until set.
     virtual LxDriver* GetOwnerDriver() const { return m_ownerDriver; }
     virtual void SetOwnerDriver(LxDriver* driver) { m_ownerDriver = driver; }

@@ -48,6 +48,9 @@ public:
     bool IsVolume() const;
     bool Is3D() const;
     wxString GetCompressionDescription() const;
+    /// Why the image's slices cannot be read (the instance's words); empty
+    /// while nothing is known, and without an instance.
+    wxString GetUnreadableReason() const;
     /// The instance's photometric interpretation (MONOCHROME1 shows its lowest
     /// stored value as white); unknown without an instance.
     LxPhotometric GetPhotometric() const;

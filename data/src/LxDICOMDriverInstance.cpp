@@ -562,6 +562,8 @@ int LxDICOMDriverInstance::_DeriveFormat(LxDICOMFile& f0, const wxString& path)
     if (!f0.GetIntTagValue(DCM_PixelRepresentation, m_pixelRepresentation, 0))
         m_pixelRepresentation = 0;
 
+    wxString unreadable;
+    bool logged = false;
     if (f0.GetIntTagValue(DCM_BitsAllocated, m_bitsAllocated, 0))
     {
         if (m_bitsAllocated == 8 || m_bitsAllocated == 16)
@@ -573,16 +575,19 @@ int LxDICOMDriverInstance::_DeriveFormat(LxDICOMFile& f0, const wxString& path)
         else
         {
             format.SetDataType(LxundefType);
+            unreadable = LxFormat(L"Bits Allocated %ld is not supported", m_bitsAllocated);
             if (!m_bitsReported)
-                LxLog::Instance()->ReportUserMessage(
+                LxLog::Instance()->ReportWarning(
                     L"Bits Allocated %ld is not supported, only 8 and 16: the image cannot be read (%s)",
                     m_bitsAllocated, LxPath(path).GetFile().wc_str());
             m_bitsReported = true;
+            logged = true;
         }
     }
     else
     {
         m_bitsAllocated = 0;
+        unreadable = L"Bits Allocated is missing";
     }
 
     if (!f0.GetIntTagValue(DCM_SamplesPerPixel, m_storedSamples, 0) || m_storedSamples < 1)
@@ -602,7 +607,17 @@ int LxDICOMDriverInstance::_DeriveFormat(LxDICOMFile& f0, const wxString& path)
             LxLog::Instance()->ReportUserMessage(L"Unsupported color space %s", photometric.wc_str());
             m_colorSpaceReported = true;
         }
+        if (m_colorModel == ColorUnsupported && unreadable.empty())
+        {
+            unreadable = LxFormat(L"the color space %s is not supported", photometric.wc_str());
+            logged = true;
+        }
     }
+    else if (unreadable.empty())
+    {
+        unreadable = L"Photometric Interpretation is missing";
+    }
+    _SetUnreadable(unreadable, path, logged);
     if (m_colorModel == ColorPalette)
         channels = 3;
 
@@ -828,6 +843,9 @@ bool LxDICOMDriverInstance::_ReadStoredSliceDirectly(OpenedFileRec& record, int 
     // the buffer, without the whole value in memory first.
     if (m_colorModel != ColorMonochrome && m_colorModel != ColorRGB)
         return false;
+    // The length of encapsulated pixel data says nothing of its frames: it is decoded instead.
+    if (DcmXfer(static_cast<E_TransferSyntax>(record.file->GetPixelDataRepresentation())).isEncapsulated())
+        return false;
     const size_t frameBytes = _StoredFrameBytes();
     const int frame = _StoredFrameIndex(record, z);
     if (frameBytes == 0 || frameBytes != _OutputSliceBytes() || frame < 0 ||
@@ -926,7 +944,10 @@ bool LxDICOMDriverInstance::_ConvertPalette(OpenedFileRec& record, const unsigne
     {
         if (!ReadPaletteTable(*record.file, descriptors[channel], data[channel], m_pixelRepresentation,
                               tables[channel]))
+        {
+            _SetUnreadable(L"its palette color lookup tables are missing or cannot be read", record.path);
             return false;
+        }
         const long bits = tables[channel].declaredBits;
         if (bits != 8 && bits != 16 && !m_paletteBitsReported.exchange(true))
             LxLog::Instance()->ReportWarning(
@@ -953,6 +974,25 @@ bool LxDICOMDriverInstance::_ConvertPalette(OpenedFileRec& record, const unsigne
     default:
         return false;
     }
+}
+
+wxString LxDICOMDriverInstance::GetUnreadableReason() const
+{
+    std::lock_guard lock(m_unreadableLock);
+    return m_unreadable;
+}
+
+void LxDICOMDriverInstance::_SetUnreadable(const wxString& reason, const wxString& path, bool logged)
+{
+    {
+        std::lock_guard lock(m_unreadableLock);
+        m_unreadable = reason;
+        if (reason.empty() || m_unreadableReported)
+            return;
+        m_unreadableReported = true;
+    }
+    if (!logged)
+        LxLog::Instance()->ReportWarning(L"The image of \"%s\" cannot be shown: %s", path.wc_str(), reason.wc_str());
 }
 
 bool LxDICOMDriverInstance::ReadSlice(int z, int t, void* buffer, int size)

@@ -130,6 +130,11 @@ wxString LxImageHandler::GetCompressionDescription() const
     return m_instance ? m_instance->GetCompressionDescription() : wxString();
 }
 
+wxString LxImageHandler::GetUnreadableReason() const
+{
+    return m_instance ? m_instance->GetUnreadableReason() : wxString();
+}
+
 LxPhotometric LxImageHandler::GetPhotometric() const
 {
     return m_instance ? m_instance->GetPhotometric() : LxPhotometricUnknown;

@@ -879,7 +879,8 @@ TEST(LxDICOMDriverInstance, OneBitImageIsRefusedWithAMessage)
     LxTestSetOneBitPixels(dicom, 4, 3, [](int x, int y) { return (x + y) % 2 == 0; });
     LxCapturedLog log;
     InstancePtr instance = Single(folder, dicom);
-    EXPECT_TRUE(log.Contains(LxLogger::LOG_USER_MESSAGE, L"Bits Allocated 1 is not supported"));
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, L"Bits Allocated 1 is not supported"));
+    EXPECT_EQ(instance->GetUnreadableReason(), L"Bits Allocated 1 is not supported");
     EXPECT_EQ(instance->GetProperties()->GetDimensionPX(), LxTuple4D<int>(4, 3, 1, 1));
     EXPECT_EQ(instance->GetProperties()->GetFormat().GetDataType(), LxundefType);
     std::vector<uint8_t> buffer(64, 0xEE);
@@ -887,6 +888,56 @@ TEST(LxDICOMDriverInstance, OneBitImageIsRefusedWithAMessage)
     EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0xEE));
     EXPECT_EQ(instance->GetSliceDataPtr(0, 0), nullptr);
     EXPECT_FALSE(instance->IsDataAvailable());
+}
+
+// An image that loads but whose slices cannot be read says why, for the
+// picture and once as a warning naming the file.
+TEST(LxDICOMDriverInstance, AnImageThatCannotBeReadSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(LxTestDicom&)> damage;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"bits32",
+         [](LxTestDicom& d) {
+             // 8 × 3 16-bit pixels hold 4 × 3 of 32 bits.
+             d.Set(DCM_Columns, "4").Set(DCM_BitsAllocated, "32").Set(DCM_BitsStored, "32").Set(DCM_HighBit, "31");
+         },
+         L"Bits Allocated 32 is not supported"},
+        {"nophotometric", [](LxTestDicom& d) { d.Remove(DCM_PhotometricInterpretation); },
+         L"Photometric Interpretation is missing"},
+        {"nobits", [](LxTestDicom& d) { d.Remove(DCM_BitsAllocated); }, L"Bits Allocated is missing"},
+        {"nopalette",
+         [](LxTestDicom& d) {
+             LxTestPalette palette;
+             palette.entries = 4;
+             palette.tables = {std::vector<uint16_t>(4, 1), std::vector<uint16_t>(4, 2), std::vector<uint16_t>(4, 3)};
+             LxTestSetPalette(d, palette);
+             d.Remove(DCM_GreenPaletteColorLookupTableData);
+         },
+         L"palette color lookup tables are missing"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxTestFolder folder(LxTestName() + "_" + c.name);
+        LxTestPixelFormat format;
+        format.columns = 8;
+        format.rows = 3;
+        LxTestDicom dicom = Positioned(format, [](int, int, int, int) { return 2L; });
+        c.damage(dicom);
+        LxCapturedLog log;
+        InstancePtr instance = Single(folder, dicom, {}, c.name);
+        std::vector<uint8_t> buffer(512, 0xEE);
+        for (int round = 0; round < 2; ++round)
+            EXPECT_FALSE(instance->ReadSlice(0, 0, buffer.data(), static_cast<int>(buffer.size())));
+        EXPECT_TRUE(instance->GetUnreadableReason().Contains(c.reason)) << instance->GetUnreadableReason();
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, c.reason), 1);
+        EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, c.name));
+    }
 }
 
 TEST(LxDICOMDriverInstance, UnsupportedColourSpaceIsReportedOnce)
@@ -1001,6 +1052,38 @@ TEST(LxDICOMDriverInstance, SeriesFilesReleaseDecodedPixelsAfterEachRead)
                     }
             }
     }
+}
+
+// The length check of the direct read is for native pixel data only: a
+// compressed file, single or multi-frame, decodes and reads without a warning.
+TEST(LxDICOMDriverInstance, CompressedFilesReadWithoutAShortfallWarning)
+{
+    LxTestRegisterEncoders();
+    for (const LxTestLosslessSyntax& c : LxTestLosslessSyntaxes())
+        for (const int frames : {1, 3})
+        {
+            // The JPEG 2000 decoder takes one frame only.
+            if (frames > 1 && (c.syntax == EXS_JPEG2000LosslessOnly || c.syntax == EXS_JPEG2000))
+                continue;
+            SCOPED_TRACE(testing::Message() << c.name << ", " << frames << " frames");
+            LxTestFolder folder(LxTestName() + "_" + c.name + "_" + std::to_string(frames));
+            LxTestPixelFormat format;
+            format.columns = 8;
+            format.rows = 6;
+            format.frames = frames;
+            const auto pixels = [](int frame, int x, int y, int) { return 1000L * (frame + 1) + 10L * y + x; };
+            LxCapturedLog log;
+            InstancePtr instance = Single(folder, Positioned(format, pixels), c.Options());
+            for (int z = 0; z < frames; ++z)
+            {
+                bool ok = false;
+                const std::vector<uint16_t> slice = Slice<uint16_t>(*instance, z, 0, &ok);
+                EXPECT_TRUE(ok) << z;
+                ASSERT_EQ(slice.size(), 48u);
+                EXPECT_EQ(slice[8 * 5 + 7], pixels(z, 7, 5, 0)) << z;
+            }
+            EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L""), 0);
+        }
 }
 
 // The decoded pixels of a single-slice image are released after each read; a

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <boost/intrusive_ptr.hpp>
+#include <wx/string.h>
 
 #include "ILxOperationCanceller.h"
 #include "LxAnnotations.h"
@@ -74,6 +75,9 @@ public:
     /// A pass that fails clears the picture, so that no other slice's shows, and
     /// says why here; a cancelled pass changes neither. Any thread.
     Failure GetFailure() const { return m_failure.load(); }
+    /// With Failure::Decode, why the image cannot be read when its data says
+    /// so; empty otherwise. Any thread.
+    wxString GetFailureReason() const;
 
     /// Statistics and histogram (2048 bins) of the read plane's channel, in
     /// rescaled units. Never wait: false at once while a pass runs.
@@ -200,6 +204,8 @@ private:
     bool _CanConvertWorld() const;
     /// Records why the pass fails; the last reason recorded counts.
     void _Fail(Failure failure) { m_passFailure.store(failure); }
+    /// Failure::Decode with the reason the image gives.
+    void _FailToDecode(const LxImageHandler* image);
     /// After a read that failed: no plane, no statistics, no scaled slice, no plane geometry.
     void _ForgetPlane();
 
@@ -223,6 +229,9 @@ private:
     std::optional<std::pair<double, double>> m_sliceWindow;
     std::atomic<Failure> m_passFailure{Failure::Error}; // the running pass's reason
     std::atomic<Failure> m_failure{Failure::None};
+    mutable std::mutex m_reasonLock; // guards the two reasons; nothing else is taken while it is held
+    wxString m_passReason;
+    wxString m_failureReason;
 
     mutable std::mutex m_outputLock; // guards m_output; nothing else is taken while it is held
     Output m_output;

@@ -66,6 +66,10 @@ bool LxSliceRenderer::UpdateRenderer()
     }
     const Inputs inputs = _TakeInputs();
     _Fail(Failure::Error);
+    {
+        std::lock_guard lock(m_reasonLock);
+        m_passReason.clear();
+    }
     bool result = false;
     try
     {
@@ -99,7 +103,12 @@ bool LxSliceRenderer::UpdateRenderer()
     {
         if (!result)
             DestroyMemDC();
-        m_failure.store(result ? Failure::None : m_passFailure.load());
+        const Failure failure = result ? Failure::None : m_passFailure.load();
+        {
+            std::lock_guard lock(m_reasonLock);
+            m_failureReason = failure == Failure::Decode ? m_passReason : wxString();
+        }
+        m_failure.store(failure);
     }
     if (LxRenderCallBack* callBack = GetCallBack())
         callBack->OnUpdateFinished(result, flags);
@@ -421,7 +430,7 @@ bool LxSliceRenderer::GetSliceRaster(const LxSliceLoc& requested)
         if (!IsCanceled())
         {
             _ForgetPlane();
-            _Fail(Failure::Decode);
+            _FailToDecode(image.get());
         }
         return false;
     }
@@ -433,6 +442,20 @@ bool LxSliceRenderer::GetSliceRaster(const LxSliceLoc& requested)
 
     SetChannelRanges(*statistics, m_read->GetFormat().GetChannelCount());
     return true;
+}
+
+wxString LxSliceRenderer::GetFailureReason() const
+{
+    std::lock_guard lock(m_reasonLock);
+    return m_failureReason;
+}
+
+void LxSliceRenderer::_FailToDecode(const LxImageHandler* image)
+{
+    _Fail(Failure::Decode);
+    const wxString reason = image != nullptr ? image->GetUnreadableReason() : wxString();
+    std::lock_guard lock(m_reasonLock);
+    m_passReason = reason;
 }
 
 void LxSliceRenderer::_ForgetPlane()

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <vector>
 
 #include <wx/string.h>
@@ -13,6 +14,7 @@ class LxMenuButton;
 class LxShellTree;
 class LxSplitter;
 class wxComboBox;
+class wxContextMenuEvent;
 class wxListEvent;
 class wxMenu;
 class wxRadioButton;
@@ -63,6 +65,10 @@ public:
     static constexpr int ID_NEW_FOLDER = 4019;
     static constexpr int ID_VIEW = 4020;
     static constexpr int ID_DELETE = 4021;
+    /// Items of the list's context menu that no button has.
+    static constexpr int ID_LIST_OPEN = 4030;
+    static constexpr int ID_LIST_RENAME = 4031;
+    static constexpr int ID_LIST_REFRESH = 4032;
     /// How many folders "LastDirs" keeps.
     static constexpr size_t MAX_LAST_DIRS = 10;
     static constexpr int MIN_JPEG_QUALITY = 25;
@@ -103,6 +109,8 @@ public:
     LxFolderList* GetList() const { return m_list; }
     LxSplitter* GetSplitter() const { return m_splitter; }
     wxComboBox* GetAddressCombo() const;
+    /// The list's context menu while it is shown; null otherwise.
+    wxMenu* GetListMenu() const { return m_listMenu.get(); }
     /// The dialog in the message layer ("WM_LX_REFRESH_SHELLLIST" reaches it there).
     LxHWND GetSafeHwnd() const { return m_handle.GetHandle(); }
 
@@ -136,6 +144,10 @@ private:
     void OnSliderMoved(wxCommandEvent& event);
     void OnSpin(wxSpinEvent& event);
     void OnRefreshList(LxMessageEvent& event);
+    /// The list's context menu: for a row, open, rename and delete; then new
+    /// folder, up and refresh; then the four views.
+    void OnListContextMenu(wxContextMenuEvent& event);
+    void OnListMenu(wxCommandEvent& event);
     IMAGE_FORMAT _CheckedFormat() const;
 
     LxWindowHandle m_handle;
@@ -147,6 +159,8 @@ private:
     LxButton* m_delete = nullptr;
     LxMenuButton* m_view = nullptr;
     wxMenu* m_viewMenu = nullptr;
+    std::unique_ptr<wxMenu> m_listMenu;
+    long m_menuRow = -1; // the row the context menu was opened on
     wxRadioButton* m_formats[3] = {};
     wxTextCtrl* m_fileNameEdit = nullptr;
     wxSlider* m_qualitySlider = nullptr;

@@ -283,6 +283,7 @@ void LxFileExportDlg::_CreateFolderViews()
     m_list->SetMinSize(wxDefaultSize);
     m_splitter->SplitVertically(m_tree, m_list, w / 2);
     m_tree->Expand(m_tree->GetRootFolderItem());
+    m_list->Bind(wxEVT_CONTEXT_MENU, &LxFileExportDlg::OnListContextMenu, this);
     // Return in the tree neither opens nor confirms anything.
     m_tree->Bind(wxEVT_KEY_DOWN, [](wxKeyEvent& event) {
         if (event.GetKeyCode() != WXK_RETURN && event.GetKeyCode() != WXK_NUMPAD_ENTER)
@@ -325,7 +326,7 @@ void LxFileExportDlg::OnSelAddress(wxCommandEvent& event)
 
 void LxFileExportDlg::OnAddressChanged()
 {
-    const wxString typed = m_address->GetValue();
+    const wxString typed = m_address->GetPath();
     if (!typed.empty())
         m_address->SelectInTree(typed);
 }
@@ -535,6 +536,101 @@ void LxFileExportDlg::OnRefreshList(LxMessageEvent& event)
         m_list->EnsureVisible(item);
 }
 
+void LxFileExportDlg::OnListContextMenu(wxContextMenuEvent& event)
+{
+    if (m_list == nullptr)
+        return;
+    wxPoint point = event.GetPosition();
+    m_menuRow = -1;
+    if (point == wxDefaultPosition)
+    {
+        // From the keyboard: the focused row, below its label.
+        m_menuRow = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        wxRect rect;
+        point = m_menuRow >= 0 && m_list->GetItemRect(m_menuRow, rect) ? rect.GetBottomLeft() : wxPoint(0, 0);
+    }
+    else
+    {
+        // Rows are hit in the area below the header: the list's tallest child.
+        wxWindow* area = m_list;
+        for (wxWindow* child : m_list->GetChildren())
+            if (area == m_list || child->GetSize().y > area->GetSize().y)
+                area = child;
+        int flags = 0;
+        m_menuRow = m_list->HitTest(area->ScreenToClient(point), flags);
+        point = m_list->ScreenToClient(point);
+    }
+    if (m_menuRow >= 0 && m_list->GetItemState(m_menuRow, wxLIST_STATE_SELECTED) == 0)
+    {
+        // The row clicked becomes the selection, as in a file manager.
+        for (long row : m_list->GetSelectedItems())
+            m_list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+        m_list->SetItemState(m_menuRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    }
+    m_listMenu = std::make_unique<wxMenu>();
+    wxMenu& menu = *m_listMenu;
+    if (m_menuRow >= 0)
+    {
+        menu.Append(ID_LIST_OPEN, L"&Open");
+        menu.Append(ID_LIST_RENAME, L"&Rename");
+        menu.Append(ID_DELETE, L"&Delete");
+        menu.AppendSeparator();
+    }
+    menu.Append(ID_NEW_FOLDER, L"&New Folder");
+    menu.Append(ID_FOLDER_UP, L"&Up");
+    menu.Append(ID_LIST_REFRESH, L"Re&fresh");
+    menu.AppendSeparator();
+    const long view = m_list->GetWindowStyleFlag() & wxLC_MASK_TYPE;
+    const std::pair<int, long> views[] = {{wxID_VIEW_LARGEICONS, wxLC_ICON},
+                                          {wxID_VIEW_SMALLICONS, wxLC_SMALL_ICON},
+                                          {wxID_VIEW_LIST, wxLC_LIST},
+                                          {wxID_VIEW_DETAILS, wxLC_REPORT}};
+    for (const auto& [id, style] : views)
+    {
+        menu.AppendRadioItem(id, m_viewMenu->GetLabel(id));
+        menu.Check(id, style == view);
+    }
+    menu.Bind(wxEVT_MENU, &LxFileExportDlg::OnListMenu, this);
+    m_list->PopupMenu(&menu, point);
+    m_listMenu.reset();
+}
+
+void LxFileExportDlg::OnListMenu(wxCommandEvent& event)
+{
+    if (m_list == nullptr)
+        return;
+    const int id = event.GetId();
+    const wxString path = m_menuRow >= 0 ? m_list->GetItemPath(m_menuRow) : wxString();
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    switch (id)
+    {
+    case ID_LIST_OPEN:
+        _ShowFolder(path);
+        break;
+    case ID_LIST_RENAME:
+        if (m_menuRow >= 0)
+            m_list->EditLabel(m_menuRow);
+        break;
+    case ID_LIST_REFRESH:
+        m_list->RefreshFolder();
+        break;
+    case ID_DELETE:
+        OnDelete(click);
+        break;
+    case ID_NEW_FOLDER:
+        OnNewFolder(click);
+        break;
+    case ID_FOLDER_UP:
+        OnFolderUp(click);
+        break;
+    default:
+        click.SetInt(id);
+        OnView(click);
+        break;
+    }
+}
+
 bool LxFileExportDlg::_IsAddressFocused() const
 {
     const wxWindow* focus = wxWindow::FindFocus();
@@ -548,7 +644,8 @@ void LxFileExportDlg::OnOK()
         OnAddressChanged();
         return;
     }
-    const wxString folder = m_address->GetValue();
+    // The entry's own path: the text shown is not the name of a folder that is not UTF-8.
+    const wxString folder = m_address->GetPath();
     const wxString name = m_fileNameEdit->GetValue();
     if (folder.empty() || !LxFileTools::IsDirectory(folder))
     {

@@ -22,6 +22,7 @@
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestMessenger.h"
+#include "LxTestPopupMenu.h"
 #include "LxTestPump.h"
 
 namespace fs = std::filesystem;
@@ -698,4 +699,109 @@ TEST(LxFileExportDlg, TheViewMenuSetsTheListsView)
         EXPECT_EQ(dialog.GetList()->GetColumnCount(), 2);
         LxClick(dialog.FindWindow(wxID_CANCEL));
     });
+}
+
+// A folder whose name is not UTF-8 shows in Latin-1 in the address and is
+// chosen by its bytes, also when its UTF-8 twin lies beside it.
+TEST(LxFileExportDlg, AFolderWhoseNameIsNotUtf8IsChosenByItsBytes)
+{
+    ExportFolder folder;
+    // Media written with Latin-1 names: "\xe9" is "é", no UTF-8.
+    const fs::path latin1 = folder / "Serie \xe9";
+    fs::create_directories(latin1);
+    for (const bool twin : {false, true})
+    {
+        SCOPED_TRACE(twin ? "with a UTF-8 twin" : "alone");
+        if (twin)
+            fs::create_directories(folder / "Serie \xc3\xa9");
+        const LxMessageBoxAnswers answers({wxOK});
+        LxFileExportDlg dialog(nullptr, false);
+        dialog.SetFileName(L"Screen");
+        const int result = RunDialog(dialog, [&] {
+            Browse(dialog, latin1);
+            LxClick(dialog.FindWindow(wxID_OK));
+            if (dialog.IsModal())
+                LxClick(dialog.FindWindow(wxID_CANCEL));
+        });
+        EXPECT_EQ(answers.Shown(), std::vector<wxString>());
+        ASSERT_EQ(result, wxID_OK);
+        EXPECT_EQ(dialog.GetDirectory(), LxPathText(latin1));
+    }
+}
+
+// The list's context menu: over a folder it opens, renames or deletes it;
+// anywhere it makes a new folder, goes up, reads the folder again or sets the view.
+TEST(LxFileExportDlg, TheListsContextMenuActsOnTheFolderAndTheList)
+{
+    ExportFolder folder;
+    fs::create_directories(folder / "a" / "inner");
+    struct Case
+    {
+        const char* what;
+        bool onRow;
+        std::vector<int> keys;
+        std::function<void(LxFileExportDlg&)> check;
+    };
+    const std::vector<wxString> rowItems = {L"&Open", L"&Rename", L"&Delete", L"", L"&New Folder", L"&Up",
+                                            L"Re&fresh", L"", L"&Large Icons", L"&Small Icons", L"L&ist",
+                                            L"&Details"};
+    const std::vector<Case> cases = {
+        {"open", true, {WXK_DOWN, WXK_RETURN},
+         [&](LxFileExportDlg& d) { EXPECT_EQ(d.GetList()->GetCurrentFolder(), LxPathText(folder / "a")); }},
+        {"rename", true, {WXK_DOWN, WXK_DOWN, WXK_RETURN},
+         [&](LxFileExportDlg& d) {
+             EXPECT_NE(d.GetList()->GetEditControl(), nullptr);
+             d.GetList()->EndEditLabel(true);
+         }},
+        {"new folder", false, {WXK_DOWN, WXK_RETURN},
+         [&](LxFileExportDlg& d) {
+             EXPECT_TRUE(fs::is_directory(folder / "Exported Images"));
+             d.GetList()->EndEditLabel(true);
+         }},
+        {"up", false, {WXK_DOWN, WXK_DOWN, WXK_RETURN},
+         [&](LxFileExportDlg& d) {
+             EXPECT_EQ(d.GetList()->GetCurrentFolder(), LxPathText(folder.Path().parent_path()));
+         }},
+        {"list view", false, {WXK_UP, WXK_UP, WXK_RETURN},
+         [&](LxFileExportDlg& d) { EXPECT_EQ(d.GetList()->GetWindowStyleFlag() & wxLC_MASK_TYPE, wxLC_LIST); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LxFileExportDlg dialog(nullptr, false);
+        std::vector<wxString> shown;
+        bool closed = false;
+        RunDialog(dialog, [&] {
+            Browse(dialog, folder.Path());
+            LxFolderList* list = dialog.GetList();
+            wxRect row;
+            // The row where the user sees it, once the list is laid out.
+            ASSERT_TRUE(LxPumpUntil([&] { return list->IsShownOnScreen() && list->GetItemCount() >= 1; }));
+            ASSERT_TRUE(list->GetItemRect(0, row));
+            const wxPoint at = list->ClientToScreen(c.onRow ? row.GetPosition() + wxPoint(4, 4)
+                                                            : wxPoint(4, list->GetClientSize().y - 4));
+            closed = LxTypeIntoPopupMenu([&] { return dialog.GetListMenu(); }, c.keys,
+                                         [&] {
+                                             wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, list->GetId(), at);
+                                             menu.SetEventObject(list);
+                                             list->GetEventHandler()->ProcessEvent(menu);
+                                         },
+                                         [&](wxMenu& menu) {
+                                             for (const wxMenuItem* item : menu.GetMenuItems())
+                                                 shown.push_back(item->IsSeparator() ? wxString()
+                                                                                     : item->GetItemLabel());
+                                         });
+            c.check(dialog);
+            LxClick(dialog.FindWindow(wxID_CANCEL));
+        });
+        EXPECT_TRUE(closed);
+        if (c.onRow)
+        {
+            EXPECT_EQ(shown, rowItems);
+        }
+        else
+        {
+            EXPECT_EQ(shown, std::vector<wxString>(rowItems.begin() + 4, rowItems.end()));
+        }
+    }
 }

@@ -126,6 +126,10 @@ public:
     void OnUpdateFinished(bool success, unsigned long flags) override;
     /// What the view says in place of a picture that a pass could not make; empty for nothing.
     static wxString GetFailureText(LxSliceRenderer::Failure failure);
+    /// What the view says now in place of its picture: the failure's text and,
+    /// for an image that cannot be read, the reason on a line of its own;
+    /// empty while there is a picture or nothing to say.
+    wxString GetFailureMessage() const;
 
     /// Redraws the annotations at the end of an annotation event.
     void OnEnd(LxEvent* event) override;

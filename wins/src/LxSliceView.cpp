@@ -78,8 +78,12 @@ void DrawCentred(LxMemDC* dc, const wxString& text, int width, int height)
     const LxBkMode formerMode = dc->SetBkMode(LxBkMode::Transparent);
     const LxFont formerFont = dc->SelectFont(height - 1 >= kLargeFontHeight ? LxSliceView::GetMetadataFont()
                                                                              : LxSliceView::GetMetadataFontSmall());
-    LxRect rect(0, 0, width - 1, height - 1);
-    dc->DrawText(text, rect, LX_DT_CENTER | LX_DT_VCENTER | LX_DT_SINGLELINE);
+    // Each line centred, the lines together in the middle; a long line breaks at its words.
+    LxRect measured(0, 0, width - 1, height - 1);
+    dc->DrawText(text, measured, LX_DT_CENTER | LX_DT_WORDBREAK | LX_DT_CALCRECT);
+    const int top = std::max(0, (height - 1 - measured.Height()) / 2);
+    LxRect rect(0, top, width - 1, height - 1);
+    dc->DrawText(text, rect, LX_DT_CENTER | LX_DT_WORDBREAK);
     dc->SelectFont(formerFont);
     dc->SetBkMode(formerMode);
     dc->SetTextColor(formerColor);
@@ -578,8 +582,7 @@ void LxSliceView::DrawClient(LxMemDC* dc)
     if (!IsSceneValid())
     {
         dc->FillSolidRect(LxRect(0, 0, client.x, client.y), kBackground);
-        const LxSliceRenderer* renderer = GetRenderer();
-        const wxString failure = renderer != nullptr ? GetFailureText(renderer->GetFailure()) : wxString();
+        const wxString failure = GetFailureMessage();
         if (!failure.empty())
             DrawCentred(dc, failure, client.x + 1, client.y + 1);
         return;
@@ -661,6 +664,21 @@ wxString LxSliceView::GetFailureText(LxSliceRenderer::Failure failure)
         break;
     }
     return wxString();
+}
+
+wxString LxSliceView::GetFailureMessage() const
+{
+    if (IsSceneValid())
+        return wxString();
+    const LxSliceRenderer* renderer = GetRenderer();
+    if (renderer == nullptr)
+        return wxString();
+    const LxSliceRenderer::Failure failure = renderer->GetFailure();
+    wxString text = GetFailureText(failure);
+    const wxString reason = failure == LxSliceRenderer::Failure::Decode ? renderer->GetFailureReason() : wxString();
+    if (!text.empty() && !reason.empty())
+        text += wxS("\n") + reason;
+    return text;
 }
 
 void LxSliceView::OnUpdateFinished(bool success, unsigned long flags)

@@ -614,3 +614,39 @@ TEST_F(LxSliceViewTest, TheContextMenuOpensWhenTheRightButtonIsReleased)
     EXPECT_EQ(popup.items, (std::vector<wxString>{wxS("Zoom In"), wxS("Zoom Out"),
                                                   wxS("Show image in a separated window")}));
 }
+
+// An image that loads but cannot be read says why under the failure's words:
+// a 32-bit image gives the two lines in the middle of the view.
+TEST_F(LxSliceViewTest, AnImageThatCannotBeReadShowsTheReason)
+{
+    LxTestSeries series;
+    series.slices = 1;
+    series.format.columns = 16;
+    series.format.rows = 8;
+    // 16 × 8 16-bit pixels hold 8 × 8 of 32 bits.
+    series.edit = [](LxTestDicom& file, int) {
+        file.Set(DCM_Columns, "8").Set(DCM_BitsAllocated, "32").Set(DCM_BitsStored, "32").Set(DCM_HighBit, "31");
+    };
+    const ProjectPtr project = Open(LxWriteTestSeries(m_folder / "bits32", series));
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->GetImageItemCount(), 1);
+    LxSliceView* view = MakeView(project, wxSize(400, 200));
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    ASSERT_TRUE(LxPumpUntil([&] { return !view->GetRenderer()->IsUpdating() && !view->GetFailureMessage().empty(); }));
+    EXPECT_EQ(view->GetFailureMessage(), wxS("Cannot decode this image\nBits Allocated 32 is not supported"));
+    const LxMemDC shown = Printed(view);
+    const LxRect words = YellowBox(shown, LxRect(0, 40, 400, 160));
+    ASSERT_FALSE(words.IsRectEmpty());
+    // Two lines of words, one above the other, the whole in the middle.
+    int lines = 0;
+    bool inLine = false;
+    for (int y = words.top; y <= words.bottom + 1; ++y)
+    {
+        const bool yellow = !YellowBox(shown, LxRect(0, y, 400, y + 1)).IsRectEmpty();
+        lines += yellow && !inLine ? 1 : 0;
+        inLine = yellow;
+    }
+    EXPECT_EQ(lines, 2);
+    EXPECT_NEAR((words.top + words.bottom) / 2.0, 100, 4);
+    EXPECT_NEAR((words.left + words.right) / 2.0, 200, 4);
+}
