@@ -124,6 +124,7 @@ bool CMainFrame::Create(LxDocument* document)
     for (int box : {LX_ID_GOTO_SLICE, LX_ID_GOTO_TIME})
         Bind(wxEVT_TEXT_ENTER, &CMainFrame::_OnNumberBoxEnter, this, box);
     wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_CTRL, 'N', CLynmarApp::ID_FILE_NEW),
+                                 wxAcceleratorEntry(wxACCEL_CTRL, 'O', LxMainRibbon::ID_FILE_OPEN),
                                  wxAcceleratorEntry(wxACCEL_CTRL, 'X', LxMainRibbon::ID_LAYOUT_SWITCH),
                                  wxAcceleratorEntry(wxACCEL_SHIFT, WXK_DELETE, LxMainRibbon::ID_LAYOUT_SWITCH)};
     SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));

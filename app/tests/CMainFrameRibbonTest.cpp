@@ -1131,6 +1131,27 @@ TEST_F(CMainFrameRibbon, CtrlXKeepsSwitchingWithoutAClickInBetween)
     }
 }
 
+TEST_F(CMainFrameRibbon, CtrlOOpensTheFileChosenInTheFileDialog)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    fs::path file;
+    for (const auto& entry : fs::directory_iterator(WriteLeftBright()))
+        file = entry.path();
+    ASSERT_FALSE(file.empty());
+    main->Raise();
+    main->SetFocus();
+    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    wxTEST_DIALOG(
+        {
+            wxUIActionSimulator keys;
+            keys.Char('o', wxMOD_CONTROL);
+            EXPECT_TRUE(LxPumpUntil([] { return MainDocument()->GetImageCount() > 0; }));
+        },
+        wxExpectModal<wxFileDialog>(LxPathText(file)));
+    EXPECT_EQ(MainDocument()->GetImageCount(), 1);
+}
+
 /// Presses and releases Alt alone, as the user does, and waits until the key tips show or hide.
 bool TypeAlt(bool shown)
 {
