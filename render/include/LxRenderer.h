@@ -274,8 +274,8 @@ protected:
     boost::intrusive_ptr<LxProject> ProjectLocked() const { return m_project; }
     LxSize WndSizeLocked() const { return m_wndSize; }
 
-    void SetImageSize(const LxSize& size) { m_imageSize = size; }
-    LxSize GetImageSize() const { return m_imageSize; }
+    void SetImageSize(const LxSize& size) { m_imageSize.store(size); }
+    LxSize GetImageSize() const { return m_imageSize.load(); }
     /// Minimum and maximum of each channel of the current plane (rescaled units).
     LxBuffer<double>& ChannelMinimums() { return m_channelMin; }
     LxBuffer<double>& ChannelMaximums() { return m_channelMax; }
@@ -330,7 +330,7 @@ private:
     LxMemDC m_bkgDC;
     LxSize m_bkgSize;
     std::atomic<bool> m_valid{false};
-    LxSize m_imageSize; // the pass's
+    std::atomic<LxSize> m_imageSize; // the pass's; Reset clears it on the UI thread while a pass may run
 
     ViewSettings m_viewSettings;
     LxBuffer<double> m_channelMin; // the pass's

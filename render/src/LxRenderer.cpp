@@ -574,7 +574,7 @@ void LxRenderer::SetChannelRanges(const LxStatistics& statistics, int channels)
 void LxRenderer::Reset()
 {
     DestroyMemDC();
-    m_imageSize = LxSize();
+    m_imageSize.store(LxSize());
     ResetViewLocation();
     m_valid.store(false);
 }
