@@ -107,4 +107,5 @@ private:
     std::vector<wxString> m_pendingMessages;
     Type m_alertType = Type(0);
     wxString m_alertText;
+    bool m_refreshPosted = false; // a refresh is on its way: further lines wait for it
 };

@@ -292,8 +292,10 @@ void COutputWnd::LogMessage(Type type, int, int, const wchar_t* format, va_list 
     LxLog::GetMessagePrefix(type, line);
     const wxString text = LxFormatV(format, args);
     line += text;
+    bool post = false;
     {
         std::lock_guard lock(m_mutex);
+        post = !std::exchange(m_refreshPosted, true);
         if (IsDebugType(type))
             m_pendingDebug.push_back(std::move(line));
         else
@@ -306,7 +308,12 @@ void COutputWnd::LogMessage(Type type, int, int, const wchar_t* format, va_list 
             }
         }
     }
-    LxPostMessage(m_handle.GetHandle(), WM_OUTPUTWND_REFRESH, 0, 0);
+    // One refresh in flight at a time: a worker logging fast must not flood the UI thread.
+    if (post && !LxPostMessage(m_handle.GetHandle(), WM_OUTPUTWND_REFRESH, 0, 0))
+    {
+        std::lock_guard lock(m_mutex);
+        m_refreshPosted = false;
+    }
 }
 
 void COutputWnd::OnRefresh(LxMessageEvent&)
@@ -317,6 +324,7 @@ void COutputWnd::OnRefresh(LxMessageEvent&)
     wxString alertText;
     {
         std::lock_guard lock(m_mutex);
+        m_refreshPosted = false;
         debug.swap(m_pendingDebug);
         messages.swap(m_pendingMessages);
         alertType = std::exchange(m_alertType, Type(0));
