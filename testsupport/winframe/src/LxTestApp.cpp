@@ -56,14 +56,16 @@ bool LxTestApp::OnInit()
     return true;
 }
 
+// One path for the whole process, emptied after each test: GLib reads the XDG
+// folders once per process (the desktop trash lies under the first it saw).
 std::filesystem::path LxTestApp::DataHome()
 {
-    return TestScratch() / "xdg-data";
+    return LxTestFolder::PathFor("xdg-data");
 }
 
 std::filesystem::path LxTestApp::ConfigHome()
 {
-    return TestScratch() / "xdg-config";
+    return LxTestFolder::PathFor("xdg-config");
 }
 
 void LxTestApp::SetProgramDir(const std::filesystem::path& folder)
