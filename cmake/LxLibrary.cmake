@@ -1,14 +1,16 @@
 #[[ lx_add_tests(<target> <label> [GUI] [WXAPP <class>] [ALONE <regex>] SOURCES ... LIBS ...)
-    One GoogleTest executable per library, discovered into CTest at test time.
+    One GoogleTest executable per library; CTest runs each of its suites in a
+    process of its own.
     GUI tests get the label "gui" and run under Xvfb from scripts/run-tests.sh.
     WXAPP names the application class of a GUI program (declared in <class>.h
     of a linked library) when its windows need more than a plain wxApp.
-    ALONE: the GUI tests whose names match run on an X server of their own
+    ALONE: the suites of the GUI tests whose names match run on an X server of their own
     (LX_TEST_OWN_DISPLAY, started by the test main), for checks of the keyboard
     focus, popup menus and windows read from the screen, which any window
     shown on the same display at that moment could take or cover. ]]
 option(VELMORA_UNITY_TESTS "Compile each test program's sources in batches (unity build)" OFF)
 set(VELMORA_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unity batch")
+set(VELMORA_TEST_COMPILE_OPTIONS "" CACHE STRING "Compiler options of the test programs' own sources (a list)")
 set(VELMORA_TEST_SUITES "" CACHE STRING
   "Build only the test sources holding one of these GoogleTest suites (a list); empty builds all")
 set(VELMORA_TEST_LABELS "" CACHE STRING
@@ -110,6 +112,7 @@ function(lx_add_tests target label)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     lx_unity_keep_apart(${ARG_SOURCES})
   endif()
+  target_compile_options(${target} PRIVATE ${VELMORA_TEST_COMPILE_OPTIONS})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} LxTestCommon GTest::gtest Threads::Threads)
   if(VELMORA_SANITIZE STREQUAL "thread")
@@ -147,20 +150,17 @@ function(lx_add_tests target label)
   if(ARG_GUI)
     list(APPEND labels gui)
   endif()
-  gtest_discover_tests(${target}
-    PROPERTIES LABELS "${label}"
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60)
-  if(ARG_GUI)
-    # Discovery spreads a list given in PROPERTIES into separate arguments:
-    # set both labels once the tests are known.
-    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
-    file(WRITE "${script}" "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
-    if(ARG_ALONE)
-      file(APPEND "${script}" "foreach(test IN LISTS ${target}_TESTS)\n  if(test MATCHES \"${ARG_ALONE}\")\n    set_tests_properties(\${test} PROPERTIES ENVIRONMENT LX_TEST_OWN_DISPLAY=1)\n  endif()\nendforeach()\n")
-    endif()
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
-  endif()
+  # One CTest per suite, found when CTest starts (cmake/LxTestSuites.cmake).
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  file(GENERATE OUTPUT "${script}" CONTENT
+"set(LX_EXE [==[$<TARGET_FILE:${target}>]==])
+set(LX_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_list.cmake]==])
+set(LX_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(LX_LABELS [==[${labels}]==])
+set(LX_ALONE [==[${ARG_ALONE}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/LxTestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 #[[ lx_library(<name> [HEADLESS] SOURCES ... HEADERS ...)

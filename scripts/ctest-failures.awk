@@ -7,7 +7,7 @@
     print "--- " name
     shown = 0
     for (i = 1; i <= n && shown < 25; i++)
-      if (buf[i] ~ /(Failure|Timeout|Exception|\*\*\*|SUMMARY: |ERROR: |WARNING: ThreadSanitizer|runtime error:|Expected|Which is|Value of|Actual|  Where|Test Failed|Test time)/) { print buf[i]; shown++ }
+      if (buf[i] ~ /(\[  FAILED  \]|Failure|Timeout|Exception|\*\*\*|SUMMARY: |ERROR: |WARNING: ThreadSanitizer|runtime error:|Expected|Which is|Value of|Actual|  Where|Test Failed|Test time)/) { print buf[i]; shown++ }
     print "    (last lines)"
     for (i = (n > 8 ? n - 8 : 1); i <= n; i++) print "    " buf[i]
   }

@@ -55,7 +55,7 @@ tsan_suites=(
   ImgFrameWnd # the secondary image windows, with their own views
 )
 tsan_labels=(render)
-tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))[./]"
+tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))(/|\$)"
 tsan_label_regex="^($(IFS='|'; echo "${tsan_labels[*]}"))\$"
 
 started=$SECONDS
@@ -117,13 +117,16 @@ fi
 # program's sources compile in batches: both cut the build several times
 # over, which a machine of two cores with an empty cache needs. Precompiled
 # headers are left out: here they save a source less than ccache spends
-# hashing them (a cache hit cost 4 s of CPU with them, 0.1 s without).
+# hashing them (a cache hit cost 4 s of CPU with them, 0.1 s without). The
+# test programs' own code is not optimised (the product's libraries are): it
+# runs for moments, and optimising it took as long as all the rest of its
+# compilation.
 configure() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DVELMORA_UNITY_TESTS=ON -DVELMORA_PCH=OFF "$@" >/dev/null
+    -DVELMORA_UNITY_TESTS=ON -DVELMORA_PCH=OFF -DVELMORA_TEST_COMPILE_OPTIONS=-O0 "$@" >/dev/null
 }
 
 build_main() {
