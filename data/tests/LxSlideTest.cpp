@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -40,6 +41,7 @@
 #include "LxSliceDecodePool.h"
 #include "LxSlide.h"
 #include "LxSlideFile.h"
+#include "LxTestFileSizeLimit.h"
 #include "LxTestCodecs.h"
 #include "LxTestSeries.h"
 #include "LxTestVolumes.h"
@@ -482,25 +484,21 @@ TEST_F(LxSlideTest, ErrorWhileCachingMarksTheSliceFailedAndReachesTheLog)
 TEST_F(LxSlideTest, WriteErrorMarksTheSliceFailedAndReachesTheLog)
 {
     // 512-byte slices; once the file size limit is 1024 bytes, slices 2 and 3 cannot be written.
-    std::signal(SIGXFSZ, SIG_IGN);
     LxCapturedLog log;
     auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(16, 16, 4, 1), Lxuint16Type);
     instance->HoldSlice(0, 0);
     auto slide = Open(instance, false);
     const OpenGatesOnExit gates{instance.get()};
     ASSERT_TRUE(instance->WaitForRead(0, 0));
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit limited = old;
-    limited.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto limit = std::make_optional<LxTestFileSizeLimit>(1024);
+    ASSERT_TRUE(limit->Active());
     // A reader that decodes a slice itself keeps what it decoded, though the file cannot take it.
     int code = -1;
     EXPECT_EQ(ReadXY(*slide, 3, 0, instance->SliceBytes(), &code), instance->Expected(3, 0));
     EXPECT_EQ(code, 0);
     instance->ReleaseSlice(0, 0);
     ASSERT_TRUE(LxWaitUntil([&] { return slide->IsHistogramReady(0); }));
-    setrlimit(RLIMIT_FSIZE, &old);
+    limit.reset();
     EXPECT_EQ(slide->GetSliceStatus(1, 0), LxSlide::SliceReady);
     EXPECT_EQ(slide->GetSliceStatus(2, 0), LxSlide::SliceFailed);
     EXPECT_EQ(slide->GetSliceStatus(3, 0), LxSlide::SliceFailed);
@@ -549,12 +547,8 @@ TEST_F(LxSlideTest, FileThatTheDiskCannotHoldFailsAtOnce)
         free = std::uint64_t(1) << 40;
         return true;
     });
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit limited = old;
-    limited.rlim_cur = 1 << 20;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const LxTestFileSizeLimit limit(1 << 20);
+    ASSERT_TRUE(limit.Active());
     struct Case
     {
         LxTuple4D<int> extent;
@@ -582,7 +576,6 @@ TEST_F(LxSlideTest, FileThatTheDiskCannotHoldFailsAtOnce)
         EXPECT_TRUE(CacheFiles().empty());
         EXPECT_EQ(instance->ReadCount(0, 0), 0);
     }
-    setrlimit(RLIMIT_FSIZE, &old);
 }
 
 TEST_F(LxSlideTest, CacheThatTheTemporaryFolderCannotSpareIsRefusedNamingTheImage)

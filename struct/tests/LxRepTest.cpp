@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +16,7 @@
 
 #include "LxFileTools.h"
 #include "LxTestFiles.h"
+#include "LxTestFileSizeLimit.h"
 #include "LxTestFolder.h"
 #include "LxTestFolders.h"
 #include "LxTestLocale.h"
@@ -423,15 +422,9 @@ TEST_F(LxRepTest, FailedSaveLeavesTheFormerFileWhole)
         Add(*m_rep, LxWriteTestSeries(m_folder / ("more" + std::to_string(i)), LxTestSeries{})[0], -1);
     LxCode code;
     {
-        rlimit old{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = former.size() + 100;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const LxTestFileSizeLimit limit(former.size() + 100);
+        ASSERT_TRUE(limit.Active());
         code = m_rep->Save(Path(file).wc_str());
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
     }
     EXPECT_EQ(code.GetCode(), 2);
     ASSERT_NE(code.GetMessageText(), nullptr);
