@@ -105,38 +105,47 @@ inline std::vector<fs::path> SeriesFiles(const fs::path& folder)
     return files;
 }
 
-inline std::vector<fs::path> MakeSeries(const fs::path& folder, const Format& format)
+/// `slices` CT files of `side` x `side` pixels (the chest drawn at that size)
+/// in `syntax`, written once into `folder` and then reused.
+inline std::vector<fs::path> MakeCtFiles(const fs::path& folder, const char* what, int slices, int side,
+                                         double spacing, E_TransferSyntax syntax)
 {
     const fs::path done = folder / "complete";
     if (fs::exists(done))
         return SeriesFiles(folder);
-    std::printf("writing %d %s slices into %s\n", kSlices, format.name, folder.c_str());
+    std::printf("writing %d %s files into %s\n", slices, what, folder.c_str());
     std::fflush(stdout);
     fs::remove_all(folder);
     LxTestSeries series;
-    series.slices = kSlices;
-    series.format.columns = kSize;
-    series.format.rows = kSize;
+    series.slices = slices;
+    series.format.columns = side;
+    series.format.rows = side;
     series.format.bitsAllocated = 16;
     series.format.bitsStored = 12;
-    series.pixelSpacing = {0.7, 0.7};
+    series.pixelSpacing = {spacing, spacing};
     series.sliceSpacing = 1.0;
     series.fileNamePrefix = "CT";
-    series.pixels = [](int frame, int x, int y, int) { return StoredValue(frame, x, y); };
+    const int step = kSize / side;
+    series.pixels = [step](int frame, int x, int y, int) { return StoredValue(frame, x * step, y * step); };
     series.edit = [](LxTestDicom& file, int) {
         file.Set(DCM_RescaleIntercept, "-1024").Set(DCM_RescaleSlope, "1");
     };
     const DJ_RPLossless jpegLossless;
     LxTestJp2Parameter jp2Lossless;
     LxTestSaveOptions options;
-    options.syntax = format.syntax;
-    if (format.syntax == EXS_JPEGProcess14SV1)
+    options.syntax = syntax;
+    if (syntax == EXS_JPEGProcess14SV1)
         options.parameter = &jpegLossless;
-    else if (format.syntax == EXS_JPEG2000LosslessOnly)
+    else if (syntax == EXS_JPEG2000LosslessOnly)
         options.parameter = &jp2Lossless;
     const auto files = LxWriteTestSeries(folder, series, options);
     std::ofstream(done) << "ok\n";
     return files;
+}
+
+inline std::vector<fs::path> MakeSeries(const fs::path& folder, const Format& format)
+{
+    return MakeCtFiles(folder, format.name, kSlices, kSize, 0.7, format.syntax);
 }
 
 /// Reads every file once so that all runs find them in the page cache.

@@ -222,31 +222,7 @@ constexpr int kManySide = 128;
 /// quarter of their size, written once into `folder`.
 std::vector<fs::path> MakeManyFiles(const fs::path& folder)
 {
-    const fs::path done = folder / "complete";
-    if (fs::exists(done))
-        return SeriesFiles(folder);
-    std::printf("writing %d files into %s\n", kManyFiles, folder.c_str());
-    std::fflush(stdout);
-    fs::remove_all(folder);
-    LxTestSeries series;
-    series.slices = kManyFiles;
-    series.format.columns = kManySide;
-    series.format.rows = kManySide;
-    series.format.bitsAllocated = 16;
-    series.format.bitsStored = 12;
-    series.pixelSpacing = {2.8, 2.8};
-    series.sliceSpacing = 1.0;
-    series.fileNamePrefix = "CT";
-    constexpr int step = kSize / kManySide;
-    series.pixels = [](int frame, int x, int y, int) { return StoredValue(frame, x * step, y * step); };
-    series.edit = [](LxTestDicom& file, int) {
-        file.Set(DCM_RescaleIntercept, "-1024").Set(DCM_RescaleSlope, "1");
-    };
-    LxTestSaveOptions options;
-    options.syntax = EXS_LittleEndianExplicit;
-    const auto files = LxWriteTestSeries(folder, series, options);
-    std::ofstream(done) << "ok\n";
-    return files;
+    return MakeCtFiles(folder, "single-slice", kManyFiles, kManySide, 2.8, EXS_LittleEndianExplicit);
 }
 
 /// DCMTK reading every file's header (up to the pixel data) on one thread.
