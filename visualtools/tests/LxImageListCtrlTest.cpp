@@ -85,6 +85,28 @@ protected:
         return list;
     }
 
+    /// `count` pictures of `size`, blue and green in turn.
+    static void FillStrip(RecordingList* list, std::uint32_t count, LxSize size)
+    {
+        list->LockUpdate();
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            const LxImageListCtrl::ITEM item = Item(L"", i, size, i % 2 == 0 ? kBlue : kGreen);
+            list->InsertItem(-1, &item);
+        }
+        list->UnlockUpdate(true);
+    }
+
+    /// Scrolled to its end, the list shows its last picture (green) `down` pixels into it.
+    static void ExpectEndReached(RecordingList* list, int last, int down)
+    {
+        LxScrollWin(list, wxEVT_SCROLLWIN_BOTTOM);
+        EXPECT_EQ(list->GetScrollOffset(), list->GetStripSize().cy - list->GetClientSize().y);
+        const LxMemDC shown = LxPrinted(list);
+        const LxPoint at = LxImageListCtrlTestAccess::Pos(*list, last);
+        EXPECT_EQ(shown.GetPixel(list->GetHorzOffset() + at.x + 20, at.y - list->GetScrollOffset() + down), kGreen);
+    }
+
     std::unique_ptr<LxTestShownFrame> m_frame;
 };
 } // namespace
@@ -346,13 +368,7 @@ TEST_F(LxImageListCtrlWindow, ClickOnPictureOrCaptionReportsTheItem)
 TEST_F(LxImageListCtrlWindow, ScrollBarShowsWhileTheStripIsHigherThanTheWindow)
 {
     RecordingList* list = MakeList(wxSize(200, 150));
-    list->LockUpdate();
-    for (std::uint32_t i = 0; i < 6; ++i)
-    {
-        const LxImageListCtrl::ITEM item = Item(L"", i, LxSize(128, 40), i % 2 == 0 ? kBlue : kGreen);
-        list->InsertItem(-1, &item);
-    }
-    list->UnlockUpdate(true);
+    FillStrip(list, 6, LxSize(128, 40));
     const int client = list->GetClientSize().y;
     const int strip = list->GetStripSize().cy;
     ASSERT_GT(strip, client);
@@ -362,13 +378,8 @@ TEST_F(LxImageListCtrlWindow, ScrollBarShowsWhileTheStripIsHigherThanTheWindow)
     EXPECT_EQ(list->GetScrollThumb(wxVERTICAL), page);
     EXPECT_EQ(list->GetScrollOffset(), 0);
 
-    LxScrollWin(list, wxEVT_SCROLLWIN_BOTTOM);
+    ExpectEndReached(list, 5, 20);
     EXPECT_EQ(list->GetScrollPos(wxVERTICAL), LxImageListCtrl::kScrollMaximum - page);
-    EXPECT_EQ(list->GetScrollOffset(), strip - list->GetClientSize().y);
-    // The last picture now shows at the bottom of the window.
-    const LxMemDC shown = LxPrinted(list);
-    const LxPoint last = LxImageListCtrlTestAccess::Pos(*list, 5);
-    EXPECT_EQ(shown.GetPixel(list->GetHorzOffset() + last.x + 20, last.y - list->GetScrollOffset() + 20), kGreen);
 
     LxScrollWin(list, wxEVT_SCROLLWIN_PAGEUP);
     EXPECT_EQ(list->GetScrollPos(wxVERTICAL),
@@ -385,13 +396,7 @@ TEST_F(LxImageListCtrlWindow, ScrollBarShowsWhileTheStripIsHigherThanTheWindow)
 TEST_F(LxImageListCtrlWindow, ASizeChangeLaysTheItemsOutAgain)
 {
     RecordingList* list = MakeList(wxSize(100, 400));
-    list->LockUpdate();
-    for (std::uint32_t i = 0; i < 4; ++i)
-    {
-        const LxImageListCtrl::ITEM item = Item(L"", i, LxSize(40, 30), i % 2 == 0 ? kBlue : kGreen);
-        list->InsertItem(-1, &item);
-    }
-    list->UnlockUpdate(true);
+    FillStrip(list, 4, LxSize(40, 30));
     const auto row = [list](int i) { return LxImageListCtrlTestAccess::Pos(*list, i).y; };
     ASSERT_LT(row(0), row(1)); // one cell a row
 
@@ -403,9 +408,5 @@ TEST_F(LxImageListCtrlWindow, ASizeChangeLaysTheItemsOutAgain)
     // Narrow and lower than the strip: one a row again, and the bar reaches the strip's end.
     list->SetClientSize(wxSize(100, 60));
     EXPECT_TRUE(LxPumpUntil([&] { return row(0) < row(1) && ScrollBarShown(list); }));
-    LxScrollWin(list, wxEVT_SCROLLWIN_BOTTOM);
-    EXPECT_EQ(list->GetScrollOffset(), list->GetStripSize().cy - list->GetClientSize().y);
-    const LxMemDC shown = LxPrinted(list);
-    const LxPoint last = LxImageListCtrlTestAccess::Pos(*list, 3);
-    EXPECT_EQ(shown.GetPixel(list->GetHorzOffset() + last.x + 20, last.y - list->GetScrollOffset() + 15), kGreen);
+    ExpectEndReached(list, 3, 15);
 }
