@@ -337,23 +337,42 @@ TEST(LxRenderer, PassWhoseFlagsASynchronousPassTookFindsNothingAsked)
     EXPECT_EQ(renderer.Idle(), 1);
 }
 
+namespace
+{
+/// A renderer whose passes hold until released, ignoring any cancel as a long
+/// decode would, with the log tracing while it lives.
+struct GatedPasses
+{
+    GatedPasses()
+    {
+        renderer.work = [this](TestRenderer&) {
+            ++started;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true;
+        };
+    }
+    ~GatedPasses() { release = true; }
+    GatedPasses(const GatedPasses&) = delete;
+    GatedPasses& operator=(const GatedPasses&) = delete;
+
+    const LxScopedTraceLevel tracing{3};
+    std::atomic<bool> release{false}; // before the renderer, whose pass reads them to its end
+    std::atomic<int> started{0};
+    TestRenderer renderer;
+};
+} // namespace
+
 // A request while a pass runs returns at once; the running pass ends as it
 // would, and of the requests made meanwhile only one pass runs, with all their
 // flags, on the same pass thread.
 TEST(LxRenderer, RequestsWhileAPassRunsWaitWithoutBlockingAndMergeIntoOnePass)
 {
     LxCapturedLog log;
-    LxLog::Instance()->SetTraceLevel(3);
-    TestRenderer renderer;
-    std::atomic<bool> release{false};
-    std::atomic<int> started{0};
-    renderer.work = [&](TestRenderer&) {
-        ++started;
-        // Ignores any cancel until released, as a long decode would.
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return true;
-    };
+    GatedPasses gated;
+    TestRenderer& renderer = gated.renderer;
+    std::atomic<bool>& release = gated.release;
+    std::atomic<int>& started = gated.started;
     LxRecordingCallBack callBack;
     ASSERT_TRUE(renderer.Update(true, &callBack, UPDATE_SLICE));
     ASSERT_TRUE(LxWaitUntil([&] { return started == 1; }));
@@ -364,7 +383,6 @@ TEST(LxRenderer, RequestsWhileAPassRunsWaitWithoutBlockingAndMergeIntoOnePass)
     EXPECT_TRUE(renderer.IsUpdating());
     release = true;
     ASSERT_TRUE(LxWaitUntil([&] { return !renderer.IsUpdating(); }));
-    LxLog::Instance()->SetTraceLevel(1);
 
     EXPECT_EQ(log.Count(LxLogger::LOG_TRACE, L"Wait for thread to stop."), 0);
     EXPECT_EQ(renderer.Taken(), (std::vector<unsigned long>{UPDATE_SLICE, UPDATE_WINDOWING | UPDATE_OVERLAY}));
@@ -382,16 +400,10 @@ TEST(LxRenderer, RequestsWhileAPassRunsWaitWithoutBlockingAndMergeIntoOnePass)
 TEST(LxRenderer, CancelStopsTheRunningAndTheWaitingPassTracingItsWait)
 {
     LxCapturedLog log;
-    LxLog::Instance()->SetTraceLevel(3);
-    TestRenderer renderer;
-    std::atomic<bool> release{false};
-    std::atomic<int> started{0};
-    renderer.work = [&](TestRenderer&) {
-        ++started;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return true;
-    };
+    GatedPasses gated;
+    TestRenderer& renderer = gated.renderer;
+    std::atomic<bool>& release = gated.release;
+    std::atomic<int>& started = gated.started;
     LxRecordingCallBack callBack;
     ASSERT_TRUE(renderer.Update(true, &callBack, UPDATE_SLICE));
     ASSERT_TRUE(LxWaitUntil([&] { return started == 1; }));
@@ -411,7 +423,6 @@ TEST(LxRenderer, CancelStopsTheRunningAndTheWaitingPassTracingItsWait)
 
     ASSERT_TRUE(renderer.Update(true, &callBack, UPDATE_OVERLAY));
     ASSERT_TRUE(LxWaitUntil([&] { return callBack.Count() == 3; }));
-    LxLog::Instance()->SetTraceLevel(1);
     calls = callBack.Calls();
     EXPECT_TRUE(calls[2].success);
     // The cancelled passes' work comes with the new request.

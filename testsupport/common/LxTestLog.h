@@ -9,6 +9,23 @@
 #include "LxLog.h"
 #include "LxLogger.h"
 
+/// The log's trace level while it lives; the former level comes back after,
+/// also when an assertion ends the test early.
+class LxScopedTraceLevel
+{
+public:
+    explicit LxScopedTraceLevel(int level) : m_former(LxLog::Instance()->GetTraceLevel())
+    {
+        LxLog::Instance()->SetTraceLevel(level);
+    }
+    ~LxScopedTraceLevel() { LxLog::Instance()->SetTraceLevel(m_former); }
+    LxScopedTraceLevel(const LxScopedTraceLevel&) = delete;
+    LxScopedTraceLevel& operator=(const LxScopedTraceLevel&) = delete;
+
+private:
+    int m_former;
+};
+
 /// Collects what reaches the log while it exists, from any thread.
 /// Read the lines through Lines(): workers may still be writing.
 class LxCapturedLog : public LxLogger
