@@ -436,6 +436,10 @@ void LxFileExportDlg::OnNewFolder(wxCommandEvent&)
     const wxString folder = m_list != nullptr ? m_list->GetCurrentFolder() : wxString();
     if (LxApp::Get() == nullptr || folder.empty())
         return;
+    // A rename still open is taken first, as a click elsewhere takes it; wx's
+    // list cannot start an edit while one is open.
+    if (m_list->GetEditControl() != nullptr)
+        m_list->EndEditLabel(false);
     wxString path = LxFileTools::CombinePath(folder, kNewFolderName);
     const wxTreeItemId parentItem = m_tree->GetItemFromPath(folder);
     errno = 0;
