@@ -607,6 +607,8 @@ void LxMainRibbon::_BuildMenus()
     printItem->SetBitmap(CommandArt(ID_FILE_PRINT, L"Print", kSmallArt));
     application->Append(printItem);
     m_menuCommands[printItem->GetId()] = ID_FILE_PRINT;
+    // Key tips "p" (its mnemonic) and "w" (its sub-menu).
+    LxAddSubMenuKey(*application, *printItem, L'w');
     application->AppendSeparator();
     add(*application, ID_FILE_CLOSE, L"&Close");
     application->AppendSeparator();

@@ -1280,4 +1280,31 @@ TEST_F(CMainFrameRibbon, KeyTipsFAndADropTheApplicationAndHelpMenusDown)
         EXPECT_FALSE(Ribbon()->GetKeyTips()->IsShown());
     }
 }
+
+TEST_F(CMainFrameRibbon, KeyTipsPAndWOfPrintOpenItsSubMenuInTheApplicationMenu)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    main->Raise();
+    main->GetPane(LxFrameEx::kGridPaneId)->SetFocus();
+    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    wxMenu* menu = Ribbon()->GetDropDownMenu(LxMainRibbon::ID_APPLICATION_MENU);
+    LxAnswerModal<wxPageSetupDialogBase> dialogs([](wxPageSetupDialogBase&) { return wxID_CANCEL; });
+    int expected = 0;
+    for (const int tip : {'p', 'w'})
+    {
+        SCOPED_TRACE(char(tip));
+        // Alt, "f" drops the menu down; the tip opens Print's sub-menu, whose "u" is Print Set&up.
+        bool up = false;
+        const auto typeF = [&up, menu] {
+            ASSERT_TRUE(TypeAlt(true));
+            wxUIActionSimulator keys;
+            keys.Char('f');
+            LxPumpUntil([&up, menu] { return up && !menu->m_popupShown; });
+        };
+        EXPECT_TRUE(LxTypeIntoPopupMenu([menu] { return menu; }, {tip, 'u'}, typeF, [&up](wxMenu&) { up = true; }));
+        ++expected;
+        EXPECT_TRUE(LxPumpUntil([&dialogs, expected] { return dialogs.Count() == expected; }));
+    }
+}
 } // namespace
