@@ -25,7 +25,7 @@ extern const unsigned WM_OUTPUTWND_REFRESH;
 /// sender), registers the main and the secondary document templates and
 /// makes the first document with the main window from the command line's
 /// arguments. New Window opens the main window's current slice in a
-/// secondary image window. Shutdown saves the patient index and the options,
+/// secondary image window; Print Setup shows the page set-up dialog. Shutdown saves the patient index and the options,
 /// closes the secondary windows still open through their close path,
 /// destroys the process-wide services and deletes the slice caches, in that
 /// order. The main window alone is the top window: once it has gone, none
@@ -68,8 +68,8 @@ public:
     /// undone and "Failed to create empty document." shown.
     void OnNewWindow();
     /// Command 57606: the platform's page set-up dialog (printer, paper,
-    /// orientation, margins) over the main window; a choice confirmed with OK
-    /// is kept for the program's run and offered the next time.
+    /// orientation) over the main window; a choice confirmed with OK is kept
+    /// for the program's run and offered the next time.
     void OnFilePrintSetup();
     /// The page set-up last confirmed; the defaults until then.
     const wxPageSetupDialogData& GetPageSetupData() const;

@@ -485,7 +485,8 @@ wxRibbonPanel* AddPanel(wxRibbonPage* page, const wxString& label, int id)
     return new LxRibbonPanel(page, label, CommandArt(id, label, kSmallArt));
 }
 
-/// The commands of the application menu that nothing handles: shown, never enabled.
+/// The commands of the application menu that nothing handles: shown, never enabled
+/// (Print's item opens its sub-menu all the same).
 constexpr int kUnhandledCommands[] = {LxMainRibbon::ID_FILE_NEW_FRAME,   LxMainRibbon::ID_FILE_SAVE,
                                       LxMainRibbon::ID_FILE_SAVE_AS,     LxMainRibbon::ID_FILE_CLOSE,
                                       LxMainRibbon::ID_FILE_PRINT,       LxMainRibbon::ID_FILE_PRINT_DIRECT,
