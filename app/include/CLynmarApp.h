@@ -14,6 +14,7 @@ class LxFrameWnd;
 class ImgFrameWnd;
 class LxFrameEx;
 class wxCommandEvent;
+class wxPageSetupDialogData;
 
 /// The output console's refresh message, registered when the program starts.
 extern const unsigned WM_OUTPUTWND_REFRESH;
@@ -24,7 +25,7 @@ extern const unsigned WM_OUTPUTWND_REFRESH;
 /// sender), registers the main and the secondary document templates and
 /// makes the first document with the main window from the command line's
 /// arguments. New Window opens the main window's current slice in a
-/// secondary image window. Shutdown saves the patient index and the options,
+/// secondary image window; Print Setup shows the page set-up dialog. Shutdown saves the patient index and the options,
 /// closes the secondary windows still open through their close path,
 /// destroys the process-wide services and deletes the slice caches, in that
 /// order. The main window alone is the top window: once it has gone, none
@@ -34,6 +35,8 @@ class CLynmarApp : public LxApp
 public:
     /// New document (Ctrl+N).
     static constexpr int ID_FILE_NEW = 57600;
+    /// Print set-up.
+    static constexpr int ID_FILE_PRINT_SETUP = 57606;
 
     CLynmarApp();
     ~CLynmarApp() override;
@@ -64,6 +67,12 @@ public:
     /// project. A window or document that cannot be made (or set up) is
     /// undone and "Failed to create empty document." shown.
     void OnNewWindow();
+    /// Command 57606: the platform's page set-up dialog (printer, paper,
+    /// orientation) over the main window; a choice confirmed with OK is kept
+    /// for the program's run and offered the next time.
+    void OnFilePrintSetup();
+    /// The page set-up last confirmed; the defaults until then.
+    const wxPageSetupDialogData& GetPageSetupData() const;
     /// The secondary windows opened and not yet destroyed, in opening order.
     std::vector<ImgFrameWnd*> GetSecondaryWindows() const;
 
@@ -103,6 +112,8 @@ private:
     LxFrameEx* _GetActiveFrame() const;
     void _OnFileNewCommand(wxCommandEvent& event);
     void _OnNewWindowCommand(wxCommandEvent& event);
+    void _OnFilePrintSetupCommand(wxCommandEvent& event);
+    wxPageSetupDialogData& _PageSetup() const;
     /// Closes the secondary windows still open, as their close box does, and
     /// deletes them before the services their views use go.
     void _CloseSecondaryWindows();
@@ -113,5 +124,6 @@ private:
     std::unique_ptr<LxDocTemplate> m_secondaryTemplate;
     std::vector<wxWeakRef<ImgFrameWnd>> m_secondaryWindows;
     std::vector<wxString> m_pathArguments;
+    mutable std::unique_ptr<wxPageSetupDialogData> m_pageSetup;
     wxString m_helpFile;
 };

@@ -161,6 +161,8 @@ private:
     void _BuildQuickAccess();
     /// Enables the application menu's items as their commands are.
     void _UpdateApplicationMenu();
+    /// Enables the menu's items; whether any is enabled.
+    bool _UpdateMenuItems(wxMenu& menu);
     void _OpenFiles();
     std::vector<LxKeyTips::Tip> _CollectKeyTips();
     void _BuildHome();

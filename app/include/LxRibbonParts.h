@@ -11,8 +11,13 @@
 #include <wx/weakref.h>
 
 class wxMenu;
+class wxMenuItem;
 class wxPopupWindow;
 class wxRibbonBar;
+
+/// Gives the sub-menu item of a menu a second key, besides its mnemonic,
+/// that opens its sub-menu while the menu shows. UI thread (GTK).
+void LxAddSubMenuKey(wxMenu& menu, wxMenuItem& item, wxChar key);
 
 /// A button in the ribbon's tab row ("File", "Style"): its label drawn in
 /// the ribbon's colours with a drop-down mark; a click drops its menu down

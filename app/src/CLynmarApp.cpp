@@ -7,9 +7,11 @@
 #include <mutex>
 
 #include <glib-unix.h>
+#include <wx/cmndata.h>
 #include <wx/dialog.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/printdlg.h>
 #include <wx/toplevel.h>
 
 #include "CLynmarDoc.h"
@@ -138,6 +140,7 @@ private:
 CLynmarApp::CLynmarApp() : m_heldMessages(std::make_unique<HeldMessages>())
 {
     Bind(wxEVT_MENU, &CLynmarApp::_OnFileNewCommand, this, ID_FILE_NEW);
+    Bind(wxEVT_MENU, &CLynmarApp::_OnFilePrintSetupCommand, this, ID_FILE_PRINT_SETUP);
     Bind(wxEVT_MENU, &CLynmarApp::_OnNewWindowCommand, this, LX_ID_NEW_IMAGE_WINDOW);
 }
 
@@ -336,6 +339,31 @@ void CLynmarApp::OnFileNew()
     m_pathArguments.clear();
 }
 
+void CLynmarApp::_OnFilePrintSetupCommand(wxCommandEvent&)
+{
+    OnFilePrintSetup();
+}
+
+void CLynmarApp::OnFilePrintSetup()
+{
+    wxPageSetupDialog dialog(GetTopWindow(), &_PageSetup());
+    if (dialog.ShowModal() == wxID_OK)
+        _PageSetup() = dialog.GetPageSetupDialogData();
+}
+
+const wxPageSetupDialogData& CLynmarApp::GetPageSetupData() const
+{
+    return _PageSetup();
+}
+
+wxPageSetupDialogData& CLynmarApp::_PageSetup() const
+{
+    // Made on first use: wx's paper sizes exist only once wx has started.
+    if (!m_pageSetup)
+        m_pageSetup = std::make_unique<wxPageSetupDialogData>();
+    return *m_pageSetup;
+}
+
 void CLynmarApp::_OnNewWindowCommand(wxCommandEvent&)
 {
     OnNewWindow();
@@ -405,6 +433,7 @@ int CLynmarApp::ExitInstance()
         LxLog::Instance()->LogMessage(LxLogger::LOG_DEBUG, 1, L"Application exited");
         // While the options still name the configured temporary folder.
         LxSlide::CleanCache();
+        m_pageSetup.reset();
         LxLog::Destroy();
         LxRep::Destroy();
         LxOptions::Destroy();

@@ -485,11 +485,12 @@ wxRibbonPanel* AddPanel(wxRibbonPage* page, const wxString& label, int id)
     return new LxRibbonPanel(page, label, CommandArt(id, label, kSmallArt));
 }
 
-/// The commands of the application menu that nothing handles: shown, never enabled.
+/// The commands of the application menu that nothing handles: shown, never enabled
+/// (Print's item opens its sub-menu all the same).
 constexpr int kUnhandledCommands[] = {LxMainRibbon::ID_FILE_NEW_FRAME,   LxMainRibbon::ID_FILE_SAVE,
                                       LxMainRibbon::ID_FILE_SAVE_AS,     LxMainRibbon::ID_FILE_CLOSE,
                                       LxMainRibbon::ID_FILE_PRINT,       LxMainRibbon::ID_FILE_PRINT_DIRECT,
-                                      LxMainRibbon::ID_FILE_PRINT_PREVIEW, LxMainRibbon::ID_FILE_PRINT_SETUP};
+                                      LxMainRibbon::ID_FILE_PRINT_PREVIEW};
 
 /// The quick-access commands.
 constexpr int kQuickAccess[] = {LX_ID_ZOOM_RECT, LX_ID_PAN, LX_ID_FIT_TO_WINDOW, LX_ID_ZOOM_IN, LX_ID_ZOOM_OUT};
@@ -607,6 +608,8 @@ void LxMainRibbon::_BuildMenus()
     printItem->SetBitmap(CommandArt(ID_FILE_PRINT, L"Print", kSmallArt));
     application->Append(printItem);
     m_menuCommands[printItem->GetId()] = ID_FILE_PRINT;
+    // Key tips "p" (its mnemonic) and "w" (its sub-menu).
+    LxAddSubMenuKey(*application, *printItem, L'w');
     application->AppendSeparator();
     add(*application, ID_FILE_CLOSE, L"&Close");
     application->AppendSeparator();
@@ -774,30 +777,33 @@ void LxMainRibbon::_BuildQuickAccess()
 
 void LxMainRibbon::_UpdateApplicationMenu()
 {
-    std::vector<wxMenu*> menus{GetDropDownMenu(ID_APPLICATION_MENU)};
-    while (!menus.empty())
+    _UpdateMenuItems(*GetDropDownMenu(ID_APPLICATION_MENU));
+}
+
+bool LxMainRibbon::_UpdateMenuItems(wxMenu& menu)
+{
+    bool anyEnabled = false;
+    for (wxMenuItem* item : menu.GetMenuItems())
     {
-        wxMenu* menu = menus.back();
-        menus.pop_back();
-        for (wxMenuItem* item : menu->GetMenuItems())
+        if (item->IsSeparator() || item->GetId() == ID_RECENT_DOCUMENTS || item->GetId() == ID_PRINT_LABEL)
+            continue;
+        bool enabled = false;
+        const int command = GetMenuCommand(item->GetId());
+        // A sub-menu's item opens while any of its items can run, as the sub-menu is reached through it.
+        if (item->IsSubMenu())
+            enabled = _UpdateMenuItems(*item->GetSubMenu());
+        else if (std::find(std::begin(kUnhandledCommands), std::end(kUnhandledCommands), command) ==
+                 std::end(kUnhandledCommands))
         {
-            if (item->IsSeparator() || item->GetId() == ID_RECENT_DOCUMENTS || item->GetId() == ID_PRINT_LABEL)
-                continue;
-            const int command = GetMenuCommand(item->GetId());
-            if (item->IsSubMenu())
-                menus.push_back(item->GetSubMenu());
-            if (std::find(std::begin(kUnhandledCommands), std::end(kUnhandledCommands), command) !=
-                std::end(kUnhandledCommands))
-            {
-                item->Enable(false);
-                continue;
-            }
             wxUpdateUIEvent probe(command);
             probe.SetEventObject(m_frame);
             m_frame->GetEventHandler()->ProcessEvent(probe);
-            item->Enable(!probe.GetSetEnabled() || probe.GetEnabled());
+            enabled = !probe.GetSetEnabled() || probe.GetEnabled();
         }
+        item->Enable(enabled);
+        anyEnabled = anyEnabled || enabled;
     }
+    return anyEnabled;
 }
 
 void LxMainRibbon::_PlaceTabRow()

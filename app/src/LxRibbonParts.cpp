@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <gtk/gtk.h>
+
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
 #include <wx/popupwin.h>
@@ -38,7 +40,34 @@ void DrawTabRow(wxDC& dc, const wxRibbonBar* ribbon, const wxRect& rect)
     dc.GradientFillLinear(rect, ArtColour(ribbon, wxRIBBON_ART_TAB_CTRL_BACKGROUND_COLOUR),
                           ArtColour(ribbon, wxRIBBON_ART_TAB_CTRL_BACKGROUND_GRADIENT_COLOUR), wxSOUTH);
 }
+
+/// A sub-menu item's second key (lower case) and the item's GTK widget.
+struct SubMenuKey
+{
+    guint key;
+    GtkWidget* item;
+};
+
+gboolean OnSubMenuKey(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    const auto* subMenuKey = static_cast<const SubMenuKey*>(data);
+    if ((event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0 ||
+        gdk_keyval_to_lower(event->keyval) != subMenuKey->key || !gtk_widget_is_sensitive(subMenuKey->item))
+        return FALSE;
+    // As its mnemonic does: select the item and open its sub-menu at the first item.
+    gtk_widget_mnemonic_activate(subMenuKey->item, FALSE);
+    return TRUE;
+}
 } // namespace
+
+void LxAddSubMenuKey(wxMenu& menu, wxMenuItem& item, wxChar key)
+{
+    wxCHECK_RET(item.IsSubMenu() && item.GetMenuItem() != nullptr, "not an appended sub-menu item");
+    auto* data = new SubMenuKey{gdk_keyval_to_lower(gdk_unicode_to_keyval(guint32(key))), item.GetMenuItem()};
+    g_signal_connect_data(menu.m_menu, "key-press-event", G_CALLBACK(OnSubMenuKey), data,
+                          [](gpointer owned, GClosure*) { delete static_cast<SubMenuKey*>(owned); },
+                          GConnectFlags(0));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Tab-row buttons

@@ -1,6 +1,6 @@
 // The program's application object in this process: the first document and
-// its command line, the new-file command, the guarded block of start-up, and
-// errors and events that workers send to the UI through it.
+// its command line, the new-file and print set-up commands, the guarded block
+// of start-up, and errors and events that workers send to the UI through it.
 #include "CLynmarApp.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include <wx/cmndata.h>
+#include <wx/gtk/print.h>
+#include <wx/printdlg.h>
 #include <wx/testing.h>
 
 #include "CLynmarAppTestBase.h"
@@ -267,5 +270,33 @@ TEST_F(CLynmarApp, AFailedSaveOfThePatientIndexIsLogged)
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [&failed](const std::string& line) { return std::regex_search(line, failed); }))
         << LxReadFile(user.LogFile());
+}
+
+TEST_F(CLynmarApp, PrintSetupShowsThePageSetupDialogAndKeepsTheConfirmedChoiceForTheRun)
+{
+    ASSERT_TRUE(Start());
+    CMainFrame* main = MainWindow();
+    ASSERT_NE(main, nullptr);
+    std::vector<wxPrintOrientation> offered;
+    int native = 0;
+    // The first time the user picks landscape and confirms; the second time cancels a change back.
+    LxAnswerModal<wxPageSetupDialogBase> dialogs([&](wxPageSetupDialogBase& dialog) {
+        native += dynamic_cast<wxGtkPageSetupDialog*>(&dialog) != nullptr ? 1 : 0;
+        wxPrintData& print = dialog.GetPageSetupDialogData().GetPrintData();
+        offered.push_back(print.GetOrientation());
+        const bool first = offered.size() == 1;
+        print.SetOrientation(first ? wxLANDSCAPE : wxPORTRAIT);
+        return first ? wxID_OK : wxID_CANCEL;
+    });
+
+    LxPostCommand(main, ::CLynmarApp::ID_FILE_PRINT_SETUP);
+    ASSERT_TRUE(LxPumpUntil([&dialogs] { return dialogs.Count() == 1; }));
+    EXPECT_EQ(App().GetPageSetupData().GetPrintData().GetOrientation(), wxLANDSCAPE);
+    LxPostCommand(main, ::CLynmarApp::ID_FILE_PRINT_SETUP);
+    ASSERT_TRUE(LxPumpUntil([&dialogs] { return dialogs.Count() == 2; }));
+
+    EXPECT_EQ(native, 2) << "GTK's own dialog";
+    EXPECT_EQ(offered, (std::vector<wxPrintOrientation>{wxPORTRAIT, wxLANDSCAPE}));
+    EXPECT_EQ(App().GetPageSetupData().GetPrintData().GetOrientation(), wxLANDSCAPE);
 }
 } // namespace

@@ -20,6 +20,7 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/popupwin.h>
+#include <wx/printdlg.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
@@ -726,7 +727,7 @@ TEST_F(CMainFrameRibbon, ApplicationMenuListsItsItemsInOrderAndOnlyHandledComman
     const std::vector<Entry> expected = {
         {L"New Frame", 57613, false},  {L"New", 57600, true},     {L"Open...", 57601, true},
         {L"Open Directory", 20014, true}, {L"Save", 57603, false},   {L"Save As...", 57604, false},
-        {L"Print", 57607, false},      {L"", 0, false},           {L"Close", 57602, false},
+        {L"Print", 57607, true},       {L"", 0, false},           {L"Close", 57602, false},
         {L"", 0, false},               {L"Recent Documents", -1, false}, {L"", 0, false},
         {L"Exit", 57665, true},
     };
@@ -758,15 +759,37 @@ TEST_F(CMainFrameRibbon, ApplicationMenuListsItsItemsInOrderAndOnlyHandledComman
     ASSERT_TRUE(print->IsSubMenu());
     std::vector<std::wstring> texts;
     std::vector<int> commands;
+    std::vector<bool> enabled;
     for (const wxMenuItem* item : print->GetSubMenu()->GetMenuItems())
         if (!item->IsSeparator())
         {
             texts.push_back(ItemText(item));
             commands.push_back(Ribbon()->GetMenuCommand(item->GetId()));
+            enabled.push_back(item->IsEnabled());
         }
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"Preview and print the document", L"Quick Print", L"Print Preview",
                                                 L"Print Setup"}));
     EXPECT_EQ(std::vector<int>(commands.begin() + 1, commands.end()), (std::vector<int>{57608, 57609, 57606}));
+    // Print itself, Quick Print and Print Preview have no handler; Print Setup has the application's.
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, true}));
+}
+
+TEST_F(CMainFrameRibbon, ApplicationMenuPrintSetupChosenShowsThePageSetupDialog)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxRibbonTabButton* button = Ribbon()->GetApplicationButton();
+    main->Raise();
+    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    LxAnswerModal<wxPageSetupDialogBase> dialogs([](wxPageSetupDialogBase&) { return wxID_CANCEL; });
+    // The user clicks "File", opens Print by its mnemonic and chooses "Print Set&up".
+    EXPECT_TRUE(LxTypeIntoPopupMenu([button] { return button->IsMenuShown() ? button->GetMenu() : nullptr; },
+                                    {'p', 'u'}, [button] {
+                                        const wxPoint centre = wxRect(button->GetClientSize()).GetPosition() +
+                                                               button->GetClientSize() / 2;
+                                        LxMouse(button, wxEVT_LEFT_DOWN, centre.x, centre.y, true);
+                                    }));
+    EXPECT_TRUE(LxPumpUntil([&dialogs] { return dialogs.Count() == 1; }));
 }
 
 TEST_F(CMainFrameRibbon, MenuOfTheApplicationButtonOpensTheFileChosenInTheFileDialog)
@@ -1255,6 +1278,33 @@ TEST_F(CMainFrameRibbon, KeyTipsFAndADropTheApplicationAndHelpMenusDown)
                                         [&up](wxMenu&) { up = true; }));
         EXPECT_TRUE(up);
         EXPECT_FALSE(Ribbon()->GetKeyTips()->IsShown());
+    }
+}
+
+TEST_F(CMainFrameRibbon, KeyTipsPAndWOfPrintOpenItsSubMenuInTheApplicationMenu)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    main->Raise();
+    main->GetPane(LxFrameEx::kGridPaneId)->SetFocus();
+    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    wxMenu* menu = Ribbon()->GetDropDownMenu(LxMainRibbon::ID_APPLICATION_MENU);
+    LxAnswerModal<wxPageSetupDialogBase> dialogs([](wxPageSetupDialogBase&) { return wxID_CANCEL; });
+    int expected = 0;
+    for (const int tip : {'p', 'w'})
+    {
+        SCOPED_TRACE(char(tip));
+        // Alt, "f" drops the menu down; the tip opens Print's sub-menu, whose "u" is Print Set&up.
+        bool up = false;
+        const auto typeF = [&up, menu] {
+            ASSERT_TRUE(TypeAlt(true));
+            wxUIActionSimulator keys;
+            keys.Char('f');
+            LxPumpUntil([&up, menu] { return up && !menu->m_popupShown; });
+        };
+        EXPECT_TRUE(LxTypeIntoPopupMenu([menu] { return menu; }, {tip, 'u'}, typeF, [&up](wxMenu&) { up = true; }));
+        ++expected;
+        EXPECT_TRUE(LxPumpUntil([&dialogs, expected] { return dialogs.Count() == expected; }));
     }
 }
 } // namespace

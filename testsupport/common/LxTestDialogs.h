@@ -153,3 +153,34 @@ private:
     std::vector<int> m_answers;
     std::vector<wxString> m_shown;
 };
+
+/// While it exists, answers every modal dialog of class D, the platform's own
+/// dialogs that wx shows through its modal hook too, with what `answer`
+/// returns for it (wxID_OK, wxID_CANCEL, ...) without showing it, and counts
+/// them; other dialogs show as usual. UI thread.
+template <class D>
+class LxAnswerModal : public wxModalDialogHook
+{
+public:
+    explicit LxAnswerModal(std::function<int(D&)> answer) : m_answer(std::move(answer)) { Register(); }
+    ~LxAnswerModal() override { Unregister(); }
+    LxAnswerModal(const LxAnswerModal&) = delete;
+    LxAnswerModal& operator=(const LxAnswerModal&) = delete;
+
+    int Count() const { return m_count; }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* shown = dynamic_cast<D*>(dialog);
+        if (shown == nullptr)
+            return wxID_NONE;
+        ++m_count;
+        return m_answer(*shown);
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<int(D&)> m_answer;
+    int m_count = 0;
+};
