@@ -20,6 +20,7 @@ TEST_PKGS=(
   xvfb xauth fonts-dejavu-core fonts-liberation locales
   x11-utils # xwininfo: the process tests read the program's window tree
   adwaita-icon-theme # the ribbon's command pictures are the desktop theme's icons (document-open, zoom-in, go-next, ...)
+  openbox # a real window manager for the process tests: its late resizes and maximise are what users meet
 )
 
 SUDO=""

@@ -318,13 +318,20 @@ void ExpectFirstSliceShown(const LxTestProgram& program)
     LxTestProgramWindow window(program.Pid());
     ASSERT_TRUE(window.IsOpen());
     LxTestRgb centre{};
-    EXPECT_TRUE(LxWaitUntil(
-        [&] { return window.Find() && window.Pixel(window.Width() / 2, window.Height() / 2, centre) && IsWhite(centre); },
-        int(std::chrono::milliseconds(kLimit).count())))
-        << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
     std::vector<LxTestRgb> row;
-    ASSERT_TRUE(window.Row(window.Height() / 2, row));
-    EXPECT_TRUE(std::any_of(row.begin(), row.begin() + std::ptrdiff_t(row.size() / 2), IsBlack));
+    // Both at once: a window that a window manager has just framed may be white all over before it is painted.
+    const auto blackBeside = [&] {
+        return window.Row(window.Height() / 2, row) &&
+               std::any_of(row.begin(), row.begin() + std::ptrdiff_t(row.size() / 2), IsBlack);
+    };
+    EXPECT_TRUE(LxWaitUntil(
+        [&] {
+            return window.Find() && window.Pixel(window.Width() / 2, window.Height() / 2, centre) && IsWhite(centre) &&
+                   blackBeside();
+        },
+        int(std::chrono::milliseconds(kLimit).count())))
+        << "centre " << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]) << ", black left of it "
+        << blackBeside();
 }
 
 TEST_F(VelmoraProgram, AFolderOnTheCommandLineIsShownAndRecordedInThePatientIndex)
@@ -338,6 +345,74 @@ TEST_F(VelmoraProgram, AFolderOnTheCommandLineIsShownAndRecordedInThePatientInde
 
     // One image set, one series.
     EXPECT_EQ(CountElements(user.CommonData() / "Patients.xml", "Series"), 1);
+}
+
+/// Waits until the image-set list, at the window's left, shows a thumbnail of
+/// WriteSquares: on a row below the ribbon, a square's white or grey beside black.
+void ExpectThumbnailShown(LxTestProgramWindow& window)
+{
+    const auto shows = [](const std::vector<LxTestRgb>& part) {
+        int run = 0;
+        int longest = 0;
+        for (const LxTestRgb& rgb : part)
+        {
+            const auto [low, high] = std::minmax({rgb[0], rgb[1], rgb[2]});
+            run = high - low <= 4 && low >= 100 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest >= 10 && std::any_of(part.begin(), part.end(), IsBlack);
+    };
+    EXPECT_TRUE(LxWaitUntil(
+        [&] {
+            std::vector<LxTestRgb> row;
+            for (int y = window.Height() / 5; y < window.Height(); ++y)
+                if (window.Row(y, row) && shows({row.begin(), row.begin() + std::ptrdiff_t(row.size() / 8)}))
+                    return true;
+            return false;
+        },
+        int(std::chrono::milliseconds(kLimit).count())));
+}
+
+TEST_F(VelmoraProgram, UnderAWindowManagerTheSliceIsShownAfterItsResizesAndTheWindowComesBackMaximised)
+{
+    const fs::path openbox = LxProgramOnPath("openbox");
+    ASSERT_FALSE(openbox.empty()) << "openbox is not installed (scripts/install-deps.sh installs it): "
+                                     "this test runs the program under a real window manager";
+    LxTestProgram manager(openbox, user);
+    ASSERT_TRUE(manager.Start());
+    ASSERT_TRUE(LxTestWaitForWindowManager(kLimit)) << manager.Output();
+    WriteSquares(scratch / "ct", 3, 64);
+
+    // The window manager sizes the frame after the first pass has ended, and maximises it later.
+    const std::unique_ptr<LxTestProgram> first = Start({(scratch / "ct").string()});
+    {
+        SCOPED_TRACE("first start");
+        ExpectFirstSliceShown(*first);
+    }
+    LxTestProgramWindow window(first->Pid());
+    ASSERT_TRUE(window.Find());
+    ExpectThumbnailShown(window);
+    const int normal = window.Width() * window.Height();
+    ASSERT_TRUE(window.Maximise());
+    EXPECT_TRUE(LxWaitUntil([&] { return window.Find() && window.Width() * window.Height() > normal; },
+                            int(std::chrono::milliseconds(kLimit).count())))
+        << window.Width() << "x" << window.Height();
+    const std::pair maximised{window.Width(), window.Height()};
+    {
+        SCOPED_TRACE("maximised");
+        ExpectFirstSliceShown(*first);
+    }
+    EXPECT_EQ(Stop(*first, SIGTERM), LxTestExit::Code(0)) << first->Output();
+
+    const std::unique_ptr<LxTestProgram> second = Start({(scratch / "ct").string()});
+    LxTestProgramWindow again(second->Pid());
+    EXPECT_TRUE(LxWaitUntil([&] { return again.Find() && std::pair{again.Width(), again.Height()} == maximised; },
+                            int(std::chrono::milliseconds(kLimit).count())))
+        << again.Width() << "x" << again.Height();
+    SCOPED_TRACE("second start");
+    ExpectFirstSliceShown(*second);
+    ExpectThumbnailShown(again);
+    EXPECT_EQ(Stop(*second, SIGTERM), LxTestExit::Code(0)) << second->Output();
 }
 
 TEST_F(VelmoraProgram, FilesOnTheCommandLineAreOpenedButNotRecorded)

@@ -104,3 +104,6 @@ private:
 /// of one build lie side by side, so a sanitizer build's test starts that
 /// build's program.
 std::filesystem::path LxProgramBesideTest(const std::string& name);
+
+/// The program of that name in a folder of PATH; empty when none holds it.
+std::filesystem::path LxProgramOnPath(const std::string& name);

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <chrono>
 #include <vector>
 
 #include <sys/types.h>
@@ -9,7 +10,8 @@ using LxTestRgb = std::array<unsigned char, 3>;
 
 /// The main window of a program started as a process (LxTestProgram), read
 /// pixel by pixel from the X display named by DISPLAY, as the user sees it.
-/// The window is the process's largest mapped top-level window; once found
+/// The window is the process's largest mapped top-level window (inside the
+/// frame a window manager gives it, if one runs); once found
 /// it keeps its contents in a backing store, so windows of other programs
 /// that cover it meanwhile change nothing read. X errors (a window that went
 /// away) only make the calls answer false. Clicks go through the display's
@@ -45,11 +47,16 @@ public:
     /// The same click at the point (fx, fy) of the process's popup menu,
     /// as fractions of its size; false without one (nothing is clicked then).
     bool ClickInPopup(double fx, double fy, unsigned button);
+    /// Asks the window manager to maximise the window found last, as its
+    /// title bar's button does; false when the request cannot be sent.
+    bool Maximise();
 
 private:
     struct Shown
     {
         unsigned long window;
+        /// The root window's child that holds it: a window manager's frame, or the window itself.
+        unsigned long top;
         int width;
         int height;
         /// Placed by the program itself, as popup menus are.
@@ -57,12 +64,18 @@ private:
     };
 
     std::vector<Shown> _ShownWindows();
-    bool _Click(unsigned long window, int x, int y, unsigned button);
+    bool _Click(unsigned long window, unsigned long top, int x, int y, unsigned button);
     bool _Read(int x, int y, int width, std::vector<LxTestRgb>& pixels);
 
     pid_t m_pid;
     struct _XDisplay* m_display = nullptr;
     unsigned long m_window = 0;
+    unsigned long m_top = 0;
     int m_width = 0;
     int m_height = 0;
 };
+
+/// Waits at most `timeout` until a window manager manages the windows of the
+/// display named by DISPLAY: the root window names its check window, and that
+/// window names itself (_NET_SUPPORTING_WM_CHECK).
+bool LxTestWaitForWindowManager(std::chrono::milliseconds timeout);

@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <thread>
+
 namespace
 {
 /// Set by the error handler: the last request of this client failed.
@@ -50,6 +52,49 @@ pid_t PidOf(Display* display, Window window)
     return pid;
 }
 
+/// The viewable window of the process at `window` or within it, `depth`
+/// levels down at most: a window manager puts each top-level window into a
+/// frame of its own. 0 when there is none.
+Window OwnWindow(Display* display, Window window, pid_t pid, int depth)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return 0;
+    if (PidOf(display, window) == pid)
+        return window;
+    if (depth == 0)
+        return 0;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0)
+        for (unsigned i = 0; i < count && found == 0; ++i)
+            found = OwnWindow(display, children[i], pid, depth - 1);
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+/// The window that a WINDOW property of `window` names; 0 when it has none.
+Window NamedWindow(Display* display, Window window, Atom property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    Window named = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 32 && count == 1)
+        named = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data != nullptr)
+        XFree(data);
+    return named;
+}
+
 /// The colour of a pixel of an image of the default visual (TrueColor).
 LxTestRgb ColourOf(XImage* image, int x, int y)
 {
@@ -91,10 +136,11 @@ std::vector<LxTestProgramWindow::Shown> LxTestProgramWindow::_ShownWindows()
             return false;
         for (unsigned i = 0; i < count; ++i)
         {
+            const Window own = OwnWindow(m_display, children[i], m_pid, 2);
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(m_display, children[i], &attributes) != 0 &&
-                attributes.map_state == IsViewable && PidOf(m_display, children[i]) == m_pid)
-                shown.push_back({children[i], attributes.width, attributes.height, attributes.override_redirect != 0});
+            if (own != 0 && XGetWindowAttributes(m_display, own, &attributes) != 0)
+                shown.push_back(
+                    {own, children[i], attributes.width, attributes.height, attributes.override_redirect != 0});
         }
         if (children != nullptr)
             XFree(children);
@@ -111,12 +157,14 @@ int LxTestProgramWindow::CountShown()
 bool LxTestProgramWindow::Find()
 {
     Window found = 0;
+    Window top = 0;
     int width = 0;
     int height = 0;
     for (const Shown& window : _ShownWindows())
         if (window.width * window.height > width * height)
         {
             found = window.window;
+            top = window.top;
             width = window.width;
             height = window.height;
         }
@@ -130,6 +178,7 @@ bool LxTestProgramWindow::Find()
         Checked(m_display, [&] { return XChangeWindowAttributes(m_display, found, CWBackingStore, &store) != 0; });
     }
     m_window = found;
+    m_top = top;
     m_width = width;
     m_height = height;
     return true;
@@ -170,18 +219,18 @@ bool LxTestProgramWindow::_Read(int x, int y, int width, std::vector<LxTestRgb>&
 
 bool LxTestProgramWindow::Click(int x, int y, unsigned button)
 {
-    return m_window != 0 && _Click(m_window, x, y, button);
+    return m_window != 0 && _Click(m_window, m_top, x, y, button);
 }
 
 bool LxTestProgramWindow::ClickInPopup(double fx, double fy, unsigned button)
 {
     for (const Shown& window : _ShownWindows())
         if (window.popup)
-            return _Click(window.window, int(window.width * fx), int(window.height * fy), button);
+            return _Click(window.window, window.top, int(window.width * fx), int(window.height * fy), button);
     return false;
 }
 
-bool LxTestProgramWindow::_Click(unsigned long target, int x, int y, unsigned button)
+bool LxTestProgramWindow::_Click(unsigned long target, unsigned long top, int x, int y, unsigned button)
 {
     if (m_display == nullptr)
         return false;
@@ -192,7 +241,7 @@ bool LxTestProgramWindow::_Click(unsigned long target, int x, int y, unsigned bu
         int rootY = 0;
         if (XTranslateCoordinates(m_display, target, root, x, y, &rootX, &rootY, &child) == 0)
             return false;
-        XRaiseWindow(m_display, target);
+        XRaiseWindow(m_display, top);
         if (XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime) == 0)
             return false;
         XSync(m_display, False);
@@ -203,9 +252,54 @@ bool LxTestProgramWindow::_Click(unsigned long target, int x, int y, unsigned bu
         unsigned buttons = 0;
         if (XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &under, &rootX, &rootY, &windowX, &windowY,
                           &buttons) == 0 ||
-            under != target)
+            under != top)
             return false;
         return XTestFakeButtonEvent(m_display, button, True, CurrentTime) != 0 &&
                XTestFakeButtonEvent(m_display, button, False, CurrentTime) != 0;
     });
+}
+
+bool LxTestProgramWindow::Maximise()
+{
+    if (m_display == nullptr || m_window == 0)
+        return false;
+    return Checked(m_display, [&] {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_window;
+        event.xclient.message_type = XInternAtom(m_display, "_NET_WM_STATE", False);
+        event.xclient.format = 32;
+        constexpr long kAdd = 1;
+        constexpr long kByTheUser = 2;
+        event.xclient.data.l[0] = kAdd;
+        event.xclient.data.l[1] = long(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        event.xclient.data.l[2] = long(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        event.xclient.data.l[3] = kByTheUser;
+        return XSendEvent(m_display, DefaultRootWindow(m_display), False,
+                          SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0;
+    });
+}
+
+bool LxTestWaitForWindowManager(std::chrono::milliseconds timeout)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    bool runs = false;
+    while (true)
+    {
+        // A window manager that ended leaves the root's property naming a window that is gone.
+        Checked(display, [&] {
+            const Window named = NamedWindow(display, DefaultRootWindow(display), check);
+            runs = named != 0 && NamedWindow(display, named, check) == named;
+            return runs;
+        });
+        if (runs || std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XCloseDisplay(display);
+    return runs;
 }
