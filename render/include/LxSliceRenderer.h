@@ -78,6 +78,9 @@ public:
     /// With Failure::Decode, why the image cannot be read when its data says
     /// so; empty otherwise. Any thread.
     wxString GetFailureReason() const;
+    /// The window is still the shown slice's range, which gives way to the
+    /// image's once its statistics are complete. Any thread.
+    bool WaitsForImageWindow() const { return m_waitsForImageWindow.load(); }
 
     /// Statistics and histogram (2048 bins) of the read plane's channel, in
     /// rescaled units. Never wait: false at once while a pass runs.
@@ -227,6 +230,7 @@ private:
     LxBuffer<unsigned char> m_header;
     /// Level and width taken from one slice while the image's statistics were incomplete.
     std::optional<std::pair<double, double>> m_sliceWindow;
+    std::atomic<bool> m_waitsForImageWindow{false};
     std::atomic<Failure> m_passFailure{Failure::Error}; // the running pass's reason
     std::atomic<Failure> m_failure{Failure::None};
     mutable std::mutex m_reasonLock; // guards the two reasons; nothing else is taken while it is held

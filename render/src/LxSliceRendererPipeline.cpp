@@ -259,6 +259,7 @@ bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
         if (working->Allocate() && m_scaled->CopyTo(working) && !IsCanceled())
         {
             _DefaultWindow(inputs, *image);
+            m_waitsForImageWindow.store(_HasSliceWindow());
             if (!ApplyLUT(working, &m_viewParams, image->GetPhotometric()))
             {
                 _Fail(Failure::LookUp);

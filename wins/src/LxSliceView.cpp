@@ -39,6 +39,8 @@ constexpr int kLargeFontHeight = 400;
 /// The orientation letters keep this far from the edges and need more room than kLetterRoom inside.
 constexpr int kLetterInset = 5;
 constexpr int kLetterRoom = 50;
+/// How often a view whose window is a slice's range asks whether the image's statistics are complete.
+constexpr int kImageWindowPollMs = 100;
 
 LxTuple4D<double> Normalised(const LxTuple4D<double>& v)
 {
@@ -121,6 +123,8 @@ LxSliceView::LxSliceView()
     SetRendererClass(&LxRenderView::MakeRenderer<LxSliceRenderer>);
     Bind(wxEVT_SIZE, &LxSliceView::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &LxSliceView::OnMouseWheel, this);
+    m_imageWindowTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &LxSliceView::OnImageWindowTimer, this, m_imageWindowTimer.GetId());
     for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN,
                                    wxEVT_MIDDLE_UP})
         Bind(type, &LxSliceView::OnMouseButton, this);
@@ -148,6 +152,7 @@ LxSliceView::LxSliceView()
 
 LxSliceView::~LxSliceView()
 {
+    m_imageWindowTimer.Stop();
     StopRendering();
     ReleaseCapture();
 }
@@ -473,6 +478,22 @@ void LxSliceView::OnMouseWheel(wxMouseEvent& event)
     LxPumpSentMessages();
 }
 
+void LxSliceView::OnImageWindowTimer(wxTimerEvent&)
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    if (renderer == nullptr || !renderer->WaitsForImageWindow())
+    {
+        m_imageWindowTimer.Stop();
+        return;
+    }
+    const boost::intrusive_ptr<const LxImageHandler> image = renderer->GetImage();
+    if (!image || !image->IsHistogramReady(0) || renderer->IsUpdating())
+        return;
+    m_imageWindowTimer.Stop();
+    // Now, not at the next step through the slices, where it would look as if the step changed it.
+    renderer->Update(true, this, UPDATE_WINDOWING);
+}
+
 void LxSliceView::OnSize(wxSizeEvent& event)
 {
     event.Skip();
@@ -704,6 +725,9 @@ void LxSliceView::OnViewUpdated(bool success, unsigned long)
         Update();
         return;
     }
+    if (const LxSliceRenderer* renderer = GetRenderer();
+        renderer != nullptr && renderer->WaitsForImageWindow() && !m_imageWindowTimer.IsRunning())
+        m_imageWindowTimer.Start(kImageWindowPollMs);
     // The corner texts are made here, on the UI thread that paints them.
     LxDocument* document = GetDocument();
     if (document != nullptr && GetRenderer() != nullptr && document->GetProject())
