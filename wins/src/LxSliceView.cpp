@@ -367,6 +367,15 @@ void LxSliceView::SetSlice(const LxSliceLoc& location, bool update, bool async)
     LxSliceRenderer* renderer = GetRenderer();
     if (renderer == nullptr)
         return;
+    // Single images merged into one set differ in size: each is fitted, unless the user zoomed or panned.
+    const LxSliceLoc current = renderer->GetSlice();
+    if (current.IsValid() && location.IsValid() && current.GetProject() == location.GetProject() &&
+        current.GetVolumeIndex() == location.GetVolumeIndex() && current.GetImageIndex() != location.GetImageIndex())
+    {
+        const boost::intrusive_ptr<const LxImageHandler> image = location.GetImage();
+        if (image && !image->IsVolume() && renderer->IsFitted())
+            renderer->FitToWnd();
+    }
     renderer->SetSlice(location);
     if (!update)
         return;
