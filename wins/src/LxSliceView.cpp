@@ -10,6 +10,7 @@
 #include <wx/menu.h>
 
 #include "LxDocument.h"
+#include "LxEvent.h"
 #include "LxFrameWnd.h"
 #include "LxGraphics.h"
 #include "LxImageHandler.h"
@@ -477,12 +478,23 @@ void LxSliceView::OnMouseWheel(wxMouseEvent& event)
     if (m_mute || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL)
         return;
     LxSliceLoc location = GetSlice();
+    const int image = location.GetImageIndex();
     const int rotation = event.GetWheelRotation();
     if (rotation >= 1)
         location.VolumeNext();
     else if (rotation < 0)
         location.VolumePrev();
-    SetSlice(location, true, true);
+    if (location.GetImageIndex() != image)
+    {
+        // Another image of a merged set: the panes that show the image's attributes follow.
+        const LxEvent changed(LxEvent::EV_VIEW_CHANGED, nullptr,
+                              reinterpret_cast<std::uintptr_t>(static_cast<LxView*>(this)), false);
+        SetSlice(location, true, true);
+    }
+    else
+    {
+        SetSlice(location, true, true);
+    }
     // Passes that ended while steps were queued are shown now, not after the last step.
     LxPumpSentMessages();
 }
