@@ -395,6 +395,11 @@ TEST_F(LxSliceViewTest, AWheelSpinTellsTheNavigationOncePerPaintedPass)
     LxSliceView* view = MakeView(project, wxSize(200, 200));
     view->SetSlice(ItemLoc(project, 0), true, false);
     m_frame->SetAsMainWindow();
+    // The image's window, which replaces the first slice's by a pass of its own, comes before the spin.
+    ASSERT_TRUE(LxPumpUntil([view] {
+        return !view->GetRenderer()->WaitsForImageWindow() && !view->GetRenderer()->IsUpdating() &&
+               !LxHasSentMessages();
+    }));
     int paints = 0;
     view->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
         ++paints;
