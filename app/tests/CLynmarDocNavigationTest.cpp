@@ -618,7 +618,9 @@ TEST_F(CLynmarDocNavigation, EachSingleImageOfASetShowsItsOwnWindowFittedUntilTh
         EXPECT_TRUE(project->GetImageSize(view->GetSlice().GetImageIndex(), size));
         return size.x;
     };
-    const auto window = [view] { return std::make_pair(view->GetViewParams()->GetWL(), view->GetViewParams()->GetWW()); };
+    const auto window = [view] {
+        return std::make_pair(view->GetViewParams()->GetWL(), view->GetViewParams()->GetWW());
+    };
     const auto roi = [view] { return view->GetRenderer()->GetROI(); };
     // A fitted ROI's shorter side is the image's and 5 % more.
     const auto fitted = [&roi](int imageSide) {

@@ -116,7 +116,8 @@ TEST_F(InfoWnd, EveryTabShowsTheImageSetChosenAfterTheFirst)
 TEST_F(InfoWnd, EveryTabShowsTheImageTheWheelReachesInAMergedSet)
 {
     std::vector<wxString> files;
-    for (const auto& [name, side, patient] : {std::tuple{"a.dcm", 64, "Doe^Jane"}, std::tuple{"b.dcm", 32, "Roe^Richard"}})
+    for (const auto& [name, side, patient] :
+         {std::tuple{"a.dcm", 64, "Doe^Jane"}, std::tuple{"b.dcm", 32, "Roe^Richard"}})
     {
         LxTestPixelFormat format;
         format.columns = side;
