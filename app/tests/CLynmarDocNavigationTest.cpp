@@ -21,6 +21,7 @@
 #include "LxImageHandler.h"
 #include "LxImageProperties.h"
 #include "LxSlice3DView.h"
+#include "LxTestDicom.h"
 #include "LxTestVolumes.h"
 #include "ViewParams.h"
 #include "LxTestWindowInput.h"
@@ -577,6 +578,81 @@ TEST_F(CLynmarDocNavigation, AnotherImageSetDropsTheWindowChosenForTheSetLeft)
     ASSERT_NE(own, nullptr);
     EXPECT_GT(own->GetWW(), 0);
     EXPECT_EQ(window(), std::make_pair(own->GetWW(), own->GetWL()));
+}
+
+// Single images merged into one set (a 256 × 256 CT at 40/400, a 64 × 64 MR at
+// 300/600): the wheel shows each at its own window and fitted, until the user
+// chooses a window or a zoom, which then stays for both.
+TEST_F(CLynmarDocNavigation, EachSingleImageOfASetShowsItsOwnWindowFittedUntilTheUserChoosesOne)
+{
+    MakeFrame(1);
+    const auto write = [this](const char* name, int side, const char* modality, const char* centre,
+                              const char* width) {
+        LxTestPixelFormat format;
+        format.columns = side;
+        format.rows = side;
+        LxTestDicom file;
+        file.SetPixels(format).Set(DCM_Modality, modality).Set(DCM_WindowCenter, centre).Set(DCM_WindowWidth, width);
+        file.Save(m_folder / name);
+        return LxPathText(m_folder / name);
+    };
+    document->OpenFiles({write("ct.dcm", 256, "CT", "40", "400"), write("mr.dcm", 64, "MR", "300", "600")});
+    const boost::intrusive_ptr<LxProject> project = document->GetProject();
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->GetVolumeCount(), 1);
+    ASSERT_EQ(project->GetVolumeImageCount(0), 2);
+    Settle();
+    LxSliceView* view = Active();
+    ASSERT_NE(view, nullptr);
+    const auto wheel = [this, view] {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(view);
+        event.m_wheelRotation = 120;
+        event.m_wheelDelta = 120;
+        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        view->GetEventHandler()->ProcessEvent(event);
+        Settle();
+    };
+    const auto side = [&project, view] {
+        LxTuple4D<int> size;
+        EXPECT_TRUE(project->GetImageSize(view->GetSlice().GetImageIndex(), size));
+        return size.x;
+    };
+    const auto window = [view] {
+        return std::make_pair(view->GetViewParams()->GetWL(), view->GetViewParams()->GetWW());
+    };
+    const auto roi = [view] { return view->GetRenderer()->GetROI(); };
+    // A fitted ROI's shorter side is the image's and 5 % more.
+    const auto fitted = [&roi](int imageSide) {
+        return std::abs(std::min(roi().width, roi().height) - int(1.05 * imageSide)) < 1e-6;
+    };
+
+    const int first = side();
+    for (int step = 0; step < 3; ++step)
+    {
+        SCOPED_TRACE(step);
+        const int shown = side();
+        EXPECT_EQ(window(), shown == 256 ? std::make_pair(40.0, 400.0) : std::make_pair(300.0, 600.0));
+        EXPECT_TRUE(fitted(shown));
+        wheel();
+        EXPECT_NE(side(), shown);
+    }
+
+    document->UpdateWindowing(1000, 100, true, false);
+    Settle();
+    wheel();
+    EXPECT_EQ(window(), std::make_pair(100.0, 1000.0));
+    EXPECT_TRUE(fitted(side()));
+
+    const LxROIT<double> before = roi();
+    const LxROIT<double> zoomed{before.x + before.width / 8, before.y + before.height / 8, before.width * 3 / 4,
+                                before.height * 3 / 4};
+    view->GetRenderer()->SetROI(zoomed);
+    wheel();
+    EXPECT_EQ(side(), first == 256 ? 64 : 256);
+    EXPECT_NEAR(roi().width, zoomed.width, 1e-6);
+    EXPECT_NEAR(roi().height, zoomed.height, 1e-6);
+    EXPECT_EQ(window(), std::make_pair(100.0, 1000.0));
 }
 
 // ---------------------------------------------------------------------------------------------

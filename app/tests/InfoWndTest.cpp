@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 #include <wx/aui/auibook.h>
 
 #include "ImageInfo.h"
 #include "InfoList.h"
 #include "LxCommandIds.h"
+#include "LxImageProperties.h"
+#include "LxSliceView.h"
+#include "LxTestDicom.h"
 #include "LxTestMessenger.h"
 #include "LxTestWindowInput.h"
 #include "PanesTestBase.h"
@@ -101,6 +106,49 @@ TEST_F(InfoWnd, EveryTabShowsTheImageSetChosenAfterTheFirst)
     EXPECT_EQ(Values(*pane->GetInfo())[0], wxS("Roe^Richard"));
     EXPECT_EQ(Values(*pane->GetInfo())[1], wxS(""));
     EXPECT_EQ(Values(*pane->GetImageInfo())[0], wxS("64 x 64 x 2 x 1"));
+    EXPECT_EQ(pane->GetInfo()->GetShownImage(), second.get());
+    EXPECT_EQ(pane->GetAll()->GetShownImage(), second.get());
+    EXPECT_EQ(pane->GetImageInfo()->GetShownImage(), second.get());
+}
+
+// Single images merged into one set: the wheel onto the second, as the user
+// scrolls, refills every tab with that image.
+TEST_F(InfoWnd, EveryTabShowsTheImageTheWheelReachesInAMergedSet)
+{
+    std::vector<wxString> files;
+    for (const auto& [name, side, patient] :
+         {std::tuple{"a.dcm", 64, "Doe^Jane"}, std::tuple{"b.dcm", 32, "Roe^Richard"}})
+    {
+        LxTestPixelFormat format;
+        format.columns = side;
+        format.rows = side;
+        LxTestDicom file;
+        file.SetPixels(format).Set(DCM_PatientName, patient);
+        file.Save(m_folder / name);
+        files.push_back(LxPathText(m_folder / name));
+    }
+    document->OpenFiles(files);
+    Settle();
+    const boost::intrusive_ptr<LxProject> project = document->GetProject();
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->GetVolumeImageCount(0), 2);
+    auto* view = dynamic_cast<LxSliceView*>(frame->GetActivePane());
+    ASSERT_NE(view, nullptr);
+    const int first = view->GetSlice().GetImageIndex();
+    const bool small = project->GetImage(first)->GetImageProperties()->GetDimensionPX().x == 32;
+    ASSERT_EQ(Values(*pane->GetImageInfo())[0], small ? wxS("32 x 32 x 1 x 1") : wxS("64 x 64 x 1 x 1"));
+
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(view);
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    view->GetEventHandler()->ProcessEvent(wheel);
+    Settle();
+    ASSERT_NE(view->GetSlice().GetImageIndex(), first);
+    const boost::intrusive_ptr<const LxImageHandler> second = view->GetSlice().GetImage();
+    EXPECT_EQ(Values(*pane->GetImageInfo())[0], small ? wxS("64 x 64 x 1 x 1") : wxS("32 x 32 x 1 x 1"));
+    EXPECT_EQ(Values(*pane->GetInfo())[0], small ? wxS("Doe^Jane") : wxS("Roe^Richard"));
     EXPECT_EQ(pane->GetInfo()->GetShownImage(), second.get());
     EXPECT_EQ(pane->GetAll()->GetShownImage(), second.get());
     EXPECT_EQ(pane->GetImageInfo()->GetShownImage(), second.get());

@@ -78,6 +78,9 @@ public:
     /// With Failure::Decode, why the image cannot be read when its data says
     /// so; empty otherwise. Any thread.
     wxString GetFailureReason() const;
+    /// The window is still the shown slice's range, which gives way to the
+    /// image's once its statistics are complete. Any thread.
+    bool WaitsForImageWindow() const { return m_waitsForImageWindow.load(); }
 
     /// Statistics and histogram (2048 bins) of the read plane's channel, in
     /// rescaled units. Never wait: false at once while a pass runs.
@@ -93,6 +96,9 @@ public:
     LxROIT<double> GetROI() const;
     void SetROI(const LxROIT<double>& roi);
     void FitToWnd() override;
+    /// The requested ROI is empty or still the one the last fit gave (window
+    /// size changes included): nobody zoomed or panned since.
+    bool IsFitted() const;
     /// With margins (the default) the fitted plane is 5 % larger and one ROI
     /// more is kept ready on each side, so the view pans without a pass.
     void SetMargins(bool margins);
@@ -196,6 +202,10 @@ private:
     void _DefaultWindow(const Inputs& inputs, const LxImageHandler& image);
     /// The window is still the one the slice's own range gave.
     bool _HasSliceWindow() const;
+    /// One of several single images merged into one set: its own window (the
+    /// file's, else its range) when the window is unset or was made up for
+    /// another image of the set; the set's when the user chose one.
+    void _ImageOwnWindow(const Inputs& inputs, const LxImageHandler& image);
     /// Creates the picture from the looked-up slice and draws it, under the DC mutex.
     bool _DrawPicture(const LxImageCache& picture);
     /// The pass draws annotations over the picture.
@@ -212,6 +222,7 @@ private:
     // Inputs, under the input lock.
     LxSliceLoc m_slice;
     LxROIT<double> m_roi;
+    LxROIT<double> m_fittedRoi; // what the last fit made of an empty ROI, kept through size changes
     bool m_margins = true;
 
     // The pass's own, under the update lock.
@@ -227,6 +238,15 @@ private:
     LxBuffer<unsigned char> m_header;
     /// Level and width taken from one slice while the image's statistics were incomplete.
     std::optional<std::pair<double, double>> m_sliceWindow;
+    std::atomic<bool> m_waitsForImageWindow{false};
+    /// The image index, level and width of a window made up for one image of a merged set.
+    struct ImageWindow
+    {
+        int image = -1;
+        double level = 0.0;
+        double width = 0.0;
+    };
+    std::optional<ImageWindow> m_imageWindow;
     std::atomic<Failure> m_passFailure{Failure::Error}; // the running pass's reason
     std::atomic<Failure> m_failure{Failure::None};
     mutable std::mutex m_reasonLock; // guards the two reasons; nothing else is taken while it is held

@@ -72,6 +72,12 @@ void LxSliceRenderer::FitToWnd()
     SetROI(LxROIT<double>());
 }
 
+bool LxSliceRenderer::IsFitted() const
+{
+    std::lock_guard lock(InputLock());
+    return m_roi.IsEmpty() || m_roi == m_fittedRoi;
+}
+
 void LxSliceRenderer::SetMargins(bool margins)
 {
     std::lock_guard lock(InputLock());

@@ -235,7 +235,11 @@ void LxSliceRenderer::_Publish(const LxSliceGeometry& geometry, const Inputs& in
     // The fitted ROI becomes the requested one, unless the view set another meanwhile.
     std::lock_guard lock(InputLock());
     if (m_roi == inputs.roi)
+    {
+        if (inputs.roi.IsEmpty() || inputs.roi == m_fittedRoi)
+            m_fittedRoi = geometry.roi;
         m_roi = geometry.roi;
+    }
 }
 
 bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
@@ -259,6 +263,7 @@ bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
         if (working->Allocate() && m_scaled->CopyTo(working) && !IsCanceled())
         {
             _DefaultWindow(inputs, *image);
+            m_waitsForImageWindow.store(_HasSliceWindow());
             if (!ApplyLUT(working, &m_viewParams, image->GetPhotometric()))
             {
                 _Fail(Failure::LookUp);
@@ -281,10 +286,15 @@ bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
 
 void LxSliceRenderer::_DefaultWindow(const Inputs& inputs, const LxImageHandler& image)
 {
+    const int volume = inputs.location.GetVolumeIndex();
+    if (!image.IsVolume() && inputs.project->GetVolumeImageCount(volume) > 1)
+    {
+        _ImageOwnWindow(inputs, image);
+        return;
+    }
     // A window set from outside stays; one made up from a single slice gives way to a better one.
     if (m_viewParams.GetWW() > 0.0 && !_HasSliceWindow())
         return;
-    const int volume = inputs.location.GetVolumeIndex();
     // The image set's window: the file's, or the one a pass found for the set.
     if (const ViewParams* params = inputs.project->GetVolumeViewParams(volume); params != nullptr && params->IsValid())
     {
@@ -309,6 +319,46 @@ void LxSliceRenderer::_DefaultWindow(const Inputs& inputs, const LxImageHandler&
         return;
     SetWindowOfRange(m_viewParams, image, stats);
     m_sliceWindow = std::make_pair(m_viewParams.GetWL(), m_viewParams.GetWW());
+}
+
+void LxSliceRenderer::_ImageOwnWindow(const Inputs& inputs, const LxImageHandler& image)
+{
+    const int shown = inputs.location.GetImageIndex();
+    const bool madeUp = m_imageWindow && m_viewParams.GetWL() == m_imageWindow->level &&
+                        m_viewParams.GetWW() == m_imageWindow->width;
+    if (m_viewParams.GetWW() > 0.0 && (!madeUp || m_imageWindow->image == shown))
+        return;
+    m_imageWindow.reset();
+    const int volume = inputs.location.GetVolumeIndex();
+    // The set's record differs from what the files gave only when the user chose a window.
+    const ViewParams* record = inputs.project->GetVolumeViewParams(volume);
+    const ViewParams opening = inputs.project->GetVolumeOpeningViewParams(volume);
+    if (record != nullptr && record->IsValid() &&
+        (record->GetWW() != opening.GetWW() || record->GetWL() != opening.GetWL()))
+    {
+        m_viewParams.SetWL(record->GetWL());
+        m_viewParams.SetWW(record->GetWW());
+        return;
+    }
+    double level = 0.0;
+    double width = 0.0;
+    LxRasterStats stats;
+    if (LxFileWindow(image, level, width) && width > 0.0)
+    {
+        m_viewParams.SetWL(level);
+        m_viewParams.SetWW(width);
+    }
+    else if ((image.IsHistogramReady(0) && image.GetStatistics(0, stats)) ||
+             (ComputeSliceStatistics() && m_sliceStatistics->GetStats(0, stats)))
+    {
+        SetWindowOfRange(m_viewParams, image, stats);
+    }
+    else
+    {
+        return;
+    }
+    m_sliceWindow.reset();
+    m_imageWindow = ImageWindow{shown, m_viewParams.GetWL(), m_viewParams.GetWW()};
 }
 
 bool LxSliceRenderer::_HasSliceWindow() const

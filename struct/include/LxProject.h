@@ -30,6 +30,10 @@ class TiXmlElement;
 /// renderers take the same window this way, whichever comes first.
 bool LxWindowOfStatistics(LxTypesEnum type, const LxRasterStats& stats, double& level, double& width);
 
+/// The window the image's first slice gives (Window Center and Width; of a
+/// multi-valued one the first); false when it gives none.
+bool LxFileWindow(const LxImageHandler& image, double& level, double& width);
+
 /// The content of one open document: the images opened together (one image
 /// handler each), flattened into image items (one per 2-D frame) and grouped
 /// into image sets ("volumes"), each with its view parameters; the annotation

@@ -194,11 +194,9 @@ void LxProject::_SetInitialWindow(int volume)
         return;
     ViewParams& params = m_viewParams[size_t(volume)];
 
-    // The window the file asks for; of a multi-valued one ("40\400") the first.
-    const boost::intrusive_ptr<const LxMetadataDoc> slice = handler->GetSliceMetadata(0, 0);
     double level = 0.0;
     double width = 0.0;
-    if (slice && FindValue(*slice, DCM_WindowCenter, level) && FindValue(*slice, DCM_WindowWidth, width))
+    if (LxFileWindow(*handler, level, width))
     {
         params.SetWL(level);
         params.SetWW(width);
@@ -213,6 +211,13 @@ void LxProject::_SetInitialWindow(int volume)
         return;
     params.SetWL(level);
     params.SetWW(width);
+}
+
+bool LxFileWindow(const LxImageHandler& image, double& level, double& width)
+{
+    // Of a multi-valued one ("40\400") the first.
+    const boost::intrusive_ptr<const LxMetadataDoc> slice = image.GetSliceMetadata(0, 0);
+    return slice && FindValue(*slice, DCM_WindowCenter, level) && FindValue(*slice, DCM_WindowWidth, width);
 }
 
 bool LxWindowOfStatistics(LxTypesEnum type, const LxRasterStats& stats, double& level, double& width)

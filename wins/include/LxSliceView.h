@@ -1,6 +1,8 @@
 #pragma once
 #include <vector>
 
+#include <wx/timer.h>
+
 #include "LxAnnotations.h"
 #include "LxGeometry.h"
 #include "LxMemDC.h"
@@ -288,6 +290,8 @@ private:
 
     void OnSize(wxSizeEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
+    /// While the picture shows a slice's range: the image's window once the image's statistics are complete.
+    void OnImageWindowTimer(wxTimerEvent& event);
     void OnMouseButton(wxMouseEvent& event);
     void OnMouseMotion(wxMouseEvent& event);
     void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
@@ -332,4 +336,5 @@ private:
     LxMemDC m_memDC; // the picture with corners and border; no pixels until the first completed render
     /// The main window's navigation controls wait for the next pass to end.
     bool m_navigationPending = false;
+    wxTimer m_imageWindowTimer;
 };

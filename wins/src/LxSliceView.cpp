@@ -10,6 +10,7 @@
 #include <wx/menu.h>
 
 #include "LxDocument.h"
+#include "LxEvent.h"
 #include "LxFrameWnd.h"
 #include "LxGraphics.h"
 #include "LxImageHandler.h"
@@ -39,6 +40,8 @@ constexpr int kLargeFontHeight = 400;
 /// The orientation letters keep this far from the edges and need more room than kLetterRoom inside.
 constexpr int kLetterInset = 5;
 constexpr int kLetterRoom = 50;
+/// How often a view whose window is a slice's range asks whether the image's statistics are complete.
+constexpr int kImageWindowPollMs = 100;
 
 LxTuple4D<double> Normalised(const LxTuple4D<double>& v)
 {
@@ -121,6 +124,8 @@ LxSliceView::LxSliceView()
     SetRendererClass(&LxRenderView::MakeRenderer<LxSliceRenderer>);
     Bind(wxEVT_SIZE, &LxSliceView::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &LxSliceView::OnMouseWheel, this);
+    m_imageWindowTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &LxSliceView::OnImageWindowTimer, this, m_imageWindowTimer.GetId());
     for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN,
                                    wxEVT_MIDDLE_UP})
         Bind(type, &LxSliceView::OnMouseButton, this);
@@ -148,6 +153,7 @@ LxSliceView::LxSliceView()
 
 LxSliceView::~LxSliceView()
 {
+    m_imageWindowTimer.Stop();
     StopRendering();
     ReleaseCapture();
 }
@@ -362,6 +368,15 @@ void LxSliceView::SetSlice(const LxSliceLoc& location, bool update, bool async)
     LxSliceRenderer* renderer = GetRenderer();
     if (renderer == nullptr)
         return;
+    // Single images merged into one set differ in size: each is fitted, unless the user zoomed or panned.
+    const LxSliceLoc current = renderer->GetSlice();
+    if (current.IsValid() && location.IsValid() && current.GetProject() == location.GetProject() &&
+        current.GetVolumeIndex() == location.GetVolumeIndex() && current.GetImageIndex() != location.GetImageIndex())
+    {
+        const boost::intrusive_ptr<const LxImageHandler> image = location.GetImage();
+        if (image && !image->IsVolume() && renderer->IsFitted())
+            renderer->FitToWnd();
+    }
     renderer->SetSlice(location);
     if (!update)
         return;
@@ -463,14 +478,41 @@ void LxSliceView::OnMouseWheel(wxMouseEvent& event)
     if (m_mute || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL)
         return;
     LxSliceLoc location = GetSlice();
+    const int image = location.GetImageIndex();
     const int rotation = event.GetWheelRotation();
     if (rotation >= 1)
         location.VolumeNext();
     else if (rotation < 0)
         location.VolumePrev();
-    SetSlice(location, true, true);
+    if (location.GetImageIndex() != image)
+    {
+        // Another image of a merged set: the panes that show the image's attributes follow.
+        const LxEvent changed(LxEvent::EV_VIEW_CHANGED, nullptr,
+                              reinterpret_cast<std::uintptr_t>(static_cast<LxView*>(this)), false);
+        SetSlice(location, true, true);
+    }
+    else
+    {
+        SetSlice(location, true, true);
+    }
     // Passes that ended while steps were queued are shown now, not after the last step.
     LxPumpSentMessages();
+}
+
+void LxSliceView::OnImageWindowTimer(wxTimerEvent&)
+{
+    LxSliceRenderer* renderer = GetRenderer();
+    if (renderer == nullptr || !renderer->WaitsForImageWindow())
+    {
+        m_imageWindowTimer.Stop();
+        return;
+    }
+    const boost::intrusive_ptr<const LxImageHandler> image = renderer->GetImage();
+    if (!image || !image->IsHistogramReady(0) || renderer->IsUpdating())
+        return;
+    m_imageWindowTimer.Stop();
+    // Now, not at the next step through the slices, where it would look as if the step changed it.
+    renderer->Update(true, this, UPDATE_WINDOWING);
 }
 
 void LxSliceView::OnSize(wxSizeEvent& event)
@@ -704,6 +746,9 @@ void LxSliceView::OnViewUpdated(bool success, unsigned long)
         Update();
         return;
     }
+    if (const LxSliceRenderer* renderer = GetRenderer();
+        renderer != nullptr && renderer->WaitsForImageWindow() && !m_imageWindowTimer.IsRunning())
+        m_imageWindowTimer.Start(kImageWindowPollMs);
     // The corner texts are made here, on the UI thread that paints them.
     LxDocument* document = GetDocument();
     if (document != nullptr && GetRenderer() != nullptr && document->GetProject())

@@ -14,10 +14,13 @@
 #include <wx/app.h>
 
 #include "ILxProgress.h"
+#include "LxFakeDriverInstance.h"
+#include "LxImageHandler.h"
 #include "LxImageOrientation.h"
 #include "LxMessages.h"
 #include "LxRasterStats.h"
 #include "LxSliceViewFixture.h"
+#include "LxTestHandlers.h"
 #include "LxTestPump.h"
 #include "LxTestSeries.h"
 #include "LxTestVolumes.h"
@@ -392,6 +395,11 @@ TEST_F(LxSliceViewTest, AWheelSpinTellsTheNavigationOncePerPaintedPass)
     LxSliceView* view = MakeView(project, wxSize(200, 200));
     view->SetSlice(ItemLoc(project, 0), true, false);
     m_frame->SetAsMainWindow();
+    // The image's window, which replaces the first slice's by a pass of its own, comes before the spin.
+    ASSERT_TRUE(LxPumpUntil([view] {
+        return !view->GetRenderer()->WaitsForImageWindow() && !view->GetRenderer()->IsUpdating() &&
+               !LxHasSentMessages();
+    }));
     int paints = 0;
     view->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
         ++paints;
@@ -412,6 +420,70 @@ TEST_F(LxSliceViewTest, AWheelSpinTellsTheNavigationOncePerPaintedPass)
     EXPECT_EQ(view->GetSlice().GetImageSliceIndex(), kSteps);
     EXPECT_GE(m_frame->ViewStateChanges(), 1);
     EXPECT_LE(m_frame->ViewStateChanges(), paints);
+}
+
+// An image set without a window of its own shows the first slice's range while
+// the image's statistics are incomplete, and the image's range as soon as they
+// are, without a step through the slices; from then on every slice and every
+// new pane keep it. Slice z holds 1000·(z + 1) + 10·y + x (4 × 3 × 3 pixels).
+TEST_F(LxSliceViewTest, TheImagesRangeReplacesTheFirstSlicesOnceWithoutAStepAndStays)
+{
+    const auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 3, 1), Lxuint16Type);
+    instance->HoldSlice(2, 0);
+    const boost::intrusive_ptr<LxImageHandler> image = LxImageHandlerTestAccess::Make(instance);
+    const ProjectPtr project = LxProject::New();
+    project->LoadProject(LxProject::Handlers{image}, LxPathText(AppData()).wc_str());
+    // Goes before the image, whose end waits for the held slice.
+    struct Release
+    {
+        LxFakeDriverInstance& instance;
+        ~Release() { instance.ReleaseAll(); }
+    } release{*instance};
+    ASSERT_EQ(project->GetVolumeCount(), 1);
+    ASSERT_TRUE(instance->WaitForRead(2, 0));
+
+    const auto at = [&project](int slice) {
+        LxSliceLoc location;
+        EXPECT_TRUE(project->GetSliceLoc(project->GetImage(0), XY, slice, 0, location));
+        return location;
+    };
+    LxSliceView* view = MakeView(project, wxSize(64, 48));
+    view->SetSlice(at(0), true, false);
+    const auto window = [](LxSliceView* shown) {
+        return std::make_pair(shown->GetViewParams()->GetWL(), shown->GetViewParams()->GetWW());
+    };
+    const auto wheel = [view](int rotation) {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(view);
+        event.m_wheelRotation = rotation;
+        event.m_wheelDelta = 120;
+        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        view->GetEventHandler()->ProcessEvent(event);
+        EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating() && !LxHasSentMessages(); }));
+    };
+    // 99 % of slice 0's range, 1000 … 1023, about its middle; a step keeps it.
+    const std::pair<double, double> first(1011.5, 0.99 * 23);
+    ASSERT_TRUE(LxPumpUntil([&] { return window(view) == first; }));
+    wheel(120);
+    EXPECT_EQ(window(view), first);
+    wheel(-120);
+    ASSERT_EQ(view->GetSlice().GetImageSliceIndex(), 0);
+
+    // The image's range, 1000 … 3023, comes by itself, then stays.
+    instance->ReleaseSlice(2, 0);
+    ASSERT_TRUE(LxWaitUntil([&] { return image->IsHistogramReady(0); }));
+    const std::pair<double, double> whole(2011.5, 0.99 * 2023);
+    EXPECT_TRUE(LxPumpUntil([&] { return window(view) == whole; }));
+    EXPECT_EQ(view->GetSlice().GetImageSliceIndex(), 0);
+    for (const int rotation : {120, 120, -120, -120})
+    {
+        wheel(rotation);
+        EXPECT_EQ(window(view), whole);
+    }
+    LxSliceView* pane = MakeView(project, wxSize(64, 48));
+    pane->SetSlice(at(2), true, false);
+    EXPECT_TRUE(LxPumpUntil([pane] { return !pane->GetRenderer()->IsUpdating(); }));
+    EXPECT_EQ(window(pane), whole);
 }
 
 TEST_F(LxSliceViewTest, ZoomingInTwiceQuartersTheRegionAboutItsCentre)
