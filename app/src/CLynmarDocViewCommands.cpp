@@ -31,10 +31,10 @@
 
 namespace
 {
-constexpr const wchar_t* kCaption = L"Velmora";
+constexpr const wchar_t* kViewCaption = L"Velmora";
 /// The name the export of the view offers, and that of all images when item 0's file gives none.
 constexpr const wchar_t* kOfferedName = L"Screen";
-constexpr const wchar_t* kBitmapExtension = L"bmp";
+constexpr const wchar_t* kViewBitmapExtension = L"bmp";
 constexpr double kQuarterTurn = 1.5707963267948966;
 
 /// The window presets: width and centre; −1, −1 the image's own window.
@@ -64,9 +64,9 @@ void Traced(const wchar_t* name, Body body)
 /// The path with ".bmp" appended unless its extension is "bmp" in any case.
 wxString WithBitmapExtension(const wxString& path)
 {
-    if (LxPath(path).GetExt().CmpNoCase(kBitmapExtension) == 0)
+    if (LxPath(path).GetExt().CmpNoCase(kViewBitmapExtension) == 0)
         return path;
-    return path + L"." + kBitmapExtension;
+    return path + L"." + kViewBitmapExtension;
 }
 
 void ReportNotExported(const wxString& path, const wxString& reason)
@@ -300,7 +300,7 @@ void CLynmarDoc::_WriteViewBitmap(const wxString& path, const LxBitmapInfo& info
         }
         const wxString question =
             LxFormat(L"File %s already exists. Do you want to overwrite it?", LxPath(path).GetFile().wc_str());
-        if (wxMessageBox(question, kCaption, wxYES_NO | wxICON_ERROR, GetFrame()) != wxYES)
+        if (wxMessageBox(question, kViewCaption, wxYES_NO | wxICON_ERROR, GetFrame()) != wxYES)
             return;
     }
     errno = 0;
@@ -329,7 +329,7 @@ void CLynmarDoc::_OnExportSerie()
         const wxString folder = dialog.GetDirectory();
         const wxString first = WithBitmapExtension(LxFileTools::CombinePath(folder, name));
         if (LxFileTools::FileExists(first) &&
-            wxMessageBox(L"Files already exist. Do you want to overwrite them?", kCaption, wxYES_NO | wxICON_ERROR,
+            wxMessageBox(L"Files already exist. Do you want to overwrite them?", kViewCaption, wxYES_NO | wxICON_ERROR,
                          GetFrame()) != wxYES)
             return;
         m_exportThread.SetDocument(this);

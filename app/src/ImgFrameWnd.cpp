@@ -17,15 +17,15 @@
 
 namespace
 {
-constexpr const wchar_t* kTitle = L"Velmora DICOM Viewer";
+constexpr const wchar_t* kFrameTitle = L"Velmora DICOM Viewer";
 const wxSize kInitialSize(800, 600);
 constexpr int kStripLayout = 5;
-constexpr int kFirstStripLayout = 5;
-constexpr int kLastStripLayout = 8;
+constexpr int kFrameFirstStripLayout = 5;
+constexpr int kFrameLastStripLayout = 8;
 /// Layouts 10 and 11 are none: from them too the strip toggle goes back to layout 1.
 constexpr int kFirstEmptyLayout = 10;
 constexpr int kLastEmptyLayout = 11;
-constexpr int kPlainLayout = 1;
+constexpr int kFramePlainLayout = 1;
 
 /// One toolbar button: its command, the text drawn on its picture and its tool tip.
 struct Tool
@@ -66,13 +66,13 @@ const std::vector<Tool>& Tools()
 }
 
 /// The window presets of menu 309, in its order.
-struct Preset
+struct FramePreset
 {
     int id;
     const wchar_t* name;
 };
 
-constexpr Preset kPresets[] = {
+constexpr FramePreset kFramePresets[] = {
     {LX_ID_PRESET_RESET, L"Reset"},
     {LX_ID_PRESET_FIRST, L"CT - Abdomen"},
     {LX_ID_PRESET_FIRST + 1, L"CT - Lang"},
@@ -132,7 +132,7 @@ ImgFrameWnd::~ImgFrameWnd() = default;
 bool ImgFrameWnd::Create(LxDocument* document)
 {
     m_ownedDocument.reset(document);
-    if (!LxFrameEx::Create(nullptr, wxID_ANY, kTitle, document, wxDefaultPosition, kInitialSize))
+    if (!LxFrameEx::Create(nullptr, wxID_ANY, kFrameTitle, document, wxDefaultPosition, kInitialSize))
         return false;
     Bind(wxEVT_CLOSE_WINDOW, &ImgFrameWnd::_OnClose, this);
     m_showTimer.SetOwner(this);
@@ -173,7 +173,7 @@ wxMenu* ImgFrameWnd::_MakePresetMenu()
     // wx takes menu ids below 32767 only: the items get ids of their own and
     // send their presets' commands.
     auto* menu = new wxMenu;
-    for (const Preset& preset : kPresets)
+    for (const FramePreset& preset : kFramePresets)
         m_menuCommands[menu->Append(wxID_ANY, preset.name)->GetId()] = preset.id;
     return menu;
 }
@@ -224,7 +224,7 @@ void ImgFrameWnd::_RegisterCommands()
             LxSliceLoc location;
             return _StripLocation(location);
         },
-        [this] { return GetLayout() >= kFirstStripLayout && GetLayout() <= kLastStripLayout; });
+        [this] { return GetLayout() >= kFrameFirstStripLayout && GetLayout() <= kFrameLastStripLayout; });
     commands.Add(ID_COLOR_SCHEME_BUTTON, [this](wxCommandEvent&) { _DropDown(ID_COLOR_SCHEME_BUTTON); });
     // The main window opens its histogram from these; this window has none.
     for (const int id : {ID_STATUS_NOTHING_FIRST, CMainFrame::ID_WINDOW_WIDTH, CMainFrame::ID_WINDOW_CENTRE})
@@ -248,9 +248,9 @@ void ImgFrameWnd::_ToggleStrip()
         return;
     SetActivePane(nullptr);
     const int layout = GetLayout();
-    const bool stripShown = (layout >= kFirstStripLayout && layout <= kLastStripLayout) ||
+    const bool stripShown = (layout >= kFrameFirstStripLayout && layout <= kFrameLastStripLayout) ||
                             (layout >= kFirstEmptyLayout && layout <= kLastEmptyLayout);
-    SetLayout(stripShown ? kPlainLayout : kStripLayout);
+    SetLayout(stripShown ? kFramePlainLayout : kStripLayout);
     if (auto* document = dynamic_cast<CLynmarDoc*>(GetDocument()))
         document->SetUpViews(HINT_PROJECT_CHANGED, location);
     if (auto* pane = dynamic_cast<LxView*>(GetPane(kGridPaneId)))

@@ -31,7 +31,7 @@ private:
 
 namespace
 {
-constexpr int kTwipsPerInch = 1440;
+constexpr int kFrameTwipsPerInch = 1440;
 /// The thumbnail strip beside a grid, and the large three-plane pane at the left or at the top.
 constexpr int kFirstStripLayout = 5;
 constexpr int kLastStripLayout = 8;
@@ -47,7 +47,7 @@ bool IsStripLayout(int layout)
 
 int TwipsToPixelsAt(int twips, int ppi)
 {
-    return LxTools::MulDiv(twips, ppi, kTwipsPerInch);
+    return LxTools::MulDiv(twips, ppi, kFrameTwipsPerInch);
 }
 
 /// The rectangle with its right and bottom edges moved up to its left and top

@@ -55,8 +55,8 @@ constexpr int kAutoGridCells = 3;
 constexpr int kPicturePixelsPerInch = 12;
 constexpr int kPictureGap = 4;
 constexpr int kLastSchemeRow = 15;
-constexpr int kFirstLook = 129;
-constexpr int kLastLook = 147;
+constexpr int kFirstRibbonLook = 129;
+constexpr int kLastRibbonLook = 147;
 constexpr int kFirstOffice2007Look = 144;
 
 constexpr int kSliceIds[] = {LX_ID_FIRST_SLICE, LX_ID_PREV_SLICE, LX_ID_GOTO_SLICE, LX_ID_NEXT_SLICE,
@@ -64,12 +64,12 @@ constexpr int kSliceIds[] = {LX_ID_FIRST_SLICE, LX_ID_PREV_SLICE, LX_ID_GOTO_SLI
 constexpr int kTimeIds[] = {LX_ID_FIRST_TIME, LX_ID_PREV_TIME, LX_ID_GOTO_TIME, LX_ID_NEXT_TIME, LX_ID_LAST_TIME};
 
 /// The window presets of the "LUT Presets" drop-down.
-struct Preset
+struct RibbonPreset
 {
     int id;
     const wchar_t* name;
 };
-constexpr Preset kPresets[] = {
+constexpr RibbonPreset kRibbonPresets[] = {
     {LX_ID_PRESET_RESET, L"Reset"},          {32787, L"CT - Abdomen"},     {32788, L"CT - Lang"},
     {32789, L"CT - Bone"},                   {32790, L"CT - Brain"},       {32791, L"CT - Pelvis"},
     {32792, L"CT - Mediastinum"},            {32793, L"CT - Posterior fossa"}, {32794, L"CT - Cerebrum"},
@@ -574,7 +574,7 @@ void LxMainRibbon::_OnLayoutGallery(wxCommandEvent& event)
 void LxMainRibbon::_BuildMenus()
 {
     auto presets = std::make_unique<wxMenu>();
-    for (const Preset& preset : kPresets)
+    for (const RibbonPreset& preset : kRibbonPresets)
         presets->Append(_MenuItemId(preset.id), preset.name);
     m_menus[LX_ID_LUT_PRESETS] = std::move(presets);
 
@@ -965,8 +965,8 @@ void LxMainRibbon::GetLookColours(int look, wxColour& primary, wxColour& seconda
 void LxMainRibbon::ApplyLook(int look)
 {
     m_look = look;
-    const bool known = look == 129 || (look >= 140 && look <= kLastLook);
-    if (look >= kFirstOffice2007Look && look <= kLastLook)
+    const bool known = look == 129 || (look >= 140 && look <= kLastRibbonLook);
+    if (look >= kFirstOffice2007Look && look <= kLastRibbonLook)
         m_office2007Look = look;
     wxColour primary, secondary, tertiary;
     GetLookColours(known ? look : m_office2007Look, primary, secondary, tertiary);

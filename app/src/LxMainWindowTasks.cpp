@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr int kFailed = 2;
+constexpr int kTaskFailed = 2;
 constexpr std::chrono::milliseconds kCancelTurn{10};
 
 /// A file that failed to load yet is still there would be replaced by the
@@ -48,7 +48,7 @@ bool LxLoadPatientIndex(const LxApp& app)
 {
     const wxString path = LxFileTools::CombinePath(app.GetAppDataSubDir(L"Common Data"), L"Patients.xml");
     const LxCode load = LxRep::Instance()->Load(path.wc_str());
-    if (load.GetCode() < kFailed)
+    if (load.GetCode() < kTaskFailed)
         return true;
     KeepUnreadIndexAside(path, load);
     return false;

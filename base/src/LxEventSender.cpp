@@ -10,8 +10,8 @@ const unsigned WM_LX_SEND_END_EVENT = LxRegisterWindowMessage(L"WM_LX_SEND_END_E
 
 namespace
 {
-std::mutex g_instanceMutex;
-LxEventSender* g_instance = nullptr;
+std::mutex g_senderMutex;
+LxEventSender* g_sender = nullptr;
 } // namespace
 
 LxEventSender::LxEventSender() : m_uiThread(pthread_self())
@@ -20,16 +20,16 @@ LxEventSender::LxEventSender() : m_uiThread(pthread_self())
 
 LxEventSender* LxEventSender::Instance()
 {
-    std::lock_guard lock(g_instanceMutex);
-    if (g_instance == nullptr)
-        g_instance = new LxEventSender;
-    return g_instance;
+    std::lock_guard lock(g_senderMutex);
+    if (g_sender == nullptr)
+        g_sender = new LxEventSender;
+    return g_sender;
 }
 
 LxEventSender* LxEventSender::Existing()
 {
-    std::lock_guard lock(g_instanceMutex);
-    return g_instance;
+    std::lock_guard lock(g_senderMutex);
+    return g_sender;
 }
 
 void LxEventSender::Destroy()
@@ -37,8 +37,8 @@ void LxEventSender::Destroy()
     LxEventSender* sender = nullptr;
     {
         // Not held while the receiver mutex is taken below.
-        std::lock_guard lock(g_instanceMutex);
-        sender = std::exchange(g_instance, nullptr);
+        std::lock_guard lock(g_senderMutex);
+        sender = std::exchange(g_sender, nullptr);
     }
     if (sender == nullptr)
         return;

@@ -10,7 +10,7 @@
 
 namespace
 {
-std::atomic<LxLog*> g_log{nullptr};
+std::atomic<LxLog*> g_instanceLog{nullptr};
 
 /// How deep this thread is in calls of the sinks (a sink may log, or add or remove a sink).
 thread_local int t_sinkDepth = 0;
@@ -71,15 +71,15 @@ wxString LxFormatLogPrefix(LxLogger::Type type, int day, int month, int year, in
 
 LxLog* LxLog::Instance()
 {
-    LxLog* log = g_log.load(std::memory_order_acquire);
+    LxLog* log = g_instanceLog.load(std::memory_order_acquire);
     if (log != nullptr)
         return log;
     std::lock_guard<std::mutex> lock(InstanceMutex());
-    log = g_log.load(std::memory_order_acquire);
+    log = g_instanceLog.load(std::memory_order_acquire);
     if (log == nullptr)
     {
         log = new LxLog;
-        g_log.store(log, std::memory_order_release);
+        g_instanceLog.store(log, std::memory_order_release);
     }
     return log;
 }
@@ -87,7 +87,7 @@ LxLog* LxLog::Instance()
 void LxLog::Destroy()
 {
     std::lock_guard<std::mutex> lock(InstanceMutex());
-    LxLog* log = g_log.exchange(nullptr, std::memory_order_acq_rel);
+    LxLog* log = g_instanceLog.exchange(nullptr, std::memory_order_acq_rel);
     if (log == nullptr)
         return;
     // A sink added twice is deleted once.

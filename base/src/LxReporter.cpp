@@ -10,8 +10,8 @@
 
 namespace
 {
-std::mutex g_instanceMutex;
-LxReporter* g_instance = nullptr;
+std::mutex g_reporterMutex;
+LxReporter* g_reporter = nullptr;
 
 std::atomic<LxMessageBoxFunction> g_messageBox{nullptr};
 std::atomic<LxErrorHandOffFunction> g_handOff{nullptr};
@@ -19,17 +19,17 @@ std::atomic<LxErrorHandOffFunction> g_handOff{nullptr};
 
 LxReporter* LxReporter::Instance()
 {
-    std::lock_guard lock(g_instanceMutex);
-    if (g_instance == nullptr)
-        g_instance = new LxReporter;
-    return g_instance;
+    std::lock_guard lock(g_reporterMutex);
+    if (g_reporter == nullptr)
+        g_reporter = new LxReporter;
+    return g_reporter;
 }
 
 void LxReporter::Destroy()
 {
-    std::lock_guard lock(g_instanceMutex);
-    delete g_instance;
-    g_instance = nullptr;
+    std::lock_guard lock(g_reporterMutex);
+    delete g_reporter;
+    g_reporter = nullptr;
 }
 
 void LxReporter::ReportError(const wchar_t* text)

@@ -22,7 +22,7 @@ using Region = LxRegionTemplate<Point>;
 constexpr double kTolerance = 1e-7;
 
 /// (x, y, z, 1) through the matrix; t passes unchanged.
-Point Transform(const LxMatrix<4>& m, const Point& p)
+Point TransformPoint(const LxMatrix<4>& m, const Point& p)
 {
     const auto r = m.Multiply({p.x, p.y, p.z, 1.0});
     return Point(r[0], r[1], r[2], p.t);
@@ -87,7 +87,7 @@ struct Box
 };
 
 /// Elements times element size as an int row step; false when it does not fit.
-bool RowStep(std::int64_t elements, unsigned elementSize, int& step)
+bool CacheRowStep(std::int64_t elements, unsigned elementSize, int& step)
 {
     const std::int64_t bytes = elements * elementSize;
     if (bytes <= 0 || bytes > INT_MAX)
@@ -242,12 +242,12 @@ bool LxImageCache::CopyTo(boost::intrusive_ptr<LxImageCache> target)
     const LxMatrix<4>& toTargetPixels = target->GetInversedTransformationMatrix();
 
     Region d = target->GetLocationRegionMM();
-    d.first = Transform(toPixels, d.first);
-    d.second = Transform(toPixels, d.second);
+    d.first = TransformPoint(toPixels, d.first);
+    d.second = TransformPoint(toPixels, d.second);
     const Region s(Point(0, 0, 0, 0), Point(extent.x, extent.y, extent.z, extent.t));
     const Region a = Intersect(d, s);
-    const Region b(Transform(toTargetPixels, Transform(toMM, a.first)),
-                   Transform(toTargetPixels, Transform(toMM, a.second)));
+    const Region b(TransformPoint(toTargetPixels, TransformPoint(toMM, a.first)),
+                   TransformPoint(toTargetPixels, TransformPoint(toMM, a.second)));
     const Region aRounded = Rounded(a);
     const Region bRounded = Rounded(b);
     if (IsFlat(aRounded) || IsFlat(bRounded))
@@ -275,7 +275,7 @@ void LxImageCache::_CopyPlane(LxImageCache& target, LxTuple4D<int> a0, LxTuple4D
     const int channels = format.GetChannelCount();
     const bool interleaved = format.GetChannelFormat() == LxInterleavedChannels && channels > 1;
     int srcStep = 0, dstStep = 0;
-    if (!RowStep(GetStridePX().y, size, srcStep) || !RowStep(target.GetStridePX().y, size, dstStep))
+    if (!CacheRowStep(GetStridePX().y, size, srcStep) || !CacheRowStep(target.GetStridePX().y, size, dstStep))
         return;
     const double fx = GetResolutionMM().x / target.GetResolutionMM().x;
     const double fy = GetResolutionMM().y / target.GetResolutionMM().y;

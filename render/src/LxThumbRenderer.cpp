@@ -24,9 +24,9 @@
 
 namespace
 {
-constexpr const char* kSource = "LxThumbRenderer";
+constexpr const char* kThumbSource = "LxThumbRenderer";
 /// Interpolation code of the image tools: cubic.
-constexpr int kCubic = 4;
+constexpr int kThumbCubic = 4;
 /// The caption that the caption height is measured on.
 constexpr const wchar_t* kWidestCaption = L"Frame:1000 (100)";
 constexpr int kCaptionPadding = 4;
@@ -325,7 +325,7 @@ bool LxThumbRenderer::UpdateThumbs(unsigned long flags, const Inputs& inputs)
                 if (!result)
                     log->Trace(2, L"UpdateThumbs: DC creation failed");
             },
-            L"Thumbnails failed", kSource);
+            L"Thumbnails failed", kThumbSource);
     }
     catch (const LxException& error)
     {
@@ -668,7 +668,7 @@ boost::intrusive_ptr<LxImageCache> LxThumbRenderer::_MakeThumbnail(const LxImage
     LxROIT<double> whole(0, 0, extent.x, extent.y);
     boost::intrusive_ptr<LxImageCache> thumbnail;
     if (!LxImageTools::ScaleRoi(plane, whole, double(slot.width) / extent.x, double(slot.height) / extent.y,
-                                thumbnail, kCubic) ||
+                                thumbnail, kThumbCubic) ||
         !thumbnail)
         return nullptr;
     if (!ApplyLUT(thumbnail, &params, image.GetPhotometric()) || !IsPicture(*thumbnail, slot.width, slot.height))

@@ -12,7 +12,7 @@
 
 namespace
 {
-double Distance(const LxTuple2D<double>& a, const LxTuple2D<double>& b)
+double ShapeDistance(const LxTuple2D<double>& a, const LxTuple2D<double>& b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
@@ -64,7 +64,7 @@ int LxAnnShape::QualifyPnt(const LxPoint& wnd, const LxCoordinateConverter& conv
             return 0;
     const LxTuple2D<double> p(wnd.x, wnd.y);
     for (size_t n = 0; n < points.size(); ++n)
-        if (Distance(points[n], p) <= LX_ANN_HIT_TOLERANCE)
+        if (ShapeDistance(points[n], p) <= LX_ANN_HIT_TOLERANCE)
             return LX_ANN_POINT | int(n + 1);
     for (const Leg& leg : m_legs)
         if (DistanceToSegment(points[size_t(leg.first)], p, points[size_t(leg.second)]) <= LX_ANN_HIT_TOLERANCE)

@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr int kFailed = 2;
+constexpr int kScanFailed = 2;
 
 std::filesystem::path FsPath(const wxString& path)
 {
@@ -216,7 +216,7 @@ void LxScanThread::AddNewSeries(const wxString& path, const wxString& uid, bool 
         LxEvent event(LxEvent::EV_SERIES_ADDED, nullptr, 0, false);
         event.SetParam(reinterpret_cast<std::uintptr_t>(serie.get()));
     }
-    if (!m_silent && code.GetCode() < kFailed && code.GetMessageText() != nullptr)
+    if (!m_silent && code.GetCode() < kScanFailed && code.GetMessageText() != nullptr)
         log->ReportWarning(L"%s", code.GetMessageText());
     m_seen.insert(uid);
     if (!m_recentSeries.IsEmpty() && !throughLink)

@@ -7,12 +7,12 @@
 namespace
 {
 // The layout in dialog units.
-const wxSize kClientSize(225, 78);
+const wxSize kTextClientSize(225, 78);
 const wxPoint kTextPos(7, 7);
 const wxSize kTextSize(211, 46);
-const wxPoint kOkPos(114, 57);
-const wxPoint kCancelPos(167, 57);
-const wxSize kButtonSize(50, 14);
+const wxPoint kTextOkPos(114, 57);
+const wxPoint kTextCancelPos(167, 57);
+const wxSize kTextButtonSize(50, 14);
 
 wxString WithoutCarriageReturns(wxString text)
 {
@@ -24,13 +24,14 @@ wxString WithoutCarriageReturns(wxString text)
 DlgTextAnn::DlgTextAnn(const wchar_t* text, wxWindow* parent)
     : LxDialog(parent, wxID_ANY, L"Text annotation"), m_text(text != nullptr ? text : L"")
 {
-    SetClientSize(ConvertDialogToPixels(kClientSize));
+    SetClientSize(ConvertDialogToPixels(kTextClientSize));
     m_edit = new wxTextCtrl(this, ID_TEXT, wxEmptyString, ConvertDialogToPixels(kTextPos),
                             ConvertDialogToPixels(kTextSize), wxTE_MULTILINE | wxHSCROLL | wxVSCROLL);
-    m_ok = new LxButton(this, wxID_OK, L"OK", ConvertDialogToPixels(kOkPos), ConvertDialogToPixels(kButtonSize));
+    m_ok = new LxButton(this, wxID_OK, L"OK", ConvertDialogToPixels(kTextOkPos),
+                        ConvertDialogToPixels(kTextButtonSize));
     m_ok->SetDefault();
-    m_cancel = new LxButton(this, wxID_CANCEL, L"Cancel", ConvertDialogToPixels(kCancelPos),
-                            ConvertDialogToPixels(kButtonSize));
+    m_cancel = new LxButton(this, wxID_CANCEL, L"Cancel", ConvertDialogToPixels(kTextCancelPos),
+                            ConvertDialogToPixels(kTextButtonSize));
 }
 
 const DlgResizeMap* DlgTextAnn::GetDlgResizeMap() const

@@ -12,7 +12,7 @@
 namespace
 {
 // The layout in dialog units.
-const wxSize kPageSize(276, 132);
+const wxSize kGesturesPageSize(276, 132);
 constexpr int kLabelX = 7;
 constexpr int kPictureX = 58;
 // Square, as high as a row's lists and a little more.
@@ -152,7 +152,7 @@ wxBitmap GesturesOptions::GesturePicture(int row, int side, const wxColour& back
     return picture;
 }
 
-GesturesOptions::GesturesOptions(wxWindow* book) : LxPropertyPage(book, kPageSize)
+GesturesOptions::GesturesOptions(wxWindow* book) : LxPropertyPage(book, kGesturesPageSize)
 {
     for (int row = 0; row < ROWS; ++row)
     {

@@ -19,10 +19,10 @@ namespace
 {
 /// The markers' grab tolerance and the margin around the parts, in twips.
 constexpr int kGrabTwips = 35;
-constexpr int kMarginTwips = 35;
+constexpr int kHistogramMarginTwips = 35;
 constexpr int kRampTwips = 300;
-constexpr int kHorizontal = 0;
-constexpr int kVertical = 1;
+constexpr int kHistogramHorizontal = 0;
+constexpr int kHistogramVertical = 1;
 /// The widest label the scale is spaced for.
 constexpr double kWidestLabelValue = 65535.0;
 
@@ -48,9 +48,9 @@ bool HistogramCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     m_font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     m_sizeWE = wxCursor(wxCURSOR_SIZEWE);
     wxClientDC dc(this);
-    m_tolerance = std::max(1, LxTools::TwipsToPixels(&dc, kGrabTwips, kHorizontal));
-    m_margin = std::max(1, LxTools::TwipsToPixels(&dc, kMarginTwips, kVertical));
-    m_rampHeight = std::max(1, LxTools::TwipsToPixels(&dc, kRampTwips, kVertical));
+    m_tolerance = std::max(1, LxTools::TwipsToPixels(&dc, kGrabTwips, kHistogramHorizontal));
+    m_margin = std::max(1, LxTools::TwipsToPixels(&dc, kHistogramMarginTwips, kHistogramVertical));
+    m_rampHeight = std::max(1, LxTools::TwipsToPixels(&dc, kRampTwips, kHistogramVertical));
     Bind(wxEVT_SIZE, &HistogramCtrl::OnSize, this);
     Bind(wxEVT_PAINT, &HistogramCtrl::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &HistogramCtrl::OnLeftDown, this);

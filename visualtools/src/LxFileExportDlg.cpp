@@ -35,8 +35,8 @@ namespace
 const unsigned WM_LX_REFRESH_SHELLLIST = LxRegisterWindowMessage(L"WM_LX_REFRESH_SHELLLIST");
 
 // The layout in dialog units.
-const wxSize kClientSize(372, 289);
-const wxPoint kAddressPos(7, 7);
+const wxSize kExportClientSize(372, 289);
+const wxPoint kExportAddressPos(7, 7);
 const int kAddressWidth = 269;
 const wxSize kSmallButtonSize(19, 14);
 const wxPoint kFolderUpPos(277, 6);
@@ -44,8 +44,8 @@ const wxPoint kNewFolderPos(297, 6);
 const wxPoint kDeletePos(317, 6);
 const wxPoint kViewPos(337, 6);
 const wxSize kViewSize(28, 14);
-const wxPoint kSplitterPos(7, 22);
-const wxSize kSplitterSize(358, 200);
+const wxPoint kExportSplitterPos(7, 22);
+const wxSize kExportSplitterSize(358, 200);
 const wxSize kRadioSize(57, 14);
 const wxPoint kRadioPos[3] = {{11, 227}, {11, 241}, {11, 255}};
 const wxPoint kFileNameTextPos(77, 231);
@@ -61,9 +61,9 @@ const wxPoint kQualityEditPos(304, 248);
 const wxSize kQualityEditSize(50, 14);
 const wxPoint kQualitySpinPos(354, 248);
 const wxSize kQualitySpinSize(11, 14);
-const wxPoint kOkPos(256, 268);
-const wxPoint kCancelPos(315, 268);
-const wxSize kButtonSize(50, 14);
+const wxPoint kExportOkPos(256, 268);
+const wxPoint kExportCancelPos(315, 268);
+const wxSize kExportButtonSize(50, 14);
 
 // The question before a delete names this many folders, each cut to this length.
 constexpr int kNamedFolders = 5;
@@ -107,7 +107,7 @@ wxString WhyNameRefused(const wxString& name)
 LxFileExportDlg::LxFileExportDlg(wxWindow*, bool noFileName)
     : LxDialog(nullptr, wxID_ANY, L"Export Data"), m_handle(this), m_noFileName(noFileName)
 {
-    SetClientSize(ConvertDialogToPixels(kClientSize));
+    SetClientSize(ConvertDialogToPixels(kExportClientSize));
     _CreateControls();
 
     Bind(wxEVT_COMBOBOX, &LxFileExportDlg::OnSelAddress, this, ID_ADDRESS);
@@ -139,7 +139,7 @@ LxFileExportDlg::~LxFileExportDlg()
 
 void LxFileExportDlg::_CreateControls()
 {
-    m_address = new LxAddressCombo(this, ID_ADDRESS, ConvertDialogToPixels(kAddressPos),
+    m_address = new LxAddressCombo(this, ID_ADDRESS, ConvertDialogToPixels(kExportAddressPos),
                                    ConvertDialogToPixels(wxSize(kAddressWidth, -1)).x);
     m_folderUp = MakeSmallButton(new LxButton, this, ID_FOLDER_UP, kFolderUpPos, kSmallButtonSize, wxART_GO_DIR_UP,
                                  L"Up");
@@ -155,8 +155,8 @@ void LxFileExportDlg::_CreateControls()
     m_viewMenu->Append(wxID_VIEW_DETAILS, L"&Details");
     m_view->SetMenu(m_viewMenu);
 
-    auto* place = new wxStaticText(this, ID_SPLITTER_PLACE, wxEmptyString, ConvertDialogToPixels(kSplitterPos),
-                                   ConvertDialogToPixels(kSplitterSize));
+    auto* place = new wxStaticText(this, ID_SPLITTER_PLACE, wxEmptyString, ConvertDialogToPixels(kExportSplitterPos),
+                                   ConvertDialogToPixels(kExportSplitterSize));
     place->Hide();
 
     const wchar_t* const formatTexts[3] = {L"Bitmap file(s)", L"Jpeg file(s)", L"Tiff file(s)"};
@@ -184,10 +184,11 @@ void LxFileExportDlg::_CreateControls()
     m_qualitySpin->SetSize(FitSize(*m_qualitySpin, ConvertDialogToPixels(kQualitySpinSize)));
     m_qualitySpin->SetRange(MIN_JPEG_QUALITY, MAX_JPEG_QUALITY);
 
-    m_ok = new LxButton(this, wxID_OK, L"OK", ConvertDialogToPixels(kOkPos), ConvertDialogToPixels(kButtonSize));
+    m_ok = new LxButton(this, wxID_OK, L"OK", ConvertDialogToPixels(kExportOkPos),
+                        ConvertDialogToPixels(kExportButtonSize));
     m_ok->SetDefault();
-    m_cancel = new LxButton(this, wxID_CANCEL, L"Cancel", ConvertDialogToPixels(kCancelPos),
-                            ConvertDialogToPixels(kButtonSize));
+    m_cancel = new LxButton(this, wxID_CANCEL, L"Cancel", ConvertDialogToPixels(kExportCancelPos),
+                            ConvertDialogToPixels(kExportButtonSize));
 }
 
 wxComboBox* LxFileExportDlg::GetAddressCombo() const

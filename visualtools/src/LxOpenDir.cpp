@@ -13,28 +13,28 @@
 namespace
 {
 // The layout in dialog units: a client area of 257 × 198.
-const wxSize kClientSize(257, 198);
-const wxPoint kOkPos(134, 177);
-const wxPoint kCancelPos(200, 177);
-const wxSize kButtonSize(50, 14);
+const wxSize kDirClientSize(257, 198);
+const wxPoint kDirOkPos(134, 177);
+const wxPoint kDirCancelPos(200, 177);
+const wxSize kDirButtonSize(50, 14);
 const wxPoint kTreePos(7, 23);
 const wxSize kTreeSize(243, 149);
-const wxPoint kAddressPos(7, 7);
-const wxSize kAddressSize(243, -1);
+const wxPoint kDirAddressPos(7, 7);
+const wxSize kDirAddressSize(243, -1);
 } // namespace
 
 LxOpenDir::LxOpenDir(wxWindow* parent) : LxDialog(parent, wxID_ANY, L"Open Directory")
 {
-    SetClientSize(ConvertDialogToPixels(kClientSize));
-    m_ok = new LxButton(this, wxID_OK, L"OK", ConvertDialogToPixels(kOkPos), ConvertDialogToPixels(kButtonSize));
+    SetClientSize(ConvertDialogToPixels(kDirClientSize));
+    m_ok = new LxButton(this, wxID_OK, L"OK", ConvertDialogToPixels(kDirOkPos), ConvertDialogToPixels(kDirButtonSize));
     m_ok->SetDefault();
-    m_cancel = new LxButton(this, wxID_CANCEL, L"Cancel", ConvertDialogToPixels(kCancelPos),
-                            ConvertDialogToPixels(kButtonSize));
+    m_cancel = new LxButton(this, wxID_CANCEL, L"Cancel", ConvertDialogToPixels(kDirCancelPos),
+                            ConvertDialogToPixels(kDirButtonSize));
     auto* place = new wxStaticText(this, ID_TREE_PLACE, wxEmptyString, ConvertDialogToPixels(kTreePos),
                                    ConvertDialogToPixels(kTreeSize));
     place->Hide();
-    m_address = new LxAddressCombo(this, ID_ADDRESS, ConvertDialogToPixels(kAddressPos),
-                                   ConvertDialogToPixels(kAddressSize).x);
+    m_address = new LxAddressCombo(this, ID_ADDRESS, ConvertDialogToPixels(kDirAddressPos),
+                                   ConvertDialogToPixels(kDirAddressSize).x);
 
     Bind(wxEVT_TREE_SEL_CHANGED, &LxOpenDir::_OnTreeSelChanged, this, ID_TREE);
 }

@@ -27,7 +27,7 @@
 
 namespace
 {
-constexpr int kHorizontal = 0;
+constexpr int kGridHorizontal = 0;
 constexpr int kIconSide = 16;
 // Stored widths outside this range are taken as not stored.
 constexpr int kMaxWidth = 32767;
@@ -178,7 +178,7 @@ void LxPatientGrid::MakeColumns()
     for (std::size_t column = 0; column < kColumns.size(); ++column)
     {
         if (m_widths[column] == -1)
-            m_widths[column] = LxTools::TwipsToPixels(&dc, kColumns[column].defaultTwips, kHorizontal);
+            m_widths[column] = LxTools::TwipsToPixels(&dc, kColumns[column].defaultTwips, kGridHorizontal);
         wxDataViewRenderer* renderer = column == 0
                                            ? static_cast<wxDataViewRenderer*>(new wxDataViewIconTextRenderer())
                                            : static_cast<wxDataViewRenderer*>(new wxDataViewTextRenderer());

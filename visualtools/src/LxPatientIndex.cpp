@@ -23,10 +23,10 @@
 
 namespace
 {
-constexpr int kVertical = 1;
+constexpr int kIndexVertical = 1;
 constexpr int kBandTwips = 500;
 constexpr int kEditTwips = 270;
-constexpr int kMarginTwips = 50;
+constexpr int kIndexMarginTwips = 50;
 
 constexpr wchar_t kLabelText[] = L"Filter by name and id";
 constexpr wchar_t kScanTip[] = L"Scan directory for DICOM images";
@@ -106,9 +106,9 @@ bool LxPatientIndex::Create(long style, const LxRect& rect, wxWindow* parent, wx
 void LxPatientIndex::MeasureBand()
 {
     wxClientDC dc(this);
-    m_bandHeight = LxTools::TwipsToPixels(&dc, kBandTwips, kVertical);
-    m_editHeight = LxTools::TwipsToPixels(&dc, kEditTwips, kVertical);
-    m_margin = LxTools::TwipsToPixels(&dc, kMarginTwips, kVertical);
+    m_bandHeight = LxTools::TwipsToPixels(&dc, kBandTwips, kIndexVertical);
+    m_editHeight = LxTools::TwipsToPixels(&dc, kEditTwips, kIndexVertical);
+    m_margin = LxTools::TwipsToPixels(&dc, kIndexMarginTwips, kIndexVertical);
     dc.SetFont(m_label->GetFont());
     m_labelWidth = dc.GetTextExtent(kLabelText).x + 3 * m_margin;
     // The toolkit draws an edit field no lower than its own minimum.

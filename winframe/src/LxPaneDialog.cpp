@@ -10,7 +10,7 @@
 
 namespace
 {
-const DlgResizeMap kEmptyResizeMap[] = {{-1, 0}};
+const DlgResizeMap kEmptyPaneResizeMap[] = {{-1, 0}};
 } // namespace
 
 LxPaneDialog::LxPaneDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
@@ -33,7 +33,7 @@ LxPaneDialog::~LxPaneDialog() = default;
 
 const DlgResizeMap* LxPaneDialog::GetDlgResizeMap() const
 {
-    return kEmptyResizeMap;
+    return kEmptyPaneResizeMap;
 }
 
 void LxPaneDialog::UpdateState(bool, unsigned long, const wchar_t*)
