@@ -9,6 +9,7 @@
     focus, popup menus and windows read from the screen, which any window
     shown on the same display at that moment could take or cover. ]]
 option(VELMORA_UNITY_TESTS "Compile each test program's sources in batches (unity build)" OFF)
+option(VELMORA_UNITY_LIBS "Compile each library's sources in batches (unity build)" OFF)
 set(VELMORA_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unity batch")
 set(VELMORA_TEST_COMPILE_OPTIONS "" CACHE STRING "Compiler options of the test programs' own sources (a list)")
 set(VELMORA_TEST_SUITES "" CACHE STRING
@@ -174,6 +175,12 @@ function(lx_library name)
     target_compile_definitions(${name} PRIVATE wxUSE_GUI=0)
   endif()
   target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+  if(VELMORA_UNITY_LIBS)
+    # Most of a library source's compile time is parsing the headers it shares
+    # with the others (wx, DCMTK). Names in a source's anonymous namespace must
+    # then differ from those of the other sources of its library.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
+  endif()
   set_target_properties(${name} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON
                         LIBRARY_OUTPUT_DIRECTORY ${LX_BIN_DIR})
 endfunction()
