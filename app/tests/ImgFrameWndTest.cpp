@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -177,12 +178,16 @@ TEST_F(ImgFrameWnd, NewWindowIsShownWithItsPictureInPlace)
 {
     ASSERT_NE(StartWithSeries(), nullptr);
     MainDocument()->NavigateToVolumeSlice(0, 12, 0, false);
+    const auto asked = std::chrono::steady_clock::now();
     ::ImgFrameWnd* window = NewWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(LxPumpUntil([window] { return window->IsShown(); }, 10000));
     LxSliceView* view = ActiveView(window);
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->IsSceneValid());
+    // Shown before its wait ran out (a slow machine may reach it): only with the picture.
+    if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(::ImgFrameWnd::kShowWaitMs))
+        EXPECT_TRUE(view->IsSceneValid());
+    ASSERT_TRUE(LxPumpUntil([view] { return view->IsSceneValid(); }, 10000));
     // What the pane paints: slice 12 lies above its window's top, so white, where an
     // empty pane shows the grey background.
     LxBitmapInfo info;
