@@ -113,9 +113,10 @@ fi
 
 # configure <build dir> [cmake options...]
 # Line tables (-g1) are all the debug information a test run uses (its
-# traces and sanitizer reports name files and lines), and each test
-# program's sources compile in batches: both cut the build several times
-# over, which a machine of two cores with an empty cache needs. Precompiled
+# traces and sanitizer reports name files and lines), and each library's and
+# test program's sources compile in batches (parsing the headers they share,
+# mostly wx and DCMTK, was two thirds of a source's time): both cut the build
+# several times over, which a machine of two cores with an empty cache needs. Precompiled
 # headers are left out: here they save a source less than ccache spends
 # hashing them (a cache hit cost 4 s of CPU with them, 0.1 s without). The
 # test programs' own code is not optimised (the product's libraries are): it
@@ -126,7 +127,7 @@ configure() {
   shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DVELMORA_UNITY_TESTS=ON -DVELMORA_PCH=OFF -DVELMORA_TEST_COMPILE_OPTIONS=-O0 "$@" >/dev/null
+    -DVELMORA_UNITY_LIBS=ON -DVELMORA_UNITY_TESTS=ON -DVELMORA_PCH=OFF -DVELMORA_TEST_COMPILE_OPTIONS=-O0 "$@" >/dev/null
 }
 
 build_main() {
