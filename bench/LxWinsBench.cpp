@@ -32,6 +32,7 @@
 #include "LxSliceView.h"
 #include "LxTestDocument.h"
 #include "LxTestFrame.h"
+#include "LxTestWindowInput.h"
 #include "LxMessages.h"
 #include "ViewParams.h"
 
@@ -127,15 +128,7 @@ public:
         return m_paints > before;
     }
     /// One wheel step forward, as the window system delivers it.
-    void WheelStep()
-    {
-        wxMouseEvent event(wxEVT_MOUSEWHEEL);
-        event.SetEventObject(m_view);
-        event.m_wheelRotation = 120;
-        event.m_wheelDelta = 120;
-        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
-        m_view->GetEventHandler()->ProcessEvent(event);
-    }
+    void WheelStep() { LxWheel(m_view); }
     bool Paint()
     {
         const long before = m_paints;

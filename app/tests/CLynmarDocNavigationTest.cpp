@@ -605,12 +605,7 @@ TEST_F(CLynmarDocNavigation, EachSingleImageOfASetShowsItsOwnWindowFittedUntilTh
     LxSliceView* view = Active();
     ASSERT_NE(view, nullptr);
     const auto wheel = [this, view] {
-        wxMouseEvent event(wxEVT_MOUSEWHEEL);
-        event.SetEventObject(view);
-        event.m_wheelRotation = 120;
-        event.m_wheelDelta = 120;
-        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
-        view->GetEventHandler()->ProcessEvent(event);
+        LxWheel(view);
         Settle();
     };
     const auto side = [&project, view] {

@@ -681,12 +681,7 @@ TEST_F(CMainFrame, TheHistogramPaneShowsTheShownSliceAndFollowsTheViewsScrolling
         // The wheel, as the user scrolls: one slice a step.
         for (const int slice : {1, 2, 1})
         {
-            wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-            wheel.SetEventObject(view);
-            wheel.m_wheelRotation = slice > view->GetSlice().GetImageSliceIndex() ? 120 : -120;
-            wheel.m_wheelDelta = 120;
-            wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
-            view->GetEventHandler()->ProcessEvent(wheel);
+            LxWheel(view, slice > view->GetSlice().GetImageSliceIndex() ? 120 : -120);
             ASSERT_EQ(view->GetSlice().GetVolumeSliceIndex(), slice);
             const std::string expected = "Min Value: " + std::to_string(1000 * (slice + 1)) +
                                          ", Max Value: " + std::to_string(1000 * (slice + 1) + 23) + ",";

@@ -138,12 +138,7 @@ TEST_F(InfoWnd, EveryTabShowsTheImageTheWheelReachesInAMergedSet)
     const bool small = project->GetImage(first)->GetImageProperties()->GetDimensionPX().x == 32;
     ASSERT_EQ(Values(*pane->GetImageInfo())[0], small ? wxS("32 x 32 x 1 x 1") : wxS("64 x 64 x 1 x 1"));
 
-    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-    wheel.SetEventObject(view);
-    wheel.m_wheelRotation = 120;
-    wheel.m_wheelDelta = 120;
-    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
-    view->GetEventHandler()->ProcessEvent(wheel);
+    LxWheel(view);
     Settle();
     ASSERT_NE(view->GetSlice().GetImageIndex(), first);
     const boost::intrusive_ptr<const LxImageHandler> second = view->GetSlice().GetImage();

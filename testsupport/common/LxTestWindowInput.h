@@ -25,6 +25,18 @@ inline void LxPress(wxWindow* window, int x, int y)
     LxMouse(window, wxEVT_LEFT_DOWN, x, y, true);
 }
 
+/// A vertical wheel step of `rotation` (120 a notch forward, -120 back), as
+/// wx delivers it to the window. UI thread only.
+inline void LxWheel(wxWindow* window, int rotation = 120)
+{
+    wxMouseEvent event(wxEVT_MOUSEWHEEL);
+    event.SetEventObject(window);
+    event.m_wheelRotation = rotation;
+    event.m_wheelDelta = 120;
+    event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
 /// A move of the window's vertical scroll bar (wxEVT_SCROLLWIN_*), as wx
 /// delivers it to the window. UI thread only.
 inline void LxScrollWin(wxWindow* window, wxEventType type, int position = 0)

@@ -16,6 +16,7 @@
 #include "LxTestFrame.h"
 #include "LxTestPump.h"
 #include "LxTestSeries.h"
+#include "LxTestWindowInput.h"
 #include "LxViewCursors.h"
 #include "ViewParams.h"
 
@@ -517,13 +518,8 @@ TEST_F(LxSlice3DViewTest, AfterADragTheDraggedViewsNextSliceKeepsTheDraggedCross
 
     // The wheel in the dragged view: a slice further, the crossing stays
     // where it was dragged, and the other views' level lines follow.
-    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-    wheel.SetEventObject(views[0]);
-    wheel.m_wheelRotation = 120;
-    wheel.m_wheelDelta = 120;
-    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
     m_document.ClearCalls();
-    views[0]->GetEventHandler()->ProcessEvent(wheel);
+    LxWheel(views[0]);
     ASSERT_TRUE(WaitShown(views[0], kStart[2] + 1));
     EXPECT_FALSE(m_document.Calls(LxTestDocumentCall::UPDATE_CROSSHAIR_POSITION).empty());
     EXPECT_EQ(Lines(views[0]), dragged);

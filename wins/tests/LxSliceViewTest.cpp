@@ -25,6 +25,7 @@
 #include "LxTestSeries.h"
 #include "LxTestVolumes.h"
 #include "LxTestWait.h"
+#include "LxTestWindowInput.h"
 #include "ViewParams.h"
 
 namespace
@@ -369,12 +370,7 @@ TEST_F(LxSliceViewTest, TheWheelStepsOneSliceAndWrapsAround)
     LxSliceView* view = MakeView(project, wxSize(200, 200));
     view->SetSlice(ItemLoc(project, 0), true, false);
     auto wheel = [view](int rotation) {
-        wxMouseEvent event(wxEVT_MOUSEWHEEL);
-        event.SetEventObject(view);
-        event.m_wheelRotation = rotation;
-        event.m_wheelDelta = 120;
-        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
-        view->GetEventHandler()->ProcessEvent(event);
+        LxWheel(view, rotation);
         return view->GetSlice().GetImageSliceIndex();
     };
     EXPECT_EQ(wheel(120), 1);
@@ -408,14 +404,7 @@ TEST_F(LxSliceViewTest, AWheelSpinTellsTheNavigationOncePerPaintedPass)
     m_frame->ClearRecords();
     constexpr int kSteps = 10;
     for (int step = 0; step < kSteps; ++step)
-    {
-        wxMouseEvent event(wxEVT_MOUSEWHEEL);
-        event.SetEventObject(view);
-        event.m_wheelRotation = 120;
-        event.m_wheelDelta = 120;
-        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
-        view->GetEventHandler()->ProcessEvent(event);
-    }
+        LxWheel(view);
     ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating() && !LxHasSentMessages(); }));
     EXPECT_EQ(view->GetSlice().GetImageSliceIndex(), kSteps);
     EXPECT_GE(m_frame->ViewStateChanges(), 1);
@@ -453,12 +442,7 @@ TEST_F(LxSliceViewTest, TheImagesRangeReplacesTheFirstSlicesOnceWithoutAStepAndS
         return std::make_pair(shown->GetViewParams()->GetWL(), shown->GetViewParams()->GetWW());
     };
     const auto wheel = [view](int rotation) {
-        wxMouseEvent event(wxEVT_MOUSEWHEEL);
-        event.SetEventObject(view);
-        event.m_wheelRotation = rotation;
-        event.m_wheelDelta = 120;
-        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
-        view->GetEventHandler()->ProcessEvent(event);
+        LxWheel(view, rotation);
         EXPECT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating() && !LxHasSentMessages(); }));
     };
     // 99 % of slice 0's range, 1000 … 1023, about its middle; a step keeps it.
@@ -608,12 +592,7 @@ TEST_F(LxSliceViewTest, AnUndecodableSliceShowsWhyInsteadOfItsNeighbour)
         EXPECT_NEAR((words.left + words.right) / 2.0, shown.GetWidth() / 2.0, 3);
         EXPECT_NEAR((words.top + words.bottom) / 2.0, shown.GetHeight() / 2.0, 3);
     };
-    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-    wheel.SetEventObject(view);
-    wheel.m_wheelRotation = 120;
-    wheel.m_wheelDelta = 120;
-    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
-    view->GetEventHandler()->ProcessEvent(wheel);
+    LxWheel(view);
     ASSERT_EQ(view->GetSlice().GetImageSliceIndex(), 1);
     // The corners print yellow too: the words stand in the middle band.
     const LxRect middle(40, 80, 260, 120);

@@ -15,6 +15,7 @@
 #include "LxTestPump.h"
 #include "LxTestSeries.h"
 #include "LxTestWait.h"
+#include "LxTestWindowInput.h"
 #include "LxWindowCapture.h"
 
 namespace
@@ -41,17 +42,6 @@ void Click(wxWindow* window, int x, int y, int releaseX, int releaseY)
 {
     Mouse(window, wxEVT_LEFT_DOWN, x, y, true);
     Mouse(window, wxEVT_LEFT_UP, releaseX, releaseY, false);
-}
-
-/// One notch of the vertical wheel: up for a positive rotation.
-void Wheel(wxWindow* window, int rotation)
-{
-    wxMouseEvent event(wxEVT_MOUSEWHEEL);
-    event.SetEventObject(window);
-    event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
-    event.m_wheelRotation = rotation;
-    event.m_wheelDelta = 120;
-    window->GetEventHandler()->ProcessEvent(event);
 }
 
 void Scroll(wxWindow* window, wxEventType type, int position = 0)
@@ -242,7 +232,7 @@ TEST_F(LxThumbViewTest, ScrollBarOnlyForAStripLongerThanTheWindow)
     // Below the strip the background shows.
     EXPECT_EQ(shown.GetPixel(kClient.x / 2, kClient.y - 2), LxRenderView::kBackground);
     // Nothing scrolls a strip that fits: it stays at the top.
-    Wheel(view, -120);
+    LxWheel(view, -120);
     EXPECT_EQ(view->GetScrollOffset(), 0);
     Mouse(view, wxEVT_LEFT_DOWN, 100, 250, true);
     Mouse(view, wxEVT_MOTION, 100, 150, true);
@@ -308,16 +298,16 @@ TEST_F(LxThumbViewTest, WheelStepsAThirdOfTheWidthAndStopsAtTheEnds)
     const int bottom = Bottom(view);
     ASSERT_GT(bottom, 2 * step);
 
-    Wheel(view, -120);
+    LxWheel(view, -120);
     EXPECT_EQ(view->GetScrollOffset(), step);
     EXPECT_EQ(view->GetScrollPos(wxVERTICAL), int(double(LxThumbView::kScrollRange) * step / strip));
     ExpectThumbnailShown(view, Printed(view), 1);
-    Wheel(view, 120);
-    Wheel(view, 120);
+    LxWheel(view, 120);
+    LxWheel(view, 120);
     EXPECT_EQ(view->GetScrollOffset(), 0);
     EXPECT_EQ(view->GetScrollPos(wxVERTICAL), 0);
     for (int i = 0; i < 40; ++i)
-        Wheel(view, -120);
+        LxWheel(view, -120);
     EXPECT_EQ(view->GetScrollOffset(), bottom);
     // The strip's end lies at the window's bottom: the last thumbnail whole,
     // its caption's slot ending with the window.
@@ -390,7 +380,7 @@ TEST_F(LxThumbViewTest, HintsOfProjectChangesScrollToTheTopOthersChangeNothing)
     const ProjectPtr project = Items(6);
     ASSERT_TRUE(project);
     LxThumbView* view = MakeView(project);
-    Wheel(view, -120);
+    LxWheel(view, -120);
     const int offset = view->GetScrollOffset();
     ASSERT_GT(offset, 0);
     const int position = view->GetScrollPos(wxVERTICAL);
@@ -411,7 +401,7 @@ TEST_F(LxThumbViewTest, HintsOfProjectChangesScrollToTheTopOthersChangeNothing)
     EXPECT_EQ(view->GetScrollOffset(), 0);
     ExpectThumbnailShown(view, Printed(view), 0);
 
-    Wheel(view, -120);
+    LxWheel(view, -120);
     ASSERT_GT(view->GetScrollOffset(), 0);
     view->SetProject(nullptr);
     view->OnUpdate(nullptr, HINT_PROJECT_CLOSED, nullptr);
@@ -420,7 +410,7 @@ TEST_F(LxThumbViewTest, HintsOfProjectChangesScrollToTheTopOthersChangeNothing)
     EXPECT_FALSE(view->IsSceneValid());
     EXPECT_EQ(view->GetDrawOffset(), 0);
     EXPECT_EQ(view->GetClientSize().x, kClient.x);
-    Wheel(view, -120);
+    LxWheel(view, -120);
     EXPECT_EQ(view->GetScrollOffset(), 0);
     const LxMemDC shown = Printed(view);
     EXPECT_EQ(shown.GetPixel(kClient.x / 2, kClient.y / 2), LxRenderView::kBackground);
