@@ -604,7 +604,7 @@ TEST_F(LxSliceViewTest, AnUndecodableSliceShowsWhyInsteadOfItsNeighbour)
     view->OnUpdate(nullptr, HINT_WINDOWING_CHANGED | HINT_SYNCHRONOUS, nullptr);
     expectWhyAlone(Printed(view));
 
-    view->GetEventHandler()->ProcessEvent(wheel);
+    LxWheel(view);
     ASSERT_TRUE(LxPumpUntil([&] { return view->IsSceneValid() && !view->GetRenderer()->IsUpdating(); }));
     view->Redraw();
     const LxMemDC shown = Printed(view);
