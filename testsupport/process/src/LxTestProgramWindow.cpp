@@ -31,25 +31,29 @@ bool Checked(Display* display, F requests)
     return done && !g_failed;
 }
 
-/// The _NET_WM_PID of the window; 0 when it has none.
-pid_t PidOf(Display* display, Window window)
+/// The one 32-bit value of `window`'s `property` of `type`; 0 when it has none.
+unsigned long CardinalProperty(Display* display, Window window, Atom property, Atom type)
 {
-    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
-    if (property == None)
-        return 0;
-    Atom type = None;
+    Atom actual = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    pid_t pid = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
+    unsigned long value = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
         data != nullptr && format == 32 && count == 1)
-        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        value = *reinterpret_cast<unsigned long*>(data);
     if (data != nullptr)
         XFree(data);
-    return pid;
+    return value;
+}
+
+/// The _NET_WM_PID of the window; 0 when it has none.
+pid_t PidOf(Display* display, Window window)
+{
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    return property == None ? 0 : static_cast<pid_t>(CardinalProperty(display, window, property, XA_CARDINAL));
 }
 
 /// The viewable window of the process at `window` or within it, `depth`
@@ -80,19 +84,7 @@ Window OwnWindow(Display* display, Window window, pid_t pid, int depth)
 /// The window that a WINDOW property of `window` names; 0 when it has none.
 Window NamedWindow(Display* display, Window window, Atom property)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    Window named = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
-        data != nullptr && format == 32 && count == 1)
-        named = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-    if (data != nullptr)
-        XFree(data);
-    return named;
+    return static_cast<Window>(CardinalProperty(display, window, property, XA_WINDOW));
 }
 
 /// The colour of a pixel of an image of the default visual (TrueColor).
