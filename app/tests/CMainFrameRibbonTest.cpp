@@ -77,6 +77,16 @@ protected:
 
     static constexpr int kWide = 1800;
 
+    /// Raises the window and gives `focus` (if any) the keyboard, as the user's
+    /// click would; false when the window did not become the active one.
+    static bool Activate(::CMainFrame* main, wxWindow* focus = nullptr)
+    {
+        main->Raise();
+        if (focus != nullptr)
+            focus->SetFocus();
+        return LxPumpUntil([main] { return main->IsActive(); });
+    }
+
     static LxMainRibbon* Ribbon() { return MainWindow()->GetRibbon(); }
 
     /// Opens the folder in the main document and waits until the active pane has drawn its slice.
@@ -503,9 +513,7 @@ TEST_F(CMainFrameRibbon, CtrlXSwitchesToTheAutomaticGridAndBack)
     LxPostCommand(main, LX_ID_NEXT_SLICE);
     ASSERT_EQ(MainDocument()->GetActiveSliceView()->GetSlice().GetVolumeSliceIndex(), 2);
 
-    main->Raise();
-    MainDocument()->GetActiveSliceView()->SetFocus();
-    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    ASSERT_TRUE(Activate(main, MainDocument()->GetActiveSliceView()));
     wxUIActionSimulator keys;
     keys.Char('x', wxMOD_CONTROL);
     ASSERT_TRUE(LxPumpUntil([main] { return main->GetLayout() == 9; }));
@@ -779,8 +787,7 @@ TEST_F(CMainFrameRibbon, ApplicationMenuPrintSetupChosenShowsThePageSetupDialog)
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
     LxRibbonTabButton* button = Ribbon()->GetApplicationButton();
-    main->Raise();
-    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    ASSERT_TRUE(Activate(main));
     LxAnswerModal<wxPageSetupDialogBase> dialogs([](wxPageSetupDialogBase&) { return wxID_CANCEL; });
     // The user clicks "File", opens Print by its mnemonic and chooses "Print Set&up".
     EXPECT_TRUE(LxTypeIntoPopupMenu([button] { return button->IsMenuShown() ? button->GetMenu() : nullptr; },
@@ -802,8 +809,7 @@ TEST_F(CMainFrameRibbon, MenuOfTheApplicationButtonOpensTheFileChosenInTheFileDi
         file = entry.path();
     ASSERT_FALSE(file.empty());
     LxRibbonTabButton* button = Ribbon()->GetApplicationButton();
-    main->Raise();
-    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    ASSERT_TRUE(Activate(main));
     // The user clicks "File" and types the mnemonic of "Open...".
     wxTEST_DIALOG(
         {
@@ -843,8 +849,7 @@ TEST_F(CMainFrameRibbon, MenuOfStyleDismissedAssertsNothing)
     EXPECT_EQ(style->GetPosition().y, 0);
     EXPECT_GT(style->GetPosition().x, Ribbon()->GetClientSize().x / 2);
     EXPECT_EQ(style->GetToolTipText(), L"Modify Visual Style\nChoose one of the Office 2007 themes");
-    main->Raise();
-    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    ASSERT_TRUE(Activate(main));
     // Dismissed: nothing changes (a wx assertion would fail the test).
     EXPECT_TRUE(LxTypeIntoPopupMenu(StyleMenu, {WXK_ESCAPE}, ClickStyle));
     EXPECT_EQ(Ribbon()->GetLook(), ::CMainFrame::kDefaultLook);
@@ -854,8 +859,7 @@ TEST_F(CMainFrameRibbon, MenuOfStyleChoiceSetsTheLook)
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
-    main->Raise();
-    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    ASSERT_TRUE(Activate(main));
     // "Blac&k Style" chosen by its mnemonic.
     EXPECT_TRUE(LxTypeIntoPopupMenu(StyleMenu, {'k'}, ClickStyle));
     EXPECT_TRUE(LxPumpUntil([] { return Ribbon()->GetLook() == 145; }));
@@ -1142,9 +1146,7 @@ TEST_F(CMainFrameRibbon, CtrlXKeepsSwitchingWithoutAClickInBetween)
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
     ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
-    main->Raise();
-    MainDocument()->GetActiveSliceView()->SetFocus();
-    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    ASSERT_TRUE(Activate(main, MainDocument()->GetActiveSliceView()));
     wxUIActionSimulator keys;
     for (int layout : {9, 1, 9, 1})
     {
@@ -1162,9 +1164,7 @@ TEST_F(CMainFrameRibbon, CtrlOOpensTheFileChosenInTheFileDialog)
     for (const auto& entry : fs::directory_iterator(WriteLeftBright()))
         file = entry.path();
     ASSERT_FALSE(file.empty());
-    main->Raise();
-    main->SetFocus();
-    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    ASSERT_TRUE(Activate(main, main));
     wxTEST_DIALOG(
         {
             wxUIActionSimulator keys;
@@ -1198,9 +1198,7 @@ TEST_F(CMainFrameRibbon, KeyTipsShowBesideTheirElementsAndTheirLettersRunThem)
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
     ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
-    main->Raise();
-    MainDocument()->GetActiveSliceView()->SetFocus();
-    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    ASSERT_TRUE(Activate(main, MainDocument()->GetActiveSliceView()));
 
     ASSERT_TRUE(TypeAlt(true));
     ASSERT_TRUE(LxPumpUntil([] { return !ShownTips().empty(); }));
@@ -1259,9 +1257,7 @@ TEST_F(CMainFrameRibbon, KeyTipsFAndADropTheApplicationAndHelpMenusDown)
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
-    main->Raise();
-    main->GetPane(LxFrameEx::kGridPaneId)->SetFocus();
-    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    ASSERT_TRUE(Activate(main, main->GetPane(LxFrameEx::kGridPaneId)));
     for (const auto& [letter, menu] : {std::pair{'f', Ribbon()->GetDropDownMenu(LxMainRibbon::ID_APPLICATION_MENU)},
                                        std::pair{'a', Ribbon()->GetDropDownMenu(LxMainRibbon::ID_HELP_TOPICS)}})
     {
@@ -1285,9 +1281,7 @@ TEST_F(CMainFrameRibbon, KeyTipsPAndWOfPrintOpenItsSubMenuInTheApplicationMenu)
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
-    main->Raise();
-    main->GetPane(LxFrameEx::kGridPaneId)->SetFocus();
-    ASSERT_TRUE(LxPumpUntil([main] { return main->IsActive(); }));
+    ASSERT_TRUE(Activate(main, main->GetPane(LxFrameEx::kGridPaneId)));
     wxMenu* menu = Ribbon()->GetDropDownMenu(LxMainRibbon::ID_APPLICATION_MENU);
     LxAnswerModal<wxPageSetupDialogBase> dialogs([](wxPageSetupDialogBase&) { return wxID_CANCEL; });
     int expected = 0;
