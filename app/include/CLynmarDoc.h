@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -151,7 +152,10 @@ public:
     LxFrameEx* GetFrame() const;
     /// The frame's active pane when it is a slice view; else null.
     LxSliceView* GetActiveSliceView() const;
-    LxExportThread& GetExportThread() { return m_exportThread; }
+    LxExportThread& GetExportThread() { return *m_exportThread; }
+    /// Cancels a running export and waits for it a bounded time; one blocked
+    /// in a file system that does not answer is let go (LxExportThread::Stop).
+    void StopExport();
     /// While an export runs, asks whether it may be aborted; true when it may.
     bool MayAbortExport() { return _MayAbortExport(); }
 
@@ -238,7 +242,7 @@ private:
     bool m_bSyncPanes = true;
     bool m_bTimeSync = true;
     ViewSettings m_viewSettings;
-    LxExportThread m_exportThread;
+    std::unique_ptr<LxExportThread> m_exportThread = std::make_unique<LxExportThread>();
     /// Ids whose routing is under way.
     std::set<int> m_routing;
     LxCommandTable m_commands;

@@ -1,10 +1,17 @@
 #pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include <boost/intrusive_ptr.hpp>
 #include <wx/string.h>
 
 #include "LxAnnotations.h"
+#include "LxBuffer.h"
+#include "LxScreenShot.h"
 #include "LxMetadataDisplay.h"
 #include "LxWorkingThread.h"
 #include "ViewSettings.h"
@@ -30,12 +37,31 @@ class LxSliceRenderer;
 /// project go when it ends. An existing output that is not a regular file is
 /// an error for its item, never waited for. Cancel stops the export before
 /// the next item. Owned by the document, not auto-deleting; the destructor
-/// cancels it and waits for its end.
+/// cancels it and waits for its end. A worker blocked in a file system that
+/// does not answer is let go by Stop instead, so that no close waits for it.
 class LxExportThread : public LxWorkingThread
 {
 public:
+    /// Writes one bitmap file; true when written.
+    using BitmapWriter =
+        std::function<bool(const LxBitmapInfo& info, LxBuffer<unsigned char>& pixels, const wxString& path)>;
+
     LxExportThread() = default;
     ~LxExportThread() override;
+
+    /// How long Stop waits for a cancelled export before letting it go.
+    static constexpr std::uint32_t kStopWaitMs = 3000;
+
+    /// Cancels the export of `thread` and waits up to `timeout` ms for its end.
+    /// A worker still running then is let go: its progress is cut off, it
+    /// deletes itself when its blocked call returns, the log says so, and
+    /// `thread` gets a new idle export. UI thread. True when the export ended in time.
+    static bool Stop(std::unique_ptr<LxExportThread>& thread, std::uint32_t timeout = kStopWaitMs);
+
+    /// Replaces how the bitmaps of the exports started from now on are
+    /// written (tests: a file system that does not answer); empty restores
+    /// LxScreenShot::SaveBitmap.
+    static void SetBitmapWriter(BitmapWriter writer);
 
     /// The inputs of the next Start. UI thread; a running export keeps the
     /// inputs it started with.
@@ -73,7 +99,7 @@ private:
         LxMetadataDisplay metadata;
         ViewSettings settings;
         wxString folder;
-        ILxProgress* progress = nullptr;
+        BitmapWriter writer;
     };
     enum class Outcome
     {
@@ -90,6 +116,12 @@ private:
     /// The end of a run: done, cancelled, or how many of `count` failed.
     static void _ReportEnd(int failed, int count, bool cancelled);
 
+    /// Calls `call` with the run's progress unless it has been cut off. Worker.
+    void _WithProgress(const std::function<void(ILxProgress&)>& call);
+    /// From now on the run reports no progress; returns once no call into
+    /// the old progress is under way. UI thread.
+    void _CutProgress();
+
     // Inputs of the next Start (UI thread).
     LxDocument* m_document = nullptr;
     wxString m_folder;
@@ -97,4 +129,10 @@ private:
 
     // Written by Start while no run is going, then read only by the run.
     Job m_job;
+
+    // The run's progress; cut off when the run is let go (the frame may go first).
+    std::mutex m_progressLock;
+    std::condition_variable m_progressCallEnded;
+    ILxProgress* m_runProgress = nullptr;
+    int m_progressCalls = 0;
 };

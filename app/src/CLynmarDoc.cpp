@@ -307,7 +307,7 @@ bool CLynmarDoc::_LoadSettings(const wxString& path)
 
 bool CLynmarDoc::_MayAbortExport()
 {
-    if (!m_exportThread.IsRunning())
+    if (!m_exportThread->IsRunning())
         return true;
     return wxMessageBox(kExportQuestion, kCaption, wxYES_NO | wxICON_ERROR, GetFrame()) == wxYES;
 }
@@ -480,6 +480,11 @@ bool CLynmarDoc::AttachProject(boost::intrusive_ptr<LxProject> project, const Lx
     return true;
 }
 
+void CLynmarDoc::StopExport()
+{
+    LxExportThread::Stop(m_exportThread);
+}
+
 void CLynmarDoc::CloseProject()
 {
     LxLog* log = LxLog::Instance();
@@ -487,7 +492,7 @@ void CLynmarDoc::CloseProject()
     {
         const LxEvent event(LxEvent::EV_CLOSE_PROJECT, new LxEventContext(this, m_project.get()),
                             ParamOf(m_project.get()), false);
-        m_exportThread.Cancel(LX_INFINITE);
+        StopExport();
         for (LxView* view : GetViews())
         {
             view->CancelUpdate();

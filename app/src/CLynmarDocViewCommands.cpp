@@ -124,7 +124,7 @@ void CLynmarDoc::_RegisterViewCommands()
     m_commands.Add(LX_ID_OPTIONS, [this](wxCommandEvent&) { _OnOptions(); });
     m_commands.Add(LX_ID_EXPORT_VIEW, [this](wxCommandEvent&) { _OnExportCurrentView(); }, showsImage);
     m_commands.Add(LX_ID_EXPORT_ALL, [this](wxCommandEvent&) { _OnExportSerie(); },
-                   [this] { return _HasImageItems() && !m_exportThread.IsRunning(); });
+                   [this] { return _HasImageItems() && !m_exportThread->IsRunning(); });
     m_commands.Add(LX_ID_COPY_TO_CLIPBOARD, [this](wxCommandEvent&) { _OnExportCpb(); }, showsImage);
 
     // The main window switches the layouts; the document says when it may.
@@ -314,7 +314,7 @@ void CLynmarDoc::_WriteViewBitmap(const wxString& path, const LxBitmapInfo& info
 void CLynmarDoc::_OnExportSerie()
 {
     Traced(L"OnExportSerie", [this] {
-        if (!_HasImageItems() || m_exportThread.IsRunning())
+        if (!_HasImageItems() || m_exportThread->IsRunning())
             return;
         const wxString item = m_project->GetImageItemPath(0);
         if (item.empty())
@@ -332,10 +332,10 @@ void CLynmarDoc::_OnExportSerie()
             wxMessageBox(L"Files already exist. Do you want to overwrite them?", kViewCaption, wxYES_NO | wxICON_ERROR,
                          GetFrame()) != wxYES)
             return;
-        m_exportThread.SetDocument(this);
-        m_exportThread.SetFolder(folder);
-        m_exportThread.SetProgress(_Progress());
-        m_exportThread.Start();
+        m_exportThread->SetDocument(this);
+        m_exportThread->SetFolder(folder);
+        m_exportThread->SetProgress(_Progress());
+        m_exportThread->Start();
     });
 }
 

@@ -28,6 +28,7 @@
 #include "CLynmarDoc.h"
 #include "COutputWnd.h"
 #include "HistogramPane.h"
+#include "ImgFrameWnd.h"
 #include "InfoWnd.h"
 #include "LxCommandIds.h"
 #include "LxDeviceMetrics.h"
@@ -879,6 +880,13 @@ void CMainFrame::_OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
+    // An export blocked in a file system that does not answer is let go, not waited for.
+    if (document != nullptr)
+        document->StopExport();
+    if (const CLynmarApp* app = CLynmarApp::Get())
+        for (ImgFrameWnd* window : app->GetSecondaryWindows())
+            if (auto* secondary = dynamic_cast<CLynmarDoc*>(window->GetDocument()))
+                secondary->StopExport();
     LxCancelAllWorkers();
     if (document != nullptr)
         document->CloseProject();

@@ -1,5 +1,6 @@
 #include "LxExportThread.h"
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -28,16 +29,76 @@ namespace
 constexpr const wchar_t* kProgressText = L"Export";
 constexpr const wchar_t* kBitmapExtension = L"bmp";
 
+constexpr std::chrono::milliseconds kProgressCallTurn{10};
+
 int RoundHalfUp(double value)
 {
     return static_cast<int>(std::floor(value + 0.5));
 }
+
+std::mutex g_writerLock;
+LxExportThread::BitmapWriter g_writer; // empty: LxScreenShot::SaveBitmap
 } // namespace
 
 LxExportThread::~LxExportThread()
 {
-    // Run uses this object to its end.
-    Cancel(LX_INFINITE);
+    // Run uses this object to its end; a worker let go deletes itself when done.
+    if (!IsAutoDelete())
+        Cancel(LX_INFINITE);
+}
+
+bool LxExportThread::Stop(std::unique_ptr<LxExportThread>& thread, std::uint32_t timeout)
+{
+    if (!thread)
+        return true;
+    thread->Cancel(timeout);
+    if (!thread->IsRunning())
+        return true;
+    LxLog::Instance()->ReportWarning(L"Image export did not stop within %u seconds: its folder's file system does "
+                                     L"not answer. The export is left to end by itself.",
+                                     unsigned((timeout + 999) / 1000));
+    thread->_CutProgress();
+    thread.release()->DeleteWhenDone();
+    thread = std::make_unique<LxExportThread>();
+    return false;
+}
+
+void LxExportThread::SetBitmapWriter(BitmapWriter writer)
+{
+    std::lock_guard lock(g_writerLock);
+    g_writer = std::move(writer);
+}
+
+void LxExportThread::_WithProgress(const std::function<void(ILxProgress&)>& call)
+{
+    ILxProgress* progress = nullptr;
+    {
+        std::lock_guard lock(m_progressLock);
+        progress = m_runProgress;
+        if (progress == nullptr)
+            return;
+        ++m_progressCalls;
+    }
+    call(*progress);
+    {
+        std::lock_guard lock(m_progressLock);
+        --m_progressCalls;
+    }
+    m_progressCallEnded.notify_all();
+}
+
+void LxExportThread::_CutProgress()
+{
+    std::unique_lock lock(m_progressLock);
+    m_runProgress = nullptr;
+    // A call under way may be a send that only this thread answers.
+    while (m_progressCalls > 0)
+    {
+        lock.unlock();
+        LxCallWaitTurnHook();
+        lock.lock();
+        m_progressCallEnded.wait_for(lock, kProgressCallTurn, [this] { return m_progressCalls == 0; });
+    }
 }
 
 bool LxExportThread::Start()
@@ -47,7 +108,14 @@ bool LxExportThread::Start()
     Job& job = m_job;
     job.document = m_document;
     job.folder = m_folder;
-    job.progress = m_progress;
+    {
+        std::lock_guard lock(g_writerLock);
+        job.writer = g_writer;
+    }
+    {
+        std::lock_guard lock(m_progressLock);
+        m_runProgress = m_progress;
+    }
     job.project.reset();
     job.annotations.clear();
     job.metadata = LxMetadataDisplay();
@@ -100,8 +168,7 @@ void LxExportThread::_Export()
     if (count <= 0)
         return;
     ILxProgressId progress = 0;
-    if (job.progress != nullptr)
-        progress = job.progress->InitProgress(count, kProgressText, -1);
+    _WithProgress([&](ILxProgress& to) { progress = to.InitProgress(count, kProgressText, -1); });
 
     LxSliceRenderer renderer;
     renderer.SetProject(job.project);
@@ -114,11 +181,9 @@ void LxExportThread::_Export()
     {
         if (_ExportItem(renderer, item, taken) == Outcome::Failed)
             ++failed;
-        if (job.progress != nullptr)
-            job.progress->SetProgressCurrent(progress, item);
+        _WithProgress([&](ILxProgress& to) { to.SetProgressCurrent(progress, item); });
     }
-    if (job.progress != nullptr)
-        job.progress->SetProgressStop(progress);
+    _WithProgress([&](ILxProgress& to) { to.SetProgressStop(progress); });
     _ReportEnd(failed, count, item < count);
 }
 
@@ -190,7 +255,7 @@ LxExportThread::Outcome LxExportThread::_ExportItem(LxSliceRenderer& renderer, i
         log->ReportError(L"Image export: \"%s\" could not be written: it is not a regular file.", output.wc_str());
         return Outcome::Failed;
     }
-    if (!LxScreenShot::SaveBitmap(info, pixels, output))
+    if (!(job.writer ? job.writer(info, pixels, output) : LxScreenShot::SaveBitmap(info, pixels, output)))
     {
         log->ReportError(L"Image export: \"%s\" could not be written.", output.wc_str());
         return Outcome::Failed;

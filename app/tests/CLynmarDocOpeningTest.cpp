@@ -38,7 +38,9 @@
 #include "LxTestDialogs.h"
 #include "LxTestEvents.h"
 #include "LxTestFiles.h"
+#include "LxTestBlockedCall.h"
 #include "LxTestProgress.h"
+#include "LxTestWait.h"
 #include "LxTestWindowInput.h"
 
 namespace fs = std::filesystem;
@@ -488,6 +490,41 @@ TEST_F(CLynmarDocOpening, ClosingWhileTheExportWaitsInTheFramesProgressEndsBoth)
 
     EXPECT_FALSE(exporting.IsRunning());
     EXPECT_FALSE(document->GetProject());
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_USER_MESSAGE, L"Image export was cancelled."));
+}
+
+// An export whose file system does not answer holds its worker in the write
+// for good: the close waits a bounded time, says so, and lets the worker go.
+// The worker then touches neither the frame nor the document it came from.
+TEST_F(CLynmarDocOpening, ClosingWhileTheExportIsBlockedInItsFileSystemLetsTheExportGo)
+{
+    MakeFrame();
+    document->OpenDirectory(LxPathText(WriteSeries("ct", 3)));
+    ASSERT_TRUE(document->GetProject());
+    const auto blocked = std::make_shared<LxBlockedCall>();
+    LxExportThread::SetBitmapWriter([blocked](const LxBitmapInfo&, LxBuffer<unsigned char>&, const wxString&) {
+        blocked->Hold();
+        return false;
+    });
+    LxExportThread& exporting = document->GetExportThread();
+    exporting.SetDocument(document.get());
+    exporting.SetFolder(LxPathText(m_folder.Path()));
+    exporting.SetProgress(frame);
+    ASSERT_TRUE(exporting.Start());
+    LxExportThread::SetBitmapWriter({});
+    // The frame answers the export's first progress call.
+    ASSERT_TRUE(LxPumpUntil([&blocked] { return blocked->Held(); }));
+
+    document->CloseProject();
+
+    EXPECT_FALSE(document->GetProject());
+    EXPECT_FALSE(document->GetExportThread().IsRunning());
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, L"Image export did not stop within 3 seconds"));
+    LxTestFrame::DestroyAll();
+    document.reset();
+    blocked->Open();
+    // The worker's copy of the writer goes with the worker.
+    EXPECT_TRUE(LxWaitUntil([&blocked] { return blocked.use_count() == 1; }));
     EXPECT_TRUE(log.Contains(LxLogger::LOG_USER_MESSAGE, L"Image export was cancelled."));
 }
 

@@ -39,6 +39,7 @@
 #include "LxSettingsStore.h"
 #include "LxSliceView.h"
 #include "LxStatusBar.h"
+#include "LxTestBlockedCall.h"
 #include "LxTestDialogs.h"
 #include "LxTestFiles.h"
 #include "LxTestLog.h"
@@ -946,6 +947,37 @@ TEST_F(CMainFrame, ACloseWhileAScanIsBlockedInASendEnds)
     CloseMainWindow();
     EXPECT_EQ(MainWindow(), nullptr);
     EXPECT_TRUE(LxWaitUntil([&scan] { return !scan.IsRunning(); }));
+}
+
+// The program's end (a termination signal closes without asking) does not
+// wait for an export whose file system does not answer.
+TEST_F(CMainFrame, TheEndDoesNotWaitForAnExportBlockedInItsFileSystem)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(OpenAndSettle(WriteSeries("ct")), nullptr);
+    const auto blocked = std::make_shared<LxBlockedCall>();
+    LxExportThread::SetBitmapWriter([blocked](const LxBitmapInfo&, LxBuffer<unsigned char>&, const wxString&) {
+        blocked->Hold();
+        return false;
+    });
+    LxExportThread& exporter = MainDocument()->GetExportThread();
+    exporter.SetDocument(MainDocument());
+    exporter.SetFolder(LxPathText(scratch / "out"));
+    exporter.SetProgress(main);
+    fs::create_directories(scratch / "out");
+    ASSERT_TRUE(exporter.Start());
+    LxExportThread::SetBitmapWriter({});
+    // The frame answers the export's first progress call.
+    ASSERT_TRUE(LxPumpUntil([&blocked] { return blocked->Held(); }));
+    LxCapturedLog log;
+
+    CloseMainWindow();
+
+    EXPECT_EQ(MainWindow(), nullptr);
+    EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, L"Image export did not stop within 3 seconds"));
+    blocked->Open();
+    EXPECT_TRUE(LxWaitUntil([&blocked] { return blocked.use_count() == 1; }));
 }
 
 TEST_F(CMainFrame, NoToTheExportQuestionKeepsTheWindowAndTheExport)

@@ -48,7 +48,13 @@ public:
     virtual void Cancel(std::uint32_t timeout);
     virtual bool IsCanceled() const { return m_cancel.load(); }
 
-    bool IsAutoDelete() const { return m_autoDelete; }
+    bool IsAutoDelete() const;
+    /// The owner gives the worker up instead of deleting it: it leaves the
+    /// registry at once (CancelAll no longer waits for it) and is deleted on
+    /// its own thread when Run returns, or here when it has ended. For a
+    /// worker that may be blocked in a call that does not answer; its Run
+    /// must then use nothing the owner frees. The caller no longer uses it.
+    void DeleteWhenDone();
     /// True from Start until the thread has finished Run.
     bool IsRunning() const;
     /// Clears the cancel flag and starts Run on a new thread; false when the
@@ -72,12 +78,13 @@ private:
 
     static unsigned Process(void* object);
     void OnBeginProcessing();
-    void OnEndProcessing();
+    /// Whether the worker deletes itself now, decided with the end.
+    bool OnEndProcessing();
     std::shared_ptr<RunState> CurrentRun() const;
 
-    const bool m_autoDelete;
+    bool m_autoDelete; // guarded by m_lock once started
     std::shared_ptr<RunState> m_run; // the latest thread; outlives an auto-delete object
     std::atomic<bool> m_cancel{false};
     bool m_running = false;
-    mutable LxCriticalSection m_lock; // guards m_run and m_running
+    mutable LxCriticalSection m_lock; // guards m_run, m_running and m_autoDelete
 };

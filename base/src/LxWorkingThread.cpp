@@ -129,11 +129,9 @@ unsigned LxWorkingThread::Process(void* object)
     if (object == nullptr)
         return 0;
     auto* worker = static_cast<LxWorkingThread*>(object);
-    const bool autoDelete = worker->IsAutoDelete();
     worker->OnBeginProcessing();
     worker->Run();
-    worker->OnEndProcessing();
-    if (autoDelete)
+    if (worker->OnEndProcessing())
     {
         // Leave the registry before destruction starts, so CancelAll never
         // calls into a half-destroyed object.
@@ -149,10 +147,33 @@ void LxWorkingThread::OnBeginProcessing()
     m_running = true;
 }
 
-void LxWorkingThread::OnEndProcessing()
+bool LxWorkingThread::OnEndProcessing()
 {
     std::lock_guard lock(m_lock);
     m_running = false;
+    return m_autoDelete;
+}
+
+bool LxWorkingThread::IsAutoDelete() const
+{
+    std::lock_guard lock(m_lock);
+    return m_autoDelete;
+}
+
+void LxWorkingThread::DeleteWhenDone()
+{
+    LxThreadPool::Instance()->RemoveThread(this);
+    {
+        std::lock_guard lock(m_lock);
+        // Until its end is recorded, the thread still uses the object and
+        // deletes it itself; after that it never touches it again.
+        if (m_running)
+        {
+            m_autoDelete = true;
+            return;
+        }
+    }
+    delete this;
 }
 
 void LxWorkingThread::Cancel(std::uint32_t timeout)

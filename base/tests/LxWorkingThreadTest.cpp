@@ -167,6 +167,39 @@ TEST(LxWorkingThread, AutoDeleteWorkerIsDeletedOnItsOwnThread)
     EXPECT_FALSE(LxThreadPool::Instance()->IsRegistered(worker)); // address compared only
 }
 
+// A worker that ignores its cancel (blocked in a call that does not answer)
+// is given up by its owner: nothing waits for it any more, and it is deleted
+// on its own thread once the call returns; one that has ended goes at once.
+TEST(LxWorkingThread, AWorkerGivenUpLeavesTheRegistryAndIsDeletedWhenDone)
+{
+    auto blocked = std::make_shared<LxWorkerProbe>();
+    auto* worker = new LxTestWorker(blocked, false, true);
+    ASSERT_TRUE(worker->Start());
+    ASSERT_TRUE(blocked->WaitInRun());
+    worker->Cancel(50);
+
+    worker->DeleteWhenDone();
+    EXPECT_FALSE(LxThreadPool::Instance()->IsRegistered(worker)); // address compared only
+    EXPECT_TRUE(LxThreadPool::Instance()->CancelAll(false));
+    {
+        std::lock_guard lock(blocked->mutex);
+        EXPECT_FALSE(blocked->destroyed);
+    }
+    blocked->release = true;
+    ASSERT_TRUE(blocked->WaitUntil([&] { return blocked->destroyed; }));
+    EXPECT_EQ(blocked->destroyThread, blocked->runThread);
+
+    auto ended = std::make_shared<LxWorkerProbe>();
+    auto* done = new LxTestWorker(ended);
+    ended->release = true;
+    ASSERT_TRUE(done->Start());
+    ASSERT_TRUE(done->Wait(LX_INFINITE));
+    done->DeleteWhenDone();
+    std::lock_guard lock(ended->mutex);
+    EXPECT_TRUE(ended->destroyed);
+    EXPECT_EQ(ended->destroyThread, std::this_thread::get_id());
+}
+
 // Cancel and Wait on an auto-delete worker must not touch the object once
 // it may have deleted itself (run under valgrind or a sanitizer to see it).
 namespace
