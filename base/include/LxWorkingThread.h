@@ -81,10 +81,13 @@ private:
     /// Whether the worker deletes itself now, decided with the end.
     bool OnEndProcessing();
     std::shared_ptr<RunState> CurrentRun() const;
+    /// Leaves LxThreadPool's registry, once.
+    void Unregister();
 
     bool m_autoDelete; // guarded by m_lock once started
     std::shared_ptr<RunState> m_run; // the latest thread; outlives an auto-delete object
     std::atomic<bool> m_cancel{false};
     bool m_running = false;
-    mutable LxCriticalSection m_lock; // guards m_run, m_running and m_autoDelete
+    bool m_registered = true;
+    mutable LxCriticalSection m_lock; // guards m_run, m_running, m_autoDelete and m_registered
 };

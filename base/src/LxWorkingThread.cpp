@@ -75,6 +75,17 @@ LxWorkingThread::LxWorkingThread(bool autoDelete) : m_autoDelete(autoDelete)
 
 LxWorkingThread::~LxWorkingThread()
 {
+    Unregister();
+}
+
+void LxWorkingThread::Unregister()
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_registered)
+            return;
+        m_registered = false;
+    }
     LxThreadPool::Instance()->RemoveThread(this);
 }
 
@@ -135,7 +146,7 @@ unsigned LxWorkingThread::Process(void* object)
     {
         // Leave the registry before destruction starts, so CancelAll never
         // calls into a half-destroyed object.
-        LxThreadPool::Instance()->RemoveThread(worker);
+        worker->Unregister();
         delete worker;
     }
     return 0;
@@ -162,7 +173,9 @@ bool LxWorkingThread::IsAutoDelete() const
 
 void LxWorkingThread::DeleteWhenDone()
 {
-    LxThreadPool::Instance()->RemoveThread(this);
+    // Once given up, the worker no longer touches the registry, which the
+    // program's end may delete while the worker still waits.
+    Unregister();
     {
         std::lock_guard lock(m_lock);
         // Until its end is recorded, the thread still uses the object and
