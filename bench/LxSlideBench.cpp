@@ -18,7 +18,9 @@
 //   the headers of all files alone, and one file loaded and decoded,
 //   (d) DCMTK's and OpenJPEG's command-line decoders over the whole folder;
 // and for the uncompressed series, what any slice cache costs at least: the pixel
-// bytes of every file read with pread and written into a reserved file with pwrite.
+// bytes of every file read with pread and written into a reserved file with pwrite,
+// beside copy_file_range and pread into a shared mapping of the file, each on one
+// thread and on as many threads as the pool has workers.
 // Each time is the median of several runs, with the files in the page cache; "opened"
 // is when the open call returned (the caching thread is running by then). The load
 // average of the machine is printed before and after: other work on the machine
@@ -47,6 +49,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <dcmtk/config/osconfig.h>
@@ -185,28 +188,77 @@ bool LoadAndDecodeInParallel(const std::vector<fs::path>& files, bool jpeg2000, 
     return ok.load();
 }
 
-/// The last `bytes` bytes of every file (an uncompressed slice's pixels) read and written
-/// one after another into a file reserved for all of them; false on any failure.
-bool ReadAndWriteSlices(const std::vector<fs::path>& files, std::size_t bytes, std::vector<char>& buffer)
+/// How the pixel bytes of a file go into the reserved file: through a buffer (pread, pwrite),
+/// inside the kernel (copy_file_range), or read straight into a shared mapping of the file.
+enum class CopyWay
 {
-    buffer.resize(bytes);
+    ReadWrite,
+    Kernel,
+    Mapped
+};
+
+bool CopyInKernel(int in, off_t from, int out, off_t to, std::size_t bytes)
+{
+    loff_t source = from;
+    loff_t target = to;
+    while (bytes > 0)
+    {
+        const ssize_t done = copy_file_range(in, &source, out, &target, bytes, 0);
+        if (done <= 0)
+            return false;
+        bytes -= std::size_t(done);
+    }
+    return true;
+}
+
+/// The last `bytes` bytes of every file (an uncompressed slice's pixels) copied into a file
+/// reserved for all of them, on `threads` threads each taking every n-th file; false on any failure.
+bool CopySlices(const std::vector<fs::path>& files, std::size_t bytes, CopyWay way, unsigned threads)
+{
     char name[] = "/tmp/velmora-slide-bench-copy-XXXXXX";
     const int out = mkstemp(name);
     if (out < 0)
         return false;
     unlink(name);
-    bool ok = posix_fallocate(out, 0, off_t(bytes * files.size())) == 0;
-    for (std::size_t i = 0; ok && i < files.size(); ++i)
+    const std::size_t total = bytes * files.size();
+    bool ok = posix_fallocate(out, 0, off_t(total)) == 0;
+    void* mapped = MAP_FAILED;
+    if (ok && way == CopyWay::Mapped)
     {
-        const int in = open(files[i].c_str(), O_RDONLY);
-        const off_t size = in >= 0 ? lseek(in, 0, SEEK_END) : -1;
-        ok = size >= off_t(bytes) && pread(in, buffer.data(), bytes, size - off_t(bytes)) == ssize_t(bytes) &&
-             pwrite(out, buffer.data(), bytes, off_t(i * bytes)) == ssize_t(bytes);
-        if (in >= 0)
-            close(in);
+        mapped = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, out, 0);
+        ok = mapped != MAP_FAILED;
     }
+    std::atomic<bool> good{ok};
+    std::vector<std::thread> running;
+    for (unsigned k = 0; ok && k < threads; ++k)
+        running.emplace_back([&, k] {
+            std::vector<char> buffer(bytes);
+            for (std::size_t i = k; i < files.size() && good.load(); i += threads)
+            {
+                const int in = open(files[i].c_str(), O_RDONLY);
+                const off_t size = in >= 0 ? lseek(in, 0, SEEK_END) : -1;
+                const off_t from = size - off_t(bytes);
+                const off_t to = off_t(i * bytes);
+                bool copied = size >= off_t(bytes);
+                if (copied && way == CopyWay::ReadWrite)
+                    copied = pread(in, buffer.data(), bytes, from) == ssize_t(bytes) &&
+                             pwrite(out, buffer.data(), bytes, to) == ssize_t(bytes);
+                else if (copied && way == CopyWay::Kernel)
+                    copied = CopyInKernel(in, from, out, to, bytes);
+                else if (copied)
+                    copied = pread(in, static_cast<char*>(mapped) + to, bytes, from) == ssize_t(bytes);
+                if (in >= 0)
+                    close(in);
+                if (!copied)
+                    good.store(false);
+            }
+        });
+    for (std::thread& thread : running)
+        thread.join();
+    if (mapped != MAP_FAILED)
+        munmap(mapped, total);
     close(out);
-    return ok;
+    return good.load();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -500,10 +552,11 @@ int main(int argc, char** argv)
         }
         const double oneFile = Median(one);
         const double tools = withTools ? CommandLine(format, files, folder) : 0.0;
-        std::vector<char> copyBuffer;
-        const double copy = format.syntax != EXS_LittleEndianExplicit ? -1.0 : TimeMedian(runs, [&] {
-            return ReadAndWriteSlices(files, std::size_t(kSize) * kSize * 2, copyBuffer);
-        });
+        const bool native = format.syntax == EXS_LittleEndianExplicit;
+        const auto copyTime = [&](CopyWay way, unsigned threads) {
+            return TimeMedian(runs, [&] { return CopySlices(files, std::size_t(kSize) * kSize * 2, way, threads); });
+        };
+        const double copy = native ? copyTime(CopyWay::ReadWrite, 1) : -1.0;
         const double limit = headers + 1.2 * oneFile;
         std::printf("%-18s %8.1f %9.1f %9.1f %6.2f %9.1f %9.1f | %9.1f %9.1f %9.1f %9.1f %8.2f | %9.1f |"
                     " %6.3f %6.3f %6.3f %6.3f %6.3f | %8.2f %6.2f | %8.1f %6.2f",
@@ -515,8 +568,25 @@ int main(int argc, char** argv)
             std::printf(" %9.1f", Median(times));
         std::printf("\n");
         if (copy >= 0.0)
+        {
             std::printf("%-18s pread + pwrite of the pixel bytes alone: %.1f ms = %.3f of (c)\n", "", copy,
                         copy / floor);
+            // The writes into one file take its lock in turn, whatever the number of threads.
+            const struct
+            {
+                const char* name;
+                CopyWay way;
+            } ways[] = {{"pread + pwrite", CopyWay::ReadWrite},
+                        {"copy_file_range", CopyWay::Kernel},
+                        {"pread into a shared mapping", CopyWay::Mapped}};
+            for (const auto& way : ways)
+            {
+                const double alone = way.way == CopyWay::ReadWrite ? copy : copyTime(way.way, 1);
+                const double pooled = copyTime(way.way, workers);
+                std::printf("%-18s %-28s on 1 / %u threads: %7.1f / %7.1f ms = %6.3f / %6.3f of (c)\n", "",
+                            way.name, workers, alone, pooled, alone / floor, pooled / floor);
+            }
+        }
         std::fflush(stdout);
     }
     std::printf("\nload average after: %s\n"
