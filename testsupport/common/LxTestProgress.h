@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include "ILxProgress.h"
+#include "LxTestBlockedCall.h"
 #include "LxFormat.h"
 
 /// Records every progress call as a line ("init 100 Open Serie 0",
@@ -59,35 +60,15 @@ public:
     void SetProgressStop(ILxProgressId) override {}
 
     /// Waits until a thread is held; false after `seconds`.
-    bool WaitHeld(int seconds = 60)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_held > 0; });
-    }
+    bool WaitHeld(int seconds = 60) { return m_gate.WaitHeld(seconds); }
     /// Lets every held thread go on, and every later one pass.
-    void Open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
+    void Open() { m_gate.Open(); }
 
 private:
-    void Hold()
-    {
-        std::unique_lock lock(m_mutex);
-        ++m_held;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open; });
-    }
+    void Hold() { m_gate.Hold(); }
 
     const long m_current;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_held = 0;
-    bool m_open = false;
+    LxBlockedCall m_gate;
 };
 
 /// Passes every call on to another progress (a frame's), and tells when a
