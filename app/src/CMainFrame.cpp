@@ -665,8 +665,10 @@ void CMainFrame::_FloatHistogramPane()
     const int ppiY = LxGetLogPixelsPerInch(&dc, 1);
     const wxSize size(kHistogramWidthTwips * ppiX / kTwipsPerInch, kHistogramHeightTwips * ppiY / kTwipsPerInch);
     const wxRect client = GetClientRect();
-    const wxPoint topLeft = ClientToScreen(
-        wxPoint(client.x + (client.width - size.x) / 2, client.y + (client.height - size.y) / 2));
+    // Made before the window is on screen, when GTK cannot map client points to the screen yet.
+    const wxPoint origin = GetPosition() + GetClientAreaOrigin();
+    const wxPoint topLeft =
+        origin + wxPoint(client.x + (client.width - size.x) / 2, client.y + (client.height - size.y) / 2);
     m_manager.GetPane(m_histogramPane).Float().FloatingSize(size).FloatingPosition(topLeft).Hide();
 }
 

@@ -403,6 +403,8 @@ TEST_F(VelmoraProgram, UnderAWindowManagerTheSliceIsShownAfterItsResizesAndTheWi
         ExpectFirstSliceShown(*first);
     }
     EXPECT_EQ(Stop(*first, SIGTERM), LxTestExit::Code(0)) << first->Output();
+    // The console says nothing about windows placed before they were shown.
+    EXPECT_EQ(first->Output().find("Debug:"), std::string::npos) << first->Output();
 
     const std::unique_ptr<LxTestProgram> second = Start({(scratch / "ct").string()});
     LxTestProgramWindow again(second->Pid());
