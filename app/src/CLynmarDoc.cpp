@@ -415,7 +415,8 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
             std::vector<wxString> list;
             for (int i = 0; i < parser->GetFileCount(); ++i)
                 list.push_back(parser->GetFile(i)->GetPath());
-            // Its files go before the project opens them again, which then reuses their memory.
+            // The project takes the files read here instead of reading them again.
+            const LxDICOMFile::Reuse reuse(parser->TakeFiles());
             parser.reset();
             loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress);
         });
