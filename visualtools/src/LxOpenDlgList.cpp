@@ -330,11 +330,15 @@ void LxOpenDlgList::MergeQueue()
     }
     for (NewRow& entry : added)
     {
-        const long row = InsertItem(GetItemCount(), entry.texts[0]);
+        const wxUIntPtr id = m_nextRowId++;
+        // Text and data in one call: each call measures its text anew.
+        wxListItem item;
+        item.SetId(GetItemCount());
+        item.SetText(entry.texts[0]);
+        item.SetData(id);
+        const long row = InsertItem(item);
         for (int column = 1; column < 4; ++column)
             SetItem(row, column, entry.texts[column]);
-        const wxUIntPtr id = m_nextRowId++;
-        SetItemPtrData(row, id);
         m_rowKeys[id] = entry.key;
         m_keyRows[entry.key] = id;
         if (GetItemCount() == 1)
