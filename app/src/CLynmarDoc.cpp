@@ -66,10 +66,17 @@ constexpr const wchar_t* kTimeFrameRefused = L"Please enter a time frame number 
 constexpr int kLastPlainLayout = 11;
 constexpr int kPlainLayout = 1;
 
+/// How long RunBesideUi only answers the work's messages before it paints:
+/// a short open ends first, and the windows' layout and painting then run
+/// beside the views' first render passes instead of holding the work up.
+constexpr auto kQuietOpen = std::chrono::milliseconds(150);
+/// The same for the command line's folder, read before any window was painted.
+constexpr auto kQuietStartOpen = std::chrono::milliseconds(600);
+
 /// Runs `work` on a thread of its own: reading the headers of a large folder
 /// takes seconds. Meanwhile this (the UI) thread answers the work's progress
-/// messages and keeps the windows painted; the user's input waits until the
-/// work is done, so no command runs in between.
+/// messages and, after the quiet time, keeps the windows painted; the user's input
+/// waits until the work is done, so no command runs in between.
 void RunBesideUi(const std::function<void()>& work)
 {
     std::mutex mutex;
@@ -95,12 +102,13 @@ void RunBesideUi(const std::function<void()>& work)
         ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
     const wxEventLoopActivator activator(ownLoop ? ownLoop.get() : wxEventLoopBase::GetActive());
     std::unique_lock lock(mutex);
+    const auto yieldFrom = std::chrono::steady_clock::now() + (ownLoop ? kQuietStartOpen : kQuietOpen);
     while (!done)
     {
         lock.unlock();
         LxPumpSentMessages();
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        if (loop != nullptr && !loop->IsYielding())
+        if (loop != nullptr && !loop->IsYielding() && std::chrono::steady_clock::now() >= yieldFrom)
             loop->YieldFor(wxEVT_CATEGORY_UI);
         lock.lock();
         finished.wait_for(lock, std::chrono::milliseconds(2), [&] { return done; });
@@ -409,7 +417,8 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
             std::vector<wxString> list;
             for (int i = 0; i < parser->GetFileCount(); ++i)
                 list.push_back(parser->GetFile(i)->GetPath());
-            // Its files go before the project opens them again, which then reuses their memory.
+            // The project takes the files read here instead of reading them again.
+            const LxDICOMFile::Reuse reuse(parser->TakeFiles());
             parser.reset();
             loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress);
         });

@@ -52,6 +52,26 @@ public:
     /// threads read the headers at once.
     static std::vector<std::unique_ptr<LxDICOMFile>> OpenFiles(const std::vector<wxString>& paths);
 
+    /// While it lives, OpenFiles on the thread that made it answers a path
+    /// named by one of these opened files with that file (each once) instead
+    /// of reading it again; the files not taken go with it.
+    class Reuse
+    {
+    public:
+        explicit Reuse(std::vector<std::unique_ptr<LxDICOMFile>> files);
+        ~Reuse();
+        Reuse(const Reuse&) = delete;
+        Reuse& operator=(const Reuse&) = delete;
+
+        /// The file opened on `path`, taken out of the list; null when none is left.
+        std::unique_ptr<LxDICOMFile> Take(const wxString& path);
+
+    private:
+        std::vector<std::unique_ptr<LxDICOMFile>> m_files;
+        std::size_t m_next = 0;
+        Reuse* m_outer = nullptr;
+    };
+
     /// The path of the last successful Open. Takes no lock: do not call it
     /// while another thread may Open the object.
     const wxString& GetPath() const { return m_path; }

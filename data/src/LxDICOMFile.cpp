@@ -263,13 +263,48 @@ LxDICOMFile* LxDICOMFile::OpenFile(const wchar_t* path)
     return file.release();
 }
 
+namespace
+{
+thread_local LxDICOMFile::Reuse* t_reuse = nullptr;
+} // namespace
+
+LxDICOMFile::Reuse::Reuse(std::vector<std::unique_ptr<LxDICOMFile>> files) : m_files(std::move(files)), m_outer(t_reuse)
+{
+    t_reuse = this;
+}
+
+LxDICOMFile::Reuse::~Reuse()
+{
+    t_reuse = m_outer;
+}
+
+std::unique_ptr<LxDICOMFile> LxDICOMFile::Reuse::Take(const wxString& path)
+{
+    // The paths mostly come in the order of the files: the search starts after the last one taken.
+    for (std::size_t k = 0; k < m_files.size(); ++k)
+    {
+        const std::size_t i = (m_next + k) % m_files.size();
+        if (m_files[i] && m_files[i]->GetPath() == path)
+        {
+            m_next = i + 1;
+            return std::move(m_files[i]);
+        }
+    }
+    return m_outer != nullptr ? m_outer->Take(path) : nullptr;
+}
+
 std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMFile::OpenFiles(const std::vector<wxString>& paths)
 {
     std::vector<std::unique_ptr<LxDICOMFile>> files(paths.size());
+    if (t_reuse != nullptr)
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            files[i] = t_reuse->Take(paths[i]);
     std::atomic<std::size_t> next{0};
     const auto work = [&]() noexcept {
         for (std::size_t i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1))
         {
+            if (files[i])
+                continue;
             try
             {
                 files[i].reset(LxDICOMFile::OpenFile(paths[i].wc_str()));

@@ -133,8 +133,7 @@ TEST(LxDICOMFile, SequencesNestedDeeperThanDcmtkCanReadAreRefusedWithALogLine)
 
 TEST(LxDICOMFile, AFileRewrittenSinceItOpenedIsMeasuredAgain)
 {
-    // Opening a folder opens each file twice; the second open may skip the walk
-    // only while the file is the one walked.
+    // A file opened again may skip the walk only while the file is the one walked.
     LxTestFolder folder(LxTestName());
     const auto path = folder / "image";
     LxTestSaveNested(LxTestDicom(), path, 60);
@@ -147,6 +146,43 @@ TEST(LxDICOMFile, AFileRewrittenSinceItOpenedIsMeasuredAgain)
     ASSERT_NE(LxOpenTestDicom(path), nullptr);
     std::filesystem::rename(folder / "replacement", path);
     EXPECT_EQ(LxOpenTestDicom(path), nullptr);
+}
+
+TEST(LxDICOMFile, OpenFilesAnswersWithFilesHandedOverOnItsThreadInsteadOfReadingThemAgain)
+{
+    LxTestFolder folder(LxTestName());
+    std::vector<wxString> paths;
+    for (const char* name : {"a", "b", "c"})
+    {
+        LxTestDicom().Save(folder / name);
+        paths.push_back(LxPathText(folder / name));
+    }
+    std::vector<FilePtr> handed;
+    handed.emplace_back(LxDICOMFile::OpenFile(paths[0].wc_str()));
+    handed.emplace_back(LxDICOMFile::OpenFile(paths[1].wc_str()));
+    ASSERT_TRUE(handed[0] && handed[1]);
+    const LxDICOMFile* a = handed[0].get();
+    const LxDICOMFile* b = handed[1].get();
+    // Gone from the disk: only a file handed over still answers for it.
+    std::filesystem::remove(folder / "b");
+    {
+        const LxDICOMFile::Reuse reuse(std::move(handed));
+        // Another thread reads for itself.
+        const std::vector<FilePtr> other = std::async(std::launch::async, [&] {
+            return LxDICOMFile::OpenFiles({paths[1]});
+        }).get();
+        EXPECT_EQ(other[0], nullptr);
+
+        const std::vector<FilePtr> files = LxDICOMFile::OpenFiles({paths[2], paths[1], paths[0], paths[0]});
+        ASSERT_EQ(files.size(), 4u);
+        ASSERT_NE(files[0], nullptr);
+        EXPECT_EQ(files[1].get(), b);
+        EXPECT_EQ(files[2].get(), a);
+        ASSERT_NE(files[3], nullptr);
+        EXPECT_NE(files[3].get(), a);
+        EXPECT_EQ(files[3]->GetPath(), paths[0]);
+    }
+    EXPECT_EQ(LxDICOMFile::OpenFiles({paths[1]})[0], nullptr);
 }
 
 TEST(LxDICOMFile, OpenKeepsThePathAndCloseKeepsIt)

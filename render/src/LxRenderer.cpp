@@ -386,8 +386,8 @@ bool LxRenderer::CreateBkg()
     if (m_bkgDC.IsOk() && m_bkgSize.cx >= window.cx && m_bkgSize.cy >= window.cy)
         return true;
     m_bkgDC.Destroy();
-    const LxBrush brush(kBackground);
-    if (!LxGraphics::CreateMemDC(&m_bkgDC, window.cx, window.cy, &brush))
+    // Left unfilled: no copy reads its pixels (CopyFromMemDC fills the background itself).
+    if (!LxGraphics::CreateMemDC(&m_bkgDC, window.cx, window.cy, nullptr))
         return false;
     m_bkgSize = window;
     return true;

@@ -18,6 +18,8 @@ public:
 
     /// Appends the file; the parser takes ownership (null is ignored).
     void AddFile(LxDICOMFile* file);
+    /// Hands every file over and empties the list.
+    std::vector<std::unique_ptr<LxDICOMFile>> TakeFiles();
     /// Deletes every file and empties the list.
     void DeleteAll();
     void Clear() { DeleteAll(); }

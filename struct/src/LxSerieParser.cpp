@@ -78,6 +78,16 @@ void LxSerieParser::AddFile(LxDICOMFile* file)
         m_files.push_back(file);
 }
 
+std::vector<std::unique_ptr<LxDICOMFile>> LxSerieParser::TakeFiles()
+{
+    std::vector<std::unique_ptr<LxDICOMFile>> files;
+    files.reserve(m_files.size());
+    for (LxDICOMFile* file : m_files)
+        files.emplace_back(file);
+    m_files.clear();
+    return files;
+}
+
 void LxSerieParser::DeleteAll()
 {
     for (LxDICOMFile* file : m_files)

@@ -18,6 +18,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(LxOpenDlgList, wxListCtrl);
 
 namespace
 {
+/// Files of the folder read together before they are queued.
+constexpr std::size_t kOpenBatch = 64;
+
 /// The attributes the property list shows, in order.
 const DcmTagKey kPropertyTags[] = {
     DCM_PatientName,
@@ -240,6 +243,22 @@ bool LxOpenDlgList::OpenFolderFiles(FillJob& job)
     const bool recent =
         !job.recentFolder.empty() && WithoutTrailingSeparators(job.folder) == WithoutTrailingSeparators(job.recentFolder);
     LxFileTools::FileItr entries(job.folder, L"*.*");
+    std::vector<wxString> batch;
+    // Several threads read a batch's headers at once; its files are queued in the folder's order.
+    const auto queueBatch = [&] {
+        std::vector<std::unique_ptr<LxDICOMFile>> files = LxDICOMFile::OpenFiles(batch);
+        batch.clear();
+        for (std::unique_ptr<LxDICOMFile>& file : files)
+        {
+            if (!file)
+                continue;
+            std::lock_guard gate(m_fillGate);
+            if (job.canceled)
+                return false;
+            QueueFile(std::move(file));
+        }
+        return !job.canceled;
+    };
     for (bool more = entries.First(); more; more = entries.Next())
     {
         if (job.canceled)
@@ -258,15 +277,11 @@ bool LxOpenDlgList::OpenFolderFiles(FillJob& job)
         }
         if (path.empty())
             continue;
-        std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(path.wc_str()));
-        if (!file)
-            continue;
-        std::lock_guard gate(m_fillGate);
-        if (job.canceled)
+        batch.push_back(path);
+        if (batch.size() == kOpenBatch && !queueBatch())
             return false;
-        QueueFile(std::move(file));
     }
-    return true;
+    return queueBatch();
 }
 
 LxDICOMFile* LxOpenDlgList::_FirstFile(const wxString& key) const
@@ -315,11 +330,15 @@ void LxOpenDlgList::MergeQueue()
     }
     for (NewRow& entry : added)
     {
-        const long row = InsertItem(GetItemCount(), entry.texts[0]);
+        const wxUIntPtr id = m_nextRowId++;
+        // Text and data in one call: each call measures its text anew.
+        wxListItem item;
+        item.SetId(GetItemCount());
+        item.SetText(entry.texts[0]);
+        item.SetData(id);
+        const long row = InsertItem(item);
         for (int column = 1; column < 4; ++column)
             SetItem(row, column, entry.texts[column]);
-        const wxUIntPtr id = m_nextRowId++;
-        SetItemPtrData(row, id);
         m_rowKeys[id] = entry.key;
         m_keyRows[entry.key] = id;
         if (GetItemCount() == 1)
