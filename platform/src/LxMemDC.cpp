@@ -59,6 +59,7 @@ struct LxMemDC::Impl
     cairo_t* cr = nullptr;
     int width = 0;
     int height = 0;
+    bool shared = false; // pixels the display may still be reading
 
     PangoFontMap* fontMap = nullptr;
     PangoContext* context = nullptr;
@@ -92,6 +93,33 @@ struct LxMemDC::Impl
         cr = nullptr;
         surface = nullptr;
         width = height = 0;
+        shared = false;
+    }
+
+    /// Ready to draw with cr: false without pixels.
+    bool CanDraw() const
+    {
+        if (cr == nullptr)
+            return false;
+        if (shared)
+            cairo_surface_flush(surface); // waits for the display
+        return true;
+    }
+
+    bool Adopt(cairo_surface_t* pixels)
+    {
+        cairo_t* context = cairo_create(pixels);
+        if (cairo_status(context) != CAIRO_STATUS_SUCCESS)
+        {
+            cairo_destroy(context);
+            return false;
+        }
+        cairo_set_antialias(context, CAIRO_ANTIALIAS_NONE);
+        surface = pixels;
+        cr = context;
+        width = cairo_image_surface_get_width(pixels);
+        height = cairo_image_surface_get_height(pixels);
+        return true;
     }
 
     unsigned char* Bits() const
@@ -294,26 +322,42 @@ bool LxMemDC::Create(int width, int height)
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
         return false;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || !d.Adopt(surface))
     {
         cairo_surface_destroy(surface);
         return false;
     }
-    cairo_t* cr = cairo_create(surface);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-    {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        return false;
-    }
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    d.surface = surface;
-    d.cr = cr;
-    d.width = width;
-    d.height = height;
     // Cairo hands out a new image surface cleared to 0; touching every page again would cost as much.
     d.Dirty();
     return true;
+}
+
+bool LxMemDC::Create(_cairo_surface* pixels)
+{
+    Impl& d = *m_impl;
+    d.ReleasePixels();
+    if (pixels == nullptr || cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(pixels) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(pixels) != CAIRO_FORMAT_RGB24 || cairo_image_surface_get_width(pixels) < 1 ||
+        cairo_image_surface_get_height(pixels) < 1)
+        return false;
+    cairo_surface_reference(pixels);
+    if (!d.Adopt(pixels))
+    {
+        cairo_surface_destroy(pixels);
+        return false;
+    }
+    d.shared = true;
+    return true;
+}
+
+_cairo_surface* LxMemDC::GetSharedSurface() const
+{
+    const Impl& d = *m_impl;
+    if (!d.shared)
+        return nullptr;
+    cairo_surface_flush(d.surface);
+    return d.surface;
 }
 
 void LxMemDC::Destroy()
@@ -436,7 +480,7 @@ void LxMemDC::LineTo(int x, int y)
     Impl& d = *m_impl;
     const LxPoint points[2] = {d.position, {x, y}};
     d.position = {x, y};
-    if (d.cr == nullptr)
+    if (!d.CanDraw())
         return;
     d.PointsPath(points, 2, false);
     d.Stroke();
@@ -445,7 +489,7 @@ void LxMemDC::LineTo(int x, int y)
 void LxMemDC::Polyline(const LxPoint* points, int count)
 {
     Impl& d = *m_impl;
-    if (d.cr == nullptr || points == nullptr || count < 2)
+    if (!d.CanDraw() || points == nullptr || count < 2)
         return;
     d.PointsPath(points, count, false);
     d.Stroke();
@@ -454,7 +498,7 @@ void LxMemDC::Polyline(const LxPoint* points, int count)
 void LxMemDC::Polygon(const LxPoint* points, int count)
 {
     Impl& d = *m_impl;
-    if (d.cr == nullptr || points == nullptr || count < 2)
+    if (!d.CanDraw() || points == nullptr || count < 2)
         return;
     d.PointsPath(points, count, true);
     d.FillPreserve();
@@ -466,7 +510,7 @@ void LxMemDC::Rectangle(const LxRect& rect)
     Impl& d = *m_impl;
     LxRect r = rect;
     r.NormalizeRect();
-    if (d.cr == nullptr || r.IsRectEmpty())
+    if (!d.CanDraw() || r.IsRectEmpty())
         return;
     cairo_new_path(d.cr);
     if (d.pen.style == LxPenStyle::Null)
@@ -488,7 +532,7 @@ void LxMemDC::Rectangle(const LxRect& rect)
 void LxMemDC::Ellipse(const LxRect& rect)
 {
     Impl& d = *m_impl;
-    if (d.cr == nullptr)
+    if (!d.CanDraw())
         return;
     cairo_new_path(d.cr);
     if (!d.EllipsePath(rect, 0, 0, true))
@@ -500,7 +544,7 @@ void LxMemDC::Ellipse(const LxRect& rect)
 void LxMemDC::Arc(const LxRect& box, const LxPoint& start, const LxPoint& end)
 {
     Impl& d = *m_impl;
-    if (d.cr == nullptr)
+    if (!d.CanDraw())
         return;
     LxRect r = box;
     r.NormalizeRect();
@@ -527,7 +571,7 @@ void LxMemDC::FillRect(const LxRect& rect, const LxBrush& brush)
     Impl& d = *m_impl;
     LxRect r = rect;
     r.NormalizeRect();
-    if (d.cr == nullptr || brush.hollow || r.IsRectEmpty())
+    if (!d.CanDraw() || brush.hollow || r.IsRectEmpty())
         return;
     cairo_new_path(d.cr);
     cairo_rectangle(d.cr, r.left, r.top, r.Width(), r.Height());
@@ -551,7 +595,7 @@ LxSize LxMemDC::GetTextExtent(const wxString& text) const
 void LxMemDC::TextOut(int x, int y, const wxString& text)
 {
     Impl& d = *m_impl;
-    if (d.cr == nullptr || text.empty())
+    if (!d.CanDraw() || text.empty())
         return;
     PangoLayout* layout = d.Layout(text, true);
     d.ShowLayout(layout, x, y, d.font.escapement);
@@ -603,7 +647,7 @@ int LxMemDC::DrawText(const wxString& text, LxRect& rect, unsigned format)
         y = rect.top + (rect.Height() - size.cy) / 2;
     else if (singleLine && (format & LX_DT_BOTTOM))
         y = rect.bottom - size.cy;
-    if (d.cr != nullptr && !rect.IsRectEmpty())
+    if (!rect.IsRectEmpty() && d.CanDraw())
     {
         cairo_save(d.cr);
         cairo_new_path(d.cr);

@@ -609,8 +609,14 @@ bool LxSliceView::UpdateMemDC()
         !(m_memDC.IsOk() && m_memDC.GetWidth() >= client.x && m_memDC.GetHeight() >= client.y))
     {
         m_memDC.Destroy();
+        // Painted without a copy on every show of a slice.
+        const int width = std::max(client.x, 1);
+        const int height = std::max(client.y, 1);
         const LxBrush background(kBackground);
-        LxGraphics::CreateMemDC(&m_memDC, std::max(client.x, 1), std::max(client.y, 1), &background);
+        if (LxCreateScreenSurface(*this, m_memDC, width, height))
+            m_memDC.FillRect(LxRect(0, 0, width, height), background);
+        else
+            LxGraphics::CreateMemDC(&m_memDC, width, height, &background);
     }
     if (!m_memDC.IsOk())
         return false;
