@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +19,8 @@ namespace
 constexpr int kMaxSide = 32767;
 // The logical resolution of every surface, as of a screen's memory device context.
 constexpr int kPixelsPerInch = 96;
+// Laid-out texts a surface keeps: the corner texts of a view and a few more.
+constexpr std::size_t kKeptLayouts = 16;
 
 void SetSource(cairo_t* cr, LxColor c)
 {
@@ -73,8 +78,22 @@ struct LxMemDC::Impl
     LxBkMode bkMode = LxBkMode::Opaque;
     LxPoint position;
 
+    /// A laid-out text of DrawText, kept for the next call with the same text and format.
+    struct KeptLayout
+    {
+        std::string text;
+        LxFont font;
+        bool singleLine = false;
+        int wrapWidth = -1;
+        PangoAlignment alignment = PANGO_ALIGN_LEFT;
+        PangoLayout* layout = nullptr;
+    };
+    std::deque<KeptLayout> keptLayouts; // the newest last
+
     ~Impl()
     {
+        for (const KeptLayout& kept : keptLayouts)
+            g_object_unref(kept.layout);
         ReleasePixels();
         if (fontDesc != nullptr)
             pango_font_description_free(fontDesc);
@@ -182,6 +201,34 @@ struct LxMemDC::Impl
         pango_layout_set_single_paragraph_mode(layout, singleLine);
         const wxScopedCharBuffer utf8 = text.utf8_str();
         pango_layout_set_text(layout, utf8.data(), int(utf8.length()));
+        return layout;
+    }
+
+    // The layout of DrawText for the text and format in the current font; the
+    // caller unrefs it. Corner texts are drawn again and again: their layouts are kept.
+    PangoLayout* TextLayout(const wxString& text, bool singleLine, int wrapWidth, PangoAlignment alignment)
+    {
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        const std::string_view key(utf8.data(), utf8.length());
+        for (const KeptLayout& kept : keptLayouts)
+            if (kept.text == key && kept.font == font && kept.singleLine == singleLine &&
+                kept.wrapWidth == wrapWidth && kept.alignment == alignment)
+                return PANGO_LAYOUT(g_object_ref(kept.layout));
+        PangoLayout* layout = Layout(text, singleLine);
+        if (wrapWidth > 0)
+        {
+            pango_layout_set_width(layout, wrapWidth * PANGO_SCALE);
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        }
+        if (alignment != PANGO_ALIGN_LEFT)
+            pango_layout_set_alignment(layout, alignment);
+        if (keptLayouts.size() >= kKeptLayouts)
+        {
+            g_object_unref(keptLayouts.front().layout);
+            keptLayouts.pop_front();
+        }
+        keptLayouts.push_back({std::string(key), font, singleLine, wrapWidth, alignment,
+                               PANGO_LAYOUT(g_object_ref(layout))});
         return layout;
     }
 
@@ -615,16 +662,11 @@ int LxMemDC::DrawText(const wxString& text, LxRect& rect, unsigned format)
         }
         return 0;
     }
-    PangoLayout* layout = d.Layout(text, singleLine);
-    if (!singleLine && (format & LX_DT_WORDBREAK) != 0 && rect.Width() > 0)
-    {
-        pango_layout_set_width(layout, rect.Width() * PANGO_SCALE);
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    }
-    if (format & LX_DT_CENTER)
-        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-    else if (format & LX_DT_RIGHT)
-        pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+    const int wrapWidth = !singleLine && (format & LX_DT_WORDBREAK) != 0 && rect.Width() > 0 ? rect.Width() : -1;
+    const PangoAlignment alignment = (format & LX_DT_CENTER) != 0  ? PANGO_ALIGN_CENTER
+                                     : (format & LX_DT_RIGHT) != 0 ? PANGO_ALIGN_RIGHT
+                                                                   : PANGO_ALIGN_LEFT;
+    PangoLayout* layout = d.TextLayout(text, singleLine, wrapWidth, alignment);
     // A layout of fixed width aligns its lines inside that width: its text
     // starts logical.x to the right of the layout's origin.
     PangoRectangle logical;
