@@ -5,6 +5,8 @@
 
 #include "LxGeometry.h"
 
+struct _cairo_surface;
+
 /// An RGB colour.
 struct LxColor
 {
@@ -116,6 +118,16 @@ public:
     /// (pen, brush, font, colours, position) is kept. False, and no pixels,
     /// when a side is below 1 or memory runs out.
     bool Create(int width, int height);
+    /// Like Create, on the pixels of a cairo RGB24 image surface made elsewhere
+    /// (one the display shares with the program, say), which the surface
+    /// keeps a reference to; its pixels are left as they are. Before each
+    /// drawing the surface waits until the display has read what it was given
+    /// (so such a surface is drawn on the display's thread only). False, and
+    /// no pixels, for another kind of surface.
+    bool Create(_cairo_surface* pixels);
+    /// The surface given to Create(_cairo_surface*), drawing finished, to
+    /// paint it elsewhere (the caller takes no reference); null otherwise.
+    _cairo_surface* GetSharedSurface() const;
     /// Releases the pixels; text can still be measured.
     void Destroy();
     /// True while the surface holds pixels.

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +19,8 @@ namespace
 constexpr int kMaxSide = 32767;
 // The logical resolution of every surface, as of a screen's memory device context.
 constexpr int kPixelsPerInch = 96;
+// Laid-out texts a surface keeps: the corner texts of a view and a few more.
+constexpr std::size_t kKeptLayouts = 16;
 
 void SetSource(cairo_t* cr, LxColor c)
 {
@@ -59,6 +64,7 @@ struct LxMemDC::Impl
     cairo_t* cr = nullptr;
     int width = 0;
     int height = 0;
+    bool shared = false; // pixels the display may still be reading
 
     PangoFontMap* fontMap = nullptr;
     PangoContext* context = nullptr;
@@ -72,8 +78,22 @@ struct LxMemDC::Impl
     LxBkMode bkMode = LxBkMode::Opaque;
     LxPoint position;
 
+    /// A laid-out text of DrawText, kept for the next call with the same text and format.
+    struct KeptLayout
+    {
+        std::string text;
+        LxFont font;
+        bool singleLine = false;
+        int wrapWidth = -1;
+        PangoAlignment alignment = PANGO_ALIGN_LEFT;
+        PangoLayout* layout = nullptr;
+    };
+    std::deque<KeptLayout> keptLayouts; // the newest last
+
     ~Impl()
     {
+        for (const KeptLayout& kept : keptLayouts)
+            g_object_unref(kept.layout);
         ReleasePixels();
         if (fontDesc != nullptr)
             pango_font_description_free(fontDesc);
@@ -92,6 +112,33 @@ struct LxMemDC::Impl
         cr = nullptr;
         surface = nullptr;
         width = height = 0;
+        shared = false;
+    }
+
+    /// Ready to draw with cr: false without pixels.
+    bool CanDraw() const
+    {
+        if (cr == nullptr)
+            return false;
+        if (shared)
+            cairo_surface_flush(surface); // waits for the display
+        return true;
+    }
+
+    bool Adopt(cairo_surface_t* pixels)
+    {
+        cairo_t* context = cairo_create(pixels);
+        if (cairo_status(context) != CAIRO_STATUS_SUCCESS)
+        {
+            cairo_destroy(context);
+            return false;
+        }
+        cairo_set_antialias(context, CAIRO_ANTIALIAS_NONE);
+        surface = pixels;
+        cr = context;
+        width = cairo_image_surface_get_width(pixels);
+        height = cairo_image_surface_get_height(pixels);
+        return true;
     }
 
     unsigned char* Bits() const
@@ -154,6 +201,34 @@ struct LxMemDC::Impl
         pango_layout_set_single_paragraph_mode(layout, singleLine);
         const wxScopedCharBuffer utf8 = text.utf8_str();
         pango_layout_set_text(layout, utf8.data(), int(utf8.length()));
+        return layout;
+    }
+
+    // The layout of DrawText for the text and format in the current font; the
+    // caller unrefs it. Corner texts are drawn again and again: their layouts are kept.
+    PangoLayout* TextLayout(const wxString& text, bool singleLine, int wrapWidth, PangoAlignment alignment)
+    {
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        const std::string_view key(utf8.data(), utf8.length());
+        for (const KeptLayout& kept : keptLayouts)
+            if (kept.text == key && kept.font == font && kept.singleLine == singleLine &&
+                kept.wrapWidth == wrapWidth && kept.alignment == alignment)
+                return PANGO_LAYOUT(g_object_ref(kept.layout));
+        PangoLayout* layout = Layout(text, singleLine);
+        if (wrapWidth > 0)
+        {
+            pango_layout_set_width(layout, wrapWidth * PANGO_SCALE);
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        }
+        if (alignment != PANGO_ALIGN_LEFT)
+            pango_layout_set_alignment(layout, alignment);
+        if (keptLayouts.size() >= kKeptLayouts)
+        {
+            g_object_unref(keptLayouts.front().layout);
+            keptLayouts.pop_front();
+        }
+        keptLayouts.push_back({std::string(key), font, singleLine, wrapWidth, alignment,
+                               PANGO_LAYOUT(g_object_ref(layout))});
         return layout;
     }
 
@@ -294,26 +369,42 @@ bool LxMemDC::Create(int width, int height)
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
         return false;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || !d.Adopt(surface))
     {
         cairo_surface_destroy(surface);
         return false;
     }
-    cairo_t* cr = cairo_create(surface);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-    {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        return false;
-    }
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    d.surface = surface;
-    d.cr = cr;
-    d.width = width;
-    d.height = height;
     // Cairo hands out a new image surface cleared to 0; touching every page again would cost as much.
     d.Dirty();
     return true;
+}
+
+bool LxMemDC::Create(_cairo_surface* pixels)
+{
+    Impl& d = *m_impl;
+    d.ReleasePixels();
+    if (pixels == nullptr || cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(pixels) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(pixels) != CAIRO_FORMAT_RGB24 || cairo_image_surface_get_width(pixels) < 1 ||
+        cairo_image_surface_get_height(pixels) < 1)
+        return false;
+    cairo_surface_reference(pixels);
+    if (!d.Adopt(pixels))
+    {
+        cairo_surface_destroy(pixels);
+        return false;
+    }
+    d.shared = true;
+    return true;
+}
+
+_cairo_surface* LxMemDC::GetSharedSurface() const
+{
+    const Impl& d = *m_impl;
+    if (!d.shared)
+        return nullptr;
+    cairo_surface_flush(d.surface);
+    return d.surface;
 }
 
 void LxMemDC::Destroy()
@@ -436,7 +527,7 @@ void LxMemDC::LineTo(int x, int y)
     Impl& d = *m_impl;
     const LxPoint points[2] = {d.position, {x, y}};
     d.position = {x, y};
-    if (d.cr == nullptr)
+    if (!d.CanDraw())
         return;
     d.PointsPath(points, 2, false);
     d.Stroke();
@@ -445,7 +536,7 @@ void LxMemDC::LineTo(int x, int y)
 void LxMemDC::Polyline(const LxPoint* points, int count)
 {
     Impl& d = *m_impl;
-    if (d.cr == nullptr || points == nullptr || count < 2)
+    if (!d.CanDraw() || points == nullptr || count < 2)
         return;
     d.PointsPath(points, count, false);
     d.Stroke();
@@ -454,7 +545,7 @@ void LxMemDC::Polyline(const LxPoint* points, int count)
 void LxMemDC::Polygon(const LxPoint* points, int count)
 {
     Impl& d = *m_impl;
-    if (d.cr == nullptr || points == nullptr || count < 2)
+    if (!d.CanDraw() || points == nullptr || count < 2)
         return;
     d.PointsPath(points, count, true);
     d.FillPreserve();
@@ -466,7 +557,7 @@ void LxMemDC::Rectangle(const LxRect& rect)
     Impl& d = *m_impl;
     LxRect r = rect;
     r.NormalizeRect();
-    if (d.cr == nullptr || r.IsRectEmpty())
+    if (!d.CanDraw() || r.IsRectEmpty())
         return;
     cairo_new_path(d.cr);
     if (d.pen.style == LxPenStyle::Null)
@@ -488,7 +579,7 @@ void LxMemDC::Rectangle(const LxRect& rect)
 void LxMemDC::Ellipse(const LxRect& rect)
 {
     Impl& d = *m_impl;
-    if (d.cr == nullptr)
+    if (!d.CanDraw())
         return;
     cairo_new_path(d.cr);
     if (!d.EllipsePath(rect, 0, 0, true))
@@ -500,7 +591,7 @@ void LxMemDC::Ellipse(const LxRect& rect)
 void LxMemDC::Arc(const LxRect& box, const LxPoint& start, const LxPoint& end)
 {
     Impl& d = *m_impl;
-    if (d.cr == nullptr)
+    if (!d.CanDraw())
         return;
     LxRect r = box;
     r.NormalizeRect();
@@ -527,7 +618,7 @@ void LxMemDC::FillRect(const LxRect& rect, const LxBrush& brush)
     Impl& d = *m_impl;
     LxRect r = rect;
     r.NormalizeRect();
-    if (d.cr == nullptr || brush.hollow || r.IsRectEmpty())
+    if (!d.CanDraw() || brush.hollow || r.IsRectEmpty())
         return;
     cairo_new_path(d.cr);
     cairo_rectangle(d.cr, r.left, r.top, r.Width(), r.Height());
@@ -551,7 +642,7 @@ LxSize LxMemDC::GetTextExtent(const wxString& text) const
 void LxMemDC::TextOut(int x, int y, const wxString& text)
 {
     Impl& d = *m_impl;
-    if (d.cr == nullptr || text.empty())
+    if (!d.CanDraw() || text.empty())
         return;
     PangoLayout* layout = d.Layout(text, true);
     d.ShowLayout(layout, x, y, d.font.escapement);
@@ -571,16 +662,11 @@ int LxMemDC::DrawText(const wxString& text, LxRect& rect, unsigned format)
         }
         return 0;
     }
-    PangoLayout* layout = d.Layout(text, singleLine);
-    if (!singleLine && (format & LX_DT_WORDBREAK) != 0 && rect.Width() > 0)
-    {
-        pango_layout_set_width(layout, rect.Width() * PANGO_SCALE);
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    }
-    if (format & LX_DT_CENTER)
-        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-    else if (format & LX_DT_RIGHT)
-        pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+    const int wrapWidth = !singleLine && (format & LX_DT_WORDBREAK) != 0 && rect.Width() > 0 ? rect.Width() : -1;
+    const PangoAlignment alignment = (format & LX_DT_CENTER) != 0  ? PANGO_ALIGN_CENTER
+                                     : (format & LX_DT_RIGHT) != 0 ? PANGO_ALIGN_RIGHT
+                                                                   : PANGO_ALIGN_LEFT;
+    PangoLayout* layout = d.TextLayout(text, singleLine, wrapWidth, alignment);
     // A layout of fixed width aligns its lines inside that width: its text
     // starts logical.x to the right of the layout's origin.
     PangoRectangle logical;
@@ -603,7 +689,7 @@ int LxMemDC::DrawText(const wxString& text, LxRect& rect, unsigned format)
         y = rect.top + (rect.Height() - size.cy) / 2;
     else if (singleLine && (format & LX_DT_BOTTOM))
         y = rect.bottom - size.cy;
-    if (d.cr != nullptr && !rect.IsRectEmpty())
+    if (!rect.IsRectEmpty() && d.CanDraw())
     {
         cairo_save(d.cr);
         cairo_new_path(d.cr);

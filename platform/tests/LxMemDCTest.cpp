@@ -472,6 +472,51 @@ TEST(LxMemDC, WordBreakWrapsLinesInsideTheRectangleWidth)
     EXPECT_EQ(CountInk(dc, LxRect(0, 0, width, pair.cy + last.cy)).outside, 0);
 }
 
+// Texts drawn before in other fonts, formats and widths change nothing of a text drawn again.
+TEST(LxMemDC, DrawTextDrawsAlikeWhateverWasDrawnBefore)
+{
+    struct Case
+    {
+        const char* name;
+        LxFont font;
+        int width;
+        unsigned format;
+    };
+    const std::vector<Case> cases{
+        {"left", Arial(-12), 120, 0},
+        {"left, larger", Arial(-16), 120, 0},
+        {"bold, right", Arial(-14, 700), 120, LX_DT_RIGHT},
+        {"centred, broken between words", Arial(-12), 60, LX_DT_CENTER | LX_DT_WORDBREAK},
+        {"wider", Arial(-12), 100, LX_DT_CENTER | LX_DT_WORDBREAK},
+        {"one line at the bottom", Arial(-10), 120, LX_DT_SINGLELINE | LX_DT_BOTTOM},
+    };
+    const wxString text = L"alpha beta\ngamma";
+    auto draw = [&text](LxMemDC& dc, const Case& c) {
+        dc.FillSolidRect(LxRect(0, 0, dc.GetWidth(), dc.GetHeight()), kBlack);
+        dc.SelectFont(c.font);
+        LxRect box(2, 2, 2 + c.width, 60);
+        dc.DrawText(text, box, c.format);
+        return Rgb(dc);
+    };
+    LxMemDC used;
+    ASSERT_TRUE(used.Create(130, 64));
+    used.SetBkMode(LxBkMode::Transparent);
+    used.SetTextColor(kWhite);
+    for (const Case& c : cases)
+        draw(used, c);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxMemDC fresh;
+        ASSERT_TRUE(fresh.Create(130, 64));
+        fresh.SetBkMode(LxBkMode::Transparent);
+        fresh.SetTextColor(kWhite);
+        const std::vector<unsigned char> expected = draw(fresh, c);
+        EXPECT_EQ(draw(used, c), expected);
+        EXPECT_NE(CountInk(fresh, LxRect(0, 0, 130, 64)).inside, 0);
+    }
+}
+
 TEST(LxMemDC, CopiesPixelsBetweenSurfaces)
 {
     LxMemDC src;

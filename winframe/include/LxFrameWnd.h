@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include <wx/frame.h>
 #include <wx/weakref.h>
 
@@ -79,6 +81,8 @@ public:
     /// Leaves the message layer at once, stops the views' renders, then
     /// closes the window as wxFrame does.
     bool Destroy() override;
+    /// wxFrame's, asked of the theme once until the theme changes.
+    wxVisualAttributes GetDefaultAttributes() const override;
 
 protected:
     LxFrameWnd();
@@ -93,4 +97,5 @@ private:
 
     LxWindowHandle m_handle;
     wxWeakRef<wxWindow> m_activeView; // an LxView; cleared when the view is destroyed
+    mutable std::optional<wxVisualAttributes> m_defaultAttributes;
 };

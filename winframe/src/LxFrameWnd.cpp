@@ -44,6 +44,20 @@ LxFrameWnd::LxFrameWnd() : m_handle(this)
     Bind(LX_EVT_MESSAGE, &LxFrameWnd::OnSetProgressCurrentMessage, this,
          static_cast<int>(WM_LX_SET_PROGRESS_CURRENT));
     Bind(LX_EVT_MESSAGE, &LxFrameWnd::OnStopProgressMessage, this, static_cast<int>(WM_LX_STOP_PROGRESS));
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        m_defaultAttributes.reset();
+        event.Skip();
+    });
+}
+
+wxVisualAttributes LxFrameWnd::GetDefaultAttributes() const
+{
+    // Every paint inside the frame asks for them, and each answer is a look-up in the theme.
+    if (GetHandle() == nullptr)
+        return wxFrame::GetDefaultAttributes();
+    if (!m_defaultAttributes)
+        m_defaultAttributes = wxFrame::GetDefaultAttributes();
+    return *m_defaultAttributes;
 }
 
 LxFrameWnd::~LxFrameWnd()

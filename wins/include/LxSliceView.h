@@ -334,6 +334,7 @@ private:
     int m_grabCode = 0;
     LxAnnotations m_sliceAnnotations;
     LxMemDC m_memDC; // the picture with corners and border; no pixels until the first completed render
+    LxMemDC m_spareDC; // with screen surfaces, m_memDC's partner: they take turns
     /// The main window's navigation controls wait for the next pass to end.
     bool m_navigationPending = false;
     wxTimer m_imageWindowTimer;

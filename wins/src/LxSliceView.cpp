@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -609,11 +610,23 @@ bool LxSliceView::UpdateMemDC()
         !(m_memDC.IsOk() && m_memDC.GetWidth() >= client.x && m_memDC.GetHeight() >= client.y))
     {
         m_memDC.Destroy();
+        m_spareDC.Destroy();
+        // Painted without a copy on every show of a slice.
+        const int width = std::max(client.x, 1);
+        const int height = std::max(client.y, 1);
         const LxBrush background(kBackground);
-        LxGraphics::CreateMemDC(&m_memDC, std::max(client.x, 1), std::max(client.y, 1), &background);
+        if (LxCreateScreenSurface(*this, m_memDC, width, height))
+            m_memDC.FillRect(LxRect(0, 0, width, height), background);
+        else
+            LxGraphics::CreateMemDC(&m_memDC, width, height, &background);
+        if (m_memDC.GetSharedSurface() != nullptr && LxCreateScreenSurface(*this, m_spareDC, width, height))
+            m_spareDC.FillRect(LxRect(0, 0, width, height), background);
     }
     if (!m_memDC.IsOk())
         return false;
+    // The display may still be reading the surface painted last: the other one is drawn without waiting.
+    if (m_spareDC.IsOk())
+        std::swap(m_memDC, m_spareDC);
     DrawClient(&m_memDC);
     return true;
 }

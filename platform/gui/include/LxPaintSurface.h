@@ -11,6 +11,13 @@ class wxWindow;
 /// meanwhile (the renderer's DC lock).
 void LxPaintSurface(wxDC& target, int x, int y, int width, int height, const LxMemDC& source, int srcX, int srcY);
 
+/// Makes `surface` width × height black pixels that the window's display
+/// takes without a copy when they are painted (memory shared with the X
+/// server); an ordinary surface where there is none (window not realized,
+/// other displays). False as LxMemDC::Create. UI thread only; the surface
+/// is released before the display closes (with its window).
+bool LxCreateScreenSurface(const wxWindow& window, LxMemDC& surface, int width, int height);
+
 /// Paints the window's whole client area in one call: `draw` draws it on
 /// `surface`, which is kept at the client's size from paint to paint, and
 /// the surface goes to `target`. Nothing for an empty client area or when

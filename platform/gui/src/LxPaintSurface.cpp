@@ -1,6 +1,7 @@
 #include "LxPaintSurface.h"
 
 #include <cairo.h>
+#include <gtk/gtk.h>
 #include <wx/dc.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
@@ -23,13 +24,16 @@ cairo_t* CairoOf(const wxDC& dc)
 
 /// The surface's pixels go straight to the context: both are cairo's, so no
 /// conversion and no copy (a paint of a large view costs little more than the
-/// transfer to the display).
+/// transfer to the display, nothing more for a screen surface).
 bool PaintWithCairo(cairo_t* cr, int x, int y, int width, int height, const LxMemDC& source, int srcX, int srcY)
 {
-    // Cairo only reads the pixels of a source surface.
-    cairo_surface_t* pixels =
-        cairo_image_surface_create_for_data(const_cast<unsigned char*>(source.GetBits()), CAIRO_FORMAT_RGB24,
-                                            source.GetWidth(), source.GetHeight(), source.GetStride());
+    cairo_surface_t* pixels = source.GetSharedSurface();
+    if (pixels != nullptr)
+        cairo_surface_reference(pixels);
+    else // cairo only reads the pixels of a source surface
+        pixels = cairo_image_surface_create_for_data(const_cast<unsigned char*>(source.GetBits()),
+                                                     CAIRO_FORMAT_RGB24, source.GetWidth(), source.GetHeight(),
+                                                     source.GetStride());
     const bool ok = cairo_surface_status(pixels) == CAIRO_STATUS_SUCCESS;
     if (ok)
     {
@@ -94,6 +98,20 @@ void LxPaintSurface(wxDC& target, int x, int y, int width, int height, const LxM
     const wxBitmap bitmap = LxSurfaceToBitmap(source, srcX, srcY, width, height);
     if (bitmap.IsOk())
         target.DrawBitmap(bitmap, x, y, false);
+}
+
+bool LxCreateScreenSurface(const wxWindow& window, LxMemDC& surface, int width, int height)
+{
+    if (width < 1 || height < 1)
+        return surface.Create(width, height);
+    GdkWindow* drawn = window.GTKGetDrawingWindow();
+    if (drawn == nullptr)
+        return surface.Create(width, height);
+    // Cleared to black; on X11 in memory the display shares, an image surface elsewhere.
+    cairo_surface_t* pixels = gdk_window_create_similar_image_surface(drawn, CAIRO_FORMAT_RGB24, width, height, 1);
+    const bool made = surface.Create(pixels);
+    cairo_surface_destroy(pixels);
+    return made || surface.Create(width, height);
 }
 
 void LxPaintClientArea(const wxWindow& window, wxDC& target, LxMemDC& surface,
