@@ -186,7 +186,9 @@ TEST_F(ImgFrameWnd, NewWindowIsShownWithItsPictureInPlace)
     ASSERT_NE(view, nullptr);
     // Shown before its wait ran out (a slow machine may reach it): only with the picture.
     if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(::ImgFrameWnd::kShowWaitMs))
+    {
         EXPECT_TRUE(view->IsSceneValid());
+    }
     ASSERT_TRUE(LxPumpUntil([view] { return view->IsSceneValid(); }, 10000));
     // What the pane paints: slice 12 lies above its window's top, so white, where an
     // empty pane shows the grey background.
