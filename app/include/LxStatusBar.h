@@ -41,6 +41,11 @@ public:
     /// Makes the fields and places the controls.
     void RecalcLayout();
 
+protected:
+    /// Redraws only a field with room on screen: before the bar's first layout
+    /// a field can be narrower than nothing, a rectangle that GDK refuses loudly.
+    void DoUpdateStatusText(int field) override;
+
 private:
     struct Element
     {

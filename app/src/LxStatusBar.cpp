@@ -76,6 +76,13 @@ bool LxStatusBar::SetPaneText(int id, const wxString& text)
     return false;
 }
 
+void LxStatusBar::DoUpdateStatusText(int field)
+{
+    wxRect rect;
+    if (GetFieldRect(field, rect) && rect.width > 0 && rect.height > 0)
+        wxStatusBar::DoUpdateStatusText(field);
+}
+
 wxString LxStatusBar::GetPaneText(int id) const
 {
     const Element* element = _Find(id);

@@ -87,6 +87,26 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Status bar
 
+// A slice can be shown before the frame's first layout, when the bar is
+// lower than its panes' borders: their texts are kept, and nothing asks the
+// display to redraw a rectangle of negative width (pixman says "*** BUG ***").
+TEST_F(CMainFrame, PaneTextsSetBeforeTheBarHasRoomAreKeptWithoutABadRedraw)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxStatusBar* bar = main->GetLxStatusBar();
+    bar->SetSize(wxSize(40, 2));
+    wxRect width;
+    ASSERT_TRUE(bar->GetElementRect(::CMainFrame::ID_WINDOW_WIDTH, width));
+    ASSERT_TRUE(width.width < 0 || width.height < 0) << width.width << " x " << width.height;
+
+    testing::internal::CaptureStderr();
+    bar->SetPaneText(::CMainFrame::ID_WINDOW_WIDTH, L"WW:1905");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("BUG"), std::string::npos) << said;
+    EXPECT_EQ(bar->GetPaneText(::CMainFrame::ID_WINDOW_WIDTH), L"WW:1905");
+}
+
 TEST_F(CMainFrame, ProgressRecordsTakeTheSmallestFreeIdAndNeedRoom)
 {
     ::CMainFrame* main = StartShown();
