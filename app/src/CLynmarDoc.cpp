@@ -69,8 +69,7 @@ constexpr int kPlainLayout = 1;
 /// How long RunBesideUi only answers the work's messages before it paints:
 /// a short open ends first, and the windows' layout and painting then run
 /// beside the views' first render passes instead of holding the work up.
-/// Under 100 ms, so that a shown window is never left unpainted for longer.
-constexpr auto kQuietOpen = std::chrono::milliseconds(90);
+constexpr auto kQuietOpen = std::chrono::milliseconds(150);
 /// The same for the command line's folder, read before any window was painted.
 constexpr auto kQuietStartOpen = std::chrono::milliseconds(600);
 
