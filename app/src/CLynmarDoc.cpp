@@ -70,12 +70,10 @@ constexpr int kPlainLayout = 1;
 /// a short open ends first, and the windows' layout and painting then run
 /// beside the views' first render passes instead of holding the work up.
 constexpr auto kQuietOpen = std::chrono::milliseconds(150);
-/// The same for the command line's folder, read before any window was painted.
-constexpr auto kQuietStartOpen = std::chrono::milliseconds(600);
 
 /// Runs `work` on a thread of its own: reading the headers of a large folder
 /// takes seconds. Meanwhile this (the UI) thread answers the work's progress
-/// messages and, after the quiet time, keeps the windows painted; the user's input
+/// messages and, after kQuietOpen, keeps the windows painted; the user's input
 /// waits until the work is done, so no command runs in between.
 void RunBesideUi(const std::function<void()>& work)
 {
@@ -102,7 +100,7 @@ void RunBesideUi(const std::function<void()>& work)
         ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
     const wxEventLoopActivator activator(ownLoop ? ownLoop.get() : wxEventLoopBase::GetActive());
     std::unique_lock lock(mutex);
-    const auto yieldFrom = std::chrono::steady_clock::now() + (ownLoop ? kQuietStartOpen : kQuietOpen);
+    const auto yieldFrom = std::chrono::steady_clock::now() + kQuietOpen;
     while (!done)
     {
         lock.unlock();
