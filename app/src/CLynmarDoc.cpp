@@ -66,15 +66,10 @@ constexpr const wchar_t* kTimeFrameRefused = L"Please enter a time frame number 
 constexpr int kLastPlainLayout = 11;
 constexpr int kPlainLayout = 1;
 
-/// How long RunBesideUi only answers the work's messages before it paints:
-/// a short open ends first, and the windows' layout and painting then run
-/// beside the views' first render passes instead of holding the work up.
-constexpr auto kQuietOpen = std::chrono::milliseconds(150);
-
 /// Runs `work` on a thread of its own: reading the headers of a large folder
 /// takes seconds. Meanwhile this (the UI) thread answers the work's progress
-/// messages and, after kQuietOpen, keeps the windows painted; the user's input
-/// waits until the work is done, so no command runs in between.
+/// messages and keeps the windows painted; the user's input waits until the
+/// work is done, so no command runs in between.
 void RunBesideUi(const std::function<void()>& work)
 {
     std::mutex mutex;
@@ -100,13 +95,12 @@ void RunBesideUi(const std::function<void()>& work)
         ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
     const wxEventLoopActivator activator(ownLoop ? ownLoop.get() : wxEventLoopBase::GetActive());
     std::unique_lock lock(mutex);
-    const auto yieldFrom = std::chrono::steady_clock::now() + kQuietOpen;
     while (!done)
     {
         lock.unlock();
         LxPumpSentMessages();
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        if (loop != nullptr && !loop->IsYielding() && std::chrono::steady_clock::now() >= yieldFrom)
+        if (loop != nullptr && !loop->IsYielding())
             loop->YieldFor(wxEVT_CATEGORY_UI);
         lock.lock();
         finished.wait_for(lock, std::chrono::milliseconds(2), [&] { return done; });
