@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -590,8 +591,10 @@ TEST_F(LxThumbRendererTest, ViewReadsTheStripWhileAPassFillsIt)
         int reads = 0;
         while (callBack.Count() < before + 13 || reads < 10)
         {
-            const int count = renderer->GetSliceCount();
+            // The pass may change the count between the reads: the item fits one of them.
+            const int countBefore = renderer->GetSliceCount();
             const int item = renderer->GetSlice(LxPoint(0, 300));
+            const int count = std::max(countBefore, renderer->GetSliceCount());
             EXPECT_TRUE(item == -1 || (item >= 0 && item < count));
             EXPECT_GE(renderer->GetStripHeight(), 0);
             const LxMemDC shown = Shown(*renderer, 200);
