@@ -11,8 +11,8 @@
 
 #include "LxAnnotations.h"
 #include "LxBuffer.h"
-#include "LxScreenShot.h"
 #include "LxMetadataDisplay.h"
+#include "LxScreenShot.h"
 #include "LxWorkingThread.h"
 #include "ViewSettings.h"
 

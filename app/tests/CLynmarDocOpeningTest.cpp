@@ -35,10 +35,10 @@
 #include "LxRepSerie.h"
 #include "LxSettingsStore.h"
 #include "LxSlice3DView.h"
+#include "LxTestBlockedExport.h"
 #include "LxTestDialogs.h"
 #include "LxTestEvents.h"
 #include "LxTestFiles.h"
-#include "LxTestBlockedCall.h"
 #include "LxTestProgress.h"
 #include "LxTestWait.h"
 #include "LxTestWindowInput.h"
@@ -502,18 +502,8 @@ TEST_F(CLynmarDocOpening, ClosingWhileTheExportIsBlockedInItsFileSystemLetsTheEx
     document->OpenDirectory(LxPathText(WriteSeries("ct", 3)));
     ASSERT_TRUE(document->GetProject());
     const auto blocked = std::make_shared<LxBlockedCall>();
-    LxExportThread::SetBitmapWriter([blocked](const LxBitmapInfo&, LxBuffer<unsigned char>&, const wxString&) {
-        blocked->Hold();
-        return false;
-    });
-    LxExportThread& exporting = document->GetExportThread();
-    exporting.SetDocument(document.get());
-    exporting.SetFolder(LxPathText(m_folder.Path()));
-    exporting.SetProgress(frame);
-    ASSERT_TRUE(exporting.Start());
-    LxExportThread::SetBitmapWriter({});
-    // The frame answers the export's first progress call.
-    ASSERT_TRUE(LxPumpUntil([&blocked] { return blocked->Held(); }));
+    ASSERT_TRUE(LxStartBlockedExport(document->GetExportThread(), document.get(), LxPathText(m_folder.Path()), frame,
+                                     blocked));
 
     document->CloseProject();
 

@@ -39,7 +39,7 @@
 #include "LxSettingsStore.h"
 #include "LxSliceView.h"
 #include "LxStatusBar.h"
-#include "LxTestBlockedCall.h"
+#include "LxTestBlockedExport.h"
 #include "LxTestDialogs.h"
 #include "LxTestFiles.h"
 #include "LxTestLog.h"
@@ -976,20 +976,10 @@ TEST_F(CMainFrame, TheEndDoesNotWaitForAnExportBlockedInItsFileSystem)
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
     ASSERT_NE(OpenAndSettle(WriteSeries("ct")), nullptr);
-    const auto blocked = std::make_shared<LxBlockedCall>();
-    LxExportThread::SetBitmapWriter([blocked](const LxBitmapInfo&, LxBuffer<unsigned char>&, const wxString&) {
-        blocked->Hold();
-        return false;
-    });
-    LxExportThread& exporter = MainDocument()->GetExportThread();
-    exporter.SetDocument(MainDocument());
-    exporter.SetFolder(LxPathText(scratch / "out"));
-    exporter.SetProgress(main);
     fs::create_directories(scratch / "out");
-    ASSERT_TRUE(exporter.Start());
-    LxExportThread::SetBitmapWriter({});
-    // The frame answers the export's first progress call.
-    ASSERT_TRUE(LxPumpUntil([&blocked] { return blocked->Held(); }));
+    const auto blocked = std::make_shared<LxBlockedCall>();
+    ASSERT_TRUE(LxStartBlockedExport(MainDocument()->GetExportThread(), MainDocument(), LxPathText(scratch / "out"),
+                                     main, blocked));
     LxCapturedLog log;
 
     CloseMainWindow();

@@ -7,8 +7,8 @@
 #include <wx/string.h>
 
 #include "ILxProgress.h"
-#include "LxTestBlockedCall.h"
 #include "LxFormat.h"
+#include "LxTestBlockedCall.h"
 
 /// Records every progress call as a line ("init 100 Open Serie 0",
 /// "total 7 100", "current 7 50", "stop 7"); InitProgress answers 7. For
