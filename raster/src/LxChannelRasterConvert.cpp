@@ -55,12 +55,21 @@ public:
                 table[k] = Store<D>(Convert(double(k - offset)));
             return;
         }
-        // Entries below kInner read v ≤ the first x; from kUpper on, v ≥ the last x.
-        const double first = m_levels[0], last = m_levels[m_segments];
+        // Flat segments at either end belong to the constant ends: a window's ramp is
+        // often framed by keys at the type's extremes.
+        int low = 0, high = m_segments;
+        while (low < high && m_values[low + 1] == m_values[0])
+            ++low;
+        while (high > low && m_values[high - 1] == m_values[m_segments])
+            --high;
+        // Entries below kInner read v ≤ the first x that climbs; from kUpper on, v ≥ the last one.
+        const double first = m_levels[low], last = m_levels[high];
         const int kInner = Clamp(std::floor(first) + 1.0 + offset, 0, size);
-        const int kUpper = Clamp(std::ceil(last) + offset, kInner, size);
+        // v at a flat top's first x still takes the climbing segment below it, as Convert does.
+        const double upper = high < m_segments ? std::floor(last) + 1.0 : std::ceil(last);
+        const int kUpper = Clamp(upper + offset, kInner, size);
         std::fill(table, table + kInner, Store<D>(m_values[0]));
-        int i = 0;
+        int i = low;
         for (int k = kInner; k < kUpper; ++k)
         {
             const double v = double(k - offset);

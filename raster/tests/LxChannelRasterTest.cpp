@@ -631,6 +631,10 @@ TEST(LxChannelRaster, ConvertThroughTheTableEqualsTheLookUpForEverySixteenBitVal
         {"beyond the value range", {-1e300, 1e300}, {-5, 5}},
         {"a single place", {7, 7}, {1, 2}},
         {"points outside the range", {40000, 50000}, {1, 2}},
+        {"flat ends framed by the type's extremes", {-32768, -101, 200, 32767}, {3, 3, 250.1, 250.1}},
+        {"several flat segments at each end and one between",
+         {-40000, -5000, -101, 0, 200, 301, 40000},
+         {1, 1, 1, 100.7, 100.7, 250.1, 250.1}},
     };
     for (const Case& c : cases)
     {
