@@ -179,11 +179,13 @@ public:
         }
         m_changed.notify_all();
     }
-    /// Waits for a call after the first `seen` ones; the calls so far.
+    /// Waits for a call after the first `seen` ones; the calls so far. The pass's last
+    /// call comes just before it ends, with nothing after it to wake this thread: a
+    /// short wait keeps that gap out of the measured time.
     int WaitBeyond(int seen)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return m_calls > seen; });
+        m_changed.wait_for(lock, std::chrono::microseconds(100), [&] { return m_calls > seen; });
         return m_calls;
     }
     int Calls()
