@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,9 @@ class LxSerieParser;
 /// the DICOM files under the queue's lock, each under its key; the UI thread
 /// merges the queue into the rows (MergeQueue). Each row carries its key and
 /// shows the texts of its key's first file; the texts are read again from the
-/// queue, under the lock, whenever a row needs its file.
+/// queue, under the lock, whenever a row needs its file. The list is virtual:
+/// it keeps the rows' texts itself and the control asks for the shown ones, so
+/// adding thousands of rows measures no text on the UI thread.
 ///
 /// Threads: every operation belongs to the UI thread, apart from FillWorker
 /// and QueueFile, which run on the fill thread and reach the list only
@@ -97,6 +100,8 @@ public:
     LxHWND GetMessageHandle() const { return m_handle.GetHandle(); }
     /// The key of the row; empty for a row that is not there.
     wxString GetRowKey(long row) const;
+    /// The row's text in `column`, as merged; empty outside the rows and columns.
+    wxString OnGetItemText(long item, long column) const override;
 
 protected:
     /// What one fill works on; each fill has its own.
@@ -176,10 +181,15 @@ private:
     std::condition_variable m_busyChanged;
     int m_busy = 0;
 
-    /// Row ids (item data) and their keys; UI thread.
-    std::map<wxUIntPtr, wxString> m_rowKeys;
-    std::map<wxString, wxUIntPtr> m_keyRows;
-    wxUIntPtr m_nextRowId = 1;
+    /// One row: its key and the texts of its four columns. UI thread.
+    struct Row
+    {
+        wxString key;
+        std::array<wxString, 4> texts;
+    };
+    std::vector<Row> m_rows;
+    /// The keys of m_rows.
+    std::set<wxString> m_rowKeys;
     int m_sortColumn = -1;
     bool m_sortHighToLow = true;
     bool m_quietSelection = false;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <numeric>
 #include <set>
 
 #include "LxApp.h"
@@ -54,20 +55,6 @@ wxString RawText(LxDICOMFile& file, const DcmTagKey& tag)
     return text;
 }
 
-/// What a header click sorts by: each row's text, and the direction.
-struct SortTexts
-{
-    std::map<wxUIntPtr, wxString> texts;
-    bool highToLow = true;
-};
-
-int wxCALLBACK CompareRows(wxIntPtr first, wxIntPtr second, wxIntPtr data)
-{
-    const auto& sort = *reinterpret_cast<const SortTexts*>(data);
-    const auto text = [&](wxIntPtr id) -> const wxString& { return sort.texts.at(wxUIntPtr(id)); };
-    const int order = text(first).compare(text(second));
-    return sort.highToLow ? -order : order;
-}
 } // namespace
 
 LxOpenDlgList::LxOpenDlgList() : m_handle(this)
@@ -92,7 +79,7 @@ bool LxOpenDlgList::Destroy()
 
 bool LxOpenDlgList::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
 {
-    if (!wxListCtrl::Create(parent, id, pos, size, style))
+    if (!wxListCtrl::Create(parent, id, pos, size, style | wxLC_VIRTUAL))
         return false;
     m_created = true;
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &LxOpenDlgList::_OnActivated, this);
@@ -292,66 +279,60 @@ LxDICOMFile* LxOpenDlgList::_FirstFile(const wxString& key) const
 
 void LxOpenDlgList::MergeQueue()
 {
-    struct NewRow
-    {
-        wxString key;
-        wxString texts[4];
-    };
     std::vector<wxString> gone;
-    std::vector<NewRow> added;
+    std::vector<Row> added;
     {
         std::lock_guard lock(m_queueLock);
-        for (const auto& [key, id] : m_keyRows)
+        for (const wxString& key : m_rowKeys)
             if (_FirstFile(key) == nullptr)
                 gone.push_back(key);
         for (const auto& [key, parser] : m_queue)
         {
             LxDICOMFile* file = parser ? parser->GetFile(0) : nullptr;
-            if (file == nullptr || m_keyRows.count(key) != 0)
+            if (file == nullptr || m_rowKeys.count(key) != 0)
                 continue;
-            NewRow row{key, {}};
+            Row row{key, {}};
             for (int column = 0; column < 4; ++column)
-                row.texts[column] = GetColumnText(column, file);
+                row.texts[std::size_t(column)] = GetColumnText(column, file);
             added.push_back(std::move(row));
         }
     }
     if (gone.empty() && added.empty())
         return;
     const std::set<wxString> goneKeys(gone.begin(), gone.end());
-    for (long row = GetItemCount() - 1; row >= 0 && !goneKeys.empty(); --row)
+    for (long row = long(m_rows.size()) - 1; row >= 0 && !goneKeys.empty(); --row)
     {
-        const wxUIntPtr id = GetItemData(row);
-        const auto key = m_rowKeys.find(id);
-        if (key == m_rowKeys.end() || goneKeys.count(key->second) == 0)
+        const wxString key = m_rows[std::size_t(row)].key;
+        if (goneKeys.count(key) == 0)
             continue;
-        m_keyRows.erase(key->second);
-        m_rowKeys.erase(key);
+        // The control reads the row while it deletes it, and moves the selection past it.
         DeleteItem(row);
+        m_rows.erase(m_rows.begin() + row);
+        m_rowKeys.erase(key);
     }
-    for (NewRow& entry : added)
+    const bool wasEmpty = m_rows.empty();
+    for (Row& row : added)
     {
-        const wxUIntPtr id = m_nextRowId++;
-        // Text and data in one call: each call measures its text anew.
-        wxListItem item;
-        item.SetId(GetItemCount());
-        item.SetText(entry.texts[0]);
-        item.SetData(id);
-        const long row = InsertItem(item);
-        for (int column = 1; column < 4; ++column)
-            SetItem(row, column, entry.texts[column]);
-        m_rowKeys[id] = entry.key;
-        m_keyRows[entry.key] = id;
-        if (GetItemCount() == 1)
-            SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        m_rowKeys.insert(row.key);
+        m_rows.push_back(std::move(row));
     }
+    SetItemCount(long(m_rows.size()));
+    if (wasEmpty && !m_rows.empty())
+        SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+
+wxString LxOpenDlgList::OnGetItemText(long item, long column) const
+{
+    if (item < 0 || std::size_t(item) >= m_rows.size() || column < 0 || column >= 4)
+        return {};
+    return m_rows[std::size_t(item)].texts[std::size_t(column)];
 }
 
 wxString LxOpenDlgList::GetRowKey(long row) const
 {
-    if (row < 0 || row >= GetItemCount())
+    if (row < 0 || std::size_t(row) >= m_rows.size())
         return {};
-    const auto key = m_rowKeys.find(GetItemData(row));
-    return key != m_rowKeys.end() ? key->second : wxString();
+    return m_rows[std::size_t(row)].key;
 }
 
 wxString LxOpenDlgList::_SelectedKey() const
@@ -395,8 +376,8 @@ void LxOpenDlgList::ClearItems()
 {
     if (m_created)
         DeleteAllItems();
+    m_rows.clear();
     m_rowKeys.clear();
-    m_keyRows.clear();
     std::lock_guard lock(m_queueLock);
     m_queue.clear();
 }
@@ -427,26 +408,41 @@ void LxOpenDlgList::_OnColumnClick(wxListEvent& event)
 
 void LxOpenDlgList::_Sort(int column, bool highToLow)
 {
-    SortTexts sort;
-    sort.highToLow = highToLow;
+    std::vector<wxString> texts(m_rows.size());
     {
         // The texts come from the files queued now, never from a row's memory of one.
         std::lock_guard lock(m_queueLock);
-        for (const auto& [id, key] : m_rowKeys)
-            sort.texts[id] = GetColumnText(column, _FirstFile(key));
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            texts[i] = GetColumnText(column, _FirstFile(m_rows[i].key));
     }
-    // The list control forgets the selection when it sorts: the selected row keeps it, quietly,
-    // since for the user nothing was selected or deselected.
+    std::vector<std::size_t> order(m_rows.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int compared = texts[a].compare(texts[b]);
+        return highToLow ? compared > 0 : compared < 0;
+    });
     const long selected = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    const wxUIntPtr selectedId = selected >= 0 ? GetItemData(selected) : 0;
-    m_quietSelection = true;
-    SortItems(CompareRows, reinterpret_cast<wxIntPtr>(&sort));
-    if (selected >= 0)
+    const wxString selectedKey = GetRowKey(selected);
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    long selectedRow = -1;
+    for (const std::size_t i : order)
     {
-        const long row = FindItem(-1, selectedId);
-        SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-        EnsureVisible(row);
+        if (!selectedKey.empty() && m_rows[i].key == selectedKey)
+            selectedRow = long(sorted.size());
+        sorted.push_back(std::move(m_rows[i]));
+    }
+    m_rows = std::move(sorted);
+    // The selected row keeps the selection, quietly: for the user nothing was selected or deselected.
+    m_quietSelection = true;
+    if (selectedRow >= 0)
+    {
+        SetItemState(selectedRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        EnsureVisible(selectedRow);
     }
     m_quietSelection = false;
+    if (!m_rows.empty())
+        RefreshItems(0, long(m_rows.size()) - 1);
     ShowSortIndicator(column, !highToLow);
 }
