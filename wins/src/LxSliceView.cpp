@@ -382,8 +382,9 @@ void LxSliceView::SetSlice(const LxSliceLoc& location, bool update, bool async)
     if (!update)
         return;
     OnUpdate(nullptr, async ? HINT_SLICE_CHANGED : HINT_SLICE_CHANGED | HINT_SYNCHRONOUS, nullptr);
-    // Steps faster than passes end update the controls once per pass, not once per step.
-    if (async && GetRenderer()->IsUpdating())
+    // Steps faster than passes end update the controls once per pass, not once per step; the
+    // pass may already have ended, and its end, still on its way here, tells them.
+    if (async)
         m_navigationPending = true;
     else
         _TellNavigation();
@@ -748,12 +749,13 @@ void LxSliceView::OnViewUpdated(bool success, unsigned long)
 {
     if (!success)
     {
-        if (m_navigationPending)
-            _TellNavigation();
-        // A cancelled pass changed nothing; a failed one cleared the picture.
+        // A cancelled pass changed nothing: the pass that replaced it tells the controls with
+        // its picture. A failed one cleared the picture.
         const LxSliceRenderer* renderer = GetRenderer();
         if (renderer == nullptr || renderer->GetFailure() == LxSliceRenderer::Failure::None)
             return;
+        if (m_navigationPending)
+            _TellNavigation();
         UpdateMemDC();
         Refresh(true);
         Update();
