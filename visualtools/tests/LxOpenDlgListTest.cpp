@@ -175,7 +175,6 @@ TEST_F(LxOpenDlgListTest, OneDicomFileGivesOneRowThatIsSelected)
     LxWriteOpenTestFile(m_folder / "sub" / "IM0002", "1.2.3");
     auto* list = MakeList<LxFileListCtrl>();
     list->Fill(Text(m_folder.Path()).wc_str());
-    EXPECT_TRUE(list->IsBusy());
 
     // New results are merged every half second.
     ASSERT_TRUE(LxPumpUntil([&] { return LxSelectedRow(*list) == 0; }));
@@ -433,6 +432,7 @@ TEST_F(LxOpenDlgListTest, DestroyingAListWhileItFillsStopsTheFill)
         list->Fill(Text(m_folder.Path()).wc_str());
         ASSERT_TRUE(LxWaitUntil([&probe] { return probe.queued.load(); }));
         EXPECT_FALSE(probe.ended.load());
+        EXPECT_TRUE(list->IsBusy());
         list->Destroy();
         EXPECT_TRUE(probe.ended.load());
         EXPECT_TRUE(probe.endedCanceled.load());
