@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -13,8 +14,65 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define LX_SHUFFLE_ROWS 1
+#endif
+
 namespace
 {
+/// n pixels of blue-green-red bytes to the surface's four bytes each, the fourth 0.
+void Row24To32(const unsigned char* in, unsigned char* out, int n)
+{
+    int col = 0;
+    // Four bytes are read for three: the fourth belongs to the next pixel, so not for the last.
+    for (; col + 1 < n; ++col, in += 3, out += 4)
+    {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, in, 4);
+        pixel &= 0x00FFFFFFu;
+        std::memcpy(out, &pixel, 4);
+    }
+    for (; col < n; ++col, in += 3, out += 4)
+    {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 0;
+    }
+}
+
+#if defined(LX_SHUFFLE_ROWS)
+/// As Row24To32, four pixels per shuffle: every picture the renderers draw comes through here.
+__attribute__((target("ssse3"))) void ShuffleRow24To32(const unsigned char* in, unsigned char* out, int n)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    int col = 0;
+    // Sixteen bytes are read for twelve: two more pixels must follow.
+    for (; col + 6 <= n; col += 4, in += 12, out += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), spread));
+    Row24To32(in, out, n - col);
+}
+
+bool HasShuffle()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+void Row32To32(const unsigned char* in, unsigned char* out, int n)
+{
+    for (int col = 0; col < n; ++col, in += 4, out += 4)
+    {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, in, 4);
+        pixel &= 0x00FFFFFFu;
+        std::memcpy(out, &pixel, 4);
+    }
+}
+
 // Cairo's image surfaces keep sides within 15 bits.
 constexpr int kMaxSide = 32767;
 // The logical resolution of every surface, as of a screen's memory device context.
@@ -787,13 +845,14 @@ int LxMemDC::SetDIBitsToDevice(int x, int y, int width, int height, const unsign
     {
         const unsigned char* in = bits + std::ptrdiff_t(row) * stride + std::ptrdiff_t(left) * bytes;
         unsigned char* out = to + size_t(y + row) * d.Stride() + size_t(x + left) * 4;
-        for (int col = left; col < right; ++col, in += bytes, out += 4)
-        {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-            out[3] = 0;
-        }
+        if (bytes == 4)
+            Row32To32(in, out, right - left);
+#if defined(LX_SHUFFLE_ROWS)
+        else if (HasShuffle())
+            ShuffleRow24To32(in, out, right - left);
+#endif
+        else
+            Row24To32(in, out, right - left);
     }
     d.Dirty();
     return bottom - top;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -578,6 +579,39 @@ TEST(LxMemDC, DrawsCallerRowsOf24And32Bits)
     EXPECT_EQ(dc.GetPixel(3, 0), LxColor(6, 5, 4));
     EXPECT_EQ(dc.SetDIBitsToDevice(0, 0, 2, 1, rows32, 8, 16), 0);
     EXPECT_EQ(dc.SetDIBitsToDevice(4, 0, 2, 1, rows32, 8, 32), 0);
+}
+
+TEST(LxMemDC, CallerRowsOfAnyWidthAndOffsetKeepEveryPixel)
+{
+    // Widths around the four-pixel steps of the row copy, clipped on either side or not at all.
+    struct Case
+    {
+        int width;
+        int x;
+        int bitsPerPixel;
+    };
+    const Case cases[] = {{1, 0, 24},  {5, 0, 24},  {6, 0, 24},  {7, 3, 24},  {9, -2, 24}, {10, 0, 24},
+                          {37, -5, 24}, {37, 6, 24}, {40, 0, 24}, {13, 30, 24}, {9, -2, 32}, {13, 30, 32}};
+    constexpr int kSurface = 40;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " pixels of " << c.bitsPerPixel << " bits at " << c.x);
+        const int bytes = c.bitsPerPixel / 8;
+        std::vector<unsigned char> row(size_t(c.width) * bytes);
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<unsigned char>(i * 7 + 1);
+        LxMemDC dc;
+        ASSERT_TRUE(dc.Create(kSurface, 1));
+        EXPECT_EQ(dc.SetDIBitsToDevice(c.x, 0, c.width, 1, row.data(), int(row.size()), c.bitsPerPixel), 1);
+        for (int col = 0; col < kSurface; ++col)
+        {
+            const int source = col - c.x;
+            const unsigned char* in = row.data() + size_t(std::max(source, 0)) * bytes;
+            const LxColor expected = source >= 0 && source < c.width ? LxColor(in[2], in[1], in[0]) : kBlack;
+            EXPECT_EQ(dc.GetPixel(col, 0), expected) << "at " << col;
+            EXPECT_EQ(dc.GetBits()[col * 4 + 3], 0) << "at " << col;
+        }
+    }
 }
 
 TEST(LxMemDC, SurfacesOnOtherThreadsDrawTheSame)
