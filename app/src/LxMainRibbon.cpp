@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/artprov.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
@@ -32,6 +33,17 @@
 
 namespace
 {
+/// GTK places a scale's knob for a value set while the scale waits for its
+/// allocation only when that allocation comes, and draws nothing if the
+/// scale's size stayed: the knob stayed on the old slice after "Last" or a
+/// layout switch.
+void RedrawKnobWhenAllocated(wxSlider& slider)
+{
+    g_signal_connect_after(slider.GetHandle(), "size-allocate",
+                           G_CALLBACK(+[](GtkWidget* widget, GdkRectangle*, gpointer) { gtk_widget_queue_draw(widget); }),
+                           nullptr);
+}
+
 enum class Kind
 {
     Button,
@@ -706,6 +718,7 @@ void LxMainRibbon::_BuildNavigationPanel(wxRibbonPage* page, const wxString& lab
     buttons->Add(AddTools(panel, {{ids[3], L"Next"}, {ids[4], L"Last"}}, 1), 0, wxALIGN_CENTER_VERTICAL);
     column->Add(buttons, 0);
     auto* bar = new wxSlider(panel, slider, 50, 0, 100, wxDefaultPosition, wxSize(kSliderWidth, -1));
+    RedrawKnobWhenAllocated(*bar);
     m_controls[slider] = bar;
     column->Add(bar, 0);
     column->Add(_AddCheckBox(panel, sync, syncLabel), 0, wxTOP, 2);
