@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <gtk/gtk.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -50,6 +47,7 @@
 #include "LxTestSeries.h"
 #include "LxTestWait.h"
 #include "LxTestWindowInput.h"
+#include "LxTestWindowPixels.h"
 #include "LxWindowCapture.h"
 #include "ViewParams.h"
 
@@ -112,60 +110,6 @@ protected:
             LxPumpSentMessages();
             return view->GetSlice().IsValid() && !view->GetRenderer()->IsUpdating();
         });
-    }
-
-    /// What the display shows of the native control is what GTK draws for it
-    /// now, compared where that drawing is opaque: a knob that GTK moved but
-    /// never redrew differs. Asked only after two frames of the window since
-    /// `frame` (GTK draws a control only once it has laid it out); false
-    /// before, and when nothing opaque is drawn.
-    static bool DisplayShowsWhatGtkDraws(wxWindow* control, gint64 frame)
-    {
-        GtkWidget* widget = control->GetHandle();
-        GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
-        if (clock == nullptr || gdk_frame_clock_get_frame_counter(clock) < frame + 2)
-            return false;
-        GtkAllocation at;
-        gtk_widget_get_allocation(widget, &at);
-        GdkWindow* window = gtk_widget_get_window(widget);
-        if (window == nullptr || at.width < 1 || at.height < 1)
-            return false;
-        cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, at.width, at.height);
-        cairo_t* cr = cairo_create(drawn);
-        gtk_widget_draw(widget, cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(drawn);
-        GdkPixbuf* shown = gdk_pixbuf_get_from_window(window, at.x, at.y, at.width, at.height);
-        long compared = 0;
-        long differing = 0;
-        if (shown != nullptr)
-        {
-            const unsigned char* d = cairo_image_surface_get_data(drawn);
-            const int dStride = cairo_image_surface_get_stride(drawn);
-            const unsigned char* s = gdk_pixbuf_get_pixels(shown);
-            const int sStride = gdk_pixbuf_get_rowstride(shown);
-            const int sBytes = gdk_pixbuf_get_n_channels(shown);
-            for (int y = 0; y < at.height; ++y)
-                for (int x = 0; x < at.width; ++x)
-                {
-                    const unsigned char* p = d + y * dStride + x * 4; // blue, green, red, alpha
-                    const unsigned char* q = s + y * sStride + x * sBytes; // red, green, blue
-                    if (p[3] != 255)
-                        continue;
-                    ++compared;
-                    if (std::abs(p[2] - q[0]) > 24 || std::abs(p[1] - q[1]) > 24 || std::abs(p[0] - q[2]) > 24)
-                        ++differing;
-                }
-            g_object_unref(shown);
-        }
-        cairo_surface_destroy(drawn);
-        return compared > 20 && differing * 50 <= compared;
-    }
-
-    static gint64 FrameOf(wxWindow* control)
-    {
-        GdkFrameClock* clock = gtk_widget_get_frame_clock(control->GetHandle());
-        return clock != nullptr ? gdk_frame_clock_get_frame_counter(clock) : 0;
     }
 
     /// Update-UI as wx runs it when idle, over every control of the window.
@@ -534,10 +478,10 @@ TEST_F(CMainFrameRibbon, TheSliceSlidersKnobShowsTheSliceAfterAJumpAndALayoutSwi
     ASSERT_TRUE(Settled(view));
     const int last = view->GetSlice().GetVolumeSliceIndex();
     ASSERT_EQ(slider->GetValue(), last);
-    gint64 frame = FrameOf(slider);
-    ASSERT_TRUE(LxPumpUntil([slider, frame] { return DisplayShowsWhatGtkDraws(slider, frame); }));
+    gint64 frame = LxFrameCount(*slider);
+    ASSERT_TRUE(LxPumpUntil([slider, frame] { return LxDisplayShowsWhatGtkDraws(*slider, frame); }));
 
-    frame = FrameOf(slider);
+    frame = LxFrameCount(*slider);
     LxPostCommand(main, LxMainRibbon::ID_3D_LAYOUTS, 1);
     ASSERT_EQ(main->GetLayout(), 12);
     auto* active = dynamic_cast<LxSliceView*>(main->GetActivePane());
@@ -546,7 +490,7 @@ TEST_F(CMainFrameRibbon, TheSliceSlidersKnobShowsTheSliceAfterAJumpAndALayoutSwi
     const int slice = active->GetSlice().GetVolumeSliceIndex();
     ASSERT_NE(slice, last);
     EXPECT_EQ(slider->GetValue(), slice);
-    EXPECT_TRUE(LxPumpUntil([slider, frame] { return DisplayShowsWhatGtkDraws(slider, frame); }));
+    EXPECT_TRUE(LxPumpUntil([slider, frame] { return LxDisplayShowsWhatGtkDraws(*slider, frame); }));
 }
 
 TEST_F(CMainFrameRibbon, PictureThreeOfTheTileGalleryShowsFourPanes)
