@@ -93,7 +93,8 @@ public:
     static constexpr int kPictureSize = 64;
     static constexpr int kTileColumns = 5;
     static constexpr int k3DColumns = 4;
-    /// The navigation panels' number boxes and sliders.
+    /// The navigation panels' number boxes (at least this, or as wide as four
+    /// digits need in the theme) and sliders.
     static constexpr int kNumberBoxWidth = 40;
     static constexpr int kSliderWidth = 138;
 

@@ -509,6 +509,14 @@ constexpr int kQuickAccess[] = {LX_ID_ZOOM_RECT, LX_ID_PAN, LX_ID_FIT_TO_WINDOW,
 
 /// The key tips of the navigation controls, in the panels' order.
 constexpr wxChar kNavigationKeys[] = {L'Q', L'M', L'W', L'X', L'V'};
+/// The number boxes are 40 pixels wide where that holds a four-digit number
+/// and the cursor. GTK's entries keep wide margins, in which 40 pixels showed
+/// slice 300 as "30".
+int NumberBoxWidth(const wxTextCtrl& box)
+{
+    return std::max(LxMainRibbon::kNumberBoxWidth, box.GetSizeFromTextSize(box.GetTextExtent(L"0000 ").x).x);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -711,8 +719,9 @@ void LxMainRibbon::_BuildNavigationPanel(wxRibbonPage* page, const wxString& lab
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(AddTools(panel, {{ids[0], L"First"}, {ids[1], L"Previous"}}, 1), 0, wxALIGN_CENTER_VERTICAL);
-    auto* box = new wxTextCtrl(panel, ids[2], wxString(), wxDefaultPosition, wxSize(kNumberBoxWidth, -1),
+    auto* box = new wxTextCtrl(panel, ids[2], wxString(), wxDefaultPosition, wxDefaultSize,
                                wxTE_PROCESS_ENTER | wxTE_RIGHT);
+    box->SetInitialSize(wxSize(NumberBoxWidth(*box), -1));
     m_controls[ids[2]] = box;
     buttons->Add(box, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
     buttons->Add(AddTools(panel, {{ids[3], L"Next"}, {ids[4], L"Last"}}, 1), 0, wxALIGN_CENTER_VERTICAL);

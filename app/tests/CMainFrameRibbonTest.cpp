@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -332,7 +334,7 @@ TEST_F(CMainFrameRibbon, NavigationPanelsHoldTheFramesNumberBoxesAndSliders)
         wxSlider* bar = Ribbon()->GetSlider(slider);
         ASSERT_NE(text, nullptr);
         ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(text->GetSize().x, LxMainRibbon::kNumberBoxWidth);
+        EXPECT_GE(text->GetSize().x, LxMainRibbon::kNumberBoxWidth);
         EXPECT_EQ(bar->GetSize().x, LxMainRibbon::kSliderWidth);
         EXPECT_EQ(bar->GetMin(), 0);
         EXPECT_EQ(bar->GetMax(), 100);
@@ -341,6 +343,19 @@ TEST_F(CMainFrameRibbon, NavigationPanelsHoldTheFramesNumberBoxesAndSliders)
         LxWriteNumberBox(*controls, box, 6);
         EXPECT_EQ(text->GetValue(), L"7");
         EXPECT_EQ(bar->GetValue(), 6);
+        // A four-digit number shows whole: the entry's text fits the area GTK draws it in.
+        LxWriteNumberBox(*controls, box, 1233);
+        EXPECT_EQ(text->GetValue(), L"1234");
+        GtkEntry* entry = GTK_ENTRY(text->GetHandle());
+        GdkRectangle area{};
+        ASSERT_TRUE(LxPumpUntil([entry, &area] {
+            gtk_entry_get_text_area(entry, &area);
+            return area.width > 0;
+        }));
+        int width = 0;
+        pango_layout_get_pixel_size(gtk_entry_get_layout(entry), &width, nullptr);
+        EXPECT_GT(width, 0);
+        EXPECT_GE(area.width, width);
     }
 }
 
