@@ -21,19 +21,21 @@
 
 namespace
 {
-/// n pixels of blue-green-red bytes to the surface's four bytes each, the fourth 0.
-void Row24To32(const unsigned char* in, unsigned char* out, int n)
+/// n pixels of `bytes` bytes each (blue, green, red first) to the surface's
+/// four bytes each, the fourth 0.
+template <int bytes>
+void RowTo32(const unsigned char* in, unsigned char* out, int n)
 {
     int col = 0;
-    // Four bytes are read for three: the fourth belongs to the next pixel, so not for the last.
-    for (; col + 1 < n; ++col, in += 3, out += 4)
+    // Four bytes are read per pixel: of a three-byte pixel the fourth belongs to the next, so not for the last.
+    for (const int whole = bytes == 4 ? n : n - 1; col < whole; ++col, in += bytes, out += 4)
     {
         std::uint32_t pixel;
         std::memcpy(&pixel, in, 4);
         pixel &= 0x00FFFFFFu;
         std::memcpy(out, &pixel, 4);
     }
-    for (; col < n; ++col, in += 3, out += 4)
+    for (; col < n; ++col, in += bytes, out += 4)
     {
         out[0] = in[0];
         out[1] = in[1];
@@ -43,7 +45,7 @@ void Row24To32(const unsigned char* in, unsigned char* out, int n)
 }
 
 #if defined(LX_SHUFFLE_ROWS)
-/// As Row24To32, four pixels per shuffle: every picture the renderers draw comes through here.
+/// As RowTo32<3>, four pixels per shuffle: every picture the renderers draw comes through here.
 __attribute__((target("ssse3"))) void ShuffleRow24To32(const unsigned char* in, unsigned char* out, int n)
 {
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
@@ -52,7 +54,7 @@ __attribute__((target("ssse3"))) void ShuffleRow24To32(const unsigned char* in, 
     for (; col + 6 <= n; col += 4, in += 12, out += 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), spread));
-    Row24To32(in, out, n - col);
+    RowTo32<3>(in, out, n - col);
 }
 
 bool HasShuffle()
@@ -61,17 +63,6 @@ bool HasShuffle()
     return has;
 }
 #endif
-
-void Row32To32(const unsigned char* in, unsigned char* out, int n)
-{
-    for (int col = 0; col < n; ++col, in += 4, out += 4)
-    {
-        std::uint32_t pixel;
-        std::memcpy(&pixel, in, 4);
-        pixel &= 0x00FFFFFFu;
-        std::memcpy(out, &pixel, 4);
-    }
-}
 
 // Cairo's image surfaces keep sides within 15 bits.
 constexpr int kMaxSide = 32767;
@@ -846,13 +837,13 @@ int LxMemDC::SetDIBitsToDevice(int x, int y, int width, int height, const unsign
         const unsigned char* in = bits + std::ptrdiff_t(row) * stride + std::ptrdiff_t(left) * bytes;
         unsigned char* out = to + size_t(y + row) * d.Stride() + size_t(x + left) * 4;
         if (bytes == 4)
-            Row32To32(in, out, right - left);
+            RowTo32<4>(in, out, right - left);
 #if defined(LX_SHUFFLE_ROWS)
         else if (HasShuffle())
             ShuffleRow24To32(in, out, right - left);
 #endif
         else
-            Row24To32(in, out, right - left);
+            RowTo32<3>(in, out, right - left);
     }
     d.Dirty();
     return bottom - top;
