@@ -5,12 +5,15 @@
 // spent in one event while the list filled, which is the longest merge of the queue into
 // the rows. Beside them, on the same files in the same run, DCMTK reading each file's
 // header alone (up to the pixel data) on one thread: BM_Dcmtk_ReadHeaders1000.
+// BM_LxSerieParser_OpenDir1000 is the series parser taking the same folder, as the
+// Open Directory command does before the project sorts the files.
 //
 // Needs a display: run under xvfb-run.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -25,7 +28,9 @@
 #include <wx/init.h>
 
 #include "LxDataLibrary.h"
+#include "ILxProgress.h"
 #include "LxFileListCtrl.h"
+#include "LxSerieParser.h"
 #include "LxSerieListCtrl.h"
 #include "LxTestDicom.h"
 
@@ -126,6 +131,30 @@ void BM_LxSerieListCtrl_Fill1000(benchmark::State& state)
     FillBench<LxSerieListCtrl>(state, kSeries);
 }
 BENCHMARK(BM_LxSerieListCtrl_Fill1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Progress that goes nowhere: the parser shows it, the benchmark has no window for it.
+class NoProgress final : public ILxProgress
+{
+public:
+    ILxProgressId InitProgress(long, const wchar_t*, int) override { return 1; }
+    void SetProgressTotal(ILxProgressId, long) override {}
+    void SetProgressCurrent(ILxProgressId, long) override {}
+    void SetProgressStop(ILxProgressId) override {}
+};
+
+void BM_LxSerieParser_OpenDir1000(benchmark::State& state)
+{
+    Folder();
+    NoProgress progress;
+    for (auto _ : state)
+    {
+        const std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(Folder().wstring().c_str(), &progress);
+        if (!parser || parser->GetFileCount() != kFiles)
+            state.SkipWithError("the folder did not open");
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_LxSerieParser_OpenDir1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Dcmtk_ReadHeaders1000(benchmark::State& state)
 {

@@ -293,26 +293,33 @@ std::unique_ptr<LxDICOMFile> LxDICOMFile::Reuse::Take(const wxString& path)
     return m_outer != nullptr ? m_outer->Take(path) : nullptr;
 }
 
-std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMFile::OpenFiles(const std::vector<wxString>& paths)
+std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMFile::OpenFiles(const std::vector<wxString>& paths,
+                                                                   const std::function<bool(LxDICOMFile&)>& keep,
+                                                                   const std::function<void(std::size_t)>& done)
 {
     std::vector<std::unique_ptr<LxDICOMFile>> files(paths.size());
     if (t_reuse != nullptr)
         for (std::size_t i = 0; i < paths.size(); ++i)
             files[i] = t_reuse->Take(paths[i]);
     std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
     const auto work = [&]() noexcept {
         for (std::size_t i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1))
         {
-            if (files[i])
-                continue;
             try
             {
-                files[i].reset(LxDICOMFile::OpenFile(paths[i].wc_str()));
+                if (!files[i])
+                    files[i].reset(LxDICOMFile::OpenFile(paths[i].wc_str()));
+                if (files[i] && keep && !keep(*files[i]))
+                    files[i].reset();
             }
             catch (const std::exception& error)
             {
+                files[i].reset();
                 LxLog::Instance()->ReportWarning(L"Cannot read the file \"%s\": %S", paths[i].wc_str(), error.what());
             }
+            if (done)
+                done(finished.fetch_add(1) + 1);
         }
     };
     // A thread for every eight files, at most one per core and at most eight.

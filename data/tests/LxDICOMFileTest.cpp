@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -10,7 +11,10 @@
 #include <map>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -183,6 +187,52 @@ TEST(LxDICOMFile, OpenFilesAnswersWithFilesHandedOverOnItsThreadInsteadOfReading
         EXPECT_EQ(files[3]->GetPath(), paths[0]);
     }
     EXPECT_EQ(LxDICOMFile::OpenFiles({paths[1]})[0], nullptr);
+}
+
+// Many readers at once: each path is counted once as done, what `keep` refuses
+// and what does not open come back null, and the rest keep their places.
+TEST(LxDICOMFile, OpenFilesAsksKeepOnEachFileAndCountsEveryPathDone)
+{
+    LxTestFolder folder(LxTestName());
+    constexpr int kPaths = 48;
+    std::vector<wxString> paths;
+    for (int i = 0; i < kPaths; ++i)
+    {
+        const std::string name = "f" + std::to_string(i);
+        if (i % 5 == 4)
+            std::ofstream(folder / name) << "not DICOM";
+        else
+        {
+            LxTestDicom file;
+            file.Set(DCM_SeriesInstanceUID, i % 2 == 0 ? "1.2.3.2" : "1.2.3.1");
+            file.Save(folder / name);
+        }
+        paths.push_back(LxPathText(folder / name));
+    }
+    std::mutex mutex;
+    std::vector<std::size_t> counts;
+    const std::vector<FilePtr> files = LxDICOMFile::OpenFiles(
+        paths, [](LxDICOMFile& file) { return file.GetSeriesUID() == L"1.2.3.2"; },
+        [&](std::size_t done) {
+            std::lock_guard lock(mutex);
+            counts.push_back(done);
+        });
+    ASSERT_EQ(files.size(), std::size_t(kPaths));
+    for (int i = 0; i < kPaths; ++i)
+    {
+        SCOPED_TRACE(i);
+        if (i % 5 == 4 || i % 2 == 1)
+            EXPECT_EQ(files[i], nullptr);
+        else
+        {
+            ASSERT_NE(files[i], nullptr);
+            EXPECT_EQ(files[i]->GetPath(), paths[i]);
+        }
+    }
+    std::sort(counts.begin(), counts.end());
+    std::vector<std::size_t> each(kPaths);
+    std::iota(each.begin(), each.end(), std::size_t(1));
+    EXPECT_EQ(counts, each);
 }
 
 TEST(LxDICOMFile, OpenKeepsThePathAndCloseKeepsIt)

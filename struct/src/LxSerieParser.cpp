@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -15,13 +16,10 @@
 
 namespace
 {
-/// Files of the folder opened together before they are offered, so that progress moves.
-constexpr std::size_t kOpenBatch = 64;
-
-/// Offers every DICOM file of the folder to `take`, in the folder's order,
+/// Offers every DICOM file of the folder to `take` (on the reading threads),
 /// showing the share of entries done as percent; `take` answers whether it
-/// kept the file. Folders, pipes and devices are not opened (a pipe would
-/// block the read).
+/// keeps the file. What it keeps comes back in the folder's order. Folders,
+/// pipes and devices are not opened (a pipe would block the read).
 std::unique_ptr<LxSerieParser> Collect(const wxString& folder, const wchar_t* caption, ILxProgress* progress,
                                        const std::function<bool(LxDICOMFile&)>& take)
 {
@@ -34,33 +32,39 @@ std::unique_ptr<LxSerieParser> Collect(const wxString& folder, const wchar_t* ca
     if (count > 0 && progress != nullptr)
         progress->SetProgressTotal(id, kPercent);
 
-    std::unique_ptr<LxSerieParser> parser;
-    long done = 0;
-    for (std::size_t first = 0; first < entries.size(); first += kOpenBatch)
+    std::vector<wxString> paths;
+    for (const wxString& entry : entries)
     {
-        std::vector<wxString> batch;
-        for (std::size_t i = first; i < std::min(entries.size(), first + kOpenBatch); ++i)
-        {
-            std::error_code error;
-            const bool regular =
-                std::filesystem::is_regular_file(std::filesystem::path(LxFileTools::ToFileSystem(entries[i])), error);
-            // An empty path opens nothing and keeps its place.
-            batch.push_back(regular ? entries[i] : wxString());
-        }
-        std::vector<std::unique_ptr<LxDICOMFile>> files = LxDICOMFile::OpenFiles(batch);
-        for (std::unique_ptr<LxDICOMFile>& file : files)
-        {
-            if (file != nullptr && take(*file))
-            {
-                if (parser == nullptr)
-                    parser = std::make_unique<LxSerieParser>();
-                parser->AddFile(file.release());
-            }
-            const long percent = ++done * kPercent / count;
-            if (percent != 0 && progress != nullptr)
-                progress->SetProgressCurrent(id, percent);
-        }
+        std::error_code error;
+        const bool regular =
+            std::filesystem::is_regular_file(std::filesystem::path(LxFileTools::ToFileSystem(entry)), error);
+        // An empty path opens nothing and keeps its place.
+        paths.push_back(regular ? entry : wxString());
     }
+    // One pass over the whole folder: its readers never wait for each other's
+    // part, and a file that is not taken is released as soon as it is read.
+    std::mutex shown;
+    long shownPercent = 0;
+    std::vector<std::unique_ptr<LxDICOMFile>> files =
+        LxDICOMFile::OpenFiles(paths, take, [&](std::size_t done) {
+            const long percent = long(done) * kPercent / count;
+            if (progress == nullptr || percent == 0)
+                return;
+            std::lock_guard lock(shown);
+            if (percent > shownPercent)
+            {
+                shownPercent = percent;
+                progress->SetProgressCurrent(id, percent);
+            }
+        });
+    std::unique_ptr<LxSerieParser> parser;
+    for (std::unique_ptr<LxDICOMFile>& file : files)
+        if (file != nullptr)
+        {
+            if (parser == nullptr)
+                parser = std::make_unique<LxSerieParser>();
+            parser->AddFile(file.release());
+        }
     if (progress != nullptr)
         progress->SetProgressStop(id);
     return parser;
