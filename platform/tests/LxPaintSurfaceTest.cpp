@@ -34,32 +34,43 @@ public:
 };
 } // namespace
 
-// Each picture is drawn on the pixels the display was given for the one before.
+// Each picture is drawn on the pixels the display was given for the one before,
+// painted by wx's Update and by LxPaintNow, which paints before it returns too.
 TEST(LxScreenSurface, TheWindowShowsEachPictureDrawnOnIt)
 {
-    LxTestShownFrame frame("LxScreenSurface", wxSize(200, 160));
-    auto* window = new SurfaceWindow(frame.Get());
-    ASSERT_TRUE(LxPumpUntil([window] { return window->IsShownOnScreen() && window->paints > 0; }));
-    ASSERT_TRUE(LxCreateScreenSurface(*window, window->surface, kWidth, kHeight));
-    EXPECT_NE(window->surface.GetSharedSurface(), nullptr);
-    EXPECT_EQ(window->surface.GetWidth(), kWidth);
-    EXPECT_EQ(window->surface.GetHeight(), kHeight);
-    EXPECT_EQ(window->surface.GetPixel(kWidth / 2, kHeight / 2), LxColor(0, 0, 0));
-
-    const LxRect mark(20, 10, 50, 40);
-    for (const LxColor color : {LxColor(200, 30, 40), LxColor(10, 60, 220), LxColor(90, 90, 90)})
+    for (const bool now : {false, true})
     {
-        window->surface.FillSolidRect(LxRect(0, 0, kWidth, kHeight), color);
-        window->surface.FillSolidRect(mark, LxColor(255, 255, 255));
-        const int before = window->paints;
-        window->Refresh(false);
-        window->Update();
-        ASSERT_TRUE(LxPumpUntil([&] { return window->paints > before; }));
-        LxColor shown;
-        ASSERT_TRUE(LxWindowPixel(*window, kWidth - 10, kHeight - 10, shown));
-        EXPECT_EQ(shown, color);
-        ASSERT_TRUE(LxWindowPixel(*window, mark.left + 5, mark.top + 5, shown));
-        EXPECT_EQ(shown, LxColor(255, 255, 255));
+        SCOPED_TRACE(now ? "LxPaintNow" : "Update");
+        LxTestShownFrame frame("LxScreenSurface", wxSize(200, 160));
+        auto* window = new SurfaceWindow(frame.Get());
+        ASSERT_TRUE(LxPumpUntil([window] { return window->IsShownOnScreen() && window->paints > 0; }));
+        ASSERT_TRUE(LxCreateScreenSurface(*window, window->surface, kWidth, kHeight));
+        EXPECT_NE(window->surface.GetSharedSurface(), nullptr);
+        EXPECT_EQ(window->surface.GetWidth(), kWidth);
+        EXPECT_EQ(window->surface.GetHeight(), kHeight);
+        EXPECT_EQ(window->surface.GetPixel(kWidth / 2, kHeight / 2), LxColor(0, 0, 0));
+
+        const LxRect mark(20, 10, 50, 40);
+        for (const LxColor color : {LxColor(200, 30, 40), LxColor(10, 60, 220), LxColor(90, 90, 90)})
+        {
+            window->surface.FillSolidRect(LxRect(0, 0, kWidth, kHeight), color);
+            window->surface.FillSolidRect(mark, LxColor(255, 255, 255));
+            const int before = window->paints;
+            window->Refresh(false);
+            if (now)
+            {
+                LxPaintNow(*window);
+                EXPECT_GT(window->paints, before);
+            }
+            else
+                window->Update();
+            ASSERT_TRUE(LxPumpUntil([&] { return window->paints > before; }));
+            LxColor shown;
+            ASSERT_TRUE(LxWindowPixel(*window, kWidth - 10, kHeight - 10, shown));
+            EXPECT_EQ(shown, color);
+            ASSERT_TRUE(LxWindowPixel(*window, mark.left + 5, mark.top + 5, shown));
+            EXPECT_EQ(shown, LxColor(255, 255, 255));
+        }
     }
 }
 
@@ -76,6 +87,9 @@ TEST(LxScreenSurface, AWindowNotShownGetsAnOrdinarySurface)
     EXPECT_EQ(surface.GetPixel(5, 5), LxColor(1, 2, 3));
     EXPECT_FALSE(LxCreateScreenSurface(*window, surface, 0, kHeight));
     EXPECT_FALSE(surface.IsOk());
+    window->Refresh(false);
+    LxPaintNow(*window); // nothing to paint on
+    EXPECT_EQ(window->paints, 0);
     hidden->Destroy();
 }
 

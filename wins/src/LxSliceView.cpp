@@ -780,7 +780,7 @@ void LxSliceView::OnViewUpdated(bool success, unsigned long)
             frame->OnViewStateChanged(this);
     }
     Refresh(true);
-    Update();
+    LxPaintNow(*this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,12 @@ void LxPaintSurface(wxDC& target, int x, int y, int width, int height, const LxM
 /// is released before the display closes (with its window).
 bool LxCreateScreenSurface(const wxWindow& window, LxMemDC& surface, int width, int height);
 
+/// Paints what is invalid in the window at once, as wxWindow::Update does,
+/// but without first waiting until the display has carried out every request
+/// sent before: the display copies the last picture while the next one is
+/// made. Update where GTK has no drawing window for it. UI thread only.
+void LxPaintNow(wxWindow& window);
+
 /// Paints the window's whole client area in one call: `draw` draws it on
 /// `surface`, which is kept at the client's size from paint to paint, and
 /// the surface goes to `target`. Nothing for an empty client area or when

@@ -114,6 +114,20 @@ bool LxCreateScreenSurface(const wxWindow& window, LxMemDC& surface, int width, 
     return made || surface.Create(width, height);
 }
 
+void LxPaintNow(wxWindow& window)
+{
+    GdkWindow* drawn = window.GTKGetDrawingWindow();
+    if (drawn == nullptr || !window.IsShownOnScreen())
+    {
+        window.Update();
+        return;
+    }
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_process_updates(drawn, TRUE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gdk_display_flush(gdk_window_get_display(drawn));
+}
+
 void LxPaintClientArea(const wxWindow& window, wxDC& target, LxMemDC& surface,
                        const std::function<void(LxMemDC&)>& draw)
 {
