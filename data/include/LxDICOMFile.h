@@ -51,12 +51,13 @@ public:
     static LxDICOMFile* OpenFile(const wchar_t* path);
     /// Each path opened as by OpenFile, null where one does not open; several
     /// threads read the headers at once. `keep`, when given, is asked on the
-    /// reading thread about each file opened, and a file it refuses is released
-    /// at once (null in the result). `done`, when given, is called on the
-    /// reading thread as each path is done, with the number of paths done so far.
-    static std::vector<std::unique_ptr<LxDICOMFile>> OpenFiles(const std::vector<wxString>& paths,
-                                                               const std::function<bool(LxDICOMFile&)>& keep = {},
-                                                               const std::function<void(std::size_t)>& done = {});
+    /// reading thread about each file opened (with its index in `paths`), and
+    /// a file it refuses is released at once (null in the result). `done`,
+    /// when given, is called on the reading thread as each path is done, with
+    /// the number of paths done so far.
+    static std::vector<std::unique_ptr<LxDICOMFile>> OpenFiles(
+        const std::vector<wxString>& paths, const std::function<bool(std::size_t, LxDICOMFile&)>& keep = {},
+        const std::function<void(std::size_t)>& done = {});
 
     /// While it lives, OpenFiles on the thread that made it answers a path
     /// named by one of these opened files with that file (each once) instead

@@ -106,64 +106,73 @@ int LxDICOMDriver::TryAndOpenFiles(std::vector<wxString>& paths,
     }
 }
 
+LxDICOMDriver::FileCheck LxDICOMDriver::_CheckFile(LxDICOMFile& file)
+{
+    FileCheck check;
+    const LxTuple4D<int> extent = file.GetExtentPX();
+    if (static_cast<long long>(extent.x) * extent.y * extent.z * extent.t < 1)
+    {
+        check.unusable = L"no Rows or Columns";
+        return check;
+    }
+    if (!file.HasElement(DCM_PixelData))
+    {
+        check.unusable = L"no Pixel Data";
+        return check;
+    }
+    check.unusable = LxDICOMDriverInstance::_CheckSampleCount(file);
+    // Nothing may be sized from a header that the pixel data cannot back.
+    if (check.unusable.empty())
+        file.CheckDeclaredPixelSize(check.unusable);
+    if (check.unusable.empty())
+        check.unusable = UnusableGeometry(file);
+    if (!check.unusable.empty())
+        return check;
+    if (!file.GetString(DCM_SeriesInstanceUID, check.series, LxDICOMFile::FORMAT_RAW))
+    {
+        check.unusable = L"no Series Instance UID";
+        return check;
+    }
+    check.undecodable = UndecodableSyntax(file);
+    if (!file.GetString(DCM_SOPInstanceUID, check.image, LxDICOMFile::FORMAT_RAW))
+        check.image.clear();
+    return check;
+}
+
 bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::unique_ptr<LxDICOMFile> file,
-                                   bool onlyExisting)
+                                   bool onlyExisting, const FileCheck* check)
 {
     if (!file)
     {
         LxLog::Instance()->Trace(3, L"Skipped \"%s\": not a DICOM file", path.wc_str());
         return false;
     }
-    const LxTuple4D<int> extent = file->GetExtentPX();
-    if (static_cast<long long>(extent.x) * extent.y * extent.z * extent.t < 1)
+    const FileCheck found = check != nullptr ? *check : _CheckFile(*file);
+    if (!found.unusable.empty())
     {
-        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no Rows or Columns", path.wc_str());
+        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": %s", path.wc_str(), found.unusable.wc_str());
         return false;
     }
-    if (!file->HasElement(DCM_PixelData))
-    {
-        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no Pixel Data", path.wc_str());
-        return false;
-    }
-    wxString unsuitable = LxDICOMDriverInstance::_CheckSampleCount(*file);
-    // Nothing may be sized from a header that the pixel data cannot back.
-    if (unsuitable.empty())
-        file->CheckDeclaredPixelSize(unsuitable);
-    if (unsuitable.empty())
-        unsuitable = UnusableGeometry(*file);
-    if (!unsuitable.empty())
-    {
-        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": %s", path.wc_str(), unsuitable.wc_str());
-        return false;
-    }
-    wxString uid;
-    if (!file->GetString(DCM_SeriesInstanceUID, uid, LxDICOMFile::FORMAT_RAW))
-    {
-        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no Series Instance UID", path.wc_str());
-        return false;
-    }
-    const auto group = groups.series.find(uid);
+    const auto group = groups.series.find(found.series);
     if (group == groups.series.end() && onlyExisting)
         return false;
-    const wxString undecodable = UndecodableSyntax(*file);
-    if (!undecodable.empty())
+    if (!found.undecodable.empty())
     {
         LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no decoder for its pixel data (%s)", path.wc_str(),
-                                         undecodable.wc_str());
+                                         found.undecodable.wc_str());
         return false;
     }
-    wxString image;
-    if (file->GetString(DCM_SOPInstanceUID, image, LxDICOMFile::FORMAT_RAW) && !image.empty())
+    if (!found.image.empty())
     {
-        const auto added = groups.images.emplace(image, path);
+        const auto added = groups.images.emplace(found.image, path);
         if (!added.second)
         {
             LxLog::Instance()->ReportWarning(L"Skipped \"%s\": the same image (SOP Instance UID %s) as \"%s\"",
-                                             path.wc_str(), image.wc_str(), added.first->second.wc_str());
+                                             path.wc_str(), found.image.wc_str(), added.first->second.wc_str());
             return false;
         }
     }
-    groups.series[uid].push_back(std::move(file));
+    groups.series[found.series].push_back(std::move(file));
     return true;
 }
 
@@ -173,9 +182,15 @@ int LxDICOMDriver::_OpenEachReconstructed(std::vector<wxString>& paths,
 {
     Groups groups;
     std::vector<wxString> notAdded;
-    std::vector<std::unique_ptr<LxDICOMFile>> files = LxDICOMFile::OpenFiles(paths);
+    // Each file is checked by the thread that read it; they join their series here, in order.
+    std::vector<FileCheck> checks(paths.size());
+    std::vector<std::unique_ptr<LxDICOMFile>> files =
+        LxDICOMFile::OpenFiles(paths, [&checks](std::size_t i, LxDICOMFile& file) {
+            checks[i] = _CheckFile(file);
+            return true;
+        });
     for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!_AddFileToGroup(groups, paths[i], std::move(files[i]), false))
+        if (!_AddFileToGroup(groups, paths[i], std::move(files[i]), false, &checks[i]))
             notAdded.push_back(paths[i]);
     paths.swap(notAdded);
     return _AssignFilesToInstances(instances, progress, groups);

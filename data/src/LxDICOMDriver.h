@@ -48,11 +48,21 @@ private:
         std::map<wxString, wxString> images;
     };
 
+    /// What a file tells about itself for _AddFileToGroup, found on any thread.
+    struct FileCheck
+    {
+        /// Why the file cannot be used at all; empty when it can.
+        wxString unusable;
+        wxString series;      // Series Instance UID
+        wxString undecodable; // the transfer syntax when no decoder reads it
+        wxString image;       // SOP Instance UID
+    };
+    static FileCheck _CheckFile(LxDICOMFile& file);
     /// Adds the file opened from `path` (null when it could not be opened) to its
     /// series; a file that no decoder can read, or an image already added, is
-    /// skipped with a log line.
+    /// skipped with a log line. `check`, when given, is what _CheckFile found in it.
     bool _AddFileToGroup(Groups& groups, const wxString& path, std::unique_ptr<LxDICOMFile> file,
-                         bool onlyExisting);
+                         bool onlyExisting, const FileCheck* check = nullptr);
     int _OpenEachReconstructed(std::vector<wxString>& paths,
                                std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances, ILxProgress* progress);
     int _OpenRelatedReconstructed(std::vector<wxString>& paths,

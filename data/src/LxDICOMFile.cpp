@@ -293,9 +293,9 @@ std::unique_ptr<LxDICOMFile> LxDICOMFile::Reuse::Take(const wxString& path)
     return m_outer != nullptr ? m_outer->Take(path) : nullptr;
 }
 
-std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMFile::OpenFiles(const std::vector<wxString>& paths,
-                                                                   const std::function<bool(LxDICOMFile&)>& keep,
-                                                                   const std::function<void(std::size_t)>& done)
+std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMFile::OpenFiles(
+    const std::vector<wxString>& paths, const std::function<bool(std::size_t, LxDICOMFile&)>& keep,
+    const std::function<void(std::size_t)>& done)
 {
     std::vector<std::unique_ptr<LxDICOMFile>> files(paths.size());
     if (t_reuse != nullptr)
@@ -310,7 +310,7 @@ std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMFile::OpenFiles(const std::vect
             {
                 if (!files[i])
                     files[i].reset(LxDICOMFile::OpenFile(paths[i].wc_str()));
-                if (files[i] && keep && !keep(*files[i]))
+                if (files[i] && keep && !keep(i, *files[i]))
                     files[i].reset();
             }
             catch (const std::exception& error)

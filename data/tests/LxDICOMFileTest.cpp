@@ -189,8 +189,9 @@ TEST(LxDICOMFile, OpenFilesAnswersWithFilesHandedOverOnItsThreadInsteadOfReading
     EXPECT_EQ(LxDICOMFile::OpenFiles({paths[1]})[0], nullptr);
 }
 
-// Many readers at once: each path is counted once as done, what `keep` refuses
-// and what does not open come back null, and the rest keep their places.
+// Many readers at once: `keep` learns each file's index, each path is counted
+// once as done, what `keep` refuses and what does not open come back null, and
+// the rest keep their places.
 TEST(LxDICOMFile, OpenFilesAsksKeepOnEachFileAndCountsEveryPathDone)
 {
     LxTestFolder folder(LxTestName());
@@ -212,7 +213,10 @@ TEST(LxDICOMFile, OpenFilesAsksKeepOnEachFileAndCountsEveryPathDone)
     std::mutex mutex;
     std::vector<std::size_t> counts;
     const std::vector<FilePtr> files = LxDICOMFile::OpenFiles(
-        paths, [](LxDICOMFile& file) { return file.GetSeriesUID() == L"1.2.3.2"; },
+        paths,
+        [&paths](std::size_t i, LxDICOMFile& file) {
+            return file.GetPath() == paths[i] && file.GetSeriesUID() == L"1.2.3.2";
+        },
         [&](std::size_t done) {
             std::lock_guard lock(mutex);
             counts.push_back(done);

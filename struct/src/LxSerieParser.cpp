@@ -46,7 +46,8 @@ std::unique_ptr<LxSerieParser> Collect(const wxString& folder, const wchar_t* ca
     std::mutex shown;
     long shownPercent = 0;
     std::vector<std::unique_ptr<LxDICOMFile>> files =
-        LxDICOMFile::OpenFiles(paths, take, [&](std::size_t done) {
+        LxDICOMFile::OpenFiles(paths, [&take](std::size_t, LxDICOMFile& file) { return take(file); },
+                               [&](std::size_t done) {
             const long percent = long(done) * kPercent / count;
             if (progress == nullptr || percent == 0)
                 return;
