@@ -1,5 +1,6 @@
 #pragma once
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/listctrl.h>
@@ -35,6 +36,7 @@ public:
     void Clear();
     int GetLineCount() const { return int(m_lines.size()); }
     const wxString& GetLine(int line) const { return m_lines[size_t(line)]; }
+    bool SetFont(const wxFont& font) override;
 
 protected:
     wxString OnGetItemText(long item, long column) const override;
@@ -45,8 +47,14 @@ private:
     void OnClear(wxCommandEvent& event);
     void OnHide(wxCommandEvent& event);
 
+    /// The line's width as the sum of its characters' advances, each measured
+    /// once: laying out every line of a busy log took the UI thread hundreds
+    /// of milliseconds.
+    int _LineWidth(const wxString& line);
+
     std::vector<wxString> m_lines;
     int m_columnWidth = 0;
+    std::unordered_map<wxUint32, int> m_advances; // character to its width in the list's font
 };
 
 /// The output console: a pane of the main window that is a sink of the log.

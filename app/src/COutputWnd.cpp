@@ -177,7 +177,7 @@ void COutputList::AddLines(const std::vector<wxString>& lines)
     for (const wxString& line : lines)
     {
         m_lines.push_back(line);
-        widest = std::max(widest, GetTextExtent(line).x + FromDIP(16));
+        widest = std::max(widest, _LineWidth(line) + FromDIP(16));
     }
     if (widest > m_columnWidth)
     {
@@ -189,6 +189,25 @@ void COutputList::AddLines(const std::vector<wxString>& lines)
     SetItemState(last, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     EnsureVisible(last);
     Refresh();
+}
+
+bool COutputList::SetFont(const wxFont& font)
+{
+    m_advances.clear();
+    return wxListCtrl::SetFont(font);
+}
+
+int COutputList::_LineWidth(const wxString& line)
+{
+    int width = 0;
+    for (const wxUniChar c : line)
+    {
+        const auto [advance, added] = m_advances.try_emplace(c.GetValue(), 0);
+        if (added)
+            advance->second = GetTextExtent(wxString(c)).x;
+        width += advance->second;
+    }
+    return width;
 }
 
 void COutputList::Clear()

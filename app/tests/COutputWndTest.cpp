@@ -194,6 +194,27 @@ TEST_F(COutputWnd, AThousandTraceLinesOfAWorkerAppearInOrderAtTheNextRefresh)
     EXPECT_EQ(pane->GetDebugList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), last);
 }
 
+// The column is as wide as the widest line, whatever its characters, so that
+// no line is cut; a later shorter line leaves it so.
+TEST_F(COutputWnd, TheColumnShowsTheWidestLineWhole)
+{
+    COutputList* list = pane->GetMessagesList();
+    const std::vector<wxString> lines = {
+        wxString(wxS('W'), 150),
+        wxString::FromUTF8("\xce\xa9\xc3\xa9 \xe6\xbc\xa2\xe5\xad\x97 wide ") + wxString(wxS('m'), 60) +
+            wxString::FromUTF8(" \xe2\x80\x94 ") + wxString(wxS('M'), 40),
+        wxS("short"),
+    };
+    for (const wxString& line : lines)
+    {
+        SCOPED_TRACE(line);
+        list->AddLines({line});
+        EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(line).x);
+    }
+    EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(lines[1]).x);
+    EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(lines[0]).x);
+}
+
 TEST_F(COutputWnd, AWarningThenAnErrorBeforeOneRefreshShowOneErrorAlert)
 {
     LxLog::Instance()->ReportWarning(L"the first %s", L"warning");
