@@ -28,10 +28,9 @@
 #include <wx/init.h>
 
 #include "LxDataLibrary.h"
-#include "ILxProgress.h"
 #include "LxFileListCtrl.h"
-#include "LxSerieParser.h"
 #include "LxSerieListCtrl.h"
+#include "LxSerieParser.h"
 #include "LxTestDicom.h"
 
 namespace
@@ -132,23 +131,13 @@ void BM_LxSerieListCtrl_Fill1000(benchmark::State& state)
 }
 BENCHMARK(BM_LxSerieListCtrl_Fill1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// Progress that goes nowhere: the parser shows it, the benchmark has no window for it.
-class NoProgress final : public ILxProgress
-{
-public:
-    ILxProgressId InitProgress(long, const wchar_t*, int) override { return 1; }
-    void SetProgressTotal(ILxProgressId, long) override {}
-    void SetProgressCurrent(ILxProgressId, long) override {}
-    void SetProgressStop(ILxProgressId) override {}
-};
-
 void BM_LxSerieParser_OpenDir1000(benchmark::State& state)
 {
     Folder();
-    NoProgress progress;
     for (auto _ : state)
     {
-        const std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(Folder().wstring().c_str(), &progress);
+        // No window to show progress on.
+        const std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(Folder().wstring().c_str(), nullptr);
         if (!parser || parser->GetFileCount() != kFiles)
             state.SkipWithError("the folder did not open");
     }

@@ -139,40 +139,49 @@ LxDICOMDriver::FileCheck LxDICOMDriver::_CheckFile(LxDICOMFile& file)
     return check;
 }
 
+std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMDriver::_OpenChecked(const std::vector<wxString>& paths,
+                                                                      std::vector<FileCheck>& checks)
+{
+    checks.assign(paths.size(), FileCheck());
+    return LxDICOMFile::OpenFiles(paths, [&checks](std::size_t i, LxDICOMFile& file) {
+        checks[i] = _CheckFile(file);
+        return true;
+    });
+}
+
 bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::unique_ptr<LxDICOMFile> file,
-                                   bool onlyExisting, const FileCheck* check)
+                                   bool onlyExisting, const FileCheck& check)
 {
     if (!file)
     {
         LxLog::Instance()->Trace(3, L"Skipped \"%s\": not a DICOM file", path.wc_str());
         return false;
     }
-    const FileCheck found = check != nullptr ? *check : _CheckFile(*file);
-    if (!found.unusable.empty())
+    if (!check.unusable.empty())
     {
-        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": %s", path.wc_str(), found.unusable.wc_str());
+        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": %s", path.wc_str(), check.unusable.wc_str());
         return false;
     }
-    const auto group = groups.series.find(found.series);
+    const auto group = groups.series.find(check.series);
     if (group == groups.series.end() && onlyExisting)
         return false;
-    if (!found.undecodable.empty())
+    if (!check.undecodable.empty())
     {
         LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no decoder for its pixel data (%s)", path.wc_str(),
-                                         found.undecodable.wc_str());
+                                         check.undecodable.wc_str());
         return false;
     }
-    if (!found.image.empty())
+    if (!check.image.empty())
     {
-        const auto added = groups.images.emplace(found.image, path);
+        const auto added = groups.images.emplace(check.image, path);
         if (!added.second)
         {
             LxLog::Instance()->ReportWarning(L"Skipped \"%s\": the same image (SOP Instance UID %s) as \"%s\"",
-                                             path.wc_str(), found.image.wc_str(), added.first->second.wc_str());
+                                             path.wc_str(), check.image.wc_str(), added.first->second.wc_str());
             return false;
         }
     }
-    groups.series[found.series].push_back(std::move(file));
+    groups.series[check.series].push_back(std::move(file));
     return true;
 }
 
@@ -182,15 +191,10 @@ int LxDICOMDriver::_OpenEachReconstructed(std::vector<wxString>& paths,
 {
     Groups groups;
     std::vector<wxString> notAdded;
-    // Each file is checked by the thread that read it; they join their series here, in order.
-    std::vector<FileCheck> checks(paths.size());
-    std::vector<std::unique_ptr<LxDICOMFile>> files =
-        LxDICOMFile::OpenFiles(paths, [&checks](std::size_t i, LxDICOMFile& file) {
-            checks[i] = _CheckFile(file);
-            return true;
-        });
+    std::vector<FileCheck> checks;
+    std::vector<std::unique_ptr<LxDICOMFile>> files = _OpenChecked(paths, checks);
     for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!_AddFileToGroup(groups, paths[i], std::move(files[i]), false, &checks[i]))
+        if (!_AddFileToGroup(groups, paths[i], std::move(files[i]), false, checks[i]))
             notAdded.push_back(paths[i]);
     paths.swap(notAdded);
     return _AssignFilesToInstances(instances, progress, groups);
@@ -203,10 +207,11 @@ int LxDICOMDriver::_OpenRelatedReconstructed(std::vector<wxString>& paths,
     Groups groups;
     std::set<std::string> grouped;
     std::set<wxString> folders;
-    std::vector<std::unique_ptr<LxDICOMFile>> files = LxDICOMFile::OpenFiles(paths);
+    std::vector<FileCheck> checks;
+    std::vector<std::unique_ptr<LxDICOMFile>> files = _OpenChecked(paths, checks);
     for (std::size_t i = 0; i < paths.size(); ++i)
     {
-        if (_AddFileToGroup(groups, paths[i], std::move(files[i]), false))
+        if (_AddFileToGroup(groups, paths[i], std::move(files[i]), false, checks[i]))
             grouped.insert(FileKey(paths[i]));
         folders.insert(LxPath(paths[i]).GetDir());
     }
@@ -234,12 +239,14 @@ int LxDICOMDriver::_OpenRelatedReconstructed(std::vector<wxString>& paths,
             for (std::size_t i = begin; i < end; ++i)
                 if (grouped.count(FileKey(candidates[i])) == 0)
                     batch.push_back(candidates[i]);
-            std::vector<std::unique_ptr<LxDICOMFile>> opened = LxDICOMFile::OpenFiles(batch);
+            std::vector<FileCheck> checked;
+            std::vector<std::unique_ptr<LxDICOMFile>> opened = _OpenChecked(batch, checked);
             for (std::size_t i = 0; i < batch.size(); ++i)
             {
                 const std::string key = FileKey(batch[i]);
                 // A file may be named twice in one folder listing (a link beside its target).
-                if (grouped.count(key) == 0 && _AddFileToGroup(groups, batch[i], std::move(opened[i]), true))
+                if (grouped.count(key) == 0 &&
+                    _AddFileToGroup(groups, batch[i], std::move(opened[i]), true, checked[i]))
                     grouped.insert(key);
             }
             k += long(end - begin);

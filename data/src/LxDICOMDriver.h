@@ -58,11 +58,15 @@ private:
         wxString image;       // SOP Instance UID
     };
     static FileCheck _CheckFile(LxDICOMFile& file);
+    /// The paths opened as LxDICOMFile::OpenFiles opens them, each file
+    /// checked by the thread that read it: `checks` holds what each showed.
+    static std::vector<std::unique_ptr<LxDICOMFile>> _OpenChecked(const std::vector<wxString>& paths,
+                                                                  std::vector<FileCheck>& checks);
     /// Adds the file opened from `path` (null when it could not be opened) to its
     /// series; a file that no decoder can read, or an image already added, is
-    /// skipped with a log line. `check`, when given, is what _CheckFile found in it.
+    /// skipped with a log line. `check` is what _CheckFile found in it.
     bool _AddFileToGroup(Groups& groups, const wxString& path, std::unique_ptr<LxDICOMFile> file,
-                         bool onlyExisting, const FileCheck* check = nullptr);
+                         bool onlyExisting, const FileCheck& check);
     int _OpenEachReconstructed(std::vector<wxString>& paths,
                                std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances, ILxProgress* progress);
     int _OpenRelatedReconstructed(std::vector<wxString>& paths,
