@@ -65,11 +65,14 @@ constexpr const wchar_t* kTimeFrameRefused = L"Please enter a time frame number 
 /// Layout ids above this one are the three-plane layouts.
 constexpr int kLastPlainLayout = 11;
 constexpr int kPlainLayout = 1;
+/// How long work beside the UI runs before the windows are painted meanwhile.
+constexpr int kUnpaintedWorkMs = 60;
 
 /// Runs `work` on a thread of its own: reading the headers of a large folder
 /// takes seconds. Meanwhile this (the UI) thread answers the work's progress
-/// messages and keeps the windows painted; the user's input waits until the
-/// work is done, so no command runs in between.
+/// messages and, once the work has run a short while, keeps the windows
+/// painted; the user's input waits until the work is done, so no command runs
+/// in between.
 void RunBesideUi(const std::function<void()>& work)
 {
     std::mutex mutex;
@@ -95,6 +98,17 @@ void RunBesideUi(const std::function<void()>& work)
         ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
     const wxEventLoopActivator activator(ownLoop ? ownLoop.get() : wxEventLoopBase::GetActive());
     std::unique_lock lock(mutex);
+    // A short work ends before the windows are painted again: they are then
+    // painted once, with its result, instead of once before and once after.
+    // Only its messages are answered meanwhile.
+    const auto painted = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUnpaintedWorkMs);
+    while (!done && std::chrono::steady_clock::now() < painted)
+    {
+        lock.unlock();
+        LxPumpSentMessages();
+        LxWaitForSentMessages(std::chrono::milliseconds(1));
+        lock.lock();
+    }
     while (!done)
     {
         lock.unlock();

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -65,6 +67,9 @@ void LxPumpSentMessages();
 /// the calling thread (what LxPumpSentMessages would handle now), as
 /// GetQueueStatus(QS_SENDMESSAGE) tells on Windows. Any thread.
 bool LxHasSentMessages();
+/// Waits until such a send or notification waits, or `limit` has passed;
+/// whether one waits. Handles nothing itself. Any thread.
+bool LxWaitForSentMessages(std::chrono::milliseconds limit);
 
 /// The application's main window, to which workers send their begin/end
 /// events; 0 when there is none. Any thread.

@@ -57,6 +57,7 @@ struct Layer
 {
     std::mutex mutex; // guards everything below; never held while a handler runs
     std::condition_variable sendDone;
+    std::condition_variable sentQueued; // a send or notification joined `sent`
     std::map<LxHWND, Window> windows;
     LxHWND lastHandle = 0;
     LxHWND mainWindow = 0;
@@ -208,6 +209,7 @@ std::shared_ptr<SentMessage> Queue(Layer& layer, LxHWND window, unsigned message
     sent->lParam = lParam;
     sent->waits = waits;
     layer.sent.push_back(sent);
+    layer.sentQueued.notify_all();
     return sent;
 }
 } // namespace
@@ -348,13 +350,29 @@ void LxPumpSentMessages()
     }
 }
 
+namespace
+{
+/// Whether a message of `sent` is for a window of `thread`. Under the layer's lock.
+bool HasSentFor(const Layer& layer, std::thread::id thread)
+{
+    return std::any_of(layer.sent.begin(), layer.sent.end(),
+                       [thread](const std::shared_ptr<SentMessage>& sent) { return sent->thread == thread; });
+}
+} // namespace
+
 bool LxHasSentMessages()
 {
     Layer& layer = TheLayer();
-    const std::thread::id self = std::this_thread::get_id();
     std::lock_guard lock(layer.mutex);
-    return std::any_of(layer.sent.begin(), layer.sent.end(),
-                       [self](const std::shared_ptr<SentMessage>& sent) { return sent->thread == self; });
+    return HasSentFor(layer, std::this_thread::get_id());
+}
+
+bool LxWaitForSentMessages(std::chrono::milliseconds limit)
+{
+    Layer& layer = TheLayer();
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock lock(layer.mutex);
+    return layer.sentQueued.wait_for(lock, limit, [&] { return HasSentFor(layer, self); });
 }
 
 void LxSetMainWindow(LxHWND window)

@@ -294,6 +294,37 @@ TEST(LxMessages, ASendPendingWhenItsWindowGoesReturnsZero)
     EXPECT_FALSE(LxHasSentMessages()); // nothing left for the window that is gone
 }
 
+TEST(LxMessages, AWaitForSentMessagesEndsWhenOneArrivesForThisThread)
+{
+    // The UI thread waits on it while only the sent lane may run: it must
+    // wake for a worker's send, and only for one to its own windows.
+    RecordingWindow window;
+    EXPECT_FALSE(LxWaitForSentMessages(std::chrono::milliseconds(5)));
+    LxLRESULT result = -1;
+    std::thread worker([&] { result = LxSendMessage(window.Handle(), kTestMessage, 3, 4); });
+    EXPECT_TRUE(LxWaitForSentMessages(std::chrono::seconds(10)));
+    EXPECT_TRUE(LxHasSentMessages());
+    EXPECT_TRUE(LxWaitForSentMessages(std::chrono::milliseconds(0))); // it does not handle it
+    LxPumpSentMessages();
+    worker.join();
+    EXPECT_EQ(result, 7);
+
+    // A notification for a worker's window does not end this thread's wait.
+    std::atomic<LxHWND> handle{0};
+    std::atomic<bool> stop{false};
+    std::thread owner([&] {
+        RecordingWindow own;
+        handle = own.Handle();
+        while (!stop.load())
+            std::this_thread::yield();
+    });
+    ASSERT_TRUE(LxWaitUntil([&] { return handle.load() != 0; }));
+    ASSERT_TRUE(LxSendNotifyMessage(handle.load(), kTestMessage, 0, 0));
+    EXPECT_FALSE(LxWaitForSentMessages(std::chrono::milliseconds(5)));
+    stop = true;
+    owner.join();
+}
+
 TEST(LxMessages, ThePumpHandlesOnlyTheCallingThreadsWindows)
 {
     // A window of a worker thread: the UI thread's send waits until that
