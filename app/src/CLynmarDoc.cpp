@@ -1,14 +1,13 @@
 #include "CLynmarDoc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <tuple>
 
@@ -75,9 +74,7 @@ constexpr int kUnpaintedWorkMs = 60;
 /// in between.
 void RunBesideUi(const std::function<void()>& work)
 {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
+    std::atomic<bool> done{false};
     std::exception_ptr error;
     std::thread worker([&] {
         try
@@ -88,38 +85,25 @@ void RunBesideUi(const std::function<void()>& work)
         {
             error = std::current_exception();
         }
-        std::lock_guard lock(mutex);
         done = true;
-        finished.notify_all();
     });
     // Before the main loop runs (the command line's folder) a loop of its own yields.
     std::unique_ptr<wxEventLoopBase> ownLoop;
     if (wxEventLoopBase::GetActive() == nullptr && wxTheApp != nullptr)
         ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
     const wxEventLoopActivator activator(ownLoop ? ownLoop.get() : wxEventLoopBase::GetActive());
-    std::unique_lock lock(mutex);
     // A short work ends before the windows are painted again: they are then
     // painted once, with its result, instead of once before and once after.
-    // Only its messages are answered meanwhile.
+    // Until then only its messages are answered.
     const auto painted = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUnpaintedWorkMs);
-    while (!done && std::chrono::steady_clock::now() < painted)
-    {
-        lock.unlock();
-        LxPumpSentMessages();
-        LxWaitForSentMessages(std::chrono::milliseconds(1));
-        lock.lock();
-    }
     while (!done)
     {
-        lock.unlock();
         LxPumpSentMessages();
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        if (loop != nullptr && !loop->IsYielding())
+        if (loop != nullptr && !loop->IsYielding() && std::chrono::steady_clock::now() >= painted)
             loop->YieldFor(wxEVT_CATEGORY_UI);
-        lock.lock();
-        finished.wait_for(lock, std::chrono::milliseconds(2), [&] { return done; });
+        LxWaitForSentMessages(std::chrono::milliseconds(1));
     }
-    lock.unlock();
     worker.join();
     if (error)
         std::rethrow_exception(error);
