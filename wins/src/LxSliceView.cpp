@@ -646,13 +646,19 @@ void LxSliceView::DrawClient(LxMemDC* dc)
     GetRenderer()->Draw(dc);
     if (const ViewSettings* settings = GetViewSettings(); settings != nullptr && settings->GetShowMetadata())
         DrawMetadata(dc);
-    const LxPen former = dc->SelectPen(IsActiveView() ? kPenActive : kPenInActive);
-    dc->MoveTo(0, 0);
-    dc->LineTo(client.x, 0);
-    dc->LineTo(client.x, client.y);
-    dc->LineTo(0, client.y);
-    dc->LineTo(0, 0);
-    dc->SelectPen(former);
+    DrawBorder(dc, client);
+}
+
+void LxSliceView::DrawBorder(LxMemDC* dc, const wxSize& client) const
+{
+    // The pen's two pixels centred on the client's edges light one row or column inside it:
+    // filled, not stroked: stroking the four lines cost each shown slice about as much as its corner texts.
+    const LxPen& pen = IsActiveView() ? kPenActive : kPenInActive;
+    const int inside = std::max(1, pen.width / 2);
+    dc->FillSolidRect(LxRect(0, 0, client.x, inside), pen.color);
+    dc->FillSolidRect(LxRect(0, client.y - inside, client.x, client.y), pen.color);
+    dc->FillSolidRect(LxRect(0, 0, inside, client.y), pen.color);
+    dc->FillSolidRect(LxRect(client.x - inside, 0, client.x, client.y), pen.color);
 }
 
 void LxSliceView::OnDraw(LxMemDC* dc)
