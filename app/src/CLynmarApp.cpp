@@ -84,14 +84,23 @@ gboolean OnTerminationSignal(gpointer)
 }
 
 /// glib turns the signals into calls on the UI thread's loop; a signal that
-/// comes before the loop runs waits for it.
+/// comes before the loop runs waits for it. The window system's events that came
+/// before the signal are handled first (they have the loop's default priority), so
+/// that what the window manager did last, a maximise say, is what the closing
+/// window saves.
 void InstallTerminationSignals()
 {
     static bool installed = false;
     if (installed)
         return;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        g_unix_signal_add(signal, &OnTerminationSignal, nullptr);
+    {
+        GSource* source = g_unix_signal_source_new(signal);
+        g_source_set_priority(source, G_PRIORITY_DEFAULT + 1);
+        g_source_set_callback(source, &OnTerminationSignal, nullptr, nullptr);
+        g_source_attach(source, nullptr);
+        g_source_unref(source);
+    }
     installed = true;
 }
 
