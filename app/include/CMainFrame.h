@@ -87,6 +87,8 @@ public:
     /// The first window, with no workspace kept: the work area up to this size.
     static constexpr int kDefaultMaxWidth = 1600;
     static constexpr int kDefaultMaxHeight = 1200;
+    /// A normal placement is kept only with a client area at least this wide and high.
+    static constexpr int kMinKeptClient = 32;
 
     /// The visual look when none is stored, and its key under "Application".
     static constexpr int kDefaultLook = 144;

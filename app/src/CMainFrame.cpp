@@ -194,8 +194,14 @@ wxRect CMainFrame::LoadPlacement(bool& maximized)
 void CMainFrame::_OnPlacementChanged(wxEvent& event)
 {
     event.Skip();
-    if (!IsMaximized() && !IsIconized() && !IsFullScreen())
-        m_normalRect = GetRect();
+    if (IsMaximized() || IsIconized() || IsFullScreen())
+        return;
+    // While the window manager takes the window over, it passes through a size with
+    // next to no client area: a size nobody chose, which would come back at the next start.
+    const wxSize client = GetClientSize();
+    if (client.x < kMinKeptClient || client.y < kMinKeptClient)
+        return;
+    m_normalRect = GetRect();
 }
 
 void CMainFrame::_SaveWorkspace()

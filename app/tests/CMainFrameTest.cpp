@@ -835,6 +835,25 @@ TEST_F(CMainFrame, ItsPlacementAndPanesComeBackAtTheNextStart)
     EXPECT_TRUE(again->GetCentrePanel()->IsShownOnScreen());
 }
 
+TEST_F(CMainFrame, ASizeWithNextToNoClientAreaIsNotKeptAsItsPlacement)
+{
+    // A window manager taking the window over passes it through such a size.
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const wxRect placed(60, 40, 900, 700);
+    main->SetSize(placed);
+    ASSERT_TRUE(LxPumpUntil([&] { return main->GetRect() == placed; })) << main->GetRect().x;
+    main->SetClientSize(2, 1);
+    ASSERT_TRUE(LxPumpUntil([&] { return main->GetClientSize() == wxSize(2, 1); }))
+        << main->GetClientSize().x << "x" << main->GetClientSize().y;
+
+    CloseMainWindow();
+    Exit();
+    ::CMainFrame* again = StartShown();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetRect(), placed) << again->GetRect().width << "x" << again->GetRect().height;
+}
+
 TEST_F(CMainFrame, TheKeptPlacementIsPutOnTheDisplay)
 {
     const wxRect area = wxDisplay(0u).GetClientArea();
