@@ -801,13 +801,22 @@ TEST_F(CMainFrame, ASliceViewsMenuShowsAndItsNewWindowReachesTheApplication)
 // ---------------------------------------------------------------------------------------------
 // Placement and panes kept from one run to the next
 
+namespace
+{
+/// Moves and sizes the window and waits until it is there.
+bool PlaceAt(::CMainFrame& main, const wxRect& placed)
+{
+    main.SetSize(placed);
+    return LxPumpUntil([&] { return main.GetRect() == placed; });
+}
+} // namespace
+
 TEST_F(CMainFrame, ItsPlacementAndPanesComeBackAtTheNextStart)
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
     const wxRect placed(60, 40, 900, 700);
-    main->SetSize(placed);
-    ASSERT_TRUE(LxPumpUntil([&] { return main->GetRect() == placed; })) << main->GetRect().x;
+    ASSERT_TRUE(PlaceAt(*main, placed)) << main->GetRect().x;
     // The console shown and moved to the bottom, the image sets hidden.
     LxPostCommand(main, LX_ID_VIEW_OUTPUT);
     LxPostCommand(main, LX_ID_VIEW_IMAGE_SETS);
@@ -841,8 +850,7 @@ TEST_F(CMainFrame, ASizeWithNextToNoClientAreaIsNotKeptAsItsPlacement)
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
     const wxRect placed(60, 40, 900, 700);
-    main->SetSize(placed);
-    ASSERT_TRUE(LxPumpUntil([&] { return main->GetRect() == placed; })) << main->GetRect().x;
+    ASSERT_TRUE(PlaceAt(*main, placed)) << main->GetRect().x;
     main->SetClientSize(2, 1);
     ASSERT_TRUE(LxPumpUntil([&] { return main->GetClientSize() == wxSize(2, 1); }))
         << main->GetClientSize().x << "x" << main->GetClientSize().y;
