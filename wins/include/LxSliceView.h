@@ -174,8 +174,6 @@ protected:
     /// The picture, the corners and the border into `dc` (without a valid
     /// renderer the background, and why a pass left no picture).
     virtual void DrawClient(LxMemDC* dc);
-    /// The frame that tells the active view from the others, one pixel wide along the client's edges.
-    void DrawBorder(LxMemDC* dc, const wxSize& client) const;
     /// Copies the renderer's picture into the memory surface (under the
     /// renderer's DC mutex), made or enlarged to the client size first.
     bool UpdateMemDC();

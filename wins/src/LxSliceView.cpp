@@ -115,6 +115,15 @@ void DrawLetters(LxMemDC* dc, const LxImageOrientation& orientation, int width, 
             dc->DrawText(text, rect, format | LX_DT_SINGLELINE);
     }
 }
+
+/// Fills a frame `width` pixels wide along the inside of `rect`.
+void FillFrame(LxMemDC& dc, const LxRect& rect, int width, LxColor color)
+{
+    dc.FillSolidRect(LxRect(rect.left, rect.top, rect.right, rect.top + width), color);
+    dc.FillSolidRect(LxRect(rect.left, rect.bottom - width, rect.right, rect.bottom), color);
+    dc.FillSolidRect(LxRect(rect.left, rect.top, rect.left + width, rect.bottom), color);
+    dc.FillSolidRect(LxRect(rect.right - width, rect.top, rect.right, rect.bottom), color);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -646,19 +655,10 @@ void LxSliceView::DrawClient(LxMemDC* dc)
     GetRenderer()->Draw(dc);
     if (const ViewSettings* settings = GetViewSettings(); settings != nullptr && settings->GetShowMetadata())
         DrawMetadata(dc);
-    DrawBorder(dc, client);
-}
-
-void LxSliceView::DrawBorder(LxMemDC* dc, const wxSize& client) const
-{
     // The pen's two pixels centred on the client's edges light one row or column inside it:
     // filled, not stroked: stroking the four lines cost each shown slice about as much as its corner texts.
     const LxPen& pen = IsActiveView() ? kPenActive : kPenInActive;
-    const int inside = std::max(1, pen.width / 2);
-    dc->FillSolidRect(LxRect(0, 0, client.x, inside), pen.color);
-    dc->FillSolidRect(LxRect(0, client.y - inside, client.x, client.y), pen.color);
-    dc->FillSolidRect(LxRect(0, 0, inside, client.y), pen.color);
-    dc->FillSolidRect(LxRect(client.x - inside, 0, client.x, client.y), pen.color);
+    FillFrame(*dc, LxRect(0, 0, client.x, client.y), std::max(1, pen.width / 2), pen.color);
 }
 
 void LxSliceView::OnDraw(LxMemDC* dc)
@@ -681,11 +681,7 @@ void LxSliceView::DrawOverlay(LxMemDC* dc)
     if (m_dragFrame.IsRectEmpty())
         return;
     const LxRect& f = m_dragFrame;
-    const int w = std::min(kDragFrameWidth, std::min(f.Width(), f.Height()));
-    dc->FillSolidRect(LxRect(f.left, f.top, f.right, f.top + w), kDragFrameColor);
-    dc->FillSolidRect(LxRect(f.left, f.bottom - w, f.right, f.bottom), kDragFrameColor);
-    dc->FillSolidRect(LxRect(f.left, f.top, f.left + w, f.bottom), kDragFrameColor);
-    dc->FillSolidRect(LxRect(f.right - w, f.top, f.right, f.bottom), kDragFrameColor);
+    FillFrame(*dc, f, std::min(kDragFrameWidth, std::min(f.Width(), f.Height())), kDragFrameColor);
 }
 
 bool LxSliceView::HasOverlay() const
