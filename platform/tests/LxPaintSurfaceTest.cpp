@@ -1,5 +1,8 @@
 #include "LxPaintSurface.h"
 
+#include <string>
+#include <utility>
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -24,25 +27,35 @@ public:
     {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxPaintDC dc(this);
-            LxPaintSurface(dc, 0, 0, kWidth, kHeight, surface, 0, 0);
+            if (withoutDC && surface.IsOk())
+            {
+                EXPECT_TRUE(LxPaintSurfaceInPaint(*this, 0, 0, kWidth, kHeight, surface, 0, 0));
+            }
+            else
+            {
+                wxPaintDC dc(this);
+                LxPaintSurface(dc, 0, 0, kWidth, kHeight, surface, 0, 0);
+            }
             ++paints;
         });
     }
     LxMemDC surface;
     int paints = 0;
+    bool withoutDC = false;
 };
 } // namespace
 
 // Each picture is drawn on the pixels the display was given for the one before,
-// painted by wx's Update and by LxPaintNow, which paints before it returns too.
+// painted by wx's Update and by LxPaintNow, which paints before it returns too,
+// through a paint DC and without one.
 TEST(LxScreenSurface, TheWindowShowsEachPictureDrawnOnIt)
 {
-    for (const bool now : {false, true})
+    for (const auto& [now, withoutDC] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
     {
-        SCOPED_TRACE(now ? "LxPaintNow" : "Update");
+        SCOPED_TRACE(std::string(now ? "LxPaintNow" : "Update") + (withoutDC ? ", without a DC" : ", with a DC"));
         LxTestShownFrame frame("LxScreenSurface", wxSize(200, 160));
         auto* window = new SurfaceWindow(frame.Get());
+        window->withoutDC = withoutDC;
         ASSERT_TRUE(LxPumpUntil([window] { return window->IsShownOnScreen() && window->paints > 0; }));
         ASSERT_TRUE(LxCreateScreenSurface(*window, window->surface, kWidth, kHeight));
         EXPECT_NE(window->surface.GetSharedSurface(), nullptr);
@@ -90,6 +103,8 @@ TEST(LxScreenSurface, AWindowNotShownGetsAnOrdinarySurface)
     window->Refresh(false);
     LxPaintNow(*window); // nothing to paint on
     EXPECT_EQ(window->paints, 0);
+    ASSERT_TRUE(LxCreateScreenSurface(*window, surface, kWidth, kHeight));
+    EXPECT_FALSE(LxPaintSurfaceInPaint(*window, 0, 0, kWidth, kHeight, surface, 0, 0)); // outside a paint
     hidden->Destroy();
 }
 

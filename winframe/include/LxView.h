@@ -82,6 +82,10 @@ protected:
     /// Paints the client area on a paint of the window: OnDraw on a surface
     /// of the client's size, then that surface.
     virtual void PaintClient(wxDC& dc);
+    /// Paints the client area on a paint of the window without a paint DC,
+    /// or returns false to have PaintClient paint it. Making the DC costs a
+    /// view that shows one finished picture more than painting it.
+    virtual bool PaintClientWithoutDC() { return false; }
     /// Leaves the message layer now: messages still queued for the view are
     /// dropped and later ones return at once. Destructors of views whose
     /// workers send to them call it first.

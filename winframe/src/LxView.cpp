@@ -88,6 +88,8 @@ void LxView::PaintClient(wxDC& dc)
 
 void LxView::OnPaint(wxPaintEvent&)
 {
+    if (PaintClientWithoutDC())
+        return;
     wxPaintDC dc(this);
     PaintClient(dc);
 }

@@ -243,6 +243,8 @@ protected:
     virtual bool HasOverlay() const;
     /// Paints the memory surface directly while nothing lies over it.
     void PaintClient(wxDC& dc) override;
+    /// The same without a paint DC where the toolkit allows it.
+    bool PaintClientWithoutDC() override;
 
     /// The annotations of the shown slice, in project order.
     const LxAnnotations& SliceAnnotations() const { return m_sliceAnnotations; }

@@ -699,6 +699,13 @@ void LxSliceView::PaintClient(wxDC& dc)
         LxRenderView::PaintClient(dc);
 }
 
+bool LxSliceView::PaintClientWithoutDC()
+{
+    const wxSize client = GetClientSize();
+    return m_memDC.IsOk() && !HasOverlay() && client.x > 0 && client.y > 0 &&
+           LxPaintSurfaceInPaint(*this, 0, 0, client.x, client.y, m_memDC, 0, 0);
+}
+
 void LxSliceView::Redraw()
 {
     UpdateMemDC();

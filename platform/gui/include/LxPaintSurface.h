@@ -11,6 +11,13 @@ class wxWindow;
 /// meanwhile (the renderer's DC lock).
 void LxPaintSurface(wxDC& target, int x, int y, int width, int height, const LxMemDC& source, int srcX, int srcY);
 
+/// As LxPaintSurface, from the window's paint handler and without a paint
+/// DC: the pixels go straight to the drawing context GTK gives the paint.
+/// False, with nothing painted, where there is none (outside a paint, other
+/// toolkits) or the window lays out right to left: paint with a DC then.
+bool LxPaintSurfaceInPaint(const wxWindow& window, int x, int y, int width, int height, const LxMemDC& source,
+                           int srcX, int srcY);
+
 /// Makes `surface` width × height black pixels that the window's display
 /// takes without a copy when they are painted (memory shared with the X
 /// server); an ordinary surface where there is none (window not realized,

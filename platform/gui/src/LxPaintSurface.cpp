@@ -100,6 +100,19 @@ void LxPaintSurface(wxDC& target, int x, int y, int width, int height, const LxM
         target.DrawBitmap(bitmap, x, y, false);
 }
 
+bool LxPaintSurfaceInPaint(const wxWindow& window, int x, int y, int width, int height, const LxMemDC& source,
+                           int srcX, int srcY)
+{
+#ifdef __WXGTK3__
+    // A paint DC mirrors a right-to-left window; the context itself does not.
+    cairo_t* cr = window.GetLayoutDirection() == wxLayout_RightToLeft ? nullptr : window.GTKPaintContext();
+    return cr != nullptr && source.IsOk() && width > 0 && height > 0 &&
+           PaintWithCairo(cr, x, y, width, height, source, srcX, srcY);
+#else
+    return false;
+#endif
+}
+
 bool LxCreateScreenSurface(const wxWindow& window, LxMemDC& surface, int width, int height)
 {
     if (width < 1 || height < 1)
