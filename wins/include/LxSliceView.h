@@ -250,6 +250,8 @@ protected:
     const LxAnnotations& SliceAnnotations() const { return m_sliceAnnotations; }
 
 private:
+    /// The memory surface alone is what a paint of `client` shows.
+    bool _ShowsSurfaceAlone(const wxSize& client) const;
     /// The main window as a frame of this framework; null otherwise.
     static LxFrameWnd* MainFrame();
     /// The main window's navigation controls show this view's slice.

@@ -689,11 +689,16 @@ bool LxSliceView::HasOverlay() const
     return !m_dragFrame.IsRectEmpty() || m_pointCount > 0 || m_grabbed;
 }
 
+bool LxSliceView::_ShowsSurfaceAlone(const wxSize& client) const
+{
+    // Nothing over the picture: the memory surface is what the user sees.
+    return m_memDC.IsOk() && !HasOverlay() && client.x > 0 && client.y > 0;
+}
+
 void LxSliceView::PaintClient(wxDC& dc)
 {
     const wxSize client = GetClientSize();
-    // Nothing over the picture: the memory surface is what the user sees.
-    if (m_memDC.IsOk() && !HasOverlay() && client.x > 0 && client.y > 0)
+    if (_ShowsSurfaceAlone(client))
         LxPaintSurface(dc, 0, 0, client.x, client.y, m_memDC, 0, 0);
     else
         LxRenderView::PaintClient(dc);
@@ -702,8 +707,7 @@ void LxSliceView::PaintClient(wxDC& dc)
 bool LxSliceView::PaintClientWithoutDC()
 {
     const wxSize client = GetClientSize();
-    return m_memDC.IsOk() && !HasOverlay() && client.x > 0 && client.y > 0 &&
-           LxPaintSurfaceInPaint(*this, 0, 0, client.x, client.y, m_memDC, 0, 0);
+    return _ShowsSurfaceAlone(client) && LxPaintSurfaceInPaint(*this, 0, 0, client.x, client.y, m_memDC, 0, 0);
 }
 
 void LxSliceView::Redraw()
