@@ -28,6 +28,10 @@ void KeepUnreadIndexAside(const wxString& path, const LxCode& load)
     const wxString kept = LxKeepFileAside(path);
     if (!kept.empty())
         LxLog::Instance()->ReportWarning(L"%s\nThe patient index is kept as %s", why, kept.wc_str());
+    else if (!LxFileTools::IsRegularFile(path))
+        LxLog::Instance()->ReportError(L"%s\nThe patient index %s is left as it is: it is not a regular file, and the "
+                                       L"index is not saved there",
+                                       why, path.wc_str());
     else
         LxLog::Instance()->ReportError(L"%s\nThe patient index %s cannot be renamed aside: it will be replaced at exit",
                                        why, path.wc_str());

@@ -17,8 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <tinyxml.h>
 
+#include "LxTestFileFailure.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestProgramWindow.h"
@@ -270,6 +273,51 @@ INSTANTIATE_TEST_SUITE_P(VelmoraProgram, VelmoraProgramOptions,
                              const std::string text = info.param;
                              return text.empty() ? "Empty" : text[0] == '<' ? "Truncated" : "Garbage";
                          });
+
+// Run as root with the options file a link to a device node, the save at
+// exit put a file in the device's place; a pipe went the same way.
+TEST_F(VelmoraProgram, ItsFilesThatLeadToAPipeOrADeviceAreLeftAsTheyAreAndTheLogSaysSo)
+{
+    const fs::path other = scratch / "other";
+    fs::create_directories(other);
+    fs::create_directories(user.CommonData());
+    fs::create_directories(user.ConfigHome() / "Velmora");
+    for (const char* pipe : {"options-pipe", "index-pipe", "state-pipe"})
+        ASSERT_EQ(mkfifo((other / pipe).c_str(), 0600), 0);
+    const std::string index = LxMakeNullDevice(other / "index-device") ? "index-device" : "index-pipe";
+    const fs::path options = user.CommonData() / "VelmoraOptions.xml";
+    const fs::path patients = user.CommonData() / "Patients.xml";
+    const fs::path state = user.ConfigHome() / "Velmora" / "Velmora.2.3.conf";
+    fs::create_symlink(other / "options-pipe", options);
+    fs::create_symlink(other / index, patients);
+    fs::create_symlink(other / "state-pipe", state);
+    std::vector<std::pair<fs::path, fs::file_type>> kept;
+    for (const std::string& name : LxFileNames(other))
+        kept.emplace_back(other / name, fs::status(other / name).type());
+
+    const std::unique_ptr<LxTestProgram> program = Start();
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+
+    for (const auto& [path, type] : kept)
+        EXPECT_EQ(fs::status(path).type(), type) << path;
+    for (const fs::path& link : {options, patients, state})
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+    EXPECT_EQ(LxFileNames(user.CommonData()), (std::set<std::string>{"Patients.xml", "VelmoraOptions.xml"}));
+    const std::vector<std::string> lines = LogLines();
+    const auto logged = [&lines](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("Cannot read the options file " + options.string() +
+                       " (not a regular file): the options stay as they were"));
+    EXPECT_TRUE(logged("Cannot save the options to the file " + options.string() +
+                       " (not a regular file): the file is left as it is"));
+    EXPECT_TRUE(logged("The patient index " + patients.string() +
+                       " is left as it is: it is not a regular file, and the index is not saved there"));
+    EXPECT_TRUE(logged("Cannot save patient index to file " + patients.string() + ":"));
+    EXPECT_TRUE(logged("Error: not a regular file; it is left as it is"));
+    EXPECT_TRUE(logged("The window state could not be saved in \"" + state.string() + "\": it is not a regular file"));
+}
 
 TEST_F(VelmoraProgram, AFaultSignalIsWrittenIntoTheLog)
 {

@@ -1,7 +1,9 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <wx/string.h>
@@ -50,6 +52,8 @@ public:
     static wxString CombinePath(const wxString& folder, const wxString& name);
     /// A folder exists at the path (links followed).
     static bool IsDirectory(const wxString& path);
+    /// A regular file exists at the path (links followed): no folder, pipe or device.
+    static bool IsRegularFile(const wxString& path);
     /// Something exists at the path, or access to it is refused.
     static bool FileExists(const wxString& path);
     /// Deletes a file (or a link, not its target).
@@ -62,6 +66,41 @@ public:
     /// argument is not used. False for an empty path or when it fails; then
     /// `reason`, when given, says why.
     static bool DeleteDirectory(const wxString& folder, bool unused, bool permanent, wxString* reason = nullptr);
+    /// The file that `path` leads to once its links are followed (the last
+    /// link's target, which need not exist); `path` itself when it is no link
+    /// or a link cannot be read.
+    static wxString FollowLinks(const wxString& path);
+
+    /// Who may read a file that ReplaceFile creates: the user alone, or
+    /// whoever the umask lets.
+    enum class NewFile
+    {
+        Private,
+        Shared,
+    };
+    /// ReplaceFile's answer for a path that leads to a folder, a pipe, a
+    /// device or anything else that is not a regular file.
+    static constexpr int kNotRegularFile = -1;
+    /// Writes `parts`, one after the other, as the whole content of the file
+    /// that `path` leads to (links followed, so a link stays): through a
+    /// temporary file in the same folder, flushed to disk and renamed over
+    /// the file, so that readers, a failure and a crash see the former
+    /// content or the new one, and a failed write leaves no file behind.
+    /// Only a regular file is replaced: anything else there is left as it
+    /// is (kNotRegularFile), and so is a file the user may not write. An
+    /// existing file keeps its mode; a new one gets `newFile`'s. 0 on
+    /// success, else kNotRegularFile or the errno of the step that failed.
+    static int ReplaceFile(const wxString& path, std::initializer_list<std::string_view> parts,
+                           NewFile newFile = NewFile::Private);
+    /// A ReplaceFile error for a message: "it is not a regular file", or the
+    /// system's text ("No space left on device", "Permission denied", ...).
+    static wxString ReplaceErrorText(int error);
+    /// Tests: from now on every ReplaceFile fails with `error` as the file
+    /// system would, when it makes its temporary file (`afterBytes` < 0) or
+    /// once that many bytes of the content are written (a disk that fills
+    /// up). 0 ends it. Any thread.
+    static void SimulateReplaceFailure(int error, std::int64_t afterBytes = -1);
+
     /// The temporary folder with a trailing '/': $TMPDIR when set, else a
     /// private "/tmp/velmora-<uid>/" (mode 0700, owned by the user, created
     /// when missing). Empty when the private folder is not safe to use.

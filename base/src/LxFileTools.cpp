@@ -196,6 +196,12 @@ bool LxFileTools::IsDirectory(const wxString& path)
     return !path.empty() && stat(LxToFs(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool LxFileTools::IsRegularFile(const wxString& path)
+{
+    struct stat st;
+    return stat(LxToFs(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool LxFileTools::FileExists(const wxString& path)
 {
     if (path.empty())

@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "LxTempDir.h"
 #include "LxTestEnv.h"
+#include "LxTestFileFailure.h"
+#include "LxTestFileSizeLimit.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
+#include "LxTestPermissions.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +55,13 @@ struct CwdGuard
     fs::path saved = fs::current_path();
     ~CwdGuard() { fs::current_path(saved); }
 };
+
+mode_t ModeOf(const fs::path& path)
+{
+    struct stat st{};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
 
 void SetWriteTime(const fs::path& path, int secondsSinceEpoch)
 {
@@ -546,4 +559,158 @@ TEST(LxFileTools, PrivateTempDirIsOursAlone)
     }
     else
         EXPECT_EQ(LxPrivateTempDir(L"/tmp"), L""); // root's folder
+}
+
+// A save followed a link to a pipe or a device and renamed its file over it.
+TEST(LxFileTools, ReplaceFileLeavesWhatIsNoRegularFileAsItIs)
+{
+    const LxTestFolder scratch;
+    const fs::path dir = scratch.Path();
+    fs::create_directory(dir / "other");
+    ASSERT_EQ(mkfifo((dir / "other" / "pipe").c_str(), 0600), 0);
+    fs::create_directory(dir / "other" / "folder");
+    const bool device = LxMakeNullDevice(dir / "other" / "device");
+    fs::create_symlink("loop2", dir / "loop1");
+    fs::create_symlink("loop1", dir / "loop2");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+
+    struct Case
+    {
+        const char* name;
+        const char* path;     // what is written
+        const char* leadsTo;  // what it leads to, left as it is
+        fs::file_type type;
+    };
+    std::vector<Case> cases = {
+        {"a pipe", "pipe", "pipe", fs::file_type::fifo},
+        {"a link to a pipe", "to-pipe", "other/pipe", fs::file_type::fifo},
+        {"a link to a folder", "to-folder", "other/folder", fs::file_type::directory},
+        {"links in a loop", "loop1", "loop1", fs::file_type::symlink},
+    };
+    fs::create_symlink("other/pipe", dir / "to-pipe");
+    fs::create_symlink(dir / "other" / "folder", dir / "to-folder");
+    if (device)
+    {
+        fs::create_symlink("other/device", dir / "to-device");
+        cases.push_back({"a link to a device", "to-device", "other/device", fs::file_type::character});
+    }
+    const std::set<std::string> before = LxFileNames(dir);
+    const std::set<std::string> otherBefore = LxFileNames(dir / "other");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::file_type link = fs::symlink_status(dir / c.path).type();
+        EXPECT_EQ(LxFileTools::ReplaceFile(LxPathText(dir / c.path), {"new"}), LxFileTools::kNotRegularFile);
+        EXPECT_EQ(fs::symlink_status(dir / c.leadsTo).type(), c.type);
+        EXPECT_EQ(fs::symlink_status(dir / c.path).type(), link);
+        EXPECT_EQ(LxFileNames(dir), before);
+        EXPECT_EQ(LxFileNames(dir / "other"), otherBefore);
+    }
+    EXPECT_EQ(LxFileTools::ReplaceErrorText(LxFileTools::kNotRegularFile), L"it is not a regular file");
+}
+
+// The file a link leads to gets the content; the link stays, and a new file
+// is the user's alone or shared as the umask lets.
+TEST(LxFileTools, ReplaceFileWritesWhereLinksLead)
+{
+    const LxTestFolder scratch;
+    const fs::path dir = scratch.Path();
+    const mode_t umaskBefore = umask(022);
+    struct Case
+    {
+        const char* name;
+        const char* link;   // empty: the path is the file
+        mode_t before;      // 0: no file yet
+        LxFileTools::NewFile newFile;
+        mode_t after;
+    };
+    const std::vector<Case> cases = {
+        {"new private file", "", 0, LxFileTools::NewFile::Private, 0600},
+        {"new shared file", "", 0, LxFileTools::NewFile::Shared, 0644},
+        {"existing file keeps its mode", "", 0660, LxFileTools::NewFile::Private, 0660},
+        {"link to a file", "link", 0604, LxFileTools::NewFile::Shared, 0604},
+        {"link to nothing yet", "link", 0, LxFileTools::NewFile::Shared, 0644},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "data");
+        fs::remove(dir / "link");
+        fs::create_directory(dir / "data");
+        const fs::path file = dir / "data" / "file";
+        if (c.before != 0)
+        {
+            LxWriteFile(file, "former content, longer than the new");
+            ASSERT_EQ(chmod(file.c_str(), c.before), 0);
+        }
+        if (*c.link != 0)
+            fs::create_symlink("data/file", dir / c.link);
+        const fs::path written = *c.link != 0 ? dir / c.link : file;
+
+        ASSERT_EQ(LxFileTools::ReplaceFile(LxPathText(written), {"new ", "", "content"}, c.newFile), 0);
+        EXPECT_EQ(LxReadFile(file), "new content");
+        EXPECT_EQ(ModeOf(file), c.after);
+        EXPECT_EQ(fs::is_symlink(dir / "link"), *c.link != 0);
+        EXPECT_EQ(LxFileNames(dir / "data"), std::set<std::string>{"file"});
+    }
+    umask(umaskBefore);
+}
+
+// A full disk left a file cut short, and an existing one emptied.
+TEST(LxFileTools, AReplaceThatFailsLeavesTheFormerFileAndNothingElse)
+{
+    const LxTestFolder scratch;
+    const fs::path dir = scratch.Path();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> fail; // makes the next replace fail
+        int error;
+        const wchar_t* text;
+        bool onlyOverAFile = false;
+    };
+    std::optional<LxSimulatedFileFailure> simulated;
+    std::optional<LxTestFileSizeLimit> limited;
+    std::optional<LxFilePermissionsHold> held;
+    const std::vector<Case> cases = {
+        {"a disk that fills up", [&] { simulated.emplace(ENOSPC, 10); }, ENOSPC, L"No space left on device"},
+        {"a quota that runs out", [&] { simulated.emplace(EDQUOT, 0); }, EDQUOT, L"Disk quota exceeded"},
+        {"a read-only disk", [&] { simulated.emplace(EROFS); }, EROFS, L"Read-only file system"},
+        {"a folder the user may not write",
+         [&] {
+             fs::permissions(dir / "data", fs::perms::owner_read | fs::perms::owner_exec);
+             held.emplace();
+         },
+         EACCES, L"Permission denied"},
+        {"a file the user may not write",
+         [&] {
+             fs::permissions(dir / "data" / "file", fs::perms::owner_read);
+             held.emplace();
+         },
+         EACCES, L"Permission denied", true},
+        {"a file size limit", [&] { limited.emplace(10); }, EFBIG, L"File too large"},
+    };
+    for (const Case& c : cases)
+        for (const bool former : {true, false})
+        {
+            if (c.onlyOverAFile && !former)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (former ? ", over a file" : ", no file yet"));
+            fs::remove_all(dir / "data");
+            fs::create_directory(dir / "data");
+            const fs::path file = dir / "data" / "file";
+            if (former)
+                LxWriteFile(file, "former");
+            c.fail();
+            const int error = LxFileTools::ReplaceFile(LxPathText(file), {std::string(100, 'x'), "more"});
+            simulated.reset();
+            limited.reset();
+            held.reset();
+            fs::permissions(dir / "data", fs::perms::owner_all);
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(LxFileTools::ReplaceErrorText(error), c.text);
+            EXPECT_EQ(LxFileNames(dir / "data"), former ? std::set<std::string>{"file"} : std::set<std::string>{});
+            if (former)
+                EXPECT_EQ(LxReadFile(file), "former");
+        }
 }

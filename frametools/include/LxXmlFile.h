@@ -36,11 +36,15 @@ LxXmlRead LxReadXmlFile(const wxString& path, TiXmlDocument& doc, wxString* why 
 /// Renames a file whose content cannot be read out of the way of the next
 /// save: to the first free name of "<name>.damaged", "<name>1.damaged", …
 /// beside the file that the path leads to (a link stays, and a save writes
-/// through it again). The new path; empty when nothing was renamed.
+/// through it again). A link that leads to anything but a regular file is
+/// left, and so is what it leads to. The new path; empty when nothing was
+/// renamed.
 wxString LxKeepFileAside(const wxString& path);
 
-/// Writes the document over the file, never leaving a part of it: through a
-/// temporary file renamed over it once on disk. A link is written through
-/// to its target; an existing file keeps its mode. 0 on success, else the
-/// errno of the step that failed, the former file untouched.
+/// Writes the document over the file, never leaving a part of it
+/// (LxFileTools::ReplaceFile): a link is written through to its target, an
+/// existing file keeps its mode, a new one is the user's alone. Only a
+/// regular file is replaced. 0 on success, else the error of
+/// LxFileTools::ReplaceFile (LxFileTools::ReplaceErrorText tells it), the
+/// former file untouched.
 int LxWriteXmlFile(const wxString& path, const TiXmlDocument& doc);

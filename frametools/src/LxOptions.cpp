@@ -198,7 +198,14 @@ bool LxOptions::Save()
         tempDir->SetAttribute("path", Utf8(tempDirSetting).c_str());
         root->LinkEndChild(tempDir);
     }
-    if (const int error = LxWriteXmlFile(m_filePath, doc); error != 0)
+    if (const int error = LxWriteXmlFile(m_filePath, doc); error == LxFileTools::kNotRegularFile)
+    {
+        LxLog::Instance()->ReportError(L"Cannot save the options to the file %s (not a regular file): the file is "
+                                       L"left as it is",
+                                       m_filePath.wc_str());
+        return false;
+    }
+    else if (error != 0)
     {
         LxLog::Instance()->ReportError(L"Cannot save the options to the file %s: %s", m_filePath.wc_str(),
                                        LxSystemErrorText(error).wc_str());

@@ -11,7 +11,6 @@
 
 #include <tinyxml.h>
 
-#include "LxFileReplace.h"
 #include "LxFileTools.h"
 #include "LxFormat.h"
 #include "LxLog.h"
@@ -244,13 +243,17 @@ LxXmlRead LxReadXmlFile(const wxString& path, TiXmlDocument& doc, wxString* why)
 
 wxString LxKeepFileAside(const wxString& path)
 {
-    const std::string file = LxFollowLinks(path.utf8_string());
-    wxString aside = wxString::FromUTF8(file + ".damaged");
+    const wxString followed = LxFileTools::FollowLinks(path);
+    const std::string file = LxFileTools::ToFileSystem(followed);
+    // What a link leads to keeps its name unless it is a file: a pipe, a device or a folder is someone else's.
+    if (followed != path && !LxFileTools::IsRegularFile(followed))
+        return wxString();
+    wxString aside = followed + L".damaged";
     for (int attempt = 0; attempt < kAsideAttempts; ++attempt)
     {
         if (!LxFileTools::MakeSureUniqueFileName(aside))
             return wxString();
-        const std::string target = aside.utf8_string();
+        const std::string target = LxFileTools::ToFileSystem(aside);
         // Never over a file that appeared since the name was found free.
         int result = renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
         if (result != 0 && errno == EINVAL) // a file system without that flag
@@ -267,5 +270,5 @@ int LxWriteXmlFile(const wxString& path, const TiXmlDocument& doc)
 {
     TiXmlPrinter printer;
     doc.Accept(&printer);
-    return LxReplaceFile(path.utf8_string(), printer.Str());
+    return LxFileTools::ReplaceFile(path, {printer.Str()});
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "LxFileTools.h"
+#include "LxTestFileFailure.h"
 #include "LxTestFileSizeLimit.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
@@ -373,6 +376,70 @@ TEST_F(LxOptionsTest, AMissingTempFolderIsNotUsedButKeptInTheFile)
     ASSERT_TRUE(options.Save());
     EXPECT_EQ(LxReadFile(m_file).find(missing.string()), std::string::npos) << LxReadFile(m_file);
     EXPECT_NE(LxReadFile(m_file).find("path=\"" + m_dir.string() + "\""), std::string::npos) << LxReadFile(m_file);
+}
+
+// The load left a pipe alone, and the save at exit then put a file in its
+// place (a device node, run as root): what is no regular file stays.
+TEST_F(LxOptionsTest, WhatIsNoRegularFileIsNeitherReadNorReplaced)
+{
+    const fs::path other = m_dir / "other";
+    fs::create_directory(other);
+    ASSERT_EQ(mkfifo((other / "pipe").c_str(), 0600), 0);
+    fs::create_directory(other / "folder");
+    struct Case
+    {
+        const char* name;
+        fs::path leadsTo; // what the options file leads to, left as it is
+        bool link;
+    };
+    std::vector<Case> cases = {
+        {"a link to a pipe", other / "pipe", true},
+        {"a link to a folder", other / "folder", true},
+        {"a pipe", m_file, false},
+    };
+    if (LxMakeNullDevice(other / "device"))
+        cases.push_back({"a link to a device", other / "device", true});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_file);
+        if (c.link)
+            fs::create_symlink(c.leadsTo, m_file);
+        else
+            ASSERT_EQ(mkfifo(m_file.c_str(), 0600), 0);
+        const fs::file_type type = fs::status(c.leadsTo).type();
+        const std::set<std::string> before = LxFileNames(m_dir);
+        const LxCapturedLog log;
+        LxOptions& options = *Fresh();
+        EXPECT_FALSE(options.Load());
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"Cannot read the options file " + LxPathText(m_file) +
+                                                       L" (not a regular file): the options stay as they were"),
+                  1);
+        EXPECT_FALSE(options.Save());
+        EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L"Cannot save the options to the file " + LxPathText(m_file) +
+                                                     L" (not a regular file): the file is left as it is"),
+                  1);
+        EXPECT_EQ(fs::status(c.leadsTo).type(), type);
+        EXPECT_EQ(fs::is_symlink(m_file), c.link);
+        EXPECT_EQ(LxFileNames(m_dir), before);
+    }
+}
+
+// A link to the user's own file is that file: the save writes it and the link stays.
+TEST_F(LxOptionsTest, ASaveWritesWhereALinkToAFileLeads)
+{
+    const fs::path real = m_dir / "dotfiles" / "options.xml";
+    fs::create_directory(real.parent_path());
+    LxWriteFile(real, OptionsXml("<MouseOperations><Operation operation=\"1001\" button=\"2\" key=\"18\" />"
+                                 "</MouseOperations>\n"));
+    fs::create_symlink(real, m_file);
+    LxOptions& options = *Fresh();
+    ASSERT_TRUE(options.Load());
+    ExpectBinding(options, OP_GESTURE_PAN, {2, 18});
+    options.SetMouseOpSettings(OP_GESTURE_SCROLL, {ViewSettings::MOUSE_MIDDLE, 16});
+    ASSERT_TRUE(options.Save());
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_EQ(LxReadFile(real), State(options));
 }
 
 TEST_F(LxOptionsTest, FolderAsOptionsFileChangesNothing)

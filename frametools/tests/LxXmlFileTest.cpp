@@ -6,11 +6,13 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <tinyxml.h>
 
+#include "LxTestFileFailure.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestLog.h"
@@ -253,4 +255,32 @@ TEST_F(LxXmlFileTest, DamagedFileIsKeptAsideBesideWhatTheLinkLeadsTo)
     EXPECT_EQ(LxReadFile(m_folder / "data" / "real.xml1.damaged"), "second");
 
     EXPECT_EQ(LxKeepFileAside(LxPathText(m_folder / "missing.xml")), wxString());
+}
+
+// What a link leads to is renamed only when it is a file: a pipe, a device
+// or a folder elsewhere keeps its name (a folder or pipe that is itself at
+// the path is the program's own and moves aside).
+TEST_F(LxXmlFileTest, OnlyAFileALinkLeadsToIsKeptAside)
+{
+    fs::create_directory(m_folder / "other");
+    ASSERT_EQ(mkfifo((m_folder / "other" / "pipe").c_str(), 0600), 0);
+    fs::create_directory(m_folder / "other" / "folder");
+    std::vector<std::string> targets = {"pipe", "folder"};
+    if (LxMakeNullDevice(m_folder / "other" / "device"))
+        targets.push_back("device");
+    for (const std::string& target : targets)
+    {
+        SCOPED_TRACE(target);
+        fs::remove(m_file);
+        fs::create_symlink(m_folder / "other" / target, m_file);
+        EXPECT_EQ(LxKeepFileAside(LxPathText(m_file)), wxString());
+        EXPECT_TRUE(fs::is_symlink(m_file));
+        EXPECT_TRUE(fs::exists(m_folder / "other" / target));
+    }
+    EXPECT_EQ(LxFileNames(m_folder / "other"), std::set<std::string>(targets.begin(), targets.end()));
+
+    fs::remove(m_file);
+    ASSERT_EQ(mkfifo(m_file.c_str(), 0600), 0);
+    EXPECT_EQ(LxKeepFileAside(LxPathText(m_file)), LxPathText(m_folder / "file.xml.damaged"));
+    EXPECT_TRUE(fs::is_fifo(m_folder / "file.xml.damaged"));
 }

@@ -18,7 +18,6 @@
 #include "LxMetadataNode.h"
 #include "LxRasterStats.h"
 #include "LxSliceLoc.h"
-#include "LxSystemError.h"
 #include "LxXmlFile.h"
 
 namespace
@@ -387,7 +386,7 @@ bool LxProject::SaveProject()
         return true;
     }
     LxLog::Instance()->ReportError(L"Cannot write the project file %s: %s", m_projectFilePath.wc_str(),
-                                   LxSystemErrorText(error).wc_str());
+                                   LxFileTools::ReplaceErrorText(error).wc_str());
     return false;
 }
 

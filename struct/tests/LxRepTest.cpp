@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <tinyxml.h>
 
 #include "LxFileTools.h"
+#include "LxTestFileFailure.h"
 #include "LxTestFiles.h"
 #include "LxTestFileSizeLimit.h"
 #include "LxTestFolder.h"
@@ -665,6 +667,33 @@ TEST_F(LxRepTest, SaveWritesThroughALinkAndKeepsTheMode)
     const RepPtr loaded = LxRep::New();
     ASSERT_EQ(loaded->Load(Path(target).wc_str()).GetCode(), 0);
     EXPECT_EQ(Xml(*loaded), Xml(*m_rep));
+}
+
+// The index is saved at exit over whatever the path leads to: a pipe or a
+// device that the load left alone stays as well.
+TEST_F(LxRepTest, SaveLeavesWhatIsNoRegularFileAsItIs)
+{
+    Add(*m_rep, WriteFullFile(m_folder / "full"), 3);
+    fs::create_directory(m_folder / "other");
+    ASSERT_EQ(mkfifo((m_folder / "other" / "pipe").c_str(), 0600), 0);
+    std::vector<std::string> targets = {"pipe"};
+    if (LxMakeNullDevice(m_folder / "other" / "device"))
+        targets.push_back("device");
+    const fs::path link = m_folder / "Patients.xml";
+    for (const std::string& target : targets)
+    {
+        SCOPED_TRACE(target);
+        fs::remove(link);
+        fs::create_symlink(m_folder / "other" / target, link);
+        const fs::file_type type = fs::status(link).type();
+        const LxCode code = m_rep->Save(Path(link).wc_str());
+        EXPECT_EQ(code.GetCode(), 2);
+        EXPECT_EQ(wxString(code.GetMessageText()),
+                  L"Cannot save patient index to file " + Path(link) + L":\nError: not a regular file; it is left as it is");
+        EXPECT_EQ(fs::status(link).type(), type);
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    EXPECT_EQ(LxFileNames(m_folder / "other"), std::set<std::string>(targets.begin(), targets.end()));
 }
 
 TEST_F(LxRepTest, RemovedNodesLeaveTheTreeAndForgetTheirParent)

@@ -23,8 +23,9 @@ enum LxStateFlags : unsigned long
 /// file, $XDG_CONFIG_HOME/Velmora/Velmora.2.3.conf (~/.config when the
 /// variable is unset, empty or relative), one group per section, readable
 /// by the user alone. A store reads the file when it is made; each Write
-/// reads it again, changes the value and writes the file at once (through a
-/// temporary file, so a failed write keeps the former one), so stores alive
+/// reads it again, changes the value and writes the file at once
+/// (LxFileTools::ReplaceFile: a failed write keeps the former file, a link
+/// is written through, and only a regular file is replaced), so stores alive
 /// together lose none of each other's values.
 /// Values are never expanded ("$HOME" stays as written). UI thread.
 class LxSettingsStore

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include <wx/fileconf.h>
@@ -83,12 +84,21 @@ bool LxSettingsStore::Flush()
     const wxLogNull quiet;
     const wxString path = GetFilePath();
     const wxString folder = wxFileName(path).GetPath();
+    wxString why;
     bool saved = wxFileName::DirExists(folder) || wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
     if (saved)
     {
-        // Written beside the file, then renamed over it: a failed write keeps the former file.
-        wxTempFileOutputStream out(path);
-        saved = out.IsOk() && m_config->Save(out) && out.Commit();
+        wxMemoryOutputStream text;
+        saved = m_config->Save(text);
+        if (saved)
+        {
+            std::string bytes(size_t(text.GetLength()), '\0');
+            text.CopyTo(bytes.data(), bytes.size());
+            // A failed write keeps the former file; a link is written through, never replaced.
+            const int error = LxFileTools::ReplaceFile(path, {bytes});
+            why = error != 0 ? LxFileTools::ReplaceErrorText(error) : wxString();
+            saved = error == 0;
+        }
     }
     if (saved)
     {
@@ -97,8 +107,11 @@ bool LxSettingsStore::Flush()
         std::filesystem::permissions(std::filesystem::path(path.utf8_string()),
                                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
     }
-    else
+    else if (why.empty())
         LxLog::Instance()->ReportWarning(L"The window state could not be saved in \"%s\"", path.wc_str());
+    else
+        LxLog::Instance()->ReportWarning(L"The window state could not be saved in \"%s\": %s", path.wc_str(),
+                                         why.wc_str());
     return saved;
 }
 

@@ -1,5 +1,7 @@
 #include "LxSettingsStore.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "LxTestEnv.h"
+#include "LxTestFileFailure.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestLog.h"
@@ -120,6 +123,48 @@ TEST_F(LxSettingsStoreTest, AFileThatCannotBeWrittenIsLoggedAndReported)
     LxSettingsStore store(L"LxDialog");
     EXPECT_FALSE(store.Write(L"DialogRect", LxRect(0, 0, 1, 1)));
     EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, L"window state could not be saved"));
+}
+
+// The file was renamed over whatever its path was: a link to the user's own
+// file became a file of its own, and a pipe or device it led to a file.
+TEST_F(LxSettingsStoreTest, AFileBehindALinkIsWrittenThroughAndNothingElseIsReplaced)
+{
+    const std::filesystem::path other = m_folder / "other";
+    std::filesystem::create_directories(other);
+    std::filesystem::create_directories(File().parent_path());
+    LxWriteFile(other / "mine.conf", "[LxDialog]\nKept=1\n");
+    ASSERT_EQ(mkfifo((other / "pipe").c_str(), 0600), 0);
+    struct Case
+    {
+        const char* target;
+        bool written;
+    };
+    std::vector<Case> cases = {{"mine.conf", true}, {"pipe", false}};
+    if (LxMakeNullDevice(other / "device"))
+        cases.push_back({"device", false});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        std::filesystem::remove(File());
+        std::filesystem::create_symlink(other / c.target, File());
+        const std::filesystem::file_type type = std::filesystem::status(other / c.target).type();
+        const LxCapturedLog log;
+        LxSettingsStore store(L"LxDialog");
+        EXPECT_EQ(store.Write(L"Other", 5), c.written);
+        EXPECT_TRUE(std::filesystem::is_symlink(File()));
+        EXPECT_EQ(std::filesystem::status(other / c.target).type(), type);
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"The window state could not be saved in \"" + LxPathText(File()) +
+                                                       L"\": it is not a regular file"),
+                  c.written ? 0 : 1);
+        if (c.written)
+        {
+            // The user's values are there beside the new one.
+            const LxSettingsStore again(L"LxDialog");
+            int value = 0;
+            EXPECT_TRUE(again.Read(L"Kept", value) && value == 1);
+            EXPECT_TRUE(again.Read(L"Other", value) && value == 5);
+        }
+    }
 }
 
 TEST_F(LxSettingsStoreTest, ASectionIsTheGivenOneOrTheClassesOwn)
