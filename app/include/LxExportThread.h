@@ -28,23 +28,27 @@ class LxSliceRenderer;
 /// Progress ("Export", one step per item) goes to the frame's progress
 /// interface. The end is told through the log: "Image export is done!", a
 /// cancellation, or an error naming how many images were not written (each
-/// of them logged with its path).
+/// of them logged with its path and why). A disk that is full or read-only
+/// stops the export at its first such error, with one error naming it. A
+/// bitmap that cannot be written leaves no file behind (nor an older one
+/// changed).
 ///
 /// Threads: the document's thread (the UI thread) sets the inputs and calls
 /// Start, which takes the project and copies of its annotations, of the
 /// document's overlay layout and of its view settings there, so the worker
 /// never reads anything that the UI changes meanwhile. The run lets its
 /// project go when it ends. An existing output that is not a regular file is
-/// an error for its item, never waited for. Cancel stops the export before
+/// an error for its item, left as it is and never waited for. Cancel stops the export before
 /// the next item. Owned by the document, not auto-deleting; the destructor
 /// cancels it and waits for its end. A worker blocked in a file system that
 /// does not answer is let go by Stop instead, so that no close waits for it.
 class LxExportThread : public LxWorkingThread
 {
 public:
-    /// Writes one bitmap file; true when written.
+    /// Writes one bitmap file: 0 when written, else the error of
+    /// LxScreenShot::SaveBitmap.
     using BitmapWriter =
-        std::function<bool(const LxBitmapInfo& info, LxBuffer<unsigned char>& pixels, const wxString& path)>;
+        std::function<int(const LxBitmapInfo& info, LxBuffer<unsigned char>& pixels, const wxString& path)>;
 
     LxExportThread() = default;
     ~LxExportThread() override;
@@ -105,16 +109,20 @@ private:
     {
         Written,
         Failed,
+        /// Nothing more can be written into the folder; already reported.
+        Stopped,
     };
 
     /// The items of the job, one after the other, and the end's message.
     void _Export();
-    /// Renders, captures and writes one item; failures are logged.
-    Outcome _ExportItem(LxSliceRenderer& renderer, int item, std::set<wxString>& taken);
+    /// Renders, captures and writes one item; failures are logged, but a
+    /// stop only gets its reason in `stop`, for the end's one message.
+    Outcome _ExportItem(LxSliceRenderer& renderer, int item, std::set<wxString>& taken, wxString& stop);
     /// The run's annotations made on the item's slice, in list order.
     LxAnnotations _AnnotationsOf(int item) const;
-    /// The end of a run: done, cancelled, or how many of `count` failed.
-    static void _ReportEnd(int failed, int count, bool cancelled);
+    /// The end of a run: done, cancelled, how many of `count` failed, or
+    /// why it stopped and how many were written before.
+    static void _ReportEnd(int failed, int written, int count, bool cancelled, const wxString& stop);
 
     /// Calls `call` with the run's progress unless it has been cut off. Worker.
     void _WithProgress(const std::function<void(ILxProgress&)>& call);

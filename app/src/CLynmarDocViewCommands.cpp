@@ -3,9 +3,7 @@
 // the exports of the view and of every image.
 #include "CLynmarDoc.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include <sys/stat.h>
 
@@ -303,12 +301,9 @@ void CLynmarDoc::_WriteViewBitmap(const wxString& path, const LxBitmapInfo& info
         if (wxMessageBox(question, kViewCaption, wxYES_NO | wxICON_ERROR, GetFrame()) != wxYES)
             return;
     }
-    errno = 0;
-    if (!LxScreenShot::SaveBitmap(info, pixels, path))
-    {
-        const int error = errno;
-        ReportNotExported(path, error != 0 ? wxString(std::strerror(error)) : wxString(L"the file could not be written"));
-    }
+    int error = 0;
+    if (!LxScreenShot::SaveBitmap(info, pixels, path, &error))
+        ReportNotExported(path, LxFileTools::ReplaceErrorText(error));
 }
 
 void CLynmarDoc::_OnExportSerie()

@@ -1,16 +1,16 @@
 #include "LxExportThread.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <mutex>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include "ILxProgress.h"
 #include "LxBuffer.h"
 #include "LxDocument.h"
 #include "LxFileTools.h"
+#include "LxFormat.h"
 #include "LxImageHandler.h"
 #include "LxImageProperties.h"
 #include "LxLog.h"
@@ -34,6 +34,12 @@ constexpr std::chrono::milliseconds kProgressCallTurn{10};
 int RoundHalfUp(double value)
 {
     return static_cast<int>(std::floor(value + 0.5));
+}
+
+/// A write error that every later bitmap in the folder would meet as well.
+bool StopsEveryWrite(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EROFS;
 }
 
 std::mutex g_writerLock;
@@ -175,19 +181,23 @@ void LxExportThread::_Export()
     // The picture is the image alone, pixel for pixel: no margin around it.
     renderer.SetMargins(false);
     std::set<wxString> taken;
+    wxString stop;
     int failed = 0;
+    int written = 0;
     int item = 0;
-    for (; item < count && !IsCanceled(); ++item)
+    for (; item < count && stop.empty() && !IsCanceled(); ++item)
     {
-        if (_ExportItem(renderer, item, taken) == Outcome::Failed)
-            ++failed;
+        const Outcome outcome = _ExportItem(renderer, item, taken, stop);
+        failed += outcome == Outcome::Failed;
+        written += outcome == Outcome::Written;
         _WithProgress([&](ILxProgress& to) { to.SetProgressCurrent(progress, item); });
     }
     _WithProgress([&](ILxProgress& to) { to.SetProgressStop(progress); });
-    _ReportEnd(failed, count, item < count);
+    _ReportEnd(failed, written, count, stop.empty() && item < count, stop);
 }
 
-LxExportThread::Outcome LxExportThread::_ExportItem(LxSliceRenderer& renderer, int item, std::set<wxString>& taken)
+LxExportThread::Outcome LxExportThread::_ExportItem(LxSliceRenderer& renderer, int item, std::set<wxString>& taken,
+                                                    wxString& stop)
 {
     const Job& job = m_job;
     LxProject& project = *job.project;
@@ -249,18 +259,22 @@ LxExportThread::Outcome LxExportThread::_ExportItem(LxSliceRenderer& renderer, i
         log->ReportError(L"Image export: the picture of \"%s\" could not be taken.", source.wc_str());
         return Outcome::Failed;
     }
-    struct stat status = {};
-    if (::stat(LxFileTools::ToFileSystem(output).c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    int error = 0;
+    if (job.writer)
+        error = job.writer(info, pixels, output);
+    else
+        LxScreenShot::SaveBitmap(info, pixels, output, &error);
+    if (error == 0)
+        return Outcome::Written;
+    const wxString failure = LxFormat(L"\"%s\" could not be written: %s", output.wc_str(),
+                                      LxFileTools::ReplaceErrorText(error).wc_str());
+    if (StopsEveryWrite(error))
     {
-        log->ReportError(L"Image export: \"%s\" could not be written: it is not a regular file.", output.wc_str());
-        return Outcome::Failed;
+        stop = failure;
+        return Outcome::Stopped;
     }
-    if (!(job.writer ? job.writer(info, pixels, output) : LxScreenShot::SaveBitmap(info, pixels, output)))
-    {
-        log->ReportError(L"Image export: \"%s\" could not be written.", output.wc_str());
-        return Outcome::Failed;
-    }
-    return Outcome::Written;
+    log->ReportError(L"Image export: %s.", failure.wc_str());
+    return Outcome::Failed;
 }
 
 LxAnnotations LxExportThread::_AnnotationsOf(int item) const
@@ -273,13 +287,15 @@ LxAnnotations LxExportThread::_AnnotationsOf(int item) const
     return annotations;
 }
 
-void LxExportThread::_ReportEnd(int failed, int count, bool cancelled)
+void LxExportThread::_ReportEnd(int failed, int written, int count, bool cancelled, const wxString& stop)
 {
     LxLog* log = LxLog::Instance();
-    if (failed > 0)
+    if (!stop.empty())
+        log->ReportError(L"Image export stopped: %s. %d of %d images were exported.", stop.wc_str(), written, count);
+    else if (failed > 0)
         log->ReportError(L"Image export: %d of %d images could not be exported.", failed, count);
     if (cancelled)
         log->ReportUserMessage(L"Image export was cancelled.");
-    else if (failed == 0)
+    else if (failed == 0 && stop.empty())
         log->ReportUserMessage(L"Image export is done!");
 }

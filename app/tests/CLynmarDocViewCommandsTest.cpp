@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,6 +34,7 @@
 #include "LxTestClipboard.h"
 #include "LxTestDialogs.h"
 #include "LxTestDicom.h"
+#include "LxTestFileFailure.h"
 #include "LxTestFiles.h"
 #include "LxTestPermissions.h"
 #include "LxTestPixels.h"
@@ -616,6 +621,11 @@ struct FailureCase
     /// Makes the export fail in `out`; the path named in the message.
     std::function<fs::path(const fs::path& out)> prepare;
     const char* reason;
+    /// A file system failure that the write meets (LxSimulatedFileFailure); 0: none.
+    int simulated = 0;
+    std::int64_t afterBytes = -1;
+    /// The content of an older file at the path, which stays; null: no file.
+    const char* former = nullptr;
 };
 
 TEST_F(CLynmarDocViewCommands, ExportOfTheViewThatCannotBeWrittenSaysWhereAndWhy)
@@ -643,6 +653,15 @@ TEST_F(CLynmarDocViewCommands, ExportOfTheViewThatCannotBeWrittenSaysWhereAndWhy
              return out / "scan.bmp";
          },
          "it is not a regular file"},
+        // A full disk left the bitmap cut short after its header.
+        {"DiskFull", [](const fs::path& out) { return out / "scan.bmp"; }, "No space left on device", ENOSPC, 54},
+        {"DiskFullOverAnOlderFile",
+         [](const fs::path& out) {
+             LxWriteFile(out / "scan.bmp", "older");
+             return out / "scan.bmp";
+         },
+         "No space left on device", ENOSPC, 100, "older"},
+        {"ReadOnlyDisk", [](const fs::path& out) { return out / "scan.bmp"; }, "Read-only file system", EROFS},
     };
     for (const FailureCase& c : cases)
     {
@@ -654,14 +673,22 @@ TEST_F(CLynmarDocViewCommands, ExportOfTheViewThatCannotBeWrittenSaysWhereAndWhy
         LxMessageBoxAnswers answers({wxYES});
         {
             const LxFilePermissionsHold hold;
+            std::optional<LxSimulatedFileFailure> failure;
+            if (c.simulated != 0)
+                failure.emplace(c.simulated, c.afterBytes);
             AnswerExportDialog(out, L"scan");
             LxPostCommand(frame, LX_ID_EXPORT_VIEW);
         }
         fs::permissions(out, fs::perms::owner_all);
-        EXPECT_TRUE(answers.Shown().empty());
+        // Only an older file asks before it is replaced.
+        EXPECT_EQ(answers.Shown().size(), c.former != nullptr ? 1u : 0u);
         EXPECT_EQ(UserMessages(), (std::vector<wxString>{wxString::Format(
                                       L"The view could not be exported to \"%s\": %s.", LxPathText(target), c.reason)}));
-        EXPECT_FALSE(fs::is_regular_file(target));
+        if (c.former != nullptr)
+            EXPECT_EQ(LxReadFile(target), c.former);
+        else
+            EXPECT_FALSE(fs::is_regular_file(target));
+        EXPECT_EQ(LxFileNames(out).size(), c.former != nullptr ? 1u : fs::exists(target) ? 1u : 0u);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "LxExportThread.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,8 +23,10 @@
 #include "LxTestBitmap.h"
 #include "LxTestDicom.h"
 #include "LxTestDocument.h"
+#include "LxTestFileFailure.h"
 #include "LxTestFiles.h"
 #include "LxTestLog.h"
+#include "LxTestPermissions.h"
 #include "LxTestProgress.h"
 #include "LxTestSeries.h"
 #include "ViewParams.h"
@@ -272,6 +275,7 @@ TEST(LxExportThread, FailedWritesAreCountedAndNamed)
         std::function<fs::path(const fs::path& base)> prepare; // the export's folder
         std::set<std::string> written;
         std::vector<std::string> failed;
+        const wchar_t* cause;
     };
     const Case cases[] = {
         {"a folder in place of b.bmp",
@@ -280,14 +284,16 @@ TEST(LxExportThread, FailedWritesAreCountedAndNamed)
              return base;
          },
          {"a.bmp", "c.bmp"},
-         {"b.bmp"}},
+         {"b.bmp"},
+         L"it is not a regular file"},
         {"a file in place of the folder",
          [](const fs::path& base) {
              LxWriteFile(base / "plain", "not a folder");
              return base / "plain";
          },
          {"plain"},
-         {"a.bmp", "b.bmp", "c.bmp"}},
+         {"a.bmp", "b.bmp", "c.bmp"},
+         L"Not a directory"},
     };
     for (const Case& c : cases)
     {
@@ -308,12 +314,101 @@ TEST(LxExportThread, FailedWritesAreCountedAndNamed)
                 present.insert(name);
         EXPECT_EQ(present, c.written);
         for (const std::string& name : c.failed)
-            EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, LxPathText(folder / name))) << name;
+            EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L"Image export: \"" + LxPathText(folder / name) +
+                                                         L"\" could not be written: " + c.cause + L"."),
+                      1)
+                << name;
         const wxString summary =
             wxString::Format(L"%d of 3 images could not be exported.", static_cast<int>(c.failed.size()));
         EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, summary), 1);
         EXPECT_FALSE(log.Contains(L"Image export is done!"));
     }
+}
+
+// A full disk went on through every image, each logged without its cause,
+// and left a bitmap cut short and the others as empty files; a read-only
+// disk likewise. Nothing more can be written there: the first such error
+// ends the export with one message, and no file is left behind.
+TEST(LxExportThread, AFullOrReadOnlyDiskStopsTheExportAtOnceWithOneMessage)
+{
+    Scene scene;
+    std::vector<fs::path> paths;
+    for (const char* name : {"a", "b", "c"})
+        paths.push_back(WriteGrey(scene.Folder() / (std::string(name) + ".dcm"), 4, 3, 1, [](int, int, int) { return 7; }));
+    struct Case
+    {
+        const char* name;
+        int error;
+        std::int64_t afterBytes; // < 0: the file cannot be made
+        const wchar_t* cause;
+    };
+    const Case cases[] = {
+        {"disk full after the header", ENOSPC, 54, L"No space left on device"},
+        {"disk full at once", ENOSPC, 0, L"No space left on device"},
+        {"quota exceeded", EDQUOT, 10, L"Disk quota exceeded"},
+        {"read-only disk", EROFS, -1, L"Read-only file system"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path out = scene.Out() / c.name;
+        fs::create_directories(out);
+        // An older export's bitmap stays as it was.
+        LxWriteFile(out / "b.bmp", "older");
+        LxTestDocument document;
+        document.SetProject(scene.Open(paths));
+        ASSERT_TRUE(document.GetProject());
+        LxCapturedLog log;
+        LxRecordedProgress progress;
+        LxExportThread thread;
+        {
+            const LxSimulatedFileFailure failure(c.error, c.afterBytes);
+            Export(thread, document, out, &progress);
+        }
+
+        EXPECT_EQ(LxFileNames(out), std::set<std::string>{"b.bmp"});
+        EXPECT_EQ(LxReadFile(out / "b.bmp"), "older");
+        EXPECT_EQ(progress.calls, (std::vector<wxString>{L"init 3 Export -1", L"current 7 0", L"stop 7"}));
+        EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L""), 1);
+        EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, wxString::Format(L"Image export stopped: \"%s\" could not be written: "
+                                                                  L"%s. 0 of 3 images were exported.",
+                                                                  LxPathText(out / "a.bmp"), c.cause)),
+                  1);
+        EXPECT_FALSE(log.Contains(L"Image export is done!"));
+        EXPECT_FALSE(log.Contains(L"cancelled"));
+    }
+}
+
+// A folder the user may not write into: each image says why, and no file is made.
+TEST(LxExportThread, AFolderWithoutWritePermissionNamesTheCauseForEachImage)
+{
+    Scene scene;
+    std::vector<fs::path> paths;
+    for (const char* name : {"a", "b"})
+        paths.push_back(WriteGrey(scene.Folder() / (std::string(name) + ".dcm"), 4, 3, 1, [](int, int, int) { return 7; }));
+    LxTestDocument document;
+    document.SetProject(scene.Open(paths));
+    ASSERT_TRUE(document.GetProject());
+    const fs::path out = scene.Out();
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+    LxCapturedLog log;
+    LxExportThread thread;
+    {
+        // The worker is held to the permissions as its starter is, also as root.
+        const LxFilePermissionsHold held;
+        ASSERT_TRUE(StartExport(thread, document, out));
+    }
+    ASSERT_TRUE(thread.Wait(kRunLimitMs));
+    fs::permissions(out, fs::perms::owner_all);
+
+    EXPECT_TRUE(LxFileNames(out).empty());
+    for (const char* name : {"a.bmp", "b.bmp"})
+        EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, wxString::Format(L"Image export: \"%s\" could not be written: "
+                                                                  L"Permission denied.",
+                                                                  LxPathText(out / name))),
+                  1)
+            << name;
+    EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L"2 of 2 images could not be exported."), 1);
 }
 
 TEST(LxExportThread, NothingToExportWritesNothing)
@@ -512,6 +607,8 @@ TEST(LxExportThread, AnOutputThatIsNoRegularFileIsAnErrorAndNeverWaitedFor)
     EXPECT_TRUE(fs::is_regular_file(scene.Out() / "a.bmp"));
     EXPECT_TRUE(fs::is_regular_file(scene.Out() / "c.bmp"));
     EXPECT_TRUE(fs::is_fifo(pipe));
-    EXPECT_TRUE(log.Contains(LxLogger::LOG_ERROR, LxPathText(pipe)));
+    EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L"Image export: \"" + LxPathText(pipe) +
+                                                 L"\" could not be written: it is not a regular file."),
+              1);
     EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L"1 of 3 images could not be exported."), 1);
 }

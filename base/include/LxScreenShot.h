@@ -63,8 +63,11 @@ public:
     static bool Init24BitInfo(int width, int height, LxBitmapInfo& info);
     /// Writes a Windows bitmap file, the one writer of them: 14-byte file header, the 40-byte info
     /// header, then the first biSizeImage bytes of `pixels`. An existing file
-    /// is replaced. False when the buffer is empty or shorter than
-    /// biSizeImage, when the path names no regular file (a pipe is never
-    /// waited for), or when creating, writing or closing the file fails.
-    static bool SaveBitmap(const LxBitmapInfo& info, LxBuffer<unsigned char>& pixels, const wxString& path);
+    /// is replaced whole or not at all (LxFileTools::ReplaceFile): a failed
+    /// write leaves the former file, or none. False when the buffer is empty
+    /// or shorter than biSizeImage (`error` EINVAL), or when the file cannot
+    /// be written (`error` as LxFileTools::ReplaceFile gives it: also when
+    /// the path leads to no regular file, which is never waited for).
+    static bool SaveBitmap(const LxBitmapInfo& info, LxBuffer<unsigned char>& pixels, const wxString& path,
+                           int* error = nullptr);
 };

@@ -3,13 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "LxFileTools.h"
 #include "LxMemDC.h"
-#include "LxPathText.h"
 
 namespace
 {
@@ -27,22 +24,6 @@ void Put32(unsigned char*& p, uint32_t v)
 {
     Put16(p, v & 0xFFFF);
     Put16(p, v >> 16);
-}
-
-// Writes all bytes, going on after partial writes; false on any error.
-bool WriteAll(int fd, const unsigned char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 } // namespace
 
@@ -112,15 +93,18 @@ std::unique_ptr<LxMemDC> LxScreenShot::MakeBitmap(const LxMemDC* dc, int x, int 
     return bitmap;
 }
 
-bool LxScreenShot::SaveBitmap(const LxBitmapInfo& info, LxBuffer<unsigned char>& pixels, const wxString& path)
+bool LxScreenShot::SaveBitmap(const LxBitmapInfo& info, LxBuffer<unsigned char>& pixels, const wxString& path,
+                              int* error)
 {
     const LxBitmapInfoHeader& h = info.bmiHeader;
-    if (pixels.GetData() == nullptr || pixels.GetSize() == 0)
-        return false;
     // Never read past the buffer, whatever the header claims.
-    if (h.biSizeImage == 0 || h.biSizeImage > pixels.GetSize() ||
-        h.biSizeImage > std::numeric_limits<uint32_t>::max() - kPixelOffset)
+    if (pixels.GetData() == nullptr || pixels.GetSize() == 0 || h.biSizeImage == 0 ||
+        h.biSizeImage > pixels.GetSize() || h.biSizeImage > std::numeric_limits<uint32_t>::max() - kPixelOffset)
+    {
+        if (error != nullptr)
+            *error = EINVAL;
         return false;
+    }
 
     unsigned char header[kPixelOffset];
     unsigned char* p = header;
@@ -142,27 +126,13 @@ bool LxScreenShot::SaveBitmap(const LxBitmapInfo& info, LxBuffer<unsigned char>&
     Put32(p, h.biClrUsed);
     Put32(p, h.biClrImportant);
 
-    // Without blocking: opening a named pipe would wait for a reader for good.
-    const int fd = ::open(LxToFs(path).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    struct stat status = {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-    {
-        ::close(fd);
-        errno = EINVAL;
-        return false;
-    }
-    // Truncate: a longer old file would otherwise keep its tail behind the new bitmap.
-    if (::ftruncate(fd, 0) != 0)
-    {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return false;
-    }
-    bool ok = WriteAll(fd, header, sizeof(header)) && WriteAll(fd, pixels.GetData(), h.biSizeImage);
-    if (::close(fd) != 0)
-        ok = false;
-    return ok;
+    // Whole or not at all: a full disk leaves neither a cut bitmap nor an empty file.
+    const int failed = LxFileTools::ReplaceFile(
+        path,
+        {std::string_view(reinterpret_cast<const char*>(header), sizeof header),
+         std::string_view(reinterpret_cast<const char*>(pixels.GetData()), h.biSizeImage)},
+        LxFileTools::NewFile::Shared);
+    if (error != nullptr)
+        *error = failed;
+    return failed == 0;
 }

@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "LxFileTools.h"
 #include "LxMemDC.h"
+#include "LxTestFileFailure.h"
+#include "LxTestFileSizeLimit.h"
+#include "LxTestFiles.h"
 
 namespace
 {
@@ -202,22 +210,70 @@ TEST(LxScreenShot, SaveReportsEveryFailure)
     {
         const char* name;
         std::filesystem::path path;
+        int error;
     };
-    std::vector<Case> cases = {{"missing folder", dir / "missing" / "x.bmp"}, {"a folder", dir}};
+    std::vector<Case> cases = {{"missing folder", dir / "missing" / "x.bmp", ENOENT},
+                               {"a folder", dir, LxFileTools::kNotRegularFile}};
     if (std::filesystem::exists("/dev/full"))
-        cases.push_back({"disk full", "/dev/full"});
+        cases.push_back({"a device", "/dev/full", LxFileTools::kNotRegularFile});
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(LxScreenShot::SaveBitmap(info, pixels, Wx(c.path)));
+        int error = 0;
+        EXPECT_FALSE(LxScreenShot::SaveBitmap(info, pixels, Wx(c.path), &error));
+        EXPECT_EQ(error, c.error);
     }
 
     // The header may not claim more pixels than the buffer holds.
     const std::filesystem::path path = dir / "x.bmp";
     LxBitmapInfo greedy = info;
     greedy.bmiHeader.biSizeImage = pixels.GetSize() + 1;
-    EXPECT_FALSE(LxScreenShot::SaveBitmap(greedy, pixels, Wx(path)));
+    int error = 0;
+    EXPECT_FALSE(LxScreenShot::SaveBitmap(greedy, pixels, Wx(path), &error));
+    EXPECT_EQ(error, EINVAL);
     LxBuffer<unsigned char> none;
     EXPECT_FALSE(LxScreenShot::SaveBitmap(info, none, Wx(path)));
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A full disk left the bitmap cut short after its header, or an empty file.
+TEST(LxScreenShot, ABitmapThatCannotBeWrittenWholeLeavesNoFile)
+{
+    const std::filesystem::path dir = ScratchDir();
+    const LxMemDC dc = MakeSurface();
+    LxBitmapInfo info;
+    LxBuffer<unsigned char> pixels;
+    ASSERT_TRUE(LxScreenShot::MakeScreenShot(&dc, 0, 0, 5, 3, info, pixels));
+    const std::filesystem::path older = dir / "older.bmp";
+    {
+        std::ofstream out(older, std::ios::binary);
+        out << "an older bitmap";
+    }
+    struct Case
+    {
+        std::string name;
+        std::function<void()> fail; // from now on writes fail
+        int error;
+    };
+    std::optional<LxSimulatedFileFailure> simulated;
+    std::optional<LxTestFileSizeLimit> limited;
+    std::vector<Case> cases;
+    for (const std::int64_t written : {0, 20, 54, 60})
+        cases.push_back({"disk full after " + std::to_string(written) + " bytes",
+                         [&simulated, written] { simulated.emplace(ENOSPC, written); }, ENOSPC});
+    // The system's own refusal, as a full disk gives it: a write cut short, then an error.
+    cases.push_back({"file size limit of 60 bytes", [&limited] { limited.emplace(60); }, EFBIG});
+    for (const Case& c : cases)
+        for (const std::filesystem::path& path : {dir / "new.bmp", older})
+        {
+            SCOPED_TRACE(c.name + ", " + path.filename().string());
+            int error = 0;
+            c.fail();
+            EXPECT_FALSE(LxScreenShot::SaveBitmap(info, pixels, Wx(path), &error));
+            simulated.reset();
+            limited.reset();
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(LxFileNames(dir), std::set<std::string>{"older.bmp"});
+            EXPECT_EQ(ReadBytes(older).size(), std::string("an older bitmap").size());
+        }
 }

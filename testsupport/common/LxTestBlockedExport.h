@@ -1,4 +1,5 @@
 #pragma once
+#include <cerrno>
 #include <memory>
 
 #include <wx/string.h>
@@ -17,7 +18,7 @@ inline bool LxStartBlockedExport(LxExportThread& exporter, LxDocument* document,
 {
     LxExportThread::SetBitmapWriter([blocked](const LxBitmapInfo&, LxBuffer<unsigned char>&, const wxString&) {
         blocked->Hold();
-        return false;
+        return EIO;
     });
     exporter.SetDocument(document);
     exporter.SetFolder(folder);
