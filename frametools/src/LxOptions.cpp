@@ -139,9 +139,9 @@ bool LxOptions::Load()
             {
                 // A folder on a disk not mounted yet, say: the user's choice stays for the next start.
                 m_missingTempDir = folder;
-                LxLog::Instance()->ReportWarning(L"The temporary folder %s of the options does not exist: %s is used "
-                                                 L"meanwhile",
-                                                 folder.wc_str(), m_tempDir.wc_str());
+                const wchar_t* what = LxFileTools::FileExists(folder) ? L"is not a folder" : L"does not exist";
+                LxLog::Instance()->ReportWarning(L"The temporary folder %s of the options %s: %s is used meanwhile",
+                                                 folder.wc_str(), what, m_tempDir.wc_str());
             }
         }
     }

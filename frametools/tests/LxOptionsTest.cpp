@@ -529,15 +529,17 @@ TEST_F(LxOptionsTest, TempDirFromTheFileMustBeAnExistingFolder)
         const char* name;
         std::string element;
         wxString expected; // empty: the default stays
-        bool parses = true;
+        wxString warning; // what the log says of the folder named; empty: nothing
     };
     const std::vector<Case> cases = {
         {"existing folder", "<TempDir path=\"" + folder.string() + "\" />", LxPathText(folder)},
         {"existing folder with separator", "<TempDir path=\"" + folder.string() + "/\" />", LxPathText(folder) + L"/"},
         {"character reference", "<TempDir path=\"" + (m_dir / "cache &#xFC;").string() + "\" />", LxPathText(folder)},
-        {"missing folder", "<TempDir path=\"" + (m_dir / "missing").string() + "\" />", {}},
-        {"a file", "<TempDir path=\"" + file.string() + "\" />", {}},
-        {"not UTF-8", "<TempDir path=\"" + (m_dir / "caf\xE9").string() + "\" />", {}},
+        {"missing folder", "<TempDir path=\"" + (m_dir / "missing").string() + "\" />", {},
+         L"The temporary folder " + LxPathText(m_dir / "missing") + L" of the options does not exist"},
+        {"a file", "<TempDir path=\"" + file.string() + "\" />", {},
+         L"The temporary folder " + LxPathText(file) + L" of the options is not a folder"},
+        {"not UTF-8", "<TempDir path=\"" + (m_dir / "caf\xE9").string() + "\" />", {}, L"does not exist"},
         {"empty path", "<TempDir path=\"\" />", {}},
         {"no path", "<TempDir folder=\"" + folder.string() + "\" />", {}},
     };
@@ -545,10 +547,14 @@ TEST_F(LxOptionsTest, TempDirFromTheFileMustBeAnExistingFolder)
     {
         SCOPED_TRACE(c.name);
         LxWriteFile(m_file, OptionsXml(c.element + "\n"));
+        const LxCapturedLog log;
         LxOptions& options = *Fresh();
-        EXPECT_EQ(options.Load(), c.parses);
+        EXPECT_TRUE(options.Load());
         EXPECT_EQ(options.GetTempDir(), c.expected.empty() ? LxFileTools::GetTempDir() : c.expected);
         ExpectBinding(options, OP_GESTURE_PAN, {0, 17});
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"The temporary folder "), c.warning.empty() ? 0 : 1);
+        if (!c.warning.empty())
+            EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, c.warning), 1);
     }
 }
 
