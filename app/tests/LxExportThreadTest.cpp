@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +72,15 @@ fs::path WriteGrey(const fs::path& path, int columns, int rows, int frames,
     file.SetPixels(format, [&](int frame, int x, int y, int) { return value(frame, x, y); });
     file.Save(path);
     return path;
+}
+
+/// One flat 4 × 3 file per name ("a" gives a.dcm) in the scene's folder.
+std::vector<fs::path> FlatFiles(const fs::path& folder, std::initializer_list<const char*> names)
+{
+    std::vector<fs::path> paths;
+    for (const char* name : names)
+        paths.push_back(WriteGrey(folder / (std::string(name) + ".dcm"), 4, 3, 1, [](int, int, int) { return 7; }));
+    return paths;
 }
 
 bool IsGrey(const LxColor& c, long value)
@@ -266,9 +276,7 @@ TEST(LxExportThread, MetadataCornersFollowTheDocument)
 TEST(LxExportThread, FailedWritesAreCountedAndNamed)
 {
     Scene scene;
-    std::vector<fs::path> paths;
-    for (const char* name : {"a", "b", "c"})
-        paths.push_back(WriteGrey(scene.Folder() / (std::string(name) + ".dcm"), 4, 3, 1, [](int, int, int) { return 7; }));
+    const std::vector<fs::path> paths = FlatFiles(scene.Folder(), {"a", "b", "c"});
     struct Case
     {
         const char* what;
@@ -332,9 +340,7 @@ TEST(LxExportThread, FailedWritesAreCountedAndNamed)
 TEST(LxExportThread, AFullOrReadOnlyDiskStopsTheExportAtOnceWithOneMessage)
 {
     Scene scene;
-    std::vector<fs::path> paths;
-    for (const char* name : {"a", "b", "c"})
-        paths.push_back(WriteGrey(scene.Folder() / (std::string(name) + ".dcm"), 4, 3, 1, [](int, int, int) { return 7; }));
+    const std::vector<fs::path> paths = FlatFiles(scene.Folder(), {"a", "b", "c"});
     struct Case
     {
         const char* name;
@@ -383,9 +389,7 @@ TEST(LxExportThread, AFullOrReadOnlyDiskStopsTheExportAtOnceWithOneMessage)
 TEST(LxExportThread, AFolderWithoutWritePermissionNamesTheCauseForEachImage)
 {
     Scene scene;
-    std::vector<fs::path> paths;
-    for (const char* name : {"a", "b"})
-        paths.push_back(WriteGrey(scene.Folder() / (std::string(name) + ".dcm"), 4, 3, 1, [](int, int, int) { return 7; }));
+    const std::vector<fs::path> paths = FlatFiles(scene.Folder(), {"a", "b"});
     LxTestDocument document;
     document.SetProject(scene.Open(paths));
     ASSERT_TRUE(document.GetProject());
@@ -584,9 +588,7 @@ TEST(LxExportThread, TheProjectIsLetGoWhenTheExportEnds)
 TEST(LxExportThread, AnOutputThatIsNoRegularFileIsAnErrorAndNeverWaitedFor)
 {
     Scene scene;
-    std::vector<fs::path> paths;
-    for (const char* name : {"a", "b", "c"})
-        paths.push_back(WriteGrey(scene.Folder() / (std::string(name) + ".dcm"), 4, 3, 1, [](int, int, int) { return 7; }));
+    const std::vector<fs::path> paths = FlatFiles(scene.Folder(), {"a", "b", "c"});
     const fs::path pipe = scene.Out() / "b.bmp";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     LxTestDocument document;

@@ -62,6 +62,13 @@ LxMemDC MakeSurface()
             dc.FillSolidRect({x, y, x + 1, y + 1}, LxColor(10 * x, 100 + y, 200));
     return dc;
 }
+
+/// The capture of the whole MakeSurface: 5 × 3 pixels, 48 bytes.
+void CaptureSurface(LxBitmapInfo& info, LxBuffer<unsigned char>& pixels)
+{
+    const LxMemDC dc = MakeSurface();
+    ASSERT_TRUE(LxScreenShot::MakeScreenShot(&dc, 0, 0, 5, 3, info, pixels));
+}
 } // namespace
 
 TEST(LxScreenShot, CaptureIsBottomUpBgrWithPaddedRows)
@@ -183,10 +190,10 @@ TEST(LxScreenShot, SavedFileHoldsHeadersAndPixels)
 
 TEST(LxScreenShot, SavingOverALongerFileTruncatesIt)
 {
-    const LxMemDC dc = MakeSurface();
     LxBitmapInfo info;
     LxBuffer<unsigned char> pixels;
-    ASSERT_TRUE(LxScreenShot::MakeScreenShot(&dc, 0, 0, 5, 3, info, pixels));
+    CaptureSurface(info, pixels);
+    ASSERT_FALSE(HasFatalFailure());
     const std::filesystem::path path = ScratchDir() / "old.bmp";
     {
         std::ofstream old(path, std::ios::binary);
@@ -201,10 +208,10 @@ TEST(LxScreenShot, SavingOverALongerFileTruncatesIt)
 TEST(LxScreenShot, SaveReportsEveryFailure)
 {
     const std::filesystem::path dir = ScratchDir();
-    const LxMemDC dc = MakeSurface();
     LxBitmapInfo info;
     LxBuffer<unsigned char> pixels;
-    ASSERT_TRUE(LxScreenShot::MakeScreenShot(&dc, 0, 0, 5, 3, info, pixels));
+    CaptureSurface(info, pixels);
+    ASSERT_FALSE(HasFatalFailure());
 
     struct Case
     {
@@ -240,10 +247,10 @@ TEST(LxScreenShot, SaveReportsEveryFailure)
 TEST(LxScreenShot, ABitmapThatCannotBeWrittenWholeLeavesNoFile)
 {
     const std::filesystem::path dir = ScratchDir();
-    const LxMemDC dc = MakeSurface();
     LxBitmapInfo info;
     LxBuffer<unsigned char> pixels;
-    ASSERT_TRUE(LxScreenShot::MakeScreenShot(&dc, 0, 0, 5, 3, info, pixels));
+    CaptureSurface(info, pixels);
+    ASSERT_FALSE(HasFatalFailure());
     const std::filesystem::path older = dir / "older.bmp";
     {
         std::ofstream out(older, std::ios::binary);
