@@ -38,10 +38,11 @@ class LxSliceRenderer;
 /// document's overlay layout and of its view settings there, so the worker
 /// never reads anything that the UI changes meanwhile. The run lets its
 /// project go when it ends. An existing output that is not a regular file is
-/// an error for its item, left as it is and never waited for. Cancel stops the export before
-/// the next item. Owned by the document, not auto-deleting; the destructor
-/// cancels it and waits for its end. A worker blocked in a file system that
-/// does not answer is let go by Stop instead, so that no close waits for it.
+/// an error for its item, left as it is and never waited for. Cancel stops
+/// the export before the next item. Owned by the document, not
+/// auto-deleting; the destructor cancels it and waits for its end. A worker
+/// blocked in a file system that does not answer is let go by Stop instead,
+/// so that no close waits for it.
 class LxExportThread : public LxWorkingThread
 {
 public:

@@ -229,7 +229,8 @@ LxCode LxRep::Save(const wchar_t* path) const
     }
     document.LinkEndChild(root);
     if (const int error = LxWriteXmlFile(path, document); error == LxFileTools::kNotRegularFile)
-        code.Set(kFailed, L"Cannot save patient index to file %s:\nError: not a regular file; it is left as it is", path);
+        code.Set(kFailed, L"Cannot save patient index to file %s:\nError: not a regular file; it is left as it is",
+                 path);
     else if (error != 0)
         code.Set(kFailed, L"Cannot save patient index to file %s:\nError: %s", path, SystemErrorText(error).wc_str());
     return code;

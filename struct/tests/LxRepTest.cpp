@@ -689,7 +689,8 @@ TEST_F(LxRepTest, SaveLeavesWhatIsNoRegularFileAsItIs)
         const LxCode code = m_rep->Save(Path(link).wc_str());
         EXPECT_EQ(code.GetCode(), 2);
         EXPECT_EQ(wxString(code.GetMessageText()),
-                  L"Cannot save patient index to file " + Path(link) + L":\nError: not a regular file; it is left as it is");
+                  L"Cannot save patient index to file " + Path(link) +
+                      L":\nError: not a regular file; it is left as it is");
         EXPECT_EQ(fs::status(link).type(), type);
         EXPECT_TRUE(fs::is_symlink(link));
     }
