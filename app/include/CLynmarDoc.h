@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -7,6 +9,7 @@
 #include <boost/intrusive_ptr.hpp>
 #include <wx/string.h>
 
+#include "ILxOperationCanceller.h"
 #include "LxCommandTable.h"
 #include "LxDocument.h"
 #include "LxBuffer.h"
@@ -158,14 +161,30 @@ public:
     void StopExport();
     /// While an export runs, asks whether it may be aborted; true when it may.
     bool MayAbortExport() { return _MayAbortExport(); }
+    /// Asks an open under way to stop: the file being read stops being read
+    /// at once, no further file is read and the open installs nothing and
+    /// says nothing. Any thread; the main window's close (and so a
+    /// termination signal) asks it.
+    void CancelOpen() { m_openCanceller.cancelled = true; }
 
 protected:
     /// A document of the program stays when its last view goes.
     void OnChangedViewList() override {}
 
 private:
+    /// What the files of an open ask whether to stop.
+    class OpenCanceller : public ILxOperationCanceller
+    {
+    public:
+        bool WasOperationCancelled() override { return cancelled.load(); }
+        std::atomic<bool> cancelled{false};
+    };
+
     /// While an export runs, asks whether it may be aborted; true when it may.
     bool _MayAbortExport();
+    /// Runs the reading part of an open beside the UI, its files read only
+    /// until CancelOpen; false when it was cancelled.
+    bool _ReadBesideUi(const std::function<void()>& work);
     /// The per-user data folder where project files go; empty without the program's folders.
     static wxString _ProjectFolder();
     /// The frame's progress; null without a frame.
@@ -249,4 +268,5 @@ private:
     wxString m_title;
     /// Width and centre of each image set when the project was installed.
     std::vector<std::pair<double, double>> m_openingWindows;
+    OpenCanceller m_openCanceller;
 };

@@ -318,6 +318,16 @@ void CLynmarDoc::_RecordSeries(const wxString& path, int count)
         LxLog::Instance()->ReportUserMessage(L"%s", result.GetMessageText());
 }
 
+bool CLynmarDoc::_ReadBesideUi(const std::function<void()>& work)
+{
+    m_openCanceller.cancelled = false;
+    RunBesideUi([&] {
+        const LxDICOMFile::CancelScope cancel(&m_openCanceller);
+        work();
+    });
+    return !m_openCanceller.WasOperationCancelled();
+}
+
 bool CLynmarDoc::OpenSerie(const wchar_t* path)
 {
     const wxString file = path != nullptr ? path : L"";
@@ -331,8 +341,9 @@ bool CLynmarDoc::OpenSerie(const wchar_t* path)
         const wxString projectFolder = _ProjectFolder();
         ILxProgress* progress = _Progress();
         bool loaded = false;
-        RunBesideUi([&] { loaded = project->LoadProject(file.wc_str(), LxOpenRelated, projectFolder.wc_str(), progress); });
-        if (loaded)
+        const bool read = _ReadBesideUi(
+            [&] { loaded = project->LoadProject(file.wc_str(), LxOpenRelated, projectFolder.wc_str(), progress); });
+        if (loaded && read)
         {
             LxEvent event(LxEvent::EV_OPEN_SERIES, nullptr, 0, false);
             installed = AttachProject(project, LxSliceLoc());
@@ -340,7 +351,7 @@ bool CLynmarDoc::OpenSerie(const wchar_t* path)
                 _RecordSeries(file, m_project->GetImageItemCount());
             event.SetParam(ParamOf(m_project.get()));
         }
-        else
+        else if (read)
             log->ReportUserMessage(L"No valid DICOM files found!");
     }
     log->Trace(2, L"Open Series %s DONE", file.wc_str());
@@ -353,18 +364,23 @@ void CLynmarDoc::OpenFile(const wxString& path)
     log->Trace(2, L"Open file %s START", path.wc_str());
     if (_MayAbortExport())
     {
-        const std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(path.wc_str()));
-        if (file)
-        {
+        const boost::intrusive_ptr<LxProject> project = LxProject::New();
+        const wxString projectFolder = _ProjectFolder();
+        ILxProgress* progress = _Progress();
+        bool loaded = false;
+        const bool read = _ReadBesideUi([&] {
+            const std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(path.wc_str()));
+            if (!file)
+                return;
             log->Trace(3, L"Open File %s", path.wc_str());
-            const boost::intrusive_ptr<LxProject> project = LxProject::New();
-            if (project->LoadProject(file->GetPath().wc_str(), LxOpenFiles, _ProjectFolder().wc_str(), _Progress()))
-            {
-                LxEvent event(LxEvent::EV_OPEN_FILES, nullptr, 0, false);
-                if (AttachProject(project, LxSliceLoc()))
-                    _RecordSeries(path, m_project->GetImageItemCount());
-                event.SetParam(ParamOf(m_project.get()));
-            }
+            loaded = project->LoadProject(file->GetPath().wc_str(), LxOpenFiles, projectFolder.wc_str(), progress);
+        });
+        if (loaded && read)
+        {
+            LxEvent event(LxEvent::EV_OPEN_FILES, nullptr, 0, false);
+            if (AttachProject(project, LxSliceLoc()))
+                _RecordSeries(path, m_project->GetImageItemCount());
+            event.SetParam(ParamOf(m_project.get()));
         }
     }
     log->Trace(2, L"Open file %s DONE", path.wc_str());
@@ -379,7 +395,12 @@ void CLynmarDoc::OpenFiles(const std::vector<wxString>& paths)
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
         // The data master takes what it opens out of the list.
         std::vector<wxString> list = paths;
-        if (project->LoadProject(list, LxOpenFiles, _ProjectFolder().wc_str(), _Progress()))
+        const wxString projectFolder = _ProjectFolder();
+        ILxProgress* progress = _Progress();
+        bool loaded = false;
+        const bool read =
+            _ReadBesideUi([&] { loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress); });
+        if (loaded && read)
         {
             LxEvent event(LxEvent::EV_OPEN_FILES, nullptr, 0, false);
             AttachProject(project, LxSliceLoc());
@@ -400,7 +421,7 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
         ILxProgress* progress = _Progress();
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
         bool loaded = false;
-        RunBesideUi([&] {
+        const bool read = _ReadBesideUi([&] {
             std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(folder.wc_str(), progress);
             if (!parser)
                 return;
@@ -412,7 +433,7 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
             parser.reset();
             loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress);
         });
-        if (loaded)
+        if (loaded && read)
         {
             LxEvent event(LxEvent::EV_OPEN_DIRECTORY, nullptr, 0, false);
             if (AttachProject(project, LxSliceLoc()))
@@ -428,7 +449,7 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
             event.SetParam(ParamOf(m_project.get()));
         }
         // Else the window would stay as it was without a word.
-        if (!loaded)
+        if (!loaded && read)
             log->ReportUserMessage(L"No valid DICOM files found!");
     }
     log->Trace(2, L"Open directory %s DONE", folder.wc_str());

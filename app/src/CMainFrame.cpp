@@ -888,6 +888,9 @@ void CMainFrame::_OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
+    // A file being read for an open stops being read, however large it is.
+    if (document != nullptr)
+        document->CancelOpen();
     // An export blocked in a file system that does not answer is let go, not waited for.
     if (document != nullptr)
         document->StopExport();

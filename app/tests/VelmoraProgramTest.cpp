@@ -475,6 +475,33 @@ TEST_F(VelmoraProgram, FilesOnTheCommandLineAreOpenedButNotRecorded)
 
     EXPECT_EQ(CountElements(user.CommonData() / "Patients.xml", "Series"), 0);
 }
+// A file marked DICOM is read whatever follows the mark, element by element:
+// a few gigabytes of zeros took minutes, and the signal waited for the read.
+TEST_F(VelmoraProgram, ASigtermStopsTheReadOfAHugeFileAndEndsTheProgramInOrder)
+{
+    const fs::path huge = scratch / "huge.dcm";
+    LxWriteFile(huge, std::string(128, '\0') + "DICM");
+    fs::resize_file(huge, std::uintmax_t(16) << 30); // sparse: nothing on the disk
+
+    const std::size_t logged = fs::exists(user.LogFile()) ? fs::file_size(user.LogFile()) : 0;
+    const std::unique_ptr<LxTestProgram> program = Start({huge.string()});
+    EXPECT_TRUE(program->WaitForLine(user.LogFile(), std::regex(R"(Open files \(1 files\) START$)"), kLimit, logged));
+    EXPECT_TRUE(program->Signal(SIGTERM));
+    // The read stops at the signal, and the open ends without a project.
+    EXPECT_TRUE(program->WaitForLine(user.LogFile(), std::regex(R"(Open files DONE$)"), kLimit, logged))
+        << program->Output();
+    // A signal that came during the open may be taken only once the open is over: a
+    // second one ends the program then, and is nothing to a program that is ending.
+    program->Signal(SIGTERM);
+    const std::optional<LxTestExit> exit = program->WaitExit(kLimit);
+    ASSERT_TRUE(exit.has_value()) << program->Output();
+    EXPECT_EQ(*exit, LxTestExit::Code(0)) << program->Output();
+    const std::vector<std::string> lines = LogLines(logged);
+    EXPECT_TRUE(AnyLine(lines, kExited));
+    // The open was cancelled, not refused: no message says otherwise.
+    EXPECT_FALSE(AnyLine(lines, std::regex("huge\\.dcm.*(Rows|not a DICOM|Cannot read)")));
+}
+
 TEST_F(VelmoraProgram, AFileWhoseNameIsNotUtf8IsOpenedLikeAnyOther)
 {
     const std::vector<fs::path> files = WriteSquares(scratch / "ct", 2, 64);

@@ -13,6 +13,7 @@ class DcmTagKey;
 class DcmDataset;
 class DcmFileFormat;
 class DcmPixelData;
+class ILxOperationCanceller;
 
 /// One DICOM file loaded with DCMTK. The UI thread, the slide's caching
 /// thread and render threads share one object: every operation that reads
@@ -39,7 +40,9 @@ public:
 
     /// Loads the file (with or without meta header, values above 4096 bytes
     /// read when first used). Only regular files are opened (links followed),
-    /// so a named pipe never blocks the caller; a file whose sequences nest
+    /// so a named pipe never blocks the caller; a file that has neither the
+    /// preamble with "DICM" nor a first element that a data set may start
+    /// with is refused without being read further; a file whose sequences nest
     /// too deep for DCMTK's reader is refused before DCMTK reads it, with a
     /// log line. On failure answers false and the object is as before (a file
     /// marked DICOM that cannot be read, a truncated one, is logged); on
@@ -49,6 +52,9 @@ public:
     void Close();
     /// A new object opened on `path`, or null. The caller owns the result.
     static LxDICOMFile* OpenFile(const wchar_t* path);
+    /// Whether the file holds the preamble and "DICM": one that then does not
+    /// open is a damaged DICOM file, which Open logged with why.
+    static bool IsMarkedDicom(const wxString& path);
     /// Each path opened as by OpenFile, null where one does not open; several
     /// threads read the headers at once. `keep`, when given, is asked on the
     /// reading thread about each file opened (with its index in `paths`), and
@@ -58,6 +64,27 @@ public:
     static std::vector<std::unique_ptr<LxDICOMFile>> OpenFiles(
         const std::vector<wxString>& paths, const std::function<bool(std::size_t, LxDICOMFile&)>& keep = {},
         const std::function<void(std::size_t)>& done = {});
+
+    /// While it lives, every file that the thread that made it opens (also
+    /// through the threads that OpenFiles starts) is read only while
+    /// `canceller` does not ask to stop: once it does, the read under way ends
+    /// soon and the file does not open, without a log line, and OpenFiles
+    /// opens nothing more. A large file is read for minutes otherwise. Scopes
+    /// nest; the innermost counts.
+    class CancelScope
+    {
+    public:
+        explicit CancelScope(ILxOperationCanceller* canceller);
+        ~CancelScope();
+        CancelScope(const CancelScope&) = delete;
+        CancelScope& operator=(const CancelScope&) = delete;
+
+        /// Whether the reads on the calling thread are asked to stop.
+        static bool IsCancelled();
+
+    private:
+        ILxOperationCanceller* m_outer;
+    };
 
     /// While it lives, OpenFiles on the thread that made it answers a path
     /// named by one of these opened files with that file (each once) instead

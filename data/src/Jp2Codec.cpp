@@ -137,8 +137,12 @@ void CheckDeclaredSize(const unsigned char* input, size_t length, int rows, int 
     long width = 0;
     long height = 0;
     long components = 0;
-    if (!ReadJp2ImageSize(input, length, width, height, components))
-        throw Jp2Error("the data is not a JPEG 2000 codestream");
+    switch (ReadJp2ImageSize(input, length, width, height, components))
+    {
+    case Jp2HeaderSize::None: throw Jp2Error("the data is not a JPEG 2000 codestream");
+    case Jp2HeaderSize::Damaged: throw Jp2Error(kJp2DamagedSize);
+    case Jp2HeaderSize::Read: break;
+    }
     if (width != columns || height != rows || components != samples)
         ThrowSizeMismatch(width, height, components, columns, rows, samples);
 }
@@ -295,10 +299,14 @@ void Interleave(const T* planes, T* target, size_t pixels, int samples)
 std::atomic<unsigned> g_threadsTaken{0};
 } // namespace
 
-bool ReadJp2ImageSize(const unsigned char* input, size_t length, long& width, long& height, long& components)
+const char* const kJp2DamagedSize =
+    "the size in the codestream's header is damaged: its image lies outside its grid or has no components";
+
+Jp2HeaderSize ReadJp2ImageSize(const unsigned char* input, size_t length, long& width, long& height,
+                               long& components)
 {
     if (input == nullptr)
-        return false;
+        return Jp2HeaderSize::None;
     const unsigned char* end = input + length;
     const unsigned char* codestream = input;
     if (StartsWith(input, length, kJp2Signature, sizeof kJp2Signature))
@@ -324,18 +332,26 @@ bool ReadJp2ImageSize(const unsigned char* input, size_t length, long& width, lo
             box += boxLength;
         }
         if (codestream == nullptr)
-            return false;
+            return Jp2HeaderSize::None;
     }
     // SOC, then SIZ: Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz, Csiz.
     constexpr size_t kSizLength = 4 + 2 + 2 + 8 * 4 + 2;
     if (end - codestream < ptrdiff_t(kSizLength) ||
         !StartsWith(codestream, size_t(end - codestream), kCodestreamStart, sizeof kCodestreamStart))
-        return false;
+        return Jp2HeaderSize::None;
     const unsigned char* siz = codestream + 8;
-    width = long(BigEndian32(siz)) - long(BigEndian32(siz + 8));
-    height = long(BigEndian32(siz + 4)) - long(BigEndian32(siz + 12));
-    components = long(siz[32]) << 8 | siz[33];
-    return true;
+    // The image is the grid (Xsiz, Ysiz) less its offset (XOsiz, YOsiz), which must lie inside it.
+    const uint32_t gridWidth = BigEndian32(siz);
+    const uint32_t gridHeight = BigEndian32(siz + 4);
+    const uint32_t offsetX = BigEndian32(siz + 8);
+    const uint32_t offsetY = BigEndian32(siz + 12);
+    const long count = long(siz[32]) << 8 | siz[33];
+    if (offsetX >= gridWidth || offsetY >= gridHeight || count == 0)
+        return Jp2HeaderSize::Damaged;
+    width = long(gridWidth - offsetX);
+    height = long(gridHeight - offsetY);
+    components = count;
+    return Jp2HeaderSize::Read;
 }
 
 void CopyJp2Component(LxTypesEnum elementType, int columns, void* target, const opj_image_comp* component, int rows,

@@ -231,8 +231,13 @@ const unsigned char* CheckedCodestream(const ImageAttributes& a, DcmPixelSequenc
     long width = 0;
     long height = 0;
     long components = 0;
-    if (ReadJp2ImageSize(codestream, length, width, height, components) &&
-        (width != a.columns || height != a.rows || components != a.samples))
+    const Jp2HeaderSize size = ReadJp2ImageSize(codestream, length, width, height, components);
+    if (size == Jp2HeaderSize::Damaged)
+    {
+        Refuse(wxString::FromUTF8(kJp2DamagedSize));
+        return nullptr;
+    }
+    if (size == Jp2HeaderSize::Read && (width != a.columns || height != a.rows || components != a.samples))
     {
         Refuse(LxFormat(L"the codestream holds %ld × %ld pixels of %ld components where the data set declares "
                         L"%d × %d pixels of %d samples",

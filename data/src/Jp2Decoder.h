@@ -61,8 +61,23 @@ public:
 void CopyJp2Component(LxTypesEnum elementType, int columns, void* target, const opj_image_comp* component, int rows,
                       int bitsStored = 0);
 
+/// What the main header of a JPEG 2000 codestream says of its image size.
+enum class Jp2HeaderSize
+{
+    /// The data does not start such a codestream, or is too short to hold its size.
+    None,
+    /// The size marker segment places the image outside its grid (an offset at
+    /// or beyond the grid's size) or gives it no components: no size can be told.
+    Damaged,
+    /// Width, height and component count were read.
+    Read
+};
+
+/// Why a codestream whose header is Jp2HeaderSize::Damaged cannot be decoded.
+extern const char* const kJp2DamagedSize;
+
 /// The image size in the main header of a JPEG 2000 codestream (bare or in a
-/// JP2 file wrapper) of `length` bytes: width, height and component count.
-/// False when the data does not start such a codestream, or is too short to
-/// hold its size.
-bool ReadJp2ImageSize(const unsigned char* input, size_t length, long& width, long& height, long& components);
+/// JP2 file wrapper) of `length` bytes: width, height and component count,
+/// set only when the answer is Jp2HeaderSize::Read.
+Jp2HeaderSize ReadJp2ImageSize(const unsigned char* input, size_t length, long& width, long& height,
+                               long& components);

@@ -154,7 +154,9 @@ bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::u
 {
     if (!file)
     {
-        LxLog::Instance()->Trace(3, L"Skipped \"%s\": not a DICOM file", path.wc_str());
+        // A damaged DICOM file was logged with its reason as it was read; a cancelled read is no news.
+        if (!LxDICOMFile::CancelScope::IsCancelled() && !LxDICOMFile::IsMarkedDicom(path))
+            LxLog::Instance()->Trace(3, L"Skipped \"%s\": not a DICOM file", path.wc_str());
         return false;
     }
     if (!check.unusable.empty())

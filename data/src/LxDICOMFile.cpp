@@ -17,11 +17,13 @@
 #include <tuple>
 
 #include <dcmtk/dcmdata/dccodec.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 
 #include "DCMTKUtils.h"
 #include "DcmtkIncludes.h"
+#include "ILxOperationCanceller.h"
 #include "LxDcmtkLog.h"
 #include "LxDecodeCheck.h"
 #include "LxDicomNesting.h"
@@ -106,19 +108,69 @@ private:
     std::set<FileKey> m_files;
 };
 
-// The file's data set with its large values left in the file until first used.
-// Null when it is no regular file, when its sequences nest too deep for DCMTK's
-// reader (`refusal` says so) or when DCMTK cannot read it (`status`).
-std::unique_ptr<DcmFileFormat> LoadDataSet(const wxString& path, OFCondition& status, wxString& refusal)
+// The canceller of the reads on this thread (see LxDICOMFile::CancelScope).
+thread_local ILxOperationCanceller* t_canceller = nullptr;
+
+bool ReadsCancelled(ILxOperationCanceller* canceller)
 {
+    return canceller != nullptr && canceller->WasOperationCancelled();
+}
+
+// DCMTK's file stream, which finds its end as soon as the canceller asks the
+// read to stop: DCMTK reads a data set element by element without asking
+// anyone, and a large file holds millions of them.
+class CancellableFileStream : public DcmInputFileStream
+{
+public:
+    CancellableFileStream(const OFFilename& name, ILxOperationCanceller* canceller)
+        : DcmInputFileStream(name), m_canceller(canceller)
+    {
+    }
+    OFBool good() const override { return !m_cancelled && DcmInputFileStream::good(); }
+    OFCondition status() const override { return m_cancelled ? EC_StreamNotifyClient : DcmInputFileStream::status(); }
+    OFBool eos() override { return _Cancelled() || DcmInputFileStream::eos(); }
+    offile_off_t avail() override { return _Cancelled() ? 0 : DcmInputFileStream::avail(); }
+    offile_off_t read(void* buffer, offile_off_t length) override
+    {
+        return _Cancelled() ? 0 : DcmInputFileStream::read(buffer, length);
+    }
+    offile_off_t skip(offile_off_t length) override { return _Cancelled() ? 0 : DcmInputFileStream::skip(length); }
+
+private:
+    bool _Cancelled()
+    {
+        if (!m_cancelled && ReadsCancelled(m_canceller))
+            m_cancelled = true;
+        return m_cancelled;
+    }
+    ILxOperationCanceller* m_canceller;
+    bool m_cancelled = false;
+};
+
+// The file's data set with its large values left in the file until first used.
+// Null when it is no regular file, does not start as DICOM, when its sequences
+// nest too deep for DCMTK's reader (`refusal` says so), when DCMTK cannot read
+// it (`status`) or when the read was cancelled (`cancelled`).
+std::unique_ptr<DcmFileFormat> LoadDataSet(const wxString& path, OFCondition& status, wxString& refusal,
+                                           bool& cancelled)
+{
+    ILxOperationCanceller* canceller = t_canceller;
     const std::string fsPath = LxFileTools::ToFileSystem(path);
     status = EC_InvalidFilename;
     struct stat st{};
     if (!IsRegularFile(fsPath, st))
         return nullptr;
+    if (!LxStartsAsDicom(fsPath))
+    {
+        status = EC_InvalidStream;
+        return nullptr;
+    }
     if (!MeasuredFiles::Instance().Contains(st))
     {
-        if (LxMeasureNesting(fsPath, kMaxNesting) > kMaxNesting)
+        const int nesting = LxMeasureNesting(fsPath, kMaxNesting, canceller);
+        if ((cancelled = ReadsCancelled(canceller)))
+            return nullptr;
+        if (nesting > kMaxNesting)
         {
             refusal = LxFormat(L"its sequences are nested more than %d levels deep", kMaxNesting);
             return nullptr;
@@ -126,8 +178,18 @@ std::unique_ptr<DcmFileFormat> LoadDataSet(const wxString& path, OFCondition& st
         MeasuredFiles::Instance().Add(st);
     }
     auto file = std::make_unique<DcmFileFormat>();
-    status = file->loadFile(OFFilename(fsPath.c_str()), EXS_Unknown, EGL_noChange, kMaxReadLength, ERM_autoDetect);
-    if (status.bad())
+    CancellableFileStream stream(OFFilename(fsPath.c_str()), canceller);
+    status = stream.status();
+    if (status.good())
+    {
+        // As DcmFileFormat::loadFile reads, with or without meta header.
+        file->setReadMode(ERM_autoDetect);
+        file->transferInit();
+        status = file->read(stream, EXS_Unknown, EGL_noChange, kMaxReadLength);
+        file->transferEnd();
+    }
+    // A cancelled read may end where an element ends, which looks like the end of the data set.
+    if ((cancelled = ReadsCancelled(canceller)) || status.bad())
         file.reset();
     return file;
 }
@@ -225,13 +287,16 @@ bool LxDICOMFile::Open(const wchar_t* path)
     int dcmtkLines = 0;
     OFCondition status;
     wxString refusal;
+    bool cancelled = false;
     std::unique_ptr<DcmFileFormat> file;
     {
         LxDcmtkLogScope scope(pathText, dcmtkLines);
-        file = LoadDataSet(pathText, status, refusal);
+        file = LoadDataSet(pathText, status, refusal, cancelled);
     }
     if (!file)
     {
+        if (cancelled)
+            return false; // whoever cancelled knows why
         if (!refusal.empty())
             LxLog::Instance()->ReportWarning(L"Cannot read the DICOM file \"%s\": %s", pathText.wc_str(),
                                              refusal.wc_str());
@@ -255,6 +320,11 @@ void LxDICOMFile::Close()
     _Release();
 }
 
+bool LxDICOMFile::IsMarkedDicom(const wxString& path)
+{
+    return HasDicomMarker(LxFileTools::ToFileSystem(path));
+}
+
 LxDICOMFile* LxDICOMFile::OpenFile(const wchar_t* path)
 {
     auto file = std::make_unique<LxDICOMFile>();
@@ -267,6 +337,21 @@ namespace
 {
 thread_local LxDICOMFile::Reuse* t_reuse = nullptr;
 } // namespace
+
+LxDICOMFile::CancelScope::CancelScope(ILxOperationCanceller* canceller) : m_outer(t_canceller)
+{
+    t_canceller = canceller;
+}
+
+LxDICOMFile::CancelScope::~CancelScope()
+{
+    t_canceller = m_outer;
+}
+
+bool LxDICOMFile::CancelScope::IsCancelled()
+{
+    return ReadsCancelled(t_canceller);
+}
 
 LxDICOMFile::Reuse::Reuse(std::vector<std::unique_ptr<LxDICOMFile>> files) : m_files(std::move(files)), m_outer(t_reuse)
 {
@@ -303,9 +388,15 @@ std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMFile::OpenFiles(
             files[i] = t_reuse->Take(paths[i]);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
+    ILxOperationCanceller* const canceller = t_canceller;
     const auto work = [&]() noexcept {
         for (std::size_t i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1))
         {
+            if (ReadsCancelled(canceller))
+            {
+                files[i].reset();
+                continue; // the rest is not read either
+            }
             try
             {
                 if (!files[i])
@@ -330,8 +421,9 @@ std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMFile::OpenFiles(
     try
     {
         for (std::size_t k = 0; k < helpers; ++k)
-            threads.emplace_back([&work] {
+            threads.emplace_back([&work, canceller] {
                 const LxThreadFaultStack faultStack; // a fault here still leaves its log line
+                const CancelScope cancel(canceller);
                 work();
             });
     }
@@ -811,7 +903,10 @@ bool LxDICOMFile::_ReloadPixelData()
     // that describe them; the decode changed both.
     OFCondition status;
     wxString refusal;
-    std::unique_ptr<DcmFileFormat> file = LoadDataSet(m_path, status, refusal);
+    bool cancelled = false;
+    std::unique_ptr<DcmFileFormat> file = LoadDataSet(m_path, status, refusal, cancelled);
+    if (!file && cancelled)
+        return false; // asked for again later
     if (!file)
     {
         _RefuseDecoding(refusal.empty() ? LxFormat(L"the file cannot be read again: %S", status.text())

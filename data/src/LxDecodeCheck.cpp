@@ -145,8 +145,12 @@ bool CheckJp2Size(const Fragment& fragment, Uint16 rows, Uint16 columns, Uint16 
     long width = 0;
     long height = 0;
     long components = 0;
-    if (!ReadJp2ImageSize(fragment.data, fragment.length, width, height, components))
-        return true;
+    switch (ReadJp2ImageSize(fragment.data, fragment.length, width, height, components))
+    {
+    case Jp2HeaderSize::None: return true;
+    case Jp2HeaderSize::Damaged: reason = wxString::FromUTF8(kJp2DamagedSize); return false;
+    case Jp2HeaderSize::Read: break;
+    }
     // JPEG 2000 has no DNL marker: a height of 0 is a mismatch too.
     if (height == 0 && rows != 0)
         height = -1;

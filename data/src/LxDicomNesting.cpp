@@ -1,6 +1,7 @@
 #include "LxDicomNesting.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <dcmtk/dcmdata/dcvr.h>
 
 #include "DcmtkIncludes.h"
+#include "ILxOperationCanceller.h"
 
 namespace
 {
@@ -30,6 +32,8 @@ constexpr Uint16 kMetaGroup = 0x0002;
 constexpr size_t kPreambleLength = 128;
 // Longer than any UID: a transfer syntax value beyond it is not one.
 constexpr Uint32 kMaxUidLength = 64;
+// A level deeper takes an element's header and an item's, 8 bytes each at least.
+constexpr std::uint64_t kMinLevelBytes = 16;
 
 struct Encoding
 {
@@ -67,7 +71,13 @@ struct Descriptor
 class Reader
 {
 public:
-    Reader(int fd, const std::string& fsPath) : m_fd(fd), m_fsPath(fsPath), m_buffer(ThreadBuffer()) {}
+    Reader(int fd, const std::string& fsPath, ILxOperationCanceller* canceller = nullptr)
+        : m_fd(fd), m_fsPath(fsPath), m_canceller(canceller), m_buffer(ThreadBuffer())
+    {
+        struct stat st{};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            m_size = std::uint64_t(st.st_size);
+    }
 
     bool Read(void* target, size_t length)
     {
@@ -133,6 +143,15 @@ public:
     }
     /// Bytes taken so far (of the inflated data set once it is inflated).
     std::uint64_t Tell() const { return m_position; }
+    /// The file's size; kNoEnd when unknown.
+    std::uint64_t Size() const { return m_size; }
+    /// Bytes left to take; kNoEnd when unknown (an inflated data set).
+    std::uint64_t Remaining() const
+    {
+        if (m_inflated || m_size == kNoEnd)
+            return kNoEnd;
+        return m_size > m_position ? m_size - m_position : 0;
+    }
     /// The rest of the file is a deflated data set.
     bool Inflate()
     {
@@ -177,6 +196,9 @@ private:
     }
     size_t _ReadSource(char* target, size_t size)
     {
+        // A cancelled walk finds the end of its file here.
+        if (m_canceller != nullptr && m_canceller->WasOperationCancelled())
+            return 0;
         if (m_inflated)
         {
             const offile_off_t read = m_inflated->read(target, offile_off_t(size));
@@ -196,6 +218,8 @@ private:
 
     int m_fd;
     std::string m_fsPath;
+    ILxOperationCanceller* m_canceller;
+    std::uint64_t m_size = kNoEnd;
     char* m_buffer;
     size_t m_chunk = kFirstChunk;
     size_t m_begin = 0;
@@ -230,7 +254,7 @@ public:
     /// Walks on until the end, damage, or a depth above the limit.
     void Run()
     {
-        while (m_deepest <= m_limit && Step())
+        while (m_deepest <= m_limit && _MayGoBeyondLimit() && Step())
         {
         }
     }
@@ -239,6 +263,15 @@ public:
     const std::string& TransferSyntax() const { return m_syntax; }
 
 private:
+    // Once the bytes left cannot hold levels beyond the limit, the walk would
+    // find nothing that matters: a large file of small elements ends here
+    // instead of at its end.
+    bool _MayGoBeyondLimit() const
+    {
+        const std::uint64_t remaining = m_in.Remaining();
+        return remaining == kNoEnd || std::uint64_t(m_depth) + remaining / kMinLevelBytes > std::uint64_t(m_limit);
+    }
+
     bool Step()
     {
         _CloseEndedLevels();
@@ -406,15 +439,68 @@ bool SkipPreamble(Reader& in)
     return in.Peek(preamble, sizeof preamble) && std::memcmp(preamble + kPreambleLength, "DICM", 4) == 0 &&
            in.Skip(sizeof preamble);
 }
+
+// Whether the stream starts with an element that a data set without preamble
+// may start with, in the encoding that GuessEncoding sees: a group of a stored
+// data set (not the command group 0000, no reserved odd group below 0008, no
+// item or delimiter) and a value length that the file can hold.
+bool StartsWithPlausibleElement(Reader& in)
+{
+    Uint8 head[12] = {};
+    const std::uint64_t size = in.Size();
+    if (size == kNoEnd || size < 8)
+        return false;
+    const size_t held = size >= sizeof head ? sizeof head : 8;
+    if (!in.Peek(head, held))
+        return false;
+    const Encoding encoding = GuessEncoding(in);
+    const auto at16 = [&](size_t i) {
+        return encoding.bigEndian ? Uint16(head[i] << 8 | head[i + 1]) : Uint16(head[i + 1] << 8 | head[i]);
+    };
+    const auto at32 = [&](size_t i) {
+        return encoding.bigEndian ? Uint32(at16(i)) << 16 | at16(i + 2) : Uint32(at16(i + 2)) << 16 | at16(i);
+    };
+    const Uint16 group = at16(0);
+    if (group < kMetaGroup || (group % 2 == 1 && group < 0x0008) || group >= kItemGroup)
+        return false;
+    std::uint64_t header = 8;
+    std::uint64_t length = 0;
+    if (encoding.explicitVR)
+    {
+        const char name[3] = {char(head[4]), char(head[5]), 0};
+        if (DcmVR(name).usesExtendedLengthEncoding())
+        {
+            if (held < 12)
+                return false;
+            header = 12;
+            length = at32(8);
+        }
+        else
+            length = at16(6);
+    }
+    else
+        length = at32(4);
+    return length == kUndefinedLength || length <= size - header;
+}
 } // namespace
 
-int LxMeasureNesting(const std::string& fsPath, int limit)
+bool LxStartsAsDicom(const std::string& fsPath)
+{
+    // Non-blocking: a pipe put in the file's place meanwhile gives nothing to read.
+    const Descriptor file{open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0)
+        return false;
+    Reader in(file.fd, fsPath);
+    return SkipPreamble(in) || StartsWithPlausibleElement(in);
+}
+
+int LxMeasureNesting(const std::string& fsPath, int limit, ILxOperationCanceller* canceller)
 {
     // Non-blocking: a pipe put in the file's place meanwhile gives nothing to read.
     const Descriptor file{open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (file.fd < 0)
         return 0;
-    Reader in(file.fd, fsPath);
+    Reader in(file.fd, fsPath, canceller);
 
     std::string syntax;
     if (SkipPreamble(in) || StartsMetaElement(in))

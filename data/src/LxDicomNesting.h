@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+class ILxOperationCanceller;
+
 /// How deep the sequences of a stored DICOM file nest, found by walking its
 /// element headers without building a data set: DCMTK's reader recurses once
 /// per level, so a file nested thousands of levels deep overflows the stack
@@ -11,6 +13,15 @@
 ///
 /// Answers the deepest nesting of sequences met, stopping as soon as it
 /// exceeds `limit`. Where the encoding is damaged the walk ends with the depth
-/// found so far and leaves the rest to DCMTK. `fsPath` is in the file
-/// system's bytes; a file that cannot be read answers 0. Any thread.
-int LxMeasureNesting(const std::string& fsPath, int limit);
+/// found so far and leaves the rest to DCMTK, and it ends early where the
+/// bytes left cannot nest beyond `limit`. `fsPath` is in the file system's
+/// bytes; a file that cannot be read answers 0. When `canceller` asks to stop,
+/// the walk ends soon with the depth found so far. Any thread.
+int LxMeasureNesting(const std::string& fsPath, int limit, ILxOperationCanceller* canceller = nullptr);
+
+/// Whether a stored file starts as DICOM: with the preamble and "DICM", or
+/// with an element that a data set may start with (a group of a stored data
+/// set, a value length within the file). DCMTK would read anything else
+/// element by element to its end, which for a large file of zeros takes
+/// minutes. Reads at most the first 132 bytes. Any thread.
+bool LxStartsAsDicom(const std::string& fsPath);

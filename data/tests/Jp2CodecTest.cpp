@@ -160,6 +160,8 @@ TEST(Jp2Codec, WrongSizesAndDamageAreRefusedWithoutWritingPastTheBuffer)
     notJ2k[1] = 0x00;
     std::vector<unsigned char> badSize = stream;
     badSize[10] ^= 0x7F; // inside Xsiz
+    std::vector<unsigned char> badOffset = stream;
+    badOffset[16] |= 0x80; // XOsiz beyond Xsiz
     const std::vector<Case> cases = {
         {"more rows than encoded", 49, 64, 1, Lxuint16Type, stream, L"48"},
         {"fewer columns than encoded", 48, 32, 1, Lxuint16Type, stream, L"64"},
@@ -168,6 +170,7 @@ TEST(Jp2Codec, WrongSizesAndDamageAreRefusedWithoutWritingPastTheBuffer)
         {"without its end marker", 48, 64, 1, Lxuint16Type, noEnd, L"cannot be decoded"},
         {"not a codestream", 48, 64, 1, Lxuint16Type, notJ2k, L"not a JPEG 2000 codestream"},
         {"damaged size", 48, 64, 1, Lxuint16Type, badSize, L""},
+        {"image offset beyond its grid", 48, 64, 1, Lxuint16Type, badOffset, L"outside its grid"},
         {"empty", 48, 64, 1, Lxuint16Type, {}, L""},
         {"32-bit elements", 48, 64, 1, Lxuint32Type, stream, L"not supported"},
     };

@@ -14,6 +14,9 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
 #include <dcmtk/dcmjpeg/djrploss.h>
@@ -230,6 +233,21 @@ TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
         // Refused before the decoder is asked, so without a DCMTK condition.
         {"more rows than encoded", MonoFormat(), [](DcmDataset& d) { d.putAndInsertUint16(DCM_Rows, kRows + 1); },
          L"the codestream holds", L"64 × 48"},
+        // An image offset beyond the grid gave a width of minus two billion.
+        {"image offset beyond its grid", MonoFormat(),
+         [](DcmDataset& d) {
+             DcmPixelData* pixelData = nullptr;
+             DcmPixelSequence* sequence = nullptr;
+             DcmPixelItem* item = nullptr;
+             Uint8* bytes = nullptr;
+             ASSERT_TRUE(d.findAndGetElement(DCM_PixelData, reinterpret_cast<DcmElement*&>(pixelData)).good());
+             ASSERT_TRUE(pixelData->getEncapsulatedRepresentation(EXS_JPEG2000LosslessOnly, nullptr, sequence).good());
+             ASSERT_TRUE(sequence->getItem(item, 1).good());
+             ASSERT_TRUE(item->getUint8Array(bytes).good());
+             ASSERT_EQ(bytes[0], 0xFF); // a bare codestream: SOC, then SIZ
+             bytes[16] |= 0x80;         // XOsiz
+         },
+         L"the size in the codestream's header is damaged", L"outside its grid"},
     };
     LxTestFolder folder(LxTestName());
     int number = 0;
@@ -250,6 +268,7 @@ TEST(LxDICOMFileCodecs, Jpeg2000ImagesTheDecoderRefusesAreReported)
         ASSERT_EQ(log.Lines().size(), 1u); // once per opened file
         EXPECT_EQ(log.Lines()[0].type, LxLogger::LOG_ERROR);
         const wxString text = log.Lines()[0].text;
+        EXPECT_FALSE(text.Contains(L" -")) << "no size is negative: " << text;
         EXPECT_TRUE(text.Contains(LxPathText(path))) << text;
         EXPECT_TRUE(text.Contains(c.condition)) << text;
         EXPECT_TRUE(text.Contains(c.reason)) << text;

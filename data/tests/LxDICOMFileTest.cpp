@@ -30,6 +30,7 @@
 #include <dcmtk/dcmdata/dcvrobow.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
+#include "ILxOperationCanceller.h"
 #include "LxDataTestSupport.h"
 #include "LxTestCodecs.h"
 #include "LxTestDicom.h"
@@ -66,6 +67,49 @@ const char* SyntaxName(E_TransferSyntax syntax)
 
 // Sentinel components, so that "nothing written" is visible.
 constexpr double kUnset = 777.0;
+
+// Bytes this process has read so far, by every thread and from anything.
+std::uint64_t BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// A sparse file of `size` bytes that start with `head` and are zeros after it.
+void WriteSparse(const std::filesystem::path& path, const std::string& head, std::uintmax_t size)
+{
+    std::ofstream(path, std::ios::binary) << head;
+    std::filesystem::resize_file(path, size);
+}
+
+// The preamble and the marker of a DICOM file.
+std::string Preamble()
+{
+    return std::string(128, '\0') + "DICM";
+}
+
+// Answers true from its `after`-th question on.
+class CancelAfter : public ILxOperationCanceller
+{
+public:
+    explicit CancelAfter(int after) : m_after(after) {}
+    bool WasOperationCancelled() override { return ++m_asked >= m_after; }
+    int Asked() const { return m_asked.load(); }
+
+private:
+    const int m_after;
+    std::atomic<int> m_asked{0};
+};
+
+// Far more than a refused or cancelled open reads, far less than the large files below.
+constexpr std::uint64_t kFewBytes = 4 << 20;
+constexpr std::uintmax_t kLargeFile = std::uintmax_t(256) << 20;
 } // namespace
 
 TEST(LxDICOMFile, OpenFileAnswersNullForWhatIsNotDicom)
@@ -133,6 +177,121 @@ TEST(LxDICOMFile, SequencesNestedDeeperThanDcmtkCanReadAreRefusedWithALogLine)
         EXPECT_EQ(file != nullptr, c.opens);
         EXPECT_EQ(log.Contains(LxLogger::LOG_WARNING, LxPathText(folder / c.name)), !c.opens);
     }
+}
+
+TEST(LxDICOMFile, AFileThatStartsWithNoElementADataSetMayStartWithIsRefusedUnread)
+{
+    LxTestFolder folder(LxTestName());
+    LxCapturedLog log;
+    // DCMTK reads a file without preamble element by element to its end: a large
+    // file of zeros took minutes, then had no Rows.
+    struct Case
+    {
+        const char* name;
+        std::string head;
+    };
+    const std::vector<Case> cases = {
+        {"zeros", ""},
+        {"command group", std::string("\x00\x00\x00\x00\x04\x00\x00\x00", 8)},
+        {"ones", std::string(64, '\xFF')},
+        // (0008,0005) CS whose 32-bit length lies beyond the file (implicit: "CS" and what follows).
+        {"length beyond the file", std::string("\x08\x00\x05\x00\xFF\xFF\xFF\x7F", 8)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / c.name;
+        WriteSparse(path, c.head, kLargeFile);
+        const std::uint64_t before = BytesRead();
+        EXPECT_EQ(LxOpenTestDicom(path), nullptr);
+        EXPECT_LT(BytesRead() - before, kFewBytes);
+        EXPECT_FALSE(log.Contains(LxPathText(path))) << "a file that is not DICOM is no news";
+    }
+}
+
+TEST(LxDICOMFile, FilesWithoutPreambleThatStartWithAnElementOpen)
+{
+    LxTestFolder folder(LxTestName());
+    // Implicit and explicit, either byte order, with and without meta header.
+    for (const E_TransferSyntax syntax : {EXS_LittleEndianImplicit, EXS_LittleEndianExplicit, EXS_BigEndianExplicit})
+        for (const bool metaHeader : {false, true})
+        {
+            const std::string name = std::string(SyntaxName(syntax)) + (metaHeader ? " meta" : "");
+            SCOPED_TRACE(name);
+            const auto path = folder / name;
+            WithPixels().Save(path, {.syntax = syntax, .metaHeader = metaHeader});
+            if (metaHeader)
+            {
+                // The meta header without the preamble before it.
+                std::ifstream in(path, std::ios::binary);
+                std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                ASSERT_EQ(bytes.substr(128, 4), "DICM");
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(132);
+            }
+            FilePtr file = LxOpenTestDicom(path);
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(file->GetExtentPX(), LxTuple4D<int>(LxTestPixelFormat{}.columns, LxTestPixelFormat{}.rows, 1, 1));
+        }
+}
+
+TEST(LxDICOMFile, ACancelledReadStopsAtOnceAndTheFileDoesNotOpen)
+{
+    LxTestFolder folder(LxTestName());
+    LxCapturedLog log;
+    // A file with the preamble is read whatever follows: first by the nesting
+    // walk (a question per 64 kB at most), then by DCMTK (several per element).
+    struct Case
+    {
+        const char* name;
+        std::uintmax_t size;
+        int cancelAt;
+        std::uint64_t mostRead;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled before it begins", kLargeFile, 1, kFewBytes},
+        {"cancelled in the nesting walk", kLargeFile, 10, kFewBytes},
+        // The walk reads the 64 MB with about a thousand questions; DCMTK's read follows.
+        {"cancelled in DCMTK's read", kLargeFile / 4, 5000, kLargeFile / 4 + kFewBytes},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / c.name;
+        WriteSparse(path, Preamble(), c.size);
+        CancelAfter canceller(c.cancelAt);
+        const std::uint64_t before = BytesRead();
+        {
+            const LxDICOMFile::CancelScope cancel(&canceller);
+            EXPECT_EQ(LxOpenTestDicom(path), nullptr);
+            EXPECT_TRUE(LxDICOMFile::CancelScope::IsCancelled());
+        }
+        EXPECT_LT(BytesRead() - before, c.mostRead);
+        EXPECT_GE(canceller.Asked(), c.cancelAt);
+        EXPECT_FALSE(log.Contains(LxPathText(path))) << "a cancelled read is no news";
+        EXPECT_FALSE(LxDICOMFile::CancelScope::IsCancelled()) << "the scope ended";
+    }
+}
+
+TEST(LxDICOMFile, OpenFilesWithItsReadsCancelledOpensNothingOnAnyOfItsThreads)
+{
+    LxTestFolder folder(LxTestName());
+    std::vector<wxString> paths;
+    for (int i = 0; i < 64; ++i)
+    {
+        const auto path = folder / ("image" + std::to_string(i));
+        WithPixels().Save(path);
+        paths.push_back(LxPathText(path));
+    }
+    CancelAfter cancelled(1);
+    const LxDICOMFile::CancelScope cancel(&cancelled);
+    std::atomic<int> kept{0};
+    const std::vector<FilePtr> files = LxDICOMFile::OpenFiles(paths, [&](std::size_t, LxDICOMFile&) {
+        ++kept;
+        return true;
+    });
+    ASSERT_EQ(files.size(), paths.size());
+    EXPECT_EQ(std::count(files.begin(), files.end(), nullptr), std::ptrdiff_t(paths.size()));
+    EXPECT_EQ(kept.load(), 0);
 }
 
 TEST(LxDICOMFile, AFileRewrittenSinceItOpenedIsMeasuredAgain)

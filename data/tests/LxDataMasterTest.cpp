@@ -272,7 +272,11 @@ TEST_F(LxDataMasterTest, BadFilesAreSkippedWithALogLineAndNothingElseIsLost)
             {
                 EXPECT_NE(std::find(paths.begin(), paths.end(), name), paths.end()) << bad;
             }
+            // What the lines say is true: a damaged DICOM file is no file of another kind.
+            EXPECT_EQ(log.Count(name + L"\": not a DICOM file"), bad == std::string("readme") ? 1 : 0) << bad;
         }
+        EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING,
+                                 L"Cannot read the DICOM file \"" + LxPathText(m_folder / "truncated") + L"\""));
         LxLog::Instance()->SetTraceLevel(1);
     }
 }

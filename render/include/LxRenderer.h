@@ -238,9 +238,12 @@ protected:
 
     /// Turns the cache into 8-bit interleaved blue, green, red through the
     /// window and colour scheme of `params`; a MONOCHROME1 image has its grey
-    /// ramp reversed. 16-bit data needs a window and the plane's channel
-    /// ranges. False when nothing drawable came out of an 8- or 16-bit cache.
-    bool ApplyLUT(boost::intrusive_ptr<LxImageCache>& cache, const ViewParams* params, LxPhotometric photometric);
+    /// ramp reversed. 16-bit and signed 8-bit data need a window and the
+    /// plane's channel ranges; unsigned 8-bit data is shown as stored. False
+    /// when nothing drawable came out of an 8- or 16-bit cache, with why in
+    /// `why` when given.
+    bool ApplyLUT(boost::intrusive_ptr<LxImageCache>& cache, const ViewParams* params, LxPhotometric photometric,
+                  wxString* why = nullptr);
     bool ApplyLUT16(boost::intrusive_ptr<LxImageCache>& cache, const ViewParams* params);
     /// The cache holds exactly width × height pixels of blue, green, red bytes:
     /// what ApplyLUT makes and what may be drawn.

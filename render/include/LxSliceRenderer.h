@@ -251,6 +251,9 @@ private:
     std::atomic<Failure> m_failure{Failure::None};
     mutable std::mutex m_reasonLock; // guards the two reasons; nothing else is taken while it is held
     wxString m_passReason;
+    /// The last look-up failure logged (file and why), so that each is logged once
+    /// and not again at every window change. Only passes use it, under the update lock.
+    wxString m_lookUpLogged;
     wxString m_failureReason;
 
     mutable std::mutex m_outputLock; // guards m_output; nothing else is taken while it is held

@@ -11,6 +11,7 @@
 
 #include "LxChannelRaster.h"
 #include "LxColorScheme.h"
+#include "LxFormat.h"
 #include "LxImageCache.h"
 #include "LxImageRaster.h"
 #include "LxImageTools.h"
@@ -18,6 +19,7 @@
 #include "LxLUTDefinitionTyped.h"
 #include "LxLUTPosition.h"
 #include "LxLookUp.h"
+#include "LxTypes.h"
 #include "LxRenderMath.h"
 #include "ViewParams.h"
 
@@ -113,23 +115,38 @@ StoredRamp RisingRamp(const LxLUTPosition<double, double>& position)
 } // namespace
 
 bool LxRenderer::ApplyLUT(boost::intrusive_ptr<LxImageCache>& cache, const ViewParams* params,
-                          LxPhotometric photometric)
+                          LxPhotometric photometric, wxString* why)
 {
     if (params == nullptr || !cache)
         return false;
     const LxTypesEnum type = cache->GetFormat().GetDataType();
-    const bool grey = cache->GetFormat().GetChannelCount() == 1;
+    const int channels = cache->GetFormat().GetChannelCount();
+    const bool grey = channels == 1;
     bool result = true;
     bool converted = false;
     switch (type)
     {
     case Lxint16Type:
     case Lxuint16Type:
-        result = converted = ApplyLUT16(cache, params);
-        break;
+    // Signed bytes have no fixed place on a 0 to 255 ramp: they are windowed as 16-bit values are.
     case Lxint8Type:
+        result = converted = ApplyLUT16(cache, params);
+        if (!result && why != nullptr)
+        {
+            if (!(params->GetWW() > 0.0))
+                *why = LxFormat(L"the window width %g is not above 0", params->GetWW());
+            else if (m_channelMin.GetSize() == 0 || m_channelMax.GetSize() == 0)
+                *why = L"the range of its pixel values is not known";
+            else
+                *why = LxFormat(L"%d channels of %s values cannot be looked up", channels,
+                                LxGetTypeUserFriendlyName(type));
+        }
+        break;
     case Lxuint8Type:
         result = converted = _ApplyLUT8(cache, params);
+        if (!result && why != nullptr)
+            *why = LxFormat(L"%d channels of %s values cannot be looked up", channels,
+                            LxGetTypeUserFriendlyName(type));
         break;
     default:
         // Not pixel data of a DICOM image: left as it is.
@@ -161,7 +178,7 @@ bool LxRenderer::_ApplyLUT8(boost::intrusive_ptr<LxImageCache>& cache, const Vie
         return false;
     const boost::intrusive_ptr<LxLUTConverter> converter = LxLUTConverter::New();
     converter->SetLUT(&position);
-    // A format the converter refuses (a signed 8-bit plane) stays unconverted:
+    // A format the converter refuses (two channels, say) stays unconverted:
     // that is a failure, not a picture.
     return cache->ConvertData(converter.get()) && IsDrawable(*cache);
 }

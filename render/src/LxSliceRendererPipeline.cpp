@@ -16,6 +16,7 @@
 #include "LxImageProperties.h"
 #include "LxImageRaster.h"
 #include "LxImageTools.h"
+#include "LxFormat.h"
 #include "LxLog.h"
 #include "LxProject.h"
 #include "LxRasterStats.h"
@@ -264,11 +265,18 @@ bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
         {
             _DefaultWindow(inputs, *image);
             m_waitsForImageWindow.store(_HasSliceWindow());
-            if (!ApplyLUT(working, &m_viewParams, image->GetPhotometric()))
+            wxString why;
+            if (!ApplyLUT(working, &m_viewParams, image->GetPhotometric(), &why))
             {
                 _Fail(Failure::LookUp);
                 LxLog::Instance()->Trace(3, L"LxSliceRenderer::UpdateSliceLUT: failed to apply LUT, thread %d",
                                          ThreadId());
+                const wxString file =
+                    image->GetSliceURI(inputs.location.GetImageSliceIndex(), inputs.location.GetTimeFrameIndex());
+                const wxString failure = LxFormat(L"\"%s\": %s", file.wc_str(), why.wc_str());
+                if (failure != m_lookUpLogged)
+                    LxLog::Instance()->ReportWarning(L"Cannot show the pixel values of %s", failure.wc_str());
+                m_lookUpLogged = failure;
             }
             else if (!IsCanceled())
             {

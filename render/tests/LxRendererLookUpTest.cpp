@@ -154,7 +154,21 @@ TEST(LxRendererLookUp, EightBitGreyTakesTheSchemeOverItsWholeRange)
     EXPECT_EQ(GreyLevels(*cache), (std::vector<int>{255, 155, 0}));
 }
 
-TEST(LxRendererLookUp, WhatCannotBecomeAPictureIsRefusedUnchanged)
+// Signed bytes are windowed as 16-bit values are: window 0/40 spans stored -20 to 20.
+TEST(LxRendererLookUp, SignedEightBitWindowIsAppliedInStoredValues)
+{
+    LookUpRenderer renderer;
+    renderer.SetChannelRange(-128, 127);
+    CachePtr cache = Row<std::int8_t>(Lxint8Type, {-128, -21, -20, 0, 19, 20, 127});
+    const ViewParams params = Params(0, 40);
+    wxString why;
+    ASSERT_TRUE(renderer.ApplyLUT(cache, &params, LxMonochrome2, &why));
+    EXPECT_TRUE(why.empty());
+    ExpectBgrPicture(*cache, 7);
+    EXPECT_EQ(GreyLevels(*cache), (std::vector<int>{0, 0, 0, 127, 248, 255, 255}));
+}
+
+TEST(LxRendererLookUp, WhatCannotBecomeAPictureIsRefusedUnchangedSayingWhy)
 {
     struct Case
     {
@@ -163,14 +177,16 @@ TEST(LxRendererLookUp, WhatCannotBecomeAPictureIsRefusedUnchanged)
         double width;
         bool ranges;
         bool result;
+        const wchar_t* why;
     };
     const Case cases[] = {
-        {"signed 8-bit plane", Lxint8Type, 400, true, false},
-        {"window width 0", Lxuint16Type, 0, true, false},
-        {"window width unset", Lxuint16Type, -1, true, false},
-        {"no statistics for the plane", Lxint16Type, 400, false, false},
-        {"32-bit plane", Lxint32Type, 400, true, true},
-        {"float plane", LxfloatType, 400, true, true},
+        {"window width 0", Lxuint16Type, 0, true, false, L"the window width 0 is not above 0"},
+        {"window width unset", Lxuint16Type, -1, true, false, L"the window width -1 is not above 0"},
+        {"no statistics for the plane", Lxint16Type, 400, false, false, L"the range of its pixel values is not known"},
+        {"signed 8-bit plane without statistics", Lxint8Type, 400, false, false,
+         L"the range of its pixel values is not known"},
+        {"32-bit plane", Lxint32Type, 400, true, true, L""},
+        {"float plane", LxfloatType, 400, true, true, L""},
     };
     for (const Case& c : cases)
     {
@@ -183,7 +199,9 @@ TEST(LxRendererLookUp, WhatCannotBecomeAPictureIsRefusedUnchanged)
         const CachePtr before = cache;
         const std::vector<std::uint8_t> bytes = Bytes(*cache);
         const ViewParams params = Params(50, c.width);
-        EXPECT_EQ(renderer.ApplyLUT(cache, &params, LxMonochrome2), c.result);
+        wxString why;
+        EXPECT_EQ(renderer.ApplyLUT(cache, &params, LxMonochrome2, &why), c.result);
+        EXPECT_EQ(why, c.why);
         EXPECT_EQ(cache, before);
         EXPECT_EQ(cache->GetFormat().GetDataType(), c.type);
         EXPECT_EQ(cache->GetFormat().GetChannelCount(), 1);

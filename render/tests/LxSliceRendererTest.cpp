@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -408,11 +409,51 @@ TEST_F(LxSliceRendererTest, PassesTraceTheirEndAndTheirFailures)
     }));
     LxLog::Instance()->SetTraceLevel(1);
 
-    // A signed 8-bit plane cannot become a picture, and is never read as one.
-    EXPECT_FALSE(callBack.Calls()[0].success);
-    EXPECT_FALSE(renderer->IsValid());
-    EXPECT_EQ(log.Count(LxLogger::LOG_TRACE, L"LxSliceRenderer::UpdateSliceLUT: failed to apply LUT, thread "), 1);
+    // A signed 8-bit plane is windowed into a picture like any other.
+    EXPECT_TRUE(callBack.Calls()[0].success);
+    EXPECT_TRUE(renderer->IsValid());
+    EXPECT_EQ(log.Count(L"failed to apply LUT"), 0);
+    EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L""), 0);
     EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L""), 0);
+}
+
+// Signed bytes have no fixed place on the 0 to 255 ramp of unsigned ones: they
+// are windowed, and show exactly as the same values stored in 16 bits do.
+TEST_F(LxSliceRendererTest, SignedEightBitImagesShowAsTheSameSigned16BitValues)
+{
+    std::vector<std::vector<int>> pictures;
+    for (const int bits : {8, 16})
+    {
+        SCOPED_TRACE(bits);
+        LxTestSeries series = Blocks();
+        series.format.bitsAllocated = bits;
+        series.format.isSigned = true;
+        // -128 to 127 across the plane, a column of each.
+        series.pixels = [](int, int x, int y, int) { return long(x * kPlane + y) - 128; };
+        const ProjectPtr project = OpenSeries(series, "signed " + std::to_string(bits));
+        ASSERT_TRUE(project);
+        auto renderer = MakeRenderer(project, Location(project, 0), LxSize(kPlane, kPlane), false);
+        renderer->GetViewParams().SetWL(-20);
+        renderer->GetViewParams().SetWW(100);
+        ASSERT_TRUE(renderer->Update(false, nullptr, 0));
+        const LxMemDC shown = Shown(*renderer);
+        std::vector<int> pixels;
+        for (int y = 0; y < kPlane; ++y)
+            for (int x = 0; x < kPlane; ++x)
+            {
+                const LxColor colour = shown.GetPixel(x, y);
+                EXPECT_TRUE(colour.r == colour.g && colour.g == colour.b);
+                pixels.push_back(colour.r);
+            }
+        pictures.push_back(pixels);
+    }
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0], pictures[1]);
+    // The window -70 to 30: black below, white above, a ramp between.
+    const std::set<int> levels(pictures[0].begin(), pictures[0].end());
+    EXPECT_GT(levels.size(), 50u);
+    EXPECT_EQ(*levels.begin(), 0);
+    EXPECT_EQ(*levels.rbegin(), 255);
 }
 
 TEST_F(LxSliceRendererTest, ExceptionInThePlaneReaderFailsThePassWithOneErrorLine)
@@ -949,20 +990,14 @@ TEST_F(LxSliceRendererTest, WhereAPassNoLongerDrawsTheBackgroundShows)
 
 // A pass that fails leaves no picture and says why, so that the slice shown
 // before never stands for the one asked for: an undecodable slice between two
-// good ones, a plane whose values cannot become colours (a signed 8-bit image
-// after a 16-bit one), a picture past the surface's limits. A windowing pass
+// good ones, a picture past the surface's limits. A windowing pass
 // afterwards shows nothing either, and the next good pass draws again.
 TEST_F(LxSliceRendererTest, FailedPassLeavesNoPictureAndSaysWhy)
 {
     LxTestSeries blocks = Blocks();
     blocks.slices = 3;
     const ProjectPtr damaged = OpenSeries(LxTestWithUndecodableSlice(blocks, 1), "damaged");
-    LxTestSeries signedBytes = Blocks();
-    signedBytes.format.bitsAllocated = 8;
-    signedBytes.format.isSigned = true;
-    signedBytes.pixels = [](int, int x, int, int) { return long(x) - 8; };
-    const ProjectPtr refused = OpenSeries(signedBytes, "signed");
-    ASSERT_TRUE(damaged && refused);
+    ASSERT_TRUE(damaged);
     ASSERT_EQ(damaged->GetVolumeSliceCount(0), 3);
 
     struct Case
@@ -974,12 +1009,6 @@ TEST_F(LxSliceRendererTest, FailedPassLeavesNoPictureAndSaysWhy)
     const Case cases[] = {
         {"undecodable slice", [&](LxSliceRenderer& r) { r.SetSlice(Location(damaged, 1)); },
          LxSliceRenderer::Failure::Decode},
-        {"refused look-up",
-         [&](LxSliceRenderer& r) {
-             r.SetProject(refused);
-             r.SetSlice(Location(refused, 0));
-         },
-         LxSliceRenderer::Failure::LookUp},
         {"picture past the limits", [&](LxSliceRenderer& r) { r.SetWndSize(LxSize(20000, 20000)); },
          LxSliceRenderer::Failure::Size},
     };
