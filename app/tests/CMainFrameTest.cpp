@@ -16,6 +16,7 @@
 #include <wx/html/helpfrm.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/ribbon/panel.h>
 #include <wx/slider.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -325,6 +326,54 @@ TEST_F(CMainFrame, ThePointersPositionFollowsANewPictureUnderAStillPointer)
         EXPECT_TRUE(LxPumpUntil([&] { return !left->GetRenderer()->IsUpdating() && !right->GetRenderer()->IsUpdating(); }));
         EXPECT_EQ(Pane(::CMainFrame::ID_Z_COORDINATE), L"2.5");
     }
+}
+
+// Each slice shown changes only what differs: the time frame's controls of a
+// series without time frames and the window's controls stay as they are and
+// are not repainted with each slice (each repaint of a ribbon panel or of the
+// bar came before the picture of the next slice).
+TEST_F(CMainFrame, ASliceShownRepaintsNeitherTheTimeFramePanelNorTheStatusBar)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
+    ASSERT_NE(view, nullptr);
+    wxWindow* timePanel = main->FindWindow(LX_ID_TIME_SLIDER);
+    while (timePanel != nullptr && wxDynamicCast(timePanel, wxRibbonPanel) == nullptr)
+        timePanel = timePanel->GetParent();
+    ASSERT_NE(timePanel, nullptr);
+    LxStatusBar* bar = main->GetLxStatusBar();
+    int panelPaints = 0;
+    int barPaints = 0;
+    timePanel->Bind(wxEVT_PAINT, [&panelPaints](wxPaintEvent& event) {
+        ++panelPaints;
+        event.Skip();
+    });
+    bar->Bind(wxEVT_PAINT, [&barPaints](wxPaintEvent& event) {
+        ++barPaints;
+        event.Skip();
+    });
+    KeepDisplayPointerOut(view);
+    constexpr int kSteps = 6;
+    for (int step = 1; step <= kSteps + 1; ++step)
+    {
+        const int slice = step % 3;
+        SCOPED_TRACE(slice);
+        LxWheel(view);
+        EXPECT_TRUE(LxPumpUntil([&] {
+            return view->GetSlice().GetImageSliceIndex() == slice && !view->GetRenderer()->IsUpdating() &&
+                   main->GetRibbon()->GetNumberBox(LX_ID_GOTO_SLICE)->GetValue() == wxString::Format(L"%d", slice + 1);
+        }));
+        main->Update();
+        // What the opening left to change may change once, at the first step.
+        if (step == 1)
+            panelPaints = barPaints = 0;
+    }
+    // A repaint of the whole window may come meanwhile, not one with each slice.
+    EXPECT_LT(panelPaints, kSteps / 2);
+    EXPECT_LT(barPaints, kSteps / 2);
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:1500");
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER)->GetValue(), 2000);
 }
 
 TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
