@@ -15,18 +15,38 @@
 // "share_of_target" that rate over the target (0.9 of the view's rate without
 // input, at most 60 a second; 1 or more meets it), "last_ms" from the last step to
 // the paint of the last slice.
+// BM_CMainFrame_WheelSteps/<ms>: the same 300 steps in the program's main window
+// (ribbon, status bar and panes beside a 1024 × 1024 slice view), each step one
+// press and release of the wheel's button sent through the display's test
+// extension from a thread of its own every <ms> milliseconds, as a spin from
+// outside (xdotool) is, handled by the toolkit's main loop: "painted_per_s" while
+// the steps come, "painted_per_step" (1 or more: every step painted), "last_ms"
+// from the last step sent to the paint of the last slice, "lost_steps" the steps
+// that never reached the view. Targets: at 1 ms, 60 painted a second and 150 ms;
+// at 16 ms, every step.
 // Needs a display (xvfb-run).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/timer.h>
 
+#include "CLynmarDoc.h"
+#include "CMainFrame.h"
 #include "LxBenchScene.h"
 #include "LxSliceRenderer.h"
 #include "LxSliceView.h"
@@ -35,6 +55,10 @@
 #include "LxTestWindowInput.h"
 #include "LxMessages.h"
 #include "ViewParams.h"
+
+// Last: Xlib's macros (None, Status, Bool) would rename what the headers above declare.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace
 {
@@ -347,6 +371,176 @@ void BM_LxSliceView_WheelSteps(benchmark::State& state)
     state.counters["last_ms"] = lastMs;
     state.SetItemsProcessed(steps);
 }
+
+/// The program's main window with the scene's project, its view counting paints.
+class MainWindow
+{
+public:
+    MainWindow()
+    {
+        auto* document = new CLynmarDoc;
+        m_frame = new CMainFrame;
+        if (!m_frame->Create(document))
+            return;
+        m_frame->SetSize(wxRect(0, 0, 1280, 1024));
+        m_frame->Show();
+        if (!document->AttachProject(TheScene().Project(), LxSliceLoc()))
+            return;
+        m_view = document->GetActiveSliceView();
+        if (m_view == nullptr)
+            return;
+        m_view->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            event.Skip();
+            ++m_paints;
+            if (!m_view->GetRenderer()->IsUpdating())
+                m_shown.push_back({Clock::now(), m_view->GetSlice().GetImageSliceIndex()});
+        });
+        m_view->GetViewParams()->SetWL(kCenter);
+        m_view->GetViewParams()->SetWW(kWidth);
+        _RunUntil([this] { return m_view->IsShownOnScreen() && !m_view->GetRenderer()->IsUpdating(); },
+                  std::chrono::seconds(10));
+    }
+    ~MainWindow()
+    {
+        if (m_frame != nullptr)
+            m_frame->Destroy();
+        Pump();
+    }
+    LxSliceView* View() const { return m_view; }
+
+    /// The view's first slice shown, then 300 steps forward `interval` apart from a
+    /// thread sending the wheel's button to the display; false without a display
+    /// or when the slice the steps ended on was not painted. `lostSteps`: the
+    /// steps that never reached the view.
+    bool Spin(std::chrono::microseconds interval, double& paintedPerSecond, double& paintedPerStep, double& lastMs,
+              int& lostSteps)
+    {
+        m_view->SetSlice(TheScene().Location(0), true, false);
+        m_view->Refresh();
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            return false;
+        const wxPoint centre = m_view->GetScreenRect().GetPosition() + m_view->GetClientSize() / 2;
+        XTestFakeMotionEvent(display, -1, centre.x, centre.y, CurrentTime);
+        XSync(display, False);
+        // Settled: the slice painted and the pointer's arrival handled.
+        _RunUntil([this] { return !m_view->GetRenderer()->IsUpdating(); }, std::chrono::seconds(5));
+        Pump();
+        m_shown.clear();
+        const long paintsBefore = m_paints;
+        std::atomic<bool> sent{false};
+        Clock::time_point first;
+        Clock::time_point last;
+        long paintsDuring = 0;
+        std::thread sender([&] {
+            first = Clock::now();
+            for (int step = 1; step < kSlices; ++step)
+            {
+                std::this_thread::sleep_until(first + interval * (step - 1));
+                // Button 4 is the wheel turned away from the user: the next slice.
+                XTestFakeButtonEvent(display, 4, True, CurrentTime);
+                XTestFakeButtonEvent(display, 4, False, CurrentTime);
+                XFlush(display);
+            }
+            last = Clock::now();
+            XSync(display, False);
+            sent = true;
+        });
+        bool countedDuring = false;
+        _RunUntil(
+            [&] {
+                if (sent && !countedDuring)
+                {
+                    paintsDuring = m_paints - paintsBefore;
+                    countedDuring = true;
+                }
+                return sent && !m_shown.empty() && m_shown.back().slice == kSlices - 1;
+            },
+            std::chrono::seconds(10));
+        // A step the display lost leaves the view short of the last slice: its paint of the slice it shows counts.
+        _RunUntil([this] { return !m_view->GetRenderer()->IsUpdating() && !LxHasSentMessages(); },
+                  std::chrono::seconds(5));
+        Pump();
+        sender.join();
+        XCloseDisplay(display);
+        // The first paint of the slice the steps ended on (the last one, unless the display lost a step).
+        const int ended = m_view->GetSlice().GetImageSliceIndex();
+        if (m_shown.empty() || m_shown.back().slice != ended)
+            return false;
+        const auto before = std::find_if(m_shown.rbegin(), m_shown.rend(), [ended](const Shown& s) { return s.slice != ended; });
+        const double seconds = std::chrono::duration<double>(last - first).count();
+        paintedPerSecond = double(paintsDuring) / seconds;
+        paintedPerStep = double(m_paints - paintsBefore) / double(kSlices - 1);
+        lastMs = std::chrono::duration<double, std::milli>(before.base()->time - last).count();
+        lostSteps = kSlices - 1 - ended;
+        return true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    /// Runs the toolkit's main loop, as the program does, until `done` holds
+    /// (asked every millisecond) or the time is over.
+    static void _RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+    {
+        if (done())
+            return;
+        wxEventLoop loop;
+        const Clock::time_point end = Clock::now() + limit;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (done() || Clock::now() > end)
+                loop.Exit();
+        });
+        timer.Start(1);
+        loop.Run();
+        timer.Stop();
+    }
+
+    CMainFrame* m_frame = nullptr;
+    LxSliceView* m_view = nullptr;
+    long m_paints = 0;
+    /// The paints that showed a finished pass: when, and the slice.
+    struct Shown
+    {
+        Clock::time_point time;
+        int slice;
+    };
+    std::vector<Shown> m_shown;
+};
+
+void BM_CMainFrame_WheelSteps(benchmark::State& state)
+{
+    if (!TheScene().Project())
+        return state.SkipWithError("the series did not open");
+    MainWindow window;
+    if (window.View() == nullptr)
+        return state.SkipWithError("the main window did not show the series");
+    double perSecond = 0;
+    double perStep = 0;
+    double lastMs = 0;
+    double worstPerSecond = 1e9;
+    double worstPerStep = 1e9;
+    double worstLastMs = 0;
+    int lost = 0;
+    int lostSteps = 0;
+    for (auto _ : state)
+    {
+        if (!window.Spin(std::chrono::microseconds(state.range(0) * 1000), perSecond, perStep, lastMs, lostSteps))
+            return state.SkipWithError("the last slice was not painted");
+        worstPerSecond = std::min(worstPerSecond, perSecond);
+        worstPerStep = std::min(worstPerStep, perStep);
+        worstLastMs = std::max(worstLastMs, lastMs);
+        lost += lostSteps;
+    }
+    state.counters["lost_steps"] = lost;
+    state.counters["painted_per_s"] = worstPerSecond;
+    state.counters["painted_per_step"] = worstPerStep;
+    state.counters["last_ms"] = worstLastMs;
+    state.counters["view_w"] = window.View()->GetClientSize().x;
+    state.counters["view_h"] = window.View()->GetClientSize().y;
+    state.SetItemsProcessed(state.iterations() * (kSlices - 1));
+}
 } // namespace
 
 BENCHMARK(BM_LxSliceRenderer_Slices)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -354,6 +548,8 @@ BENCHMARK(BM_LxSliceView_PaintedSlices)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_LxSliceView_Paint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LxSliceView_PanStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LxSliceView_WheelSteps)->Arg(60)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+// Last: the main window becomes the application's main window.
+BENCHMARK(BM_CMainFrame_WheelSteps)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 namespace
 {
@@ -362,10 +558,32 @@ class BenchApp : public wxApp
 public:
     bool OnInit() override { return true; }
 };
+
+/// The main window keeps its settings in a scratch folder, not the user's.
+class ScratchSettings
+{
+public:
+    ScratchSettings()
+        : m_folder(std::filesystem::temp_directory_path() / ("velmora-wins-bench-user-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(m_folder);
+        ::setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (m_folder / "data").c_str(), 1);
+    }
+    ~ScratchSettings()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+
+private:
+    std::filesystem::path m_folder;
+};
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const ScratchSettings settings;
     benchmark::Initialize(&argc, argv);
     wxApp::SetInstance(new BenchApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())

@@ -88,6 +88,24 @@ int Rounded(double value)
     return static_cast<int>(std::lround(value));
 }
 
+/// Gives the slider the range and the value where they differ; whether they did.
+bool SetSlider(wxSlider& slider, int minimum, int maximum, int value)
+{
+    bool changed = false;
+    // A GTK scale takes no range of one value: wx stretches it by one.
+    if (slider.GetMin() != minimum || slider.GetMax() != std::max(maximum, minimum + 1))
+    {
+        slider.SetRange(minimum, maximum);
+        changed = true;
+    }
+    if (slider.GetValue() != value)
+    {
+        slider.SetValue(value);
+        changed = true;
+    }
+    return changed;
+}
+
 /// The commands of the visual looks: 129 the basic look to 147 the last Office 2007 style.
 constexpr int kFirstLook = 129;
 constexpr int kLastLook = 147;
@@ -488,10 +506,7 @@ void CMainFrame::OnSliceViewChanged(LxSliceView* view)
             slices->SetValue(slice);
     }
     if (wxSlider* frames = _NavigationSlider(LX_ID_TIME_SLIDER))
-    {
-        frames->SetRange(0, std::max(location.GetTimeFrameCount() - 1, 0));
-        frames->SetValue(frame);
-    }
+        SetSlider(*frames, 0, std::max(location.GetTimeFrameCount() - 1, 0), frame);
     int shown = 0;
     if (!LxReadNumberBox(*this, LX_ID_GOTO_SLICE, shown) || shown != slice)
         LxWriteNumberBox(*this, LX_ID_GOTO_SLICE, slice);
@@ -560,13 +575,20 @@ bool CMainFrame::ShowWindowing(LxStatusBar* bar, LxSliceView* view)
         // The ranges hold the window too: a slider clamping it would change the value the other one sends.
         const int minimum = std::min(Rounded(stats.Min()), Rounded(centre));
         const int maximum = std::max({Rounded(stats.Max()), Rounded(centre), minimum});
-        widthSlider->SetRange(0, std::max(Rounded(stats.Max()) - Rounded(stats.Min()), Rounded(width)));
-        widthSlider->SetValue(Rounded(width));
-        bar->SetPaneText(ID_WINDOW_WIDTH, LxFormat(kWidthFormat, Rounded(width)));
-        centreSlider->SetRange(minimum, maximum);
-        centreSlider->SetValue(Rounded(centre));
-        bar->SetPaneText(ID_WINDOW_CENTRE, LxFormat(kCentreFormat, Rounded(centre)));
-        bar->Refresh();
+        // Every shown slice comes here: what is already shown is left alone, since each change
+        // has the window repaint the bar, and the ribbon beside it, before the next slice.
+        const auto setText = [bar](int pane, const wxString& text) {
+            const bool differs = bar->GetPaneText(pane) != text;
+            bar->SetPaneText(pane, text);
+            return differs;
+        };
+        bool changed = SetSlider(*widthSlider, 0, std::max(Rounded(stats.Max()) - Rounded(stats.Min()), Rounded(width)),
+                                 Rounded(width));
+        changed = setText(ID_WINDOW_WIDTH, LxFormat(kWidthFormat, Rounded(width))) || changed;
+        changed = SetSlider(*centreSlider, minimum, maximum, Rounded(centre)) || changed;
+        changed = setText(ID_WINDOW_CENTRE, LxFormat(kCentreFormat, Rounded(centre))) || changed;
+        if (changed)
+            bar->Refresh();
     }
     return true;
 }

@@ -68,6 +68,9 @@ bool LxStatusBar::SetPaneText(int id, const wxString& text)
         Element& element = m_elements[field];
         if (element.id != id || element.control != nullptr)
             continue;
+        // The same text again would still have the bar repainted.
+        if (element.text == text && int(field) < GetFieldsCount() && GetStatusText(int(field)) == text)
+            return true;
         element.text = text;
         if (int(field) < GetFieldsCount())
             SetStatusText(text, int(field));

@@ -16,6 +16,7 @@
 #include <wx/html/helpfrm.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/ribbon/panel.h>
 #include <wx/slider.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -82,6 +83,26 @@ protected:
     {
         return dynamic_cast<wxSlider*>(MainWindow()->GetLxStatusBar()->GetControl(id));
     }
+
+    /// From now on the pointer reaches the view only through Point: the
+    /// display's own pointer, which other tests on the same display move,
+    /// enters, leaves and moves over it unseen.
+    void KeepDisplayPointerOut(wxWindow* view)
+    {
+        for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_MOTION})
+            view->Bind(type, [this](wxMouseEvent& event) { event.Skip(m_pointing); });
+        Point(view, wxEVT_LEAVE_WINDOW, -1, -1);
+    }
+    /// The pointer entering, leaving or moving over the view at (x, y).
+    void Point(wxWindow* view, wxEventType type, int x, int y)
+    {
+        m_pointing = true;
+        LxMouse(view, type, x, y, false);
+        m_pointing = false;
+    }
+
+private:
+    bool m_pointing = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -251,6 +272,108 @@ TEST_F(CMainFrame, ThePointersZIsThatOfTheSlicesImagePosition)
         LxMouse(view, wxEVT_MOTION, size.x / 2, size.y / 2, false);
         EXPECT_EQ(Pane(::CMainFrame::ID_Z_COORDINATE), c.z);
     }
+}
+
+// The pointer's position follows what lies under it when the picture changes
+// and the pointer stays where it is: a wheel step, and another view of the
+// layout entered (slices 2.5 apart, Z 0.0 at slice 0).
+TEST_F(CMainFrame, ThePointersPositionFollowsANewPictureUnderAStillPointer)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxTestSeries series;
+    series.slices = 4;
+    series.sliceSpacing = 2.5;
+    LxTestGeometry geometry = LxTestAxial();
+    geometry.first = {0.0, 0.0, 0.0};
+    LxWriteTestVolume(scratch / "ct", series, geometry);
+    LxSliceView* view = OpenInMainAndSettle(scratch / "ct", 4 * 4 * 3);
+    ASSERT_NE(view, nullptr);
+    const auto shows = [](LxSliceView* pane, int slice) {
+        return pane->GetSlice().GetImageSliceIndex() == slice && !pane->GetRenderer()->IsUpdating();
+    };
+    KeepDisplayPointerOut(view);
+    const wxSize size = view->GetClientSize();
+    Point(view, wxEVT_MOTION, size.x / 2, size.y / 2);
+    ASSERT_EQ(Pane(::CMainFrame::ID_Z_COORDINATE), L"0.0");
+    {
+        SCOPED_TRACE("a wheel step forward and one back");
+        LxWheel(view);
+        EXPECT_TRUE(LxPumpUntil([&] { return shows(view, 1) && Pane(::CMainFrame::ID_Z_COORDINATE) == L"2.5"; }));
+        EXPECT_EQ(Pane(::CMainFrame::ID_Z_COORDINATE), L"2.5");
+        LxWheel(view, -120);
+        EXPECT_TRUE(LxPumpUntil([&] { return shows(view, 0) && Pane(::CMainFrame::ID_Z_COORDINATE) == L"0.0"; }));
+        EXPECT_EQ(Pane(::CMainFrame::ID_Z_COORDINATE), L"0.0");
+    }
+    {
+        SCOPED_TRACE("the view beside entered");
+        main->SetLayout(3);
+        MainDocument()->SetUpViews(HINT_PROJECT_CHANGED, view->GetSlice());
+        auto* left = dynamic_cast<LxSliceView*>(main->GetPane(::CMainFrame::GridPaneId(0, 0)));
+        auto* right = dynamic_cast<LxSliceView*>(main->GetPane(::CMainFrame::GridPaneId(0, 1)));
+        ASSERT_NE(left, nullptr);
+        ASSERT_NE(right, nullptr);
+        KeepDisplayPointerOut(left);
+        KeepDisplayPointerOut(right);
+        ASSERT_TRUE(LxPumpUntil([&] { return shows(left, 0) && shows(right, 1); }));
+        Point(left, wxEVT_MOTION, 20, 20);
+        ASSERT_EQ(Pane(::CMainFrame::ID_Z_COORDINATE), L"0.0");
+        Point(left, wxEVT_LEAVE_WINDOW, left->GetClientSize().x, 20);
+        Point(right, wxEVT_ENTER_WINDOW, 0, 20);
+        EXPECT_EQ(Pane(::CMainFrame::ID_Z_COORDINATE), L"2.5");
+        // The view left behind changes nothing any more.
+        LxPostCommand(main, LX_ID_ZOOM_IN);
+        EXPECT_TRUE(LxPumpUntil([&] { return !left->GetRenderer()->IsUpdating() && !right->GetRenderer()->IsUpdating(); }));
+        EXPECT_EQ(Pane(::CMainFrame::ID_Z_COORDINATE), L"2.5");
+    }
+}
+
+// Each slice shown changes only what differs: the time frame's controls of a
+// series without time frames and the window's controls stay as they are and
+// are not repainted with each slice (each repaint of a ribbon panel or of the
+// bar came before the picture of the next slice).
+TEST_F(CMainFrame, ASliceShownRepaintsNeitherTheTimeFramePanelNorTheStatusBar)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
+    ASSERT_NE(view, nullptr);
+    wxWindow* timePanel = main->FindWindow(LX_ID_TIME_SLIDER);
+    while (timePanel != nullptr && wxDynamicCast(timePanel, wxRibbonPanel) == nullptr)
+        timePanel = timePanel->GetParent();
+    ASSERT_NE(timePanel, nullptr);
+    LxStatusBar* bar = main->GetLxStatusBar();
+    int panelPaints = 0;
+    int barPaints = 0;
+    timePanel->Bind(wxEVT_PAINT, [&panelPaints](wxPaintEvent& event) {
+        ++panelPaints;
+        event.Skip();
+    });
+    bar->Bind(wxEVT_PAINT, [&barPaints](wxPaintEvent& event) {
+        ++barPaints;
+        event.Skip();
+    });
+    KeepDisplayPointerOut(view);
+    constexpr int kSteps = 6;
+    for (int step = 1; step <= kSteps + 1; ++step)
+    {
+        const int slice = step % 3;
+        SCOPED_TRACE(slice);
+        LxWheel(view);
+        EXPECT_TRUE(LxPumpUntil([&] {
+            return view->GetSlice().GetImageSliceIndex() == slice && !view->GetRenderer()->IsUpdating() &&
+                   main->GetRibbon()->GetNumberBox(LX_ID_GOTO_SLICE)->GetValue() == wxString::Format(L"%d", slice + 1);
+        }));
+        main->Update();
+        // What the opening left to change may change once, at the first step.
+        if (step == 1)
+            panelPaints = barPaints = 0;
+    }
+    // A repaint of the whole window may come meanwhile, not one with each slice.
+    EXPECT_LT(panelPaints, kSteps / 2);
+    EXPECT_LT(barPaints, kSteps / 2);
+    EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:1500");
+    EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER)->GetValue(), 2000);
 }
 
 TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)

@@ -358,11 +358,13 @@ TEST_F(ImgFrameWnd, SlidersPresetsPositionAndMenuBelongToTheWindowItself)
     EXPECT_EQ(mainBar->GetPaneText(::CMainFrame::ID_WINDOW_CENTRE), mainCentre);
 
     // The mouse over its pane writes this window's coordinates.
+    // (The main window's bar shows what lies under the display's own pointer, where that lies over its pane.)
+    const wxString mainX = mainBar->GetPaneText(::CMainFrame::ID_X_COORDINATE);
     const wxSize size = view->GetClientSize();
     LxMouse(view, wxEVT_MOTION, size.x / 2, size.y / 2, false);
     EXPECT_FALSE(bar->GetPaneText(::CMainFrame::ID_X_COORDINATE).empty());
     EXPECT_FALSE(bar->GetPaneText(::CMainFrame::ID_Z_COORDINATE).empty());
-    EXPECT_TRUE(mainBar->GetPaneText(::CMainFrame::ID_X_COORDINATE).empty());
+    EXPECT_EQ(mainBar->GetPaneText(::CMainFrame::ID_X_COORDINATE), mainX);
 
     // A right click shows the slice view's menu over this window's pane; Escape closes it.
     bool newFrameItem = false;

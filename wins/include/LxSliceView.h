@@ -291,6 +291,8 @@ private:
     bool _AskText(const wxString& initial, wxString& text);
     /// The world point under a window point as the frame's status shows it.
     LxTuple4D<double> _WorldUnder(const LxPoint& point) const;
+    /// While the pointer lies over the view, the frame shows the world point under it.
+    void _ReportPointer();
 
     void OnSize(wxSizeEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
@@ -298,6 +300,8 @@ private:
     void OnImageWindowTimer(wxTimerEvent& event);
     void OnMouseButton(wxMouseEvent& event);
     void OnMouseMotion(wxMouseEvent& event);
+    /// The pointer entered or left the view.
+    void OnMouseCrossing(wxMouseEvent& event);
     void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
     void OnPan(wxCommandEvent& event);
     void OnZoomRect(wxCommandEvent& event);
@@ -321,6 +325,10 @@ private:
     LxPoint m_anchor;
     LxPoint m_previous;
     LxPoint m_current;
+    /// Where the pointer was last seen over the view, and whether it is still there: a new
+    /// picture under a still pointer changes the point it shows.
+    LxPoint m_pointer;
+    bool m_pointerInside = false;
     /// The button whose drag holds the capture; -1 while none does.
     int m_captureButton = -1;
     /// What a window/level drag moves in, found at its press.

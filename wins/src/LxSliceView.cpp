@@ -140,6 +140,8 @@ LxSliceView::LxSliceView()
                                    wxEVT_MIDDLE_UP})
         Bind(type, &LxSliceView::OnMouseButton, this);
     Bind(wxEVT_MOTION, &LxSliceView::OnMouseMotion, this);
+    Bind(wxEVT_ENTER_WINDOW, &LxSliceView::OnMouseCrossing, this);
+    Bind(wxEVT_LEAVE_WINDOW, &LxSliceView::OnMouseCrossing, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &LxSliceView::OnMouseCaptureLost, this);
     // wxGTK raises the context menu event on the press; the menu opens on the release instead.
     Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
@@ -794,6 +796,8 @@ void LxSliceView::OnViewUpdated(bool success, unsigned long)
     }
     Refresh(true);
     LxPaintNow(*this);
+    // The slice or the picture under a pointer that stays where it is changed.
+    _ReportPointer();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -116,6 +116,17 @@ void LxSliceView::OnMouseMotion(wxMouseEvent& event)
     ProcessMouseMove(event, PointOf(event));
 }
 
+void LxSliceView::OnMouseCrossing(wxMouseEvent& event)
+{
+    event.Skip();
+    m_pointerInside = event.GetEventType() == wxEVT_ENTER_WINDOW;
+    if (!m_pointerInside)
+        return;
+    // The bar would keep the values of the view the pointer came from until it moved again.
+    m_pointer = PointOf(event);
+    _ReportPointer();
+}
+
 void LxSliceView::OnMouseCaptureLost(wxMouseCaptureLostEvent& event)
 {
     // A derived view may end a drag of its own too.
@@ -205,8 +216,9 @@ bool LxSliceView::ProcessMouseMove(const wxMouseEvent& event, const LxPoint& poi
         if (!leftDrag || event.LeftIsDown())
             _RunOperation(button, MOUSE_MOVE, mode);
     }
-    if (LxFrameWnd* frame = LxGetParentFrame())
-        frame->OnViewMouseMove(_WorldUnder(point));
+    m_pointer = point;
+    m_pointerInside = true;
+    _ReportPointer();
     m_previous = point;
     return mode != OP_NONE;
 }
@@ -265,6 +277,17 @@ LxTuple4D<double> LxSliceView::_WorldUnder(const LxPoint& point) const
     if (scene.x > 0 && scene.y > 0)
         WndToWorld(LxTuple2D<double>(point.x, point.y), world);
     return world;
+}
+
+void LxSliceView::_ReportPointer()
+{
+    // Without a picture of the document's project there is no point under the pointer to show.
+    LxDocument* document = GetDocument();
+    if (!m_pointerInside || !IsSceneValid() || GetSceneSize().x <= 0 || GetSceneSize().y <= 0 || document == nullptr ||
+        !document->GetProject())
+        return;
+    if (LxFrameWnd* frame = LxGetParentFrame())
+        frame->OnViewMouseMove(_WorldUnder(m_pointer));
 }
 
 // ---------------------------------------------------------------------------------------------
