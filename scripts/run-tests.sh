@@ -53,6 +53,7 @@ tsan_suites=(
   CLynmarApp CMainFrame CMainFrameRibbon AboutDlg VelmoraProgram CLynmarDocOpening CLynmarDocNavigation COutputWnd VolumeWnd
   CLynmarDocViewCommands
   ImgFrameWnd # the secondary image windows, with their own views
+  LxTsanSuppressions # the suppressions hide no race of ours
 )
 tsan_labels=(render)
 tsan_regex="^($(IFS='|'; echo "${tsan_suites[*]}"))(/|\$)"

@@ -1,7 +1,7 @@
 #pragma once
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -161,11 +161,15 @@ public:
     void StopExport();
     /// While an export runs, asks whether it may be aborted; true when it may.
     bool MayAbortExport() { return _MayAbortExport(); }
-    /// Asks an open under way to stop: the file being read stops being read
-    /// at once, no further file is read and the open installs nothing and
-    /// says nothing. Any thread; the main window's close (and so a
-    /// termination signal) asks it.
-    void CancelOpen() { m_openCanceller.cancelled = true; }
+    /// A folder or series is being read beside the UI thread, which meanwhile
+    /// handles the window system's events (a close request among them) and
+    /// the termination signals.
+    bool IsOpening() const { return m_opening; }
+    /// Stops the open under way (the file being read stops being read at
+    /// once, no further file is read) and closes the frame once it has
+    /// returned (`force` as wxWindow::Close; a forced request wins); that
+    /// open then installs nothing and says nothing. Call only while IsOpening.
+    void CloseAfterOpen(bool force);
 
 protected:
     /// A document of the program stays when its last view goes.
@@ -182,13 +186,13 @@ private:
 
     /// While an export runs, asks whether it may be aborted; true when it may.
     bool _MayAbortExport();
-    /// Runs the reading part of an open beside the UI, its files read only
-    /// until CancelOpen; false when it was cancelled.
-    bool _ReadBesideUi(const std::function<void()>& work);
     /// The per-user data folder where project files go; empty without the program's folders.
     static wxString _ProjectFolder();
     /// The frame's progress; null without a frame.
     ILxProgress* _Progress() const;
+    /// Runs `work` beside the UI thread; false when a close of the frame came
+    /// meanwhile: it is then posted to the frame, and the open installs nothing.
+    bool _OpenBesideUi(const std::function<void()>& work);
     /// Files the DICOM file in the patient index, saying what the index has to say.
     static void _RecordSeries(const wxString& path, int count);
     /// Loads the overlay layout: "Settings.xml" in the data folder, else in
@@ -260,6 +264,9 @@ private:
 
     bool m_bSyncPanes = true;
     bool m_bTimeSync = true;
+    bool m_opening = false;
+    /// A close of the frame that came during the open, and whether it was forced.
+    std::optional<bool> m_closeAfterOpen;
     ViewSettings m_viewSettings;
     std::unique_ptr<LxExportThread> m_exportThread = std::make_unique<LxExportThread>();
     /// Ids whose routing is under way.

@@ -54,10 +54,14 @@ public:
     bool Create(LxDocument* document);
 
     /// Shows the window once its active pane holds its picture, so that it never
-    /// appears with empty panes; after kShowWaitMs without one, shows it anyway.
+    /// appears with empty panes; after its wait without one, shows it anyway.
     /// Until then the window stays hidden, also when its panes are laid out.
     void ShowWithPicture();
     static constexpr int kShowWaitMs = 2000;
+    /// Sets the wait of ShowWithPicture for the windows opened from now on,
+    /// kShowWaitMs until then: a test that must see the picture bring the
+    /// window waits longer than any slow machine needs. UI thread only.
+    static void SetShowWaitMs(int ms);
 
     // LxFrameWnd
     /// Views updated; the window is shown only once ShowWithPicture let it.

@@ -8,8 +8,10 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include <tinyxml.h>
 #include <wx/app.h>
@@ -318,14 +320,38 @@ void CLynmarDoc::_RecordSeries(const wxString& path, int count)
         LxLog::Instance()->ReportUserMessage(L"%s", result.GetMessageText());
 }
 
-bool CLynmarDoc::_ReadBesideUi(const std::function<void()>& work)
+bool CLynmarDoc::_OpenBesideUi(const std::function<void()>& work)
 {
+    m_opening = true;
+    m_closeAfterOpen.reset();
     m_openCanceller.cancelled = false;
+    struct Opening
+    {
+        CLynmarDoc& document;
+        ~Opening()
+        {
+            document.m_opening = false;
+            const std::optional<bool> close = std::exchange(document.m_closeAfterOpen, std::nullopt);
+            // Taken from the loop once the open has returned: its caller still uses the document and the frame.
+            if (LxFrameEx* frame = document.GetFrame(); close && frame != nullptr)
+                frame->CallAfter([frame, force = *close] { frame->Close(force); });
+        }
+    } opening{*this};
     RunBesideUi([&] {
         const LxDICOMFile::CancelScope cancel(&m_openCanceller);
         work();
     });
-    return !m_openCanceller.WasOperationCancelled();
+    return !m_closeAfterOpen;
+}
+
+void CLynmarDoc::CloseAfterOpen(bool force)
+{
+    if (!m_opening)
+        return;
+    LxLog::Instance()->Trace(2, L"Close waits for the open under way");
+    m_closeAfterOpen = force || m_closeAfterOpen.value_or(false);
+    // A file being read for the open stops being read, however large it is.
+    m_openCanceller.cancelled = true;
 }
 
 bool CLynmarDoc::OpenSerie(const wchar_t* path)
@@ -341,9 +367,9 @@ bool CLynmarDoc::OpenSerie(const wchar_t* path)
         const wxString projectFolder = _ProjectFolder();
         ILxProgress* progress = _Progress();
         bool loaded = false;
-        const bool read = _ReadBesideUi(
+        const bool opened = _OpenBesideUi(
             [&] { loaded = project->LoadProject(file.wc_str(), LxOpenRelated, projectFolder.wc_str(), progress); });
-        if (loaded && read)
+        if (opened && loaded)
         {
             LxEvent event(LxEvent::EV_OPEN_SERIES, nullptr, 0, false);
             installed = AttachProject(project, LxSliceLoc());
@@ -351,7 +377,7 @@ bool CLynmarDoc::OpenSerie(const wchar_t* path)
                 _RecordSeries(file, m_project->GetImageItemCount());
             event.SetParam(ParamOf(m_project.get()));
         }
-        else if (read)
+        else if (opened)
             log->ReportUserMessage(L"No valid DICOM files found!");
     }
     log->Trace(2, L"Open Series %s DONE", file.wc_str());
@@ -368,14 +394,14 @@ void CLynmarDoc::OpenFile(const wxString& path)
         const wxString projectFolder = _ProjectFolder();
         ILxProgress* progress = _Progress();
         bool loaded = false;
-        const bool read = _ReadBesideUi([&] {
+        const bool opened = _OpenBesideUi([&] {
             const std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(path.wc_str()));
             if (!file)
                 return;
             log->Trace(3, L"Open File %s", path.wc_str());
             loaded = project->LoadProject(file->GetPath().wc_str(), LxOpenFiles, projectFolder.wc_str(), progress);
         });
-        if (loaded && read)
+        if (opened && loaded)
         {
             LxEvent event(LxEvent::EV_OPEN_FILES, nullptr, 0, false);
             if (AttachProject(project, LxSliceLoc()))
@@ -398,9 +424,9 @@ void CLynmarDoc::OpenFiles(const std::vector<wxString>& paths)
         const wxString projectFolder = _ProjectFolder();
         ILxProgress* progress = _Progress();
         bool loaded = false;
-        const bool read =
-            _ReadBesideUi([&] { loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress); });
-        if (loaded && read)
+        const bool opened =
+            _OpenBesideUi([&] { loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress); });
+        if (opened && loaded)
         {
             LxEvent event(LxEvent::EV_OPEN_FILES, nullptr, 0, false);
             AttachProject(project, LxSliceLoc());
@@ -421,7 +447,7 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
         ILxProgress* progress = _Progress();
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
         bool loaded = false;
-        const bool read = _ReadBesideUi([&] {
+        const bool opened = _OpenBesideUi([&] {
             std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(folder.wc_str(), progress);
             if (!parser)
                 return;
@@ -433,7 +459,7 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
             parser.reset();
             loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress);
         });
-        if (loaded && read)
+        if (opened && loaded)
         {
             LxEvent event(LxEvent::EV_OPEN_DIRECTORY, nullptr, 0, false);
             if (AttachProject(project, LxSliceLoc()))
@@ -449,7 +475,7 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
             event.SetParam(ParamOf(m_project.get()));
         }
         // Else the window would stay as it was without a word.
-        if (!loaded && read)
+        if (opened && !loaded)
             log->ReportUserMessage(L"No valid DICOM files found!");
     }
     log->Trace(2, L"Open directory %s DONE", folder.wc_str());

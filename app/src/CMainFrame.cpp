@@ -904,15 +904,21 @@ void CMainFrame::_OnEventMessage(LxMessageEvent& message)
 void CMainFrame::_OnClose(wxCloseEvent& event)
 {
     auto* document = dynamic_cast<CLynmarDoc*>(GetDocument());
+    // An open yields to the window system, which brings the window manager's close and the
+    // termination signals: they are taken once it has returned, never inside it.
+    if (document != nullptr && document->IsOpening())
+    {
+        document->CloseAfterOpen(!event.CanVeto());
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
     // A termination signal closes without asking.
     if (event.CanVeto() && document != nullptr && !document->MayAbortExport())
     {
         event.Veto();
         return;
     }
-    // A file being read for an open stops being read, however large it is.
-    if (document != nullptr)
-        document->CancelOpen();
     // An export blocked in a file system that does not answer is let go, not waited for.
     if (document != nullptr)
         document->StopExport();

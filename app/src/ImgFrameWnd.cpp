@@ -26,6 +26,8 @@ constexpr int kFrameLastStripLayout = 8;
 constexpr int kFirstEmptyLayout = 10;
 constexpr int kLastEmptyLayout = 11;
 constexpr int kFramePlainLayout = 1;
+/// ShowWithPicture's wait, UI thread only.
+int g_showWaitMs = ImgFrameWnd::kShowWaitMs;
 
 /// One toolbar button: its command, the text drawn on its picture and its tool tip.
 struct Tool
@@ -292,6 +294,11 @@ void ImgFrameWnd::InitialUpdateFrame(LxDocument* document, bool visible)
         SendSizeEvent();
 }
 
+void ImgFrameWnd::SetShowWaitMs(int ms)
+{
+    g_showWaitMs = ms;
+}
+
 void ImgFrameWnd::ShowWithPicture()
 {
     m_showHeld = false;
@@ -302,7 +309,7 @@ void ImgFrameWnd::ShowWithPicture()
         return;
     }
     m_showWaiting = true;
-    m_showTimer.StartOnce(kShowWaitMs);
+    m_showTimer.StartOnce(g_showWaitMs);
 }
 
 void ImgFrameWnd::_ShowWaiting()

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/activityindicator.h>
 #include <wx/display.h>
 #include <wx/gauge.h>
@@ -43,6 +47,7 @@
 #include "LxTestBlockedExport.h"
 #include "LxTestDialogs.h"
 #include "LxTestFiles.h"
+#include "LxTestHeldDictionary.h"
 #include "LxTestLog.h"
 #include "LxTestProgress.h"
 #include "LxTestSeries.h"
@@ -1164,4 +1169,75 @@ TEST_F(CMainFrame, NoToTheExportQuestionKeepsTheWindowAndTheExport)
     gate.Open();
     EXPECT_TRUE(LxPumpUntil([&exporter] { return !exporter.IsRunning(); }));
 }
+/// A close request that the window system brings while a folder is read beside the UI thread.
+struct CloseInOpen
+{
+    const char* name;
+    /// Queues the request; the open's wait for its reads hands it over.
+    void (*request)(::CMainFrame& main);
+};
+
+void PrintTo(const CloseInOpen& close, std::ostream* out)
+{
+    *out << close.name;
+}
+
+class CMainFrameCloseInOpen : public CMainFrame, public ::testing::WithParamInterface<CloseInOpen>
+{
+};
+
+// The window manager's close and a termination signal come while an open yields to
+// the window system: the window closes once the open has returned, and the open
+// installs nothing in it.
+TEST_P(CMainFrameCloseInOpen, TheCloseComesAfterTheOpenWhichInstallsNothing)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const fs::path folder = WriteSeries("ct");
+    struct Seen
+    {
+        bool opening = false;
+        int inOpen = 0;
+        int afterOpen = 0;
+        LxTestHeldDictionary reads; // until the request has come
+    };
+    const auto seen = std::make_shared<Seen>();
+    main->Bind(wxEVT_CLOSE_WINDOW, [seen](wxCloseEvent& event) {
+        ++(seen->opening ? seen->inOpen : seen->afterOpen);
+        seen->reads.Release();
+        event.Skip();
+    });
+    GetParam().request(*main);
+
+    seen->opening = true;
+    MainDocument()->OpenDirectory(LxPathText(folder));
+    seen->opening = false;
+
+    ASSERT_EQ(seen->inOpen, 1);
+    EXPECT_EQ(seen->afterOpen, 0);
+    EXPECT_FALSE(main->IsBeingDeleted());
+    EXPECT_EQ(MainDocument()->GetProject(), nullptr);
+    const wxWeakRef<wxWindow> closing(main);
+    EXPECT_TRUE(LxPumpUntil([&closing] {
+        wxTheApp->ProcessIdle(); // deletes the destroyed window
+        return !closing;
+    }));
+    EXPECT_EQ(seen->afterOpen, 1);
+    EXPECT_EQ(MainWindow(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CMainFrame, CMainFrameCloseInOpen,
+    ::testing::Values(CloseInOpen{"WindowManager",
+                                  [](::CMainFrame& main) {
+                                      // As a window manager asks: the window's delete event.
+                                      GdkEvent* event = gdk_event_new(GDK_DELETE);
+                                      event->any.window =
+                                          GDK_WINDOW(g_object_ref(gtk_widget_get_window(main.GetHandle())));
+                                      event->any.send_event = TRUE;
+                                      gdk_event_put(event);
+                                      gdk_event_free(event);
+                                  }},
+                      CloseInOpen{"Sigterm", [](::CMainFrame&) { std::raise(SIGTERM); }}),
+    [](const ::testing::TestParamInfo<CloseInOpen>& info) { return std::string(info.param.name); });
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/event.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
@@ -172,24 +173,58 @@ TEST_F(ImgFrameWnd, NewWindowShowsTheActivePanesSliceAndTheMainWindowStaysOnTop)
     EXPECT_EQ(wxTheApp->GetTopWindow(), MainWindow());
 }
 
+/// Notes, as a secondary window is shown, whether its active pane holds its picture.
+class ShowWatch : public wxEventFilter
+{
+public:
+    ShowWatch() { wxEvtHandler::AddFilter(this); }
+    ~ShowWatch() override { wxEvtHandler::RemoveFilter(this); }
+    ShowWatch(const ShowWatch&) = delete;
+    ShowWatch& operator=(const ShowWatch&) = delete;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        auto* window = dynamic_cast<::ImgFrameWnd*>(event.GetEventObject());
+        if (window != nullptr && event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown())
+        {
+            const auto* document = dynamic_cast<CLynmarDoc*>(window->GetDocument());
+            const LxSliceView* view = document != nullptr ? document->GetActiveSliceView() : nullptr;
+            shown = true;
+            withPicture = view != nullptr && view->IsSceneValid();
+        }
+        return Event_Skip;
+    }
+
+    bool shown = false;
+    bool withPicture = false;
+};
+
+/// Sets the wait of the secondary windows for a test's time.
+class ShowWait
+{
+public:
+    explicit ShowWait(int ms) { ::ImgFrameWnd::SetShowWaitMs(ms); }
+    ~ShowWait() { ::ImgFrameWnd::SetShowWaitMs(::ImgFrameWnd::kShowWaitMs); }
+    ShowWait(const ShowWait&) = delete;
+    ShowWait& operator=(const ShowWait&) = delete;
+};
+
 // New Window shows its window with the slice already painted in its pane, not an
-// empty one that waits for a repaint.
+// empty one that waits for a repaint. The window's wait is longer than the test's,
+// so only the picture can bring the window up in time, and a slow machine cannot
+// take the wait's end for it.
 TEST_F(ImgFrameWnd, NewWindowIsShownWithItsPictureInPlace)
 {
     ASSERT_NE(StartWithSeries(), nullptr);
     MainDocument()->NavigateToVolumeSlice(0, 12, 0, false);
-    const auto asked = std::chrono::steady_clock::now();
+    const ShowWait wait(600000);
+    ShowWatch watch;
     ::ImgFrameWnd* window = NewWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(LxPumpUntil([window] { return window->IsShown(); }, 10000));
+    ASSERT_TRUE(LxPumpUntil([&watch] { return watch.shown; }, 30000));
+    EXPECT_TRUE(watch.withPicture);
     LxSliceView* view = ActiveView(window);
     ASSERT_NE(view, nullptr);
-    // Shown before its wait ran out (a slow machine may reach it): only with the picture.
-    if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(::ImgFrameWnd::kShowWaitMs))
-    {
-        EXPECT_TRUE(view->IsSceneValid());
-    }
-    ASSERT_TRUE(LxPumpUntil([view] { return view->IsSceneValid(); }, 10000));
     // What the pane paints: slice 12 lies above its window's top, so white, where an
     // empty pane shows the grey background.
     LxBitmapInfo info;

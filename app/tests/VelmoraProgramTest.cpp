@@ -382,6 +382,41 @@ void ExpectFirstSliceShown(const LxTestProgram& program)
         << blackBeside();
 }
 
+// A termination signal that comes while the command line's folder is read beside the
+// UI thread ends the program once the open has returned, never inside it.
+TEST_F(VelmoraProgram, ASigtermDuringTheCommandLinesOpenEndsTheProgramAfterIt)
+{
+    const fs::path folder = scratch / "ct";
+    LxTestSeries series;
+    series.slices = 1000;
+    series.pixels = [](int, int x, int y, int) { return long(10 * y + x); };
+    LxWriteTestSeries(folder, series);
+    fs::create_directories(user.CommonData());
+    LxWriteFile(user.CommonData() / "Patients.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Patients />\n");
+
+    LxTestProgram program(LxProgramBesideTest("Velmora"), user);
+    ASSERT_TRUE(program.Start({folder.string()}));
+    ASSERT_TRUE(program.WaitForLine(user.LogFile(), std::regex("Open directory .* START$"), kLimit))
+        << program.Output();
+    EXPECT_EQ(Stop(program, SIGTERM), LxTestExit::Code(0)) << program.Output();
+
+    const std::vector<std::string> lines = LogLines();
+    const auto at = [&lines](const char* pattern) {
+        const std::regex line(pattern);
+        return std::find_if(lines.begin(), lines.end(), [&line](const std::string& l) {
+                   return std::regex_search(l, line);
+               }) - lines.begin();
+    };
+    const std::ptrdiff_t opened = at("Open directory .* DONE$");
+    ASSERT_LT(opened, std::ptrdiff_t(lines.size()));
+    // Nothing of the close ran inside the open, and the open installed nothing.
+    EXPECT_GT(at("Close project START$"), opened);
+    EXPECT_EQ(at("Load project .* START$"), std::ptrdiff_t(lines.size()));
+    // The signal came while the folder was read (else this test shows nothing).
+    EXPECT_LT(at("Close waits for the open under way$"), opened);
+    EXPECT_TRUE(std::regex_match(lines.back(), kExited)) << lines.back();
+}
+
 TEST_F(VelmoraProgram, AFolderOnTheCommandLineIsShownAndRecordedInThePatientIndex)
 {
     const fs::path folder = scratch / "ct";
@@ -490,9 +525,7 @@ TEST_F(VelmoraProgram, ASigtermStopsTheReadOfAHugeFileAndEndsTheProgramInOrder)
     // The read stops at the signal, and the open ends without a project.
     EXPECT_TRUE(program->WaitForLine(user.LogFile(), std::regex(R"(Open files DONE$)"), kLimit, logged))
         << program->Output();
-    // A signal that came during the open may be taken only once the open is over: a
-    // second one ends the program then, and is nothing to a program that is ending.
-    program->Signal(SIGTERM);
+    // The close that the signal asked for follows the open's end by itself.
     const std::optional<LxTestExit> exit = program->WaitExit(kLimit);
     ASSERT_TRUE(exit.has_value()) << program->Output();
     EXPECT_EQ(*exit, LxTestExit::Code(0)) << program->Output();

@@ -250,6 +250,7 @@ protected:
     const LxAnnotations& SliceAnnotations() const { return m_sliceAnnotations; }
 
 private:
+    friend class LxSliceViewTestAccess;
     /// The memory surface alone is what a paint of `client` shows.
     bool _ShowsSurfaceAlone(const wxSize& client) const;
     /// The main window as a frame of this framework; null otherwise.

@@ -370,7 +370,9 @@ void LxSliceView::OnUpdate(LxView* sender, LxLPARAM hint, wxObject* object)
     if ((hint & HINT_PROJECT_CLOSED) != 0)
     {
         SetMode(OP_NONE);
+        // Both: a spare kept would hold its shared memory until the next resize.
         m_memDC.Destroy();
+        m_spareDC.Destroy();
     }
     LxRenderView::OnUpdate(sender, hint, object);
 }

@@ -28,6 +28,14 @@
 #include "LxTestWindowInput.h"
 #include "ViewParams.h"
 
+/// The two surfaces a view paints from.
+class LxSliceViewTestAccess
+{
+public:
+    static const LxMemDC& Shown(const LxSliceView& view) { return view.m_memDC; }
+    static const LxMemDC& Spare(const LxSliceView& view) { return view.m_spareDC; }
+};
+
 namespace
 {
 bool IsYellow(LxColor c)
@@ -552,6 +560,21 @@ TEST_F(LxSliceViewTest, AClosedProjectLeavesTheBackground)
     const LxMemDC shown = Printed(view);
     EXPECT_EQ(shown.GetPixel(50, 50), LxRenderView::kBackground);
     EXPECT_EQ(shown.GetPixel(0, 0), LxRenderView::kBackground);
+}
+
+// The surfaces a view shows a project from, memory shared with the display, go with
+// the project, not at the view's next resize.
+TEST_F(LxSliceViewTest, AClosedProjectLetsBothSurfacesGo)
+{
+    const ProjectPtr project = CtSlice();
+    LxSliceView* view = MakeView(project, wxSize(100, 100));
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    ASSERT_TRUE(view->IsSceneValid());
+    ASSERT_TRUE(LxSliceViewTestAccess::Shown(*view).IsOk());
+    ASSERT_TRUE(LxSliceViewTestAccess::Spare(*view).IsOk());
+    view->OnUpdate(nullptr, HINT_PROJECT_CLOSED | HINT_SYNCHRONOUS, nullptr);
+    EXPECT_FALSE(LxSliceViewTestAccess::Shown(*view).IsOk());
+    EXPECT_FALSE(LxSliceViewTestAccess::Spare(*view).IsOk());
 }
 
 // A slice that cannot be decoded never shows its neighbour: stepped onto with
