@@ -154,7 +154,10 @@ bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::u
 {
     if (!file)
     {
-        LxLog::Instance()->Trace(3, L"Skipped \"%s\": not a DICOM file", path.wc_str());
+        // A path that cannot be read says so, not that it is no DICOM file.
+        const wxString unreadable = LxFileTools::ReadError(path);
+        LxLog::Instance()->Trace(3, L"Skipped \"%s\": %s", path.wc_str(),
+                                 unreadable.empty() ? L"not a DICOM file" : unreadable.wc_str());
         return false;
     }
     if (!check.unusable.empty())
