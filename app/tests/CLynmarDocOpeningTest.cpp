@@ -190,15 +190,6 @@ void PrintTo(const NothingOpens& c, std::ostream* out)
 
 class CLynmarDocOpeningNothing : public CLynmarDocOpening, public ::testing::WithParamInterface<NothingOpens>
 {
-protected:
-    std::vector<wxString> Errors() const
-    {
-        std::vector<wxString> errors;
-        for (const LxCapturedLog::Line& line : log.Lines())
-            if (line.type == LxLogger::LOG_ERROR)
-                errors.push_back(line.text);
-        return errors;
-    }
 };
 
 // Whatever opens nothing leaves the project as it was and says which path and why.
@@ -228,7 +219,7 @@ TEST_P(CLynmarDocOpeningNothing, WhatHoldsNoDicomFileLeavesTheProjectAndTheEvent
     std::vector<wxString> said = GetParam().said;
     for (wxString& text : said)
         text.Replace(L"<bad>", LxPathText(bad));
-    EXPECT_EQ(Errors(), said);
+    EXPECT_EQ(Logged(LxLogger::LOG_ERROR), said);
     EXPECT_TRUE(UserMessages().empty());
     if (GetParam().warned != nullptr)
         EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, L"\"" + LxPathText(bad / GetParam().warned) + L"\""));
