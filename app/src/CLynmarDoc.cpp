@@ -416,7 +416,8 @@ void CLynmarDoc::OpenFile(const wxString& path)
         {
             log->Trace(3, L"Open File %s", path.wc_str());
             const boost::intrusive_ptr<LxProject> project = LxProject::New();
-            loaded = project->LoadProject(file->GetPath().wc_str(), LxOpenFiles, _ProjectFolder().wc_str(), _Progress());
+            loaded =
+                project->LoadProject(file->GetPath().wc_str(), LxOpenFiles, _ProjectFolder().wc_str(), _Progress());
             if (loaded)
             {
                 LxEvent event(LxEvent::EV_OPEN_FILES, nullptr, 0, false);
@@ -440,7 +441,8 @@ void CLynmarDoc::OpenFiles(const std::vector<wxString>& paths)
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
         // The data master takes what it opens out of the list.
         std::vector<wxString> list = paths;
-        const std::unique_ptr<ReasonWatch> reasons = !paths.empty() ? std::make_unique<ReasonWatch>(paths.front()) : nullptr;
+        const std::unique_ptr<ReasonWatch> reasons =
+            !paths.empty() ? std::make_unique<ReasonWatch>(paths.front()) : nullptr;
         if (project->LoadProject(list, LxOpenFiles, _ProjectFolder().wc_str(), _Progress()))
         {
             LxEvent event(LxEvent::EV_OPEN_FILES, nullptr, 0, false);

@@ -222,7 +222,9 @@ TEST_P(CLynmarDocOpeningNothing, WhatHoldsNoDicomFileLeavesTheProjectAndTheEvent
     EXPECT_EQ(Logged(LxLogger::LOG_ERROR), said);
     EXPECT_TRUE(UserMessages().empty());
     if (GetParam().warned != nullptr)
+    {
         EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, L"\"" + LxPathText(bad / GetParam().warned) + L"\""));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -42,6 +42,17 @@ std::vector<wxTopLevelWindow*> OpenAlerts()
     return alerts;
 }
 
+/// Closes every open alert and waits until they are gone; false when one stays.
+bool CloseAlerts()
+{
+    for (wxTopLevelWindow* alert : OpenAlerts())
+        alert->Destroy();
+    return LxPumpUntil([] {
+        wxTheApp->ProcessIdle(); // deletes the windows destroyed
+        return OpenAlerts().empty();
+    });
+}
+
 /// Whether a static text of the window (at any depth) shows `text`.
 bool ShowsText(const wxWindow* window, const wxString& text)
 {
@@ -272,19 +283,17 @@ TEST_F(COutputWnd, ARoutineMessageLeavesAWarningOrAnErrorInTheAlert)
                                            {LxLogger::LOG_ERROR, L"Error", true}})
     {
         SCOPED_TRACE(wxString::Format(wxS("%s, shown first %d"), c.title, int(c.shownFirst)));
-        for (wxTopLevelWindow* alert : OpenAlerts())
-            alert->Destroy();
-        ASSERT_TRUE(LxPumpUntil([] {
-            wxTheApp->ProcessIdle();
-            return OpenAlerts().empty();
-        }));
+        ASSERT_TRUE(CloseAlerts());
         const wxString reason = wxString::Format(wxS("Cannot open \"/data/ct %d\": permission denied"), int(c.type));
         LxLog::Instance()->LogMessage(c.type, 0, L"%s", reason.wc_str());
         if (c.shownFirst)
-            ASSERT_TRUE(LxPumpUntil([&] { return pane->GetAlert() != nullptr && ShowsText(pane->GetAlert(), reason); }));
+        {
+            ASSERT_TRUE(
+                LxPumpUntil([&] { return pane->GetAlert() != nullptr && ShowsText(pane->GetAlert(), reason); }));
+        }
         LxLog::Instance()->ReportUserMessage(L"Directory scanning ended");
-        ASSERT_TRUE(LxPumpUntil([&] { return LinesWith(*pane->GetMessagesList(), wxS("Directory scanning ended")).size() >= 1; }));
-        LxPumpUntil([] { return false; }, 50);
+        // Listed by the refresh that also gives the alert its message.
+        ASSERT_TRUE(WaitForLines(pane->GetMessagesList(), wxS("Directory scanning ended")));
         const std::vector<wxTopLevelWindow*> alerts = OpenAlerts();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0]->GetTitle(), c.title);
@@ -293,14 +302,10 @@ TEST_F(COutputWnd, ARoutineMessageLeavesAWarningOrAnErrorInTheAlert)
         pane->GetMessagesList()->Clear();
     }
     // Once the alert is gone, a routine message has its own.
-    for (wxTopLevelWindow* alert : OpenAlerts())
-        alert->Destroy();
-    ASSERT_TRUE(LxPumpUntil([] {
-        wxTheApp->ProcessIdle();
-        return OpenAlerts().empty();
-    }));
+    ASSERT_TRUE(CloseAlerts());
     LxLog::Instance()->ReportUserMessage(L"Image export is done!");
-    ASSERT_TRUE(LxPumpUntil([] { return OpenAlerts().size() == 1 && ShowsText(OpenAlerts()[0], wxS("Image export is done!")); }));
+    ASSERT_TRUE(LxPumpUntil(
+        [] { return OpenAlerts().size() == 1 && ShowsText(OpenAlerts()[0], wxS("Image export is done!")); }));
     EXPECT_EQ(OpenAlerts()[0]->GetTitle(), wxS("Message"));
 }
 
@@ -354,12 +359,7 @@ TEST_F(COutputWnd, EachAlertingTypeTitlesItsAlertAndInformationShowsNone)
                                            {LxLogger::LOG_TRACE, nullptr}})
     {
         SCOPED_TRACE(int(c.type));
-        for (wxTopLevelWindow* alert : OpenAlerts())
-            alert->Destroy();
-        ASSERT_TRUE(LxPumpUntil([] {
-            wxTheApp->ProcessIdle(); // deletes the windows destroyed
-            return OpenAlerts().empty();
-        }));
+        ASSERT_TRUE(CloseAlerts());
         const wxString text = wxString::Format(wxS("alerting %d"), int(c.type));
         LxLog::Instance()->LogMessage(c.type, 0, L"%s", text.wc_str());
         const bool debug = c.type == LxLogger::LOG_DEBUG || c.type == LxLogger::LOG_TRACE;

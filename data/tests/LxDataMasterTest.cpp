@@ -287,8 +287,9 @@ TEST_F(LxDataMasterTest, PathsThatCannotBeReadAreSkippedWithTheirCause)
         const char* name;
         const wchar_t* cause;
     };
-    for (const Case& c : std::vector<Case>{
-             {"missing", L"no such file or folder"}, {"dangling", L"no such file or folder"}, {"readme", L"not a DICOM file"}})
+    for (const Case& c : std::vector<Case>{{"missing", L"no such file or folder"},
+                                           {"dangling", L"no such file or folder"},
+                                           {"readme", L"not a DICOM file"}})
     {
         SCOPED_TRACE(c.name);
         LxCapturedLog log;
