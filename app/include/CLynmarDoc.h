@@ -54,7 +54,7 @@ public:
 
     // LxDocument
     /// Opens the series that holds the file (the further files of its
-    /// series in its folder); "No valid DICOM files found!" when nothing
+    /// series in its folder); an error naming the file and why when nothing
     /// loads. True when a project was installed.
     bool OpenSerie(const wchar_t* path) override;
     const ViewSettings& GetViewSettings() const override { return m_viewSettings; }

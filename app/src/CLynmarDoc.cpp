@@ -305,6 +305,61 @@ bool CLynmarDoc::_LoadSettings(const wxString& path)
 // ---------------------------------------------------------------------------------------------
 // Opening
 
+namespace
+{
+/// Notes, while it lives, whether a warning or an error of the program named
+/// the path or a file inside it (on any thread: files are read beside the UI).
+/// Such a message already tells the user why the path opened nothing; the
+/// toolkit's own lines ("DCMTK: ...") tell what its reader met, not why.
+class ReasonWatch : public LxLogger
+{
+public:
+    explicit ReasonWatch(const wxString& path)
+    {
+        wxString trimmed = path;
+        while (trimmed.length() > 1 && trimmed.EndsWith(L"/"))
+            trimmed.RemoveLast();
+        m_quoted = L"\"" + trimmed;
+        LxLog::Instance()->AddLogger(this);
+    }
+    ~ReasonWatch() override { LxLog::Instance()->RemoveLogger(this); }
+    ReasonWatch(const ReasonWatch&) = delete;
+    ReasonWatch& operator=(const ReasonWatch&) = delete;
+
+    void LogMessage(Type type, int, int, const wchar_t* format, va_list args) override
+    {
+        if (type != LOG_WARNING && type != LOG_ERROR)
+            return;
+        const wxString text = LxFormatV(format, args);
+        if (!text.StartsWith(L"DCMTK: ") && (text.Contains(m_quoted + L"\"") || text.Contains(m_quoted + L"/")))
+            m_said = true;
+    }
+    bool IsAutoDelete() const override { return false; }
+    bool Said() const { return m_said; }
+
+private:
+    wxString m_quoted;
+    std::atomic<bool> m_said{false};
+};
+
+/// Says as an error why the path (and `more` paths after it) opened nothing,
+/// unless a warning or an error about it was logged while `watch` lived.
+void ReportNothingOpened(const wxString& path, const ReasonWatch& watch, int more = 0)
+{
+    if (watch.Said())
+        return;
+    wxString why = LxFileTools::ReadError(path);
+    if (why.empty() && LxFileTools::IsDirectory(path))
+        why = LxFileTools::FileItr(path, L"*.*").IsValid() ? L"no valid DICOM files found" : L"the folder is empty";
+    else if (why.empty())
+        why = L"not a DICOM file";
+    if (more > 0)
+        LxLog::Instance()->ReportError(L"Cannot open \"%s\" (nor %d more): %s", path.wc_str(), more, why.wc_str());
+    else
+        LxLog::Instance()->ReportError(L"Cannot open \"%s\": %s", path.wc_str(), why.wc_str());
+}
+} // namespace
+
 bool CLynmarDoc::_MayAbortExport()
 {
     if (!m_exportThread->IsRunning())
@@ -366,6 +421,7 @@ bool CLynmarDoc::OpenSerie(const wchar_t* path)
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
         const wxString projectFolder = _ProjectFolder();
         ILxProgress* progress = _Progress();
+        const ReasonWatch reasons(file);
         bool loaded = false;
         const bool opened = _OpenBesideUi(
             [&] { loaded = project->LoadProject(file.wc_str(), LxOpenRelated, projectFolder.wc_str(), progress); });
@@ -378,7 +434,7 @@ bool CLynmarDoc::OpenSerie(const wchar_t* path)
             event.SetParam(ParamOf(m_project.get()));
         }
         else if (opened)
-            log->ReportUserMessage(L"No valid DICOM files found!");
+            ReportNothingOpened(file, reasons);
     }
     log->Trace(2, L"Open Series %s DONE", file.wc_str());
     return installed;
@@ -390,6 +446,7 @@ void CLynmarDoc::OpenFile(const wxString& path)
     log->Trace(2, L"Open file %s START", path.wc_str());
     if (_MayAbortExport())
     {
+        const ReasonWatch reasons(path);
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
         const wxString projectFolder = _ProjectFolder();
         ILxProgress* progress = _Progress();
@@ -408,6 +465,8 @@ void CLynmarDoc::OpenFile(const wxString& path)
                 _RecordSeries(path, m_project->GetImageItemCount());
             event.SetParam(ParamOf(m_project.get()));
         }
+        else if (opened)
+            ReportNothingOpened(path, reasons);
     }
     log->Trace(2, L"Open file %s DONE", path.wc_str());
 }
@@ -421,6 +480,8 @@ void CLynmarDoc::OpenFiles(const std::vector<wxString>& paths)
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
         // The data master takes what it opens out of the list.
         std::vector<wxString> list = paths;
+        const std::unique_ptr<ReasonWatch> reasons =
+            !paths.empty() ? std::make_unique<ReasonWatch>(paths.front()) : nullptr;
         const wxString projectFolder = _ProjectFolder();
         ILxProgress* progress = _Progress();
         bool loaded = false;
@@ -432,6 +493,8 @@ void CLynmarDoc::OpenFiles(const std::vector<wxString>& paths)
             AttachProject(project, LxSliceLoc());
             event.SetParam(ParamOf(m_project.get()));
         }
+        else if (opened && reasons)
+            ReportNothingOpened(paths.front(), *reasons, int(paths.size()) - 1);
     }
     log->Trace(2, L"Open files DONE");
 }
@@ -446,6 +509,7 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
         const wxString projectFolder = _ProjectFolder();
         ILxProgress* progress = _Progress();
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
+        const ReasonWatch reasons(folder);
         bool loaded = false;
         const bool opened = _OpenBesideUi([&] {
             std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(folder.wc_str(), progress);
@@ -476,7 +540,7 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
         }
         // Else the window would stay as it was without a word.
         if (opened && !loaded)
-            log->ReportUserMessage(L"No valid DICOM files found!");
+            ReportNothingOpened(folder, reasons);
     }
     log->Trace(2, L"Open directory %s DONE", folder.wc_str());
 }

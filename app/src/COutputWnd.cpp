@@ -33,6 +33,14 @@ bool IsAlertType(LxLogger::Type type)
     return type == LxLogger::LOG_WARNING || type == LxLogger::LOG_ERROR || type == LxLogger::LOG_USER_MESSAGE;
 }
 
+/// Whether an alert showing `shown` takes `next` in its place. A routine
+/// message ("Directory scanning ended") never hides a warning or an error
+/// before the user could read it; the console lists it all the same.
+bool Replaces(LxLogger::Type next, LxLogger::Type shown)
+{
+    return next != LxLogger::LOG_USER_MESSAGE || shown == LxLogger::LOG_USER_MESSAGE || !IsAlertType(shown);
+}
+
 /// `text` broken into lines no wider than `width` pixels in `window`'s font:
 /// at spaces (kept at the line's end), and inside a word (a path) that is wider alone.
 wxString WrapText(const wxWindow& window, const wxString& text, int width)
@@ -84,11 +92,11 @@ wxString WrapText(const wxWindow& window, const wxString& text, int width)
 class OutputAlert : public wxFrame
 {
 public:
-    OutputAlert(wxWindow* owner, const wxString& title, const wxArtID& icon, const wxString& text)
+    OutputAlert(wxWindow* owner, LxLogger::Type type, const wxString& title, const wxArtID& icon, const wxString& text)
         : wxFrame(owner, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                   wxCAPTION | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR |
                       wxFRAME_FLOAT_ON_PARENT),
-          m_timer(this)
+          m_type(type), m_timer(this)
     {
         m_panel = new wxPanel(this);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -103,9 +111,13 @@ public:
         _Show(text);
     }
 
-    /// Shows another message in this alert, whose time starts again.
-    void SetMessage(const wxString& title, const wxArtID& icon, const wxString& text)
+    /// Shows another message in this alert, whose time starts again; nothing
+    /// when the message may not replace the one shown.
+    void SetMessage(LxLogger::Type type, const wxString& title, const wxArtID& icon, const wxString& text)
     {
+        if (!Replaces(type, m_type))
+            return;
+        m_type = type;
         SetTitle(title);
         m_icon->SetBitmap(wxArtProvider::GetBitmap(icon, wxART_MESSAGE_BOX));
         _Show(text);
@@ -146,7 +158,7 @@ private:
     wxPanel* m_panel = nullptr;
     wxStaticBitmap* m_icon = nullptr;
     wxStaticText* m_body = nullptr;
-private:
+    LxLogger::Type m_type;
     wxTimer m_timer;
 };
 } // namespace
@@ -320,7 +332,7 @@ void COutputWnd::LogMessage(Type type, int, int, const wchar_t* format, va_list 
         else
         {
             m_pendingMessages.push_back(std::move(line));
-            if (IsAlertType(type))
+            if (IsAlertType(type) && Replaces(type, m_alertType))
             {
                 m_alertType = type;
                 m_alertText = text;
@@ -375,10 +387,10 @@ void COutputWnd::ShowAlert(Type type, const wxString& text)
     // One alert for a burst of messages: the one still open shows the latest.
     if (auto* open = static_cast<OutputAlert*>(m_alert.get()); open != nullptr && !open->IsBeingDeleted())
     {
-        open->SetMessage(title, icon, text);
+        open->SetMessage(type, title, icon, text);
         return;
     }
-    auto* alert = new OutputAlert(this, title, icon, text);
+    auto* alert = new OutputAlert(this, type, title, icon, text);
     if (alert->CanSetTransparent())
         alert->SetTransparent(200);
     alert->Place();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -173,9 +174,13 @@ TEST_F(CLynmarDocOpening, ClosingWithoutAProjectStillRaisesItsEventAndSavesNothi
 struct NothingOpens
 {
     const char* name;
-    /// Tries to open something of the folder `bad`, which holds "notes.txt" and no DICOM file.
+    /// Tries to open something of the folder `bad`, which holds "notes.txt", an empty folder
+    /// "empty", a link "dangling" to nothing and "damaged/cut", the first half of a DICOM file.
     std::function<void(CLynmarDoc& document, const fs::path& bad)> open;
+    /// The errors said, "<bad>" standing for the folder.
     std::vector<wxString> said;
+    /// The file that a warning of the reader names instead, so that the document adds nothing.
+    const char* warned = nullptr;
 };
 
 void PrintTo(const NothingOpens& c, std::ostream* out)
@@ -187,22 +192,39 @@ class CLynmarDocOpeningNothing : public CLynmarDocOpening, public ::testing::Wit
 {
 };
 
-TEST_P(CLynmarDocOpeningNothing, WhatHoldsNoDicomFileLeavesTheProjectAndTheEventsAlone)
+// Whatever opens nothing leaves the project as it was and says which path and why.
+TEST_P(CLynmarDocOpeningNothing, WhatHoldsNoDicomFileLeavesTheProjectAndTheEventsAloneAndSaysWhy)
 {
     MakeFrame();
-    document->OpenDirectory(LxPathText(WriteSeries("ct", 2)));
+    const fs::path ct = WriteSeries("ct", 2);
+    document->OpenDirectory(LxPathText(ct));
     const boost::intrusive_ptr<LxProject> project = document->GetProject();
     ASSERT_TRUE(project);
     const fs::path bad = m_folder / "bad";
-    fs::create_directories(bad);
+    fs::create_directories(bad / "empty");
     LxWriteFile(bad / "notes.txt", "no DICOM here");
+    fs::create_symlink(bad / "nowhere", bad / "dangling");
+    {
+        std::ifstream in(ct / "IM0001", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::create_directory(bad / "damaged");
+        LxWriteFile(bad / "damaged" / "cut", bytes.substr(0, bytes.size() / 2));
+    }
     log.Clear();
 
     Notices notices;
     GetParam().open(*document, bad);
     EXPECT_TRUE(notices.Get().empty());
     EXPECT_EQ(document->GetProject(), project);
-    EXPECT_EQ(UserMessages(), GetParam().said);
+    std::vector<wxString> said = GetParam().said;
+    for (wxString& text : said)
+        text.Replace(L"<bad>", LxPathText(bad));
+    EXPECT_EQ(Logged(LxLogger::LOG_ERROR), said);
+    EXPECT_TRUE(UserMessages().empty());
+    if (GetParam().warned != nullptr)
+    {
+        EXPECT_TRUE(log.Contains(LxLogger::LOG_WARNING, L"\"" + LxPathText(bad / GetParam().warned) + L"\""));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,19 +232,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NothingOpens{"FolderWithoutDicomFiles",
                      [](CLynmarDoc& d, const fs::path& bad) { d.OpenDirectory(LxPathText(bad)); },
-                     {L"No valid DICOM files found!"}},
+                     {L"Cannot open \"<bad>\": no valid DICOM files found"}},
+        NothingOpens{"EmptyFolder",
+                     [](CLynmarDoc& d, const fs::path& bad) { d.OpenDirectory(LxPathText(bad / "empty")); },
+                     {L"Cannot open \"<bad>/empty\": the folder is empty"}},
         NothingOpens{"FolderThatIsNotThere",
                      [](CLynmarDoc& d, const fs::path& bad) { d.OpenDirectory(LxPathText(bad / "gone")); },
-                     {L"No valid DICOM files found!"}},
+                     {L"Cannot open \"<bad>/gone\": no such file or folder"}},
         NothingOpens{"SeriesOfAFileThatIsNotDicom",
                      [](CLynmarDoc& d, const fs::path& bad) { d.OpenSerie(LxPathText(bad / "notes.txt").wc_str()); },
-                     {L"No valid DICOM files found!"}},
+                     {L"Cannot open \"<bad>/notes.txt\": not a DICOM file"}},
         NothingOpens{"FileThatIsNotDicom",
                      [](CLynmarDoc& d, const fs::path& bad) { d.OpenFile(LxPathText(bad / "notes.txt")); },
-                     {}},
+                     {L"Cannot open \"<bad>/notes.txt\": not a DICOM file"}},
         NothingOpens{"FilesThatAreNotDicom",
                      [](CLynmarDoc& d, const fs::path& bad) { d.OpenFiles({LxPathText(bad / "notes.txt")}); },
-                     {}}),
+                     {L"Cannot open \"<bad>/notes.txt\": not a DICOM file"}},
+        NothingOpens{"FilesOfWhichTheFirstIsNotThere",
+                     [](CLynmarDoc& d, const fs::path& bad) {
+                         d.OpenFiles({LxPathText(bad / "gone"), LxPathText(bad / "notes.txt")});
+                     },
+                     {L"Cannot open \"<bad>/gone\" (nor 1 more): no such file or folder"}},
+        NothingOpens{"LinkToNothing",
+                     [](CLynmarDoc& d, const fs::path& bad) { d.OpenFiles({LxPathText(bad / "dangling")}); },
+                     {L"Cannot open \"<bad>/dangling\": no such file or folder"}},
+        NothingOpens{"FileCutShort",
+                     [](CLynmarDoc& d, const fs::path& bad) { d.OpenFiles({LxPathText(bad / "damaged" / "cut")}); },
+                     {},
+                     "damaged/cut"},
+        NothingOpens{"FolderOfAFileCutShort",
+                     [](CLynmarDoc& d, const fs::path& bad) { d.OpenDirectory(LxPathText(bad / "damaged")); },
+                     {},
+                     "damaged/cut"}),
     [](const ::testing::TestParamInfo<NothingOpens>& info) { return std::string(info.param.name); });
 
 struct WhileExporting

@@ -230,14 +230,16 @@ protected:
                 traces.push_back({line.level, line.text});
         return traces;
     }
-    std::vector<wxString> UserMessages() const
+    /// The texts logged as `type`, in order.
+    std::vector<wxString> Logged(LxLogger::Type type) const
     {
         std::vector<wxString> messages;
         for (const LxCapturedLog::Line& line : log.Lines())
-            if (line.type == LxLogger::LOG_USER_MESSAGE)
+            if (line.type == type)
                 messages.push_back(line.text);
         return messages;
     }
+    std::vector<wxString> UserMessages() const { return Logged(LxLogger::LOG_USER_MESSAGE); }
 
     /// Pumps until every pane's render has finished with a picture.
     void Settle()

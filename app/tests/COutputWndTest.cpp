@@ -42,6 +42,17 @@ std::vector<wxTopLevelWindow*> OpenAlerts()
     return alerts;
 }
 
+/// Closes every open alert and waits until they are gone; false when one stays.
+bool CloseAlerts()
+{
+    for (wxTopLevelWindow* alert : OpenAlerts())
+        alert->Destroy();
+    return LxPumpUntil([] {
+        wxTheApp->ProcessIdle(); // deletes the windows destroyed
+        return OpenAlerts().empty();
+    });
+}
+
 /// Whether a static text of the window (at any depth) shows `text`.
 bool ShowsText(const wxWindow* window, const wxString& text)
 {
@@ -256,6 +267,48 @@ TEST_F(COutputWnd, ABurstOfErrorsShowsOneAlertThatTheLatestReuses)
     EXPECT_EQ(LinesWith(*pane->GetMessagesList(), wxS("could not be written")).size(), 30u);
 }
 
+// Why nothing opened stays in the alert when the patient index's scan ends just
+// after: whether the routine message comes before the refresh or once the alert is shown.
+TEST_F(COutputWnd, ARoutineMessageLeavesAWarningOrAnErrorInTheAlert)
+{
+    struct Case
+    {
+        LxLogger::Type type;
+        const wchar_t* title;
+        bool shownFirst; // the alert shows the reason before the routine message comes
+    };
+    for (const Case& c : std::vector<Case>{{LxLogger::LOG_WARNING, L"Warning", false},
+                                           {LxLogger::LOG_ERROR, L"Error", false},
+                                           {LxLogger::LOG_WARNING, L"Warning", true},
+                                           {LxLogger::LOG_ERROR, L"Error", true}})
+    {
+        SCOPED_TRACE(wxString::Format(wxS("%s, shown first %d"), c.title, int(c.shownFirst)));
+        ASSERT_TRUE(CloseAlerts());
+        const wxString reason = wxString::Format(wxS("Cannot open \"/data/ct %d\": permission denied"), int(c.type));
+        LxLog::Instance()->LogMessage(c.type, 0, L"%s", reason.wc_str());
+        if (c.shownFirst)
+        {
+            ASSERT_TRUE(
+                LxPumpUntil([&] { return pane->GetAlert() != nullptr && ShowsText(pane->GetAlert(), reason); }));
+        }
+        LxLog::Instance()->ReportUserMessage(L"Directory scanning ended");
+        // Listed by the refresh that also gives the alert its message.
+        ASSERT_TRUE(WaitForLines(pane->GetMessagesList(), wxS("Directory scanning ended")));
+        const std::vector<wxTopLevelWindow*> alerts = OpenAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->GetTitle(), c.title);
+        EXPECT_TRUE(ShowsText(alerts[0], reason));
+        EXPECT_FALSE(ShowsText(alerts[0], wxS("Directory scanning ended")));
+        pane->GetMessagesList()->Clear();
+    }
+    // Once the alert is gone, a routine message has its own.
+    ASSERT_TRUE(CloseAlerts());
+    LxLog::Instance()->ReportUserMessage(L"Image export is done!");
+    ASSERT_TRUE(LxPumpUntil(
+        [] { return OpenAlerts().size() == 1 && ShowsText(OpenAlerts()[0], wxS("Image export is done!")); }));
+    EXPECT_EQ(OpenAlerts()[0]->GetTitle(), wxS("Message"));
+}
+
 // A reason that names a long path is read whole: the alert breaks it into
 // lines that fit the alert, which lies on the screen.
 TEST_F(COutputWnd, ALongReasonIsWrappedWhole)
@@ -306,12 +359,7 @@ TEST_F(COutputWnd, EachAlertingTypeTitlesItsAlertAndInformationShowsNone)
                                            {LxLogger::LOG_TRACE, nullptr}})
     {
         SCOPED_TRACE(int(c.type));
-        for (wxTopLevelWindow* alert : OpenAlerts())
-            alert->Destroy();
-        ASSERT_TRUE(LxPumpUntil([] {
-            wxTheApp->ProcessIdle(); // deletes the windows destroyed
-            return OpenAlerts().empty();
-        }));
+        ASSERT_TRUE(CloseAlerts());
         const wxString text = wxString::Format(wxS("alerting %d"), int(c.type));
         LxLog::Instance()->LogMessage(c.type, 0, L"%s", text.wc_str());
         const bool debug = c.type == LxLogger::LOG_DEBUG || c.type == LxLogger::LOG_TRACE;

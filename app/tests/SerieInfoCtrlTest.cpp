@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/datetime.h>
-#include <wx/intl.h>
 
 #include "LxCommandIds.h"
+#include "LxDateTime.h"
 #include "PanesTestBase.h"
 
 // The suite is named after the class it tests.
@@ -18,7 +18,7 @@ TEST_F(SerieInfoCtrl, ListsEachLabelWithTheValueOfItsAttribute)
 {
     document->OpenDirectory(LxPathText(WriteSummarySeries("mr", 2, "042Y")));
     Settle();
-    const wxString dateFormat = wxLocale::GetInfo(wxLOCALE_SHORT_DATE_FMT, wxLOCALE_CAT_DATE);
+    const wxString dateFormat = LxDateFormat(false);
     // Label and the value of (0010,0010), (0010,1010), (0010,0040), (0010,0020), (0008,0022),
     // (0008,0032), (0008,0021), (0008,0031), (0008,103E), (0008,1030), (0008,0060).
     const std::vector<std::vector<wxString>> expected = {

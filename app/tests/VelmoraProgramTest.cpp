@@ -27,6 +27,7 @@
 #include "LxTestProgramWindow.h"
 #include "LxTestSeries.h"
 #include "LxTestTools.h"
+#include "LxTestVolumes.h"
 #include "LxTestWait.h"
 
 namespace fs = std::filesystem;
@@ -634,6 +635,111 @@ TEST_F(VelmoraProgram, OpeningTwoImageSetsPopsUpAMessage)
         << tree;
     EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
 }
+
+// ---------------------------------------------------------------------------------------------
+// What opens nothing
+
+struct OpensNothing
+{
+    const char* name;
+    /// Makes what is opened in the scratch folder; returns its path.
+    std::function<fs::path(const fs::path& scratch)> make;
+    /// The alert's title and the log's text naming the path ("<path>") and why.
+    const char* title;
+    const char* said;
+};
+
+void PrintTo(const OpensNothing& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class VelmoraProgramNothing : public VelmoraProgram, public ::testing::WithParamInterface<OpensNothing>
+{
+};
+
+/// The titles of the alerts that the window tree shows.
+std::set<std::string> AlertTitles(const std::string& tree)
+{
+    std::set<std::string> titles;
+    for (const char* title : {"Error", "Warning", "Message"})
+        if (tree.find(std::string("\"") + title + "\": (") != std::string::npos)
+            titles.insert(title);
+    return titles;
+}
+
+// A new user's first start (the patient index is built, which ends with the routine
+// "Directory scanning ended") with something that opens nothing: the alert says
+// which path and why, and the routine message does not take its place.
+TEST_P(VelmoraProgramNothing, TheAlertNamesThePathAndWhyAndARoutineMessageLeavesIt)
+{
+    const fs::path path = GetParam().make(scratch.Path());
+    std::string said = GetParam().said;
+    said.replace(said.find("<path>"), 6, path.string());
+    const std::unique_ptr<LxTestProgram> program = Start({path.string()});
+    const auto logged = [&](const std::string& text) {
+        return LxWaitUntil(
+            [&] {
+                for (const std::string& line : LogLines())
+                    if (line.find(text) != std::string::npos)
+                        return true;
+                return false;
+            },
+            int(std::chrono::milliseconds(kLimit).count()));
+    };
+    EXPECT_TRUE(logged(said)) << LxReadFile(user.LogFile());
+    EXPECT_TRUE(logged("Directory scanning ended")) << LxReadFile(user.LogFile());
+    // The routine message is handled by now or a moment later: the alert must show the reason still.
+    const std::set<std::string> expected{GetParam().title};
+    std::string tree;
+    int sameInARow = 0;
+    EXPECT_TRUE(LxWaitUntil(
+        [&] {
+            tree = WindowTree();
+            sameInARow = AlertTitles(tree) == expected ? sameInARow + 1 : 0;
+            return sameInARow >= 5;
+        },
+        int(std::chrono::milliseconds(kLimit).count())))
+        << tree;
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VelmoraProgram, VelmoraProgramNothing,
+    ::testing::Values(
+        OpensNothing{"EmptyFolder",
+                     [](const fs::path& scratch) {
+                         fs::create_directory(scratch / "empty");
+                         return scratch / "empty";
+                     },
+                     "Error", "Cannot open \"<path>\": the folder is empty"},
+        OpensNothing{"FolderOfATextFile",
+                     [](const fs::path& scratch) {
+                         fs::create_directory(scratch / "notes");
+                         LxWriteFile(scratch / "notes" / "readme.txt", "no DICOM here");
+                         return scratch / "notes";
+                     },
+                     "Error", "Cannot open \"<path>\": no valid DICOM files found"},
+        OpensNothing{"TextFile",
+                     [](const fs::path& scratch) {
+                         LxWriteFile(scratch / "readme.txt", "no DICOM here");
+                         return scratch / "readme.txt";
+                     },
+                     "Error", "Cannot open \"<path>\": not a DICOM file"},
+        OpensNothing{"PathThatIsNotThere", [](const fs::path& scratch) { return scratch / "gone.dcm"; }, "Error",
+                     "Cannot open \"<path>\": no such file or folder"},
+        OpensNothing{"JpegLsFile",
+                     [](const fs::path& scratch) {
+                         LxTestDicom file;
+                         file.SetPixels({});
+                         LxTestSetEncapsulatedPixels(file, EXS_JPEGLSLossless, {0xFF, 0xD8, 0xFF, 0xF7});
+                         LxTestSaveOptions options;
+                         options.syntax = EXS_JPEGLSLossless;
+                         file.Save(scratch / "jpegls.dcm", options);
+                         return scratch / "jpegls.dcm";
+                     },
+                     "Warning", "Skipped \"<path>\": no decoder for its pixel data"}),
+    [](const ::testing::TestParamInfo<OpensNothing>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Secondary image windows

@@ -56,6 +56,11 @@ public:
     static bool IsRegularFile(const wxString& path);
     /// Something exists at the path, or access to it is refused.
     static bool FileExists(const wxString& path);
+    /// Why the file or folder at the path cannot be read, links followed:
+    /// "no such file or folder" (also for a dangling link), "permission
+    /// denied", or the system's text; empty when it can be read. Pipes and
+    /// devices are not opened and count as readable.
+    static wxString ReadError(const wxString& path);
     /// Deletes a file (or a link, not its target).
     static bool DeleteFileW(const wxString& path);
     /// Renames the file or folder `from` to `to`, never replacing anything

@@ -209,6 +209,31 @@ bool LxFileTools::FileExists(const wxString& path)
     return access(LxToFs(path).c_str(), F_OK) == 0 || errno == EACCES;
 }
 
+wxString LxFileTools::ReadError(const wxString& path)
+{
+    const auto why = [](int error) -> wxString {
+        if (error == ENOENT || error == ENOTDIR)
+            return L"no such file or folder";
+        if (error == EACCES || error == EPERM)
+            return L"permission denied";
+        return LxSystemErrorText(error);
+    };
+    if (path.empty())
+        return why(ENOENT);
+    const std::string fsPath = LxToFs(path);
+    struct stat st;
+    if (stat(fsPath.c_str(), &st) != 0)
+        return why(errno);
+    // Opening a pipe would wait for a writer, and opening a device may act on it.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return wxString();
+    const int fd = open(fsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return why(errno);
+    close(fd);
+    return wxString();
+}
+
 bool LxFileTools::DeleteFileW(const wxString& path)
 {
     return !path.empty() && unlink(LxToFs(path).c_str()) == 0;

@@ -262,6 +262,45 @@ TEST(LxFileTools, FileQueries)
     EXPECT_FALSE(LxFileTools::DeleteFileW(LxPathText(dir / "f150")));
 }
 
+// Why a path opens nothing is said as it is: a missing path, a dangling link
+// and a refused file or folder each get their own cause, not "not DICOM".
+TEST(LxFileTools, ReadErrorSaysWhyAPathCannotBeRead)
+{
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
+    LxWriteFile(dir / "readable", "x");
+    LxWriteFile(dir / "locked", "x");
+    fs::create_directory(dir / "folder");
+    fs::create_directory(dir / "locked folder");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir / "readable", fs::perms::all);
+    fs::permissions(dir / "folder", fs::perms::all);
+    fs::permissions(dir / "locked", fs::perms::none);
+    fs::permissions(dir / "locked folder", fs::perms::none);
+
+    struct Case
+    {
+        const char* name;
+        const char* why;
+    };
+    // Unprivileged, so that the refusals apply also when the tests run as root.
+    for (const Case& c : std::vector<Case>{{"readable", ""},
+                                           {"folder", ""},
+                                           {"missing", "no such file or folder"},
+                                           {"readable/below", "no such file or folder"},
+                                           {"dangling", "no such file or folder"},
+                                           {"locked", "permission denied"},
+                                           {"locked folder", "permission denied"}})
+    {
+        const wxString path = LxPathText(dir / c.name);
+        const wxString why = wxString::FromUTF8(c.why);
+        EXPECT_EQ(RunUnprivileged([&] { return LxFileTools::ReadError(path) == why ? 0 : 1; }), 0) << c.name;
+    }
+    EXPECT_EQ(LxFileTools::ReadError(wxString()), L"no such file or folder");
+    fs::permissions(dir / "locked folder", fs::perms::owner_all);
+}
+
 TEST(LxFileTools, FileItrListsSortedMatchesOnly)
 {
     const LxTestFolder scratch;

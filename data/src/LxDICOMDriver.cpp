@@ -154,9 +154,16 @@ bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::u
 {
     if (!file)
     {
-        // A damaged DICOM file was logged with its reason as it was read; a cancelled read is no news.
-        if (!LxDICOMFile::CancelScope::IsCancelled() && !LxDICOMFile::IsMarkedDicom(path))
-            LxLog::Instance()->Trace(3, L"Skipped \"%s\": not a DICOM file", path.wc_str());
+        // A damaged DICOM file was logged with its reason as it was read; a cancelled read is no news;
+        // a path that cannot be read says why, not that it is no DICOM file.
+        if (!LxDICOMFile::CancelScope::IsCancelled())
+        {
+            const wxString unreadable = LxFileTools::ReadError(path);
+            if (!unreadable.empty())
+                LxLog::Instance()->Trace(3, L"Skipped \"%s\": %s", path.wc_str(), unreadable.wc_str());
+            else if (!LxDICOMFile::IsMarkedDicom(path))
+                LxLog::Instance()->Trace(3, L"Skipped \"%s\": not a DICOM file", path.wc_str());
+        }
         return false;
     }
     if (!check.unusable.empty())

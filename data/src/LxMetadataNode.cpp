@@ -1,11 +1,11 @@
 #include "LxMetadataNode.h"
 
 #include <wx/datetime.h>
-#include <wx/intl.h>
 #include <wx/numformatter.h>
 #include <wx/tokenzr.h>
 
 #include "DcmtkIncludes.h"
+#include "LxDateTime.h"
 #include "LxTools.h"
 
 namespace
@@ -15,7 +15,7 @@ LxMetadataNodes::Key KeyOf(const DcmTagKey& tag)
     return uint32_t(tag.getGroup()) << 16 | tag.getElement();
 }
 
-// "2007/12/31" (the display form of dates) in the locale's date form.
+// "2007/12/31" (the display form of dates) in the locale's date form, with a four-digit year.
 wxString FormatDate(const wxString& value, bool longForm)
 {
     wxStringTokenizer parts(value, L"/", wxTOKEN_RET_EMPTY_ALL);
@@ -28,9 +28,7 @@ wxString FormatDate(const wxString& value, bool longForm)
     const wxDateTime date(wxDateTime::wxDateTime_t(day), wxDateTime::Month(month - 1), year);
     if (!date.IsValid())
         return wxString();
-    const wxString format =
-        wxLocale::GetInfo(longForm ? wxLOCALE_LONG_DATE_FMT : wxLOCALE_SHORT_DATE_FMT, wxLOCALE_CAT_DATE);
-    return date.Format(format.empty() ? wxString(L"%x") : format);
+    return date.Format(LxDateFormat(longForm));
 }
 } // namespace
 

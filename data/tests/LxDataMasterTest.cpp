@@ -281,6 +281,31 @@ TEST_F(LxDataMasterTest, BadFilesAreSkippedWithALogLineAndNothingElseIsLost)
     }
 }
 
+// A path that cannot be read is skipped with its cause, not as a file that is no DICOM.
+TEST_F(LxDataMasterTest, PathsThatCannotBeReadAreSkippedWithTheirCause)
+{
+    std::ofstream(m_folder / "readme") << "a text file";
+    std::filesystem::create_symlink(m_folder / "nowhere", m_folder / "dangling");
+    struct Case
+    {
+        const char* name;
+        const wchar_t* cause;
+    };
+    for (const Case& c : std::vector<Case>{{"missing", L"no such file or folder"},
+                                           {"dangling", L"no such file or folder"},
+                                           {"readme", L"not a DICOM file"}})
+    {
+        SCOPED_TRACE(c.name);
+        LxCapturedLog log;
+        LxScopedTraceLevel level(3);
+        const wxString path = LxPathText(m_folder / c.name);
+        std::vector<wxString> paths{path};
+        EXPECT_TRUE(Open(paths, LxOpenFiles).empty());
+        EXPECT_TRUE(log.Contains(LxLogger::LOG_TRACE, L"Skipped \"" + path + L"\": " + c.cause));
+        EXPECT_FALSE(c.cause != std::wstring(L"not a DICOM file") && log.Contains(L"not a DICOM file"));
+    }
+}
+
 TEST_F(LxDataMasterTest, FolderOfSeveralSeriesSizesAndOrientations)
 {
     // One series in three orientations and two sizes, and a second series: every

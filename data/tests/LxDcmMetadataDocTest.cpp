@@ -11,9 +11,9 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <wx/datetime.h>
-#include <wx/intl.h>
 
 #include "LxDICOMFile.h"
+#include "LxDateTime.h"
 #include "LxDataTestSupport.h"
 #include "LxTestDicom.h"
 
@@ -98,8 +98,7 @@ TEST(LxDcmMetadataDoc, SliceLevelTakesEverythingElse)
     EXPECT_EQ(date->GetType(), LxMetadataNode::MT_DATE);
     EXPECT_EQ(date->GetValue(), L"2007/12/31");
     const wxDateTime newYearsEve(31, wxDateTime::Dec, 2007);
-    EXPECT_EQ(date->GetFormatedValue(false),
-              newYearsEve.Format(wxLocale::GetInfo(wxLOCALE_SHORT_DATE_FMT, wxLOCALE_CAT_DATE)));
+    EXPECT_EQ(date->GetFormatedValue(false), newYearsEve.Format(LxDateFormat(false)));
     ASSERT_NE(Child(*doc, DCM_ContentTime), nullptr);
     EXPECT_EQ(Child(*doc, DCM_ContentTime)->GetValue(), L"14:25");
     const LxMetadataNode* centre = Child(*doc, DCM_WindowCenter);

@@ -117,8 +117,9 @@ TEST(LxMetadataNode, NumbersReadTheLeadingValueWhateverTheLocale)
 
 TEST(LxMetadataNode, FormattedValues)
 {
+    const LxLocaleScope plain("C");
     const wxDateTime newYearsEve(31, wxDateTime::Dec, 2007);
-    const wxString shortDate = newYearsEve.Format(wxLocale::GetInfo(wxLOCALE_SHORT_DATE_FMT, wxLOCALE_CAT_DATE));
+    const wxString shortDate = L"12/31/2007"; // the year whole, where the locale's short form has two digits
     const wxString longDate = newYearsEve.Format(wxLocale::GetInfo(wxLOCALE_LONG_DATE_FMT, wxLOCALE_CAT_DATE));
     EXPECT_EQ(Node(LxMetadataNode::MT_DATE, L"2007/12/31")->GetFormatedValue(false), shortDate);
     EXPECT_EQ(Node(LxMetadataNode::MT_DATE, L"2007/12/31")->GetFormatedValue(true), longDate);

@@ -1,4 +1,5 @@
 #pragma once
+#include <wx/string.h>
 
 /// A calendar date and time stored as days since 1899-12-30 (the fraction
 /// is the time of day), with a valid flag. Value type; no time zone.
@@ -57,3 +58,8 @@ private:
     double m_dt = 0.0;
     DateTimeStatus m_status = null;
 };
+
+/// The user's locale's date format for wxDateTime::Format (its long form with
+/// `longForm`), with the year always in four digits: a birth in 1911 and one
+/// in 2011 must not read alike. An unknown format is "%Y-%m-%d".
+wxString LxDateFormat(bool longForm);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 
+#include <wx/intl.h>
+
 namespace
 {
 // Days between 1970-01-01 and the given civil date (proleptic Gregorian).
@@ -104,4 +106,30 @@ LxDateTime LxDateTime::GetCurrentTime()
     localtime_r(&now, &local);
     return LxDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                       std::min(local.tm_sec, 59));
+}
+
+wxString LxDateFormat(bool longForm)
+{
+    const wxString format =
+        wxLocale::GetInfo(longForm ? wxLOCALE_LONG_DATE_FMT : wxLOCALE_SHORT_DATE_FMT, wxLOCALE_CAT_DATE);
+    if (format.empty())
+        return L"%Y-%m-%d";
+    wxString full;
+    for (size_t i = 0; i < format.length(); ++i)
+    {
+        const wxUniChar c = format[i];
+        if (c != L'%' || i + 1 == format.length())
+        {
+            full += c;
+            continue;
+        }
+        const wxUniChar spec = format[++i];
+        if (spec == L'y')
+            full += L"%Y";
+        else if (spec == L'D' || spec == L'x') // both "%m/%d/%y" where the locale has no form of its own
+            full += L"%m/%d/%Y";
+        else
+            full << L'%' << spec;
+    }
+    return full;
 }

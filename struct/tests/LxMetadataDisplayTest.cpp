@@ -10,6 +10,7 @@
 #include "LxMetadataDoc.h"
 #include "LxSliceLoc.h"
 #include "LxStructTestSupport.h"
+#include "LxTestLocale.h"
 #include "LxTestLog.h"
 #include "LxTestSeries.h"
 #include "LxTools.h"
@@ -137,6 +138,34 @@ TEST_F(LxMetadataDisplayTest, StandardLayoutPrintsNameSexBirthDateAndModalityInA
         for (const Area other : {LxMetadataView::AREA_TOP_RIGHT, LxMetadataView::AREA_BOTTOM_RIGHT,
                                  LxMetadataView::AREA_BOTTOM_LEFT})
             EXPECT_EQ(AreaText(view, other), "");
+    }
+}
+
+// A birth in 1911 must not read like one in 2011: the corner's date has its year in four digits.
+TEST_F(LxMetadataDisplayTest, ACornersDateShowsItsYearInFourDigits)
+{
+    LxTestSeries series;
+    series.slices = 1;
+    series.edit = [](LxTestDicom& file, int) {
+        file.Set(DCM_PatientName, "Old^Man").Set(DCM_PatientBirthDate, "19111111").Set(DCM_PatientSex, "M");
+    };
+    const ProjectPtr project = Open(LxWriteTestSeries(m_folder / "ct", series));
+    ASSERT_TRUE(project);
+    LxMetadataDisplay display;
+    display.CreateStandard();
+    struct Case
+    {
+        const char* locale;
+        const char* date;
+    };
+    for (const Case& c : {Case{"C", "11/11/1911"}, Case{"de_DE.UTF-8", "11.11.1911"}})
+    {
+        SCOPED_TRACE(c.locale);
+        const LxLocaleScope locale(c.locale);
+        ASSERT_TRUE(locale.Active()) << "run scripts/install-deps.sh";
+        LxMetadataView view;
+        ASSERT_TRUE(display.CreateRepresentation(ItemLoc(project, 0), m_params, view));
+        EXPECT_EQ(AreaText(view, LxMetadataView::AREA_TOP_LEFT), std::string("Old^Man[M]\n") + c.date + "\nCT\n");
     }
 }
 

@@ -10,7 +10,6 @@
 #include <wx/datetime.h>
 #include <wx/dcclient.h>
 #include <wx/image.h>
-#include <wx/intl.h>
 
 #include "LxDateTime.h"
 #include "LxDocument.h"
@@ -97,7 +96,7 @@ std::vector<wxBitmapBundle> RowImages()
     return images;
 }
 
-// The short date of the user's locale; empty for a value that is no date.
+// The short date of the user's locale, with a four-digit year; empty for a value that is no date.
 // 0 days is the index's value for a date that was never given.
 wxString ShortDate(const LxDateTime& date)
 {
@@ -111,8 +110,7 @@ wxString ShortDate(const LxDateTime& date)
     const wxDateTime value(wxDateTime::wxDateTime_t(day), wxDateTime::Month(month - 1), year);
     if (!value.IsValid())
         return wxString();
-    const wxString format = wxLocale::GetInfo(wxLOCALE_SHORT_DATE_FMT, wxLOCALE_CAT_DATE);
-    return value.Format(format.empty() ? wxString(wxS("%x")) : format);
+    return value.Format(LxDateFormat(false));
 }
 
 wxString StudyText(const LxRepStudy& study)
