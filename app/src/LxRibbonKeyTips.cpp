@@ -70,10 +70,21 @@ std::vector<wxString> PairsOf(const wxString& label)
         pairs.push_back(wxString(first) + letters[k]);
     for (wxChar digit = '1'; digit <= '9'; ++digit)
         pairs.push_back(wxString(first) + digit);
-    // Another first letter, where every pair of the first is taken.
+    // Another first letter, where every pair of the first is taken: a later word's initial, then any later
+    // letter, each with a letter after it.
+    std::vector<std::size_t> starts;
+    std::size_t at = words.empty() ? 0 : words[0].size();
+    for (std::size_t k = 1; k < words.size(); at += words[k].size(), ++k)
+        starts.push_back(at);
     for (std::size_t k = 1; k < letters.size(); ++k)
+        if (std::find(starts.begin(), starts.end(), k) == starts.end())
+            starts.push_back(k);
+    for (std::size_t start : starts)
+        for (std::size_t k = start + 1; k < letters.size(); ++k)
+            pairs.push_back(wxString(letters[start]) + letters[k]);
+    for (std::size_t start : starts)
         for (wxChar next = 'A'; next <= 'Z'; ++next)
-            pairs.push_back(wxString(letters[k]) + next);
+            pairs.push_back(wxString(letters[start]) + next);
     return pairs;
 }
 

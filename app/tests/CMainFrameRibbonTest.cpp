@@ -1112,14 +1112,20 @@ TEST_F(CMainFrameRibbon, HomePanelsFoldInTheirOrderAsTheWindowNarrowsAndNoneAt12
     EXPECT_LT(folded, order.size());
 }
 
+/// Home's "Window" panel, folded in a window 900 pixels wide; null when it is not.
+LxRibbonPanel* FoldedWindowPanel(::CMainFrame* main)
+{
+    HomeFolds(main, 900);
+    LxRibbonPanel* window = main->GetRibbon()->FindPanel(L"Home", L"Window");
+    return window != nullptr && window->IsMinimised() ? window : nullptr;
+}
+
 TEST_F(CMainFrameRibbon, AFoldedPanelDropsDownWholeAndUnfoldsFilledWhenTheWindowWidensMeanwhile)
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
-    HomeFolds(main, 900);
-    LxRibbonPanel* window = Ribbon()->FindPanel(L"Home", L"Window");
+    LxRibbonPanel* window = FoldedWindowPanel(main);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(window->IsMinimised());
     const wxSize full = window->GetFullSize();
     ASSERT_TRUE(window->ShowExpanded());
     wxRibbonPanel* dropped = window->GetExpandedPanel();
@@ -1448,10 +1454,8 @@ TEST_F(CMainFrameRibbon, KeyTipsOfAFoldedPanelDropItDownAndShowItsControlsTips)
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
-    HomeFolds(main, 900);
-    LxRibbonPanel* window = Ribbon()->FindPanel(L"Home", L"Window");
+    LxRibbonPanel* window = FoldedWindowPanel(main);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(window->IsMinimised());
     ASSERT_TRUE(Activate(main, main->GetPane(LxFrameEx::kGridPaneId)));
 
     // Alt, "H": the folded panel has a tip of its own.
@@ -1472,7 +1476,9 @@ TEST_F(CMainFrameRibbon, KeyTipsOfAFoldedPanelDropItDownAndShowItsControlsTips)
     };
     ASSERT_TRUE(dropDown());
     ExpectTypeable(ShownTips());
-    EXPECT_EQ(ShownTips().count(panelKeys), 0u);
+    const wxRect dropped = window->GetExpandedPanel()->GetScreenRect();
+    for (const auto& [keys, rect] : ShownTips())
+        EXPECT_TRUE(Beside(rect, dropped)) << keys;
     wxUIActionSimulator keys;
     keys.Char(WXK_ESCAPE);
     EXPECT_TRUE(LxPumpUntil([window] {
