@@ -90,11 +90,15 @@ std::vector<wxString> PairsOf(const wxString& label)
 
 /// A point of a window's client area on the screen, from the positions wx gave the windows:
 /// GTK moves a child only at its next layout, after a page switch or a drop-down has placed it.
-wxPoint ScreenPoint(const wxWindow* window, wxPoint point)
+/// A drop-down's borderless window just shown stands where it was put; under a window manager
+/// GTK reports its origin only once the manager has configured it.
+wxPoint ScreenPoint(const wxWindow* window, wxPoint point, const wxWindow* frame)
 {
     for (; window != nullptr && !window->IsTopLevel(); window = window->GetParent())
         point += window->GetPosition() + window->GetClientAreaOrigin();
-    return window != nullptr ? window->ClientToScreen(point) : point;
+    if (window == nullptr)
+        return point;
+    return window == frame ? window->ClientToScreen(point) : window->GetPosition() + point;
 }
 
 /// One key tip on the screen: its keys on a small label, dimmed when its element is disabled.
@@ -336,8 +340,9 @@ void LxKeyTips::_Place()
         auto* popup = new LxKeyTipPopup(m_frame.get(), tip.keys, tip.enabled);
         const wxSize size = popup->GetSize();
         // Centred below the element, over its lower edge.
-        const wxPoint below = ScreenPoint(
-            tip.window, wxPoint(tip.rect.x + tip.rect.width / 2, tip.rect.y + tip.rect.height - size.y / 2));
+        const wxPoint below =
+            ScreenPoint(tip.window, wxPoint(tip.rect.x + tip.rect.width / 2, tip.rect.y + tip.rect.height - size.y / 2),
+                        m_frame.get());
         popup->Position(wxPoint(below.x - size.x / 2, below.y), wxSize(0, 0));
         popup->Show();
         m_popups.push_back(popup);
