@@ -9,6 +9,7 @@
 #include <wx/weakref.h>
 
 #include "LxCommandIds.h"
+#include "LxRibbonKeyTips.h"
 #include "LxRibbonParts.h"
 
 class CMainFrame;
@@ -31,6 +32,14 @@ public:
     {
     }
 
+    using wxRibbonButtonBar::InsertButton;
+    wxRibbonButtonBarButtonBase* InsertButton(size_t pos, int id, const wxString& label, const wxBitmap& bitmap,
+                                              const wxBitmap& smallBitmap, const wxBitmap& disabled,
+                                              const wxBitmap& smallDisabled, wxRibbonButtonKind kind,
+                                              const wxString& help) override;
+    /// The label and kind a button was added with.
+    wxString GetButtonLabel(int id) const;
+    wxRibbonButtonKind GetButtonKind(int id) const;
     void EnableButton(int id, bool enable = true) override;
     void ToggleButton(int id, bool checked) override;
     /// Enabled until update-UI says otherwise; ticked once it says so.
@@ -44,6 +53,7 @@ private:
     bool m_compact;
     std::map<int, bool> m_enabled;
     std::map<int, bool> m_ticked;
+    std::map<int, std::pair<wxString, wxRibbonButtonKind>> m_labels;
 };
 
 /// The main window's ribbon: the application button "File" with its menu,
@@ -158,6 +168,8 @@ protected:
     wxSize DoGetBestSize() const override;
 
 private:
+    friend class LxRibbonKeyTipSource;
+
     void _BuildApplicationButton();
     void _BuildQuickAccess();
     /// Enables the application menu's items as their commands are.

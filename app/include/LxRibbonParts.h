@@ -4,15 +4,11 @@
 
 #include <wx/bitmap.h>
 #include <wx/control.h>
-#include <wx/eventfilter.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
-#include <wx/popupwin.h>
-#include <wx/weakref.h>
 
 class wxMenu;
 class wxMenuItem;
-class wxPopupWindow;
 class wxRibbonBar;
 
 /// Gives the sub-menu item of a menu a second key, besides its mnemonic,
@@ -125,49 +121,4 @@ public:
 
 private:
     std::vector<wxString> m_foldOrder;
-};
-
-/// The key tips of the ribbon: pressing and releasing Alt in the frame shows
-/// small letters beside the elements that have one; typing a tip's letters
-/// runs its action (a tip whose letters begin another's waits for the next
-/// letter); Escape, Alt again or a click hides them. UI thread.
-class LxKeyTips : public wxEventFilter
-{
-public:
-    struct Tip
-    {
-        wxString keys;
-        /// The window beside whose rectangle (client coordinates) the tip stands.
-        wxWindow* window;
-        wxRect rect;
-        std::function<void()> action;
-    };
-
-    /// `collect` gives the tips that apply now; `frame` is the window whose keys count.
-    LxKeyTips(wxWindow* frame, std::function<std::vector<Tip>()> collect);
-    ~LxKeyTips() override;
-
-    int FilterEvent(wxEvent& event) override;
-
-    /// Shows the tips that apply now (again, when shown).
-    void Show();
-    void Hide();
-    bool IsShown() const { return m_shown; }
-    /// The letters of the tips on the screen, and where (screen coordinates).
-    std::vector<std::pair<wxString, wxRect>> GetShownTips() const;
-    /// A letter typed while the tips show; false when no tip begins with it.
-    bool Type(wxChar letter);
-
-private:
-    bool _IsOurs(const wxEvent& event) const;
-    void _Place();
-
-    wxWeakRef<wxWindow> m_frame;
-    std::function<std::vector<Tip>()> m_collect;
-    std::vector<Tip> m_tips;
-    std::vector<wxWeakRef<wxPopupWindow>> m_popups;
-    wxString m_typed;
-    bool m_shown = false;
-    bool m_altDown = false;
-    bool m_altAlone = false;
 };

@@ -507,8 +507,6 @@ constexpr int kUnhandledCommands[] = {LxMainRibbon::ID_FILE_NEW_FRAME,   LxMainR
 /// The quick-access commands.
 constexpr int kQuickAccess[] = {LX_ID_ZOOM_RECT, LX_ID_PAN, LX_ID_FIT_TO_WINDOW, LX_ID_ZOOM_IN, LX_ID_ZOOM_OUT};
 
-/// The key tips of the navigation controls, in the panels' order.
-constexpr wxChar kNavigationKeys[] = {L'Q', L'M', L'W', L'X', L'V'};
 /// The number boxes are 40 pixels wide where that holds a four-digit number
 /// and the cursor. GTK's entries keep wide margins, in which 40 pixels showed
 /// slice 300 as "30".
@@ -883,60 +881,6 @@ wxString LxMainRibbon::GetThemeIconName(int id)
 {
     const wchar_t* name = ThemeIconName(id);
     return name != nullptr ? wxString(name) : wxString();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Key tips
-
-std::vector<LxKeyTips::Tip> LxMainRibbon::_CollectKeyTips()
-{
-    std::vector<LxKeyTips::Tip> tips;
-    tips.push_back({L"F", m_application, wxRect(m_application->GetClientSize()),
-                    [this] { CallAfter([this] { m_application->ShowMenu(); }); }});
-    for (std::size_t k = 0; k < m_pages.GetCount(); ++k)
-    {
-        const wxString label = m_pages.Item(k).page->GetLabel();
-        tips.push_back({label.Left(1).Upper(), this, m_pages.Item(k).rect, [this, k] {
-                            SetActivePage(k);
-                            m_keyTips->Show();
-                        }});
-    }
-    tips.push_back({L"A", this, GetArtProvider()->GetRibbonHelpButtonArea(GetSize()),
-                    [this] { CallAfter([this] { PopupMenu(GetDropDownMenu(ID_HELP_TOPICS)); }); }});
-
-    const wxRibbonPage* page = GetPage(GetActivePage());
-    std::vector<LxKeyTips::Tip> navigation;
-    for (const int* ids : {kSliceIds, kTimeIds})
-        for (std::size_t k = 0; k < std::size(kSliceIds); ++k)
-        {
-            const int id = ids[k];
-            const wxString keys(kNavigationKeys[k]);
-            if (wxTextCtrl* box = GetNumberBox(id))
-            {
-                if (wxGetTopLevelParent(box) == m_frame && box->GetGrandParent() == page)
-                    navigation.push_back({keys, box, wxRect(box->GetClientSize()), [box] {
-                                              box->SetFocus();
-                                              box->SelectAll();
-                                          }});
-            }
-            else if (wxRibbonToolBar* tools = FindTools(id); tools != nullptr && tools->GetGrandParent() == page)
-                navigation.push_back({keys, tools, tools->GetToolRect(id), [this, id] { _Post(id); }});
-        }
-    // A letter two controls share takes the number of its panel after it.
-    for (LxKeyTips::Tip& tip : navigation)
-    {
-        const auto count =
-            std::count_if(navigation.begin(), navigation.end(),
-                          [&tip](const LxKeyTips::Tip& other) { return other.keys.Left(1) == tip.keys.Left(1); });
-        if (count > 1)
-        {
-            const bool time = tip.window->GetParent() != nullptr &&
-                              tip.window->GetParent()->GetLabel() == L"Time Frame Navigation";
-            tip.keys += time ? L"2" : L"1";
-        }
-    }
-    tips.insert(tips.end(), navigation.begin(), navigation.end());
-    return tips;
 }
 
 // ---------------------------------------------------------------------------------------------

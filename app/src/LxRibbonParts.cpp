@@ -6,11 +6,9 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
-#include <wx/popupwin.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/bar.h>
 #include <wx/settings.h>
-#include <wx/toplevel.h>
 
 namespace
 {
@@ -18,7 +16,6 @@ constexpr int kTabButtonPadding = 8;
 constexpr int kArrowSize = 3;
 constexpr int kToolSize = 22;
 constexpr int kToolGap = 1;
-constexpr int kTipPadding = 2;
 
 wxColour ArtColour(const wxRibbonBar* ribbon, int id)
 {
@@ -353,194 +350,5 @@ bool LxRibbonPage::Layout()
         x += width + gap;
     }
     Refresh();
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Key tips
-
-namespace
-{
-/// One key tip on the screen: its letters on a small label.
-class LxKeyTipPopup : public wxPopupWindow
-{
-public:
-    LxKeyTipPopup(wxWindow* parent, const wxString& keys) : wxPopupWindow(parent, wxBORDER_SIMPLE), m_keys(keys)
-    {
-        SetLabel(keys);
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-        font.MakeSmaller();
-        SetFont(font);
-        const wxSize text = GetTextExtent(keys);
-        SetClientSize(text.x + 2 * kTipPadding + 2, text.y + kTipPadding);
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxAutoBufferedPaintDC dc(this);
-            dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK)));
-            dc.Clear();
-            dc.SetFont(GetFont());
-            dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
-            const wxSize extent = dc.GetTextExtent(m_keys);
-            const wxSize client = GetClientSize();
-            dc.DrawText(m_keys, (client.x - extent.x) / 2, (client.y - extent.y) / 2);
-        });
-    }
-
-private:
-    wxString m_keys;
-};
-} // namespace
-
-LxKeyTips::LxKeyTips(wxWindow* frame, std::function<std::vector<Tip>()> collect)
-    : m_frame(frame), m_collect(std::move(collect))
-{
-    wxEvtHandler::AddFilter(this);
-}
-
-LxKeyTips::~LxKeyTips()
-{
-    wxEvtHandler::RemoveFilter(this);
-    Hide();
-}
-
-bool LxKeyTips::_IsOurs(const wxEvent& event) const
-{
-    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
-    return window != nullptr && m_frame && wxGetTopLevelParent(window) == m_frame.get();
-}
-
-int LxKeyTips::FilterEvent(wxEvent& event)
-{
-    const wxEventType type = event.GetEventType();
-    if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN)
-    {
-        // Alt held for a mouse gesture is no Alt alone.
-        m_altAlone = false;
-        if (m_shown)
-            Hide();
-        return Event_Skip;
-    }
-    if (type == wxEVT_ACTIVATE && !static_cast<const wxActivateEvent&>(event).GetActive() && m_shown &&
-        event.GetEventObject() == m_frame.get())
-    {
-        Hide();
-        return Event_Skip;
-    }
-    if (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP)
-        return Event_Skip;
-    if (!_IsOurs(event))
-        return Event_Skip;
-    const auto& key = static_cast<const wxKeyEvent&>(event);
-    const int code = key.GetKeyCode();
-    if (type == wxEVT_KEY_UP)
-    {
-        if (code != WXK_ALT)
-            return Event_Skip;
-        const bool alone = m_altDown && m_altAlone;
-        m_altDown = false;
-        if (!alone)
-            return Event_Skip;
-        if (m_shown)
-            Hide();
-        else
-            Show();
-        return Event_Processed;
-    }
-    if (code == WXK_ALT)
-    {
-        m_altDown = true;
-        m_altAlone = true;
-        return Event_Skip;
-    }
-    m_altAlone = false;
-    if (!m_shown)
-        return Event_Skip;
-    if (code == WXK_ESCAPE)
-    {
-        Hide();
-        return Event_Processed;
-    }
-    if (key.HasAnyModifiers())
-    {
-        Hide();
-        return Event_Skip;
-    }
-    const wxChar letter = code >= 'a' && code <= 'z' ? wxChar(code - 'a' + 'A') : wxChar(code);
-    if ((letter >= 'A' && letter <= 'Z') || (letter >= '0' && letter <= '9'))
-        Type(letter);
-    return Event_Processed;
-}
-
-void LxKeyTips::Show()
-{
-    Hide();
-    m_tips = m_collect();
-    m_typed.clear();
-    m_shown = true;
-    _Place();
-}
-
-void LxKeyTips::Hide()
-{
-    for (const wxWeakRef<wxPopupWindow>& popup : m_popups)
-        if (popup)
-            popup->Destroy();
-    m_popups.clear();
-    m_tips.clear();
-    m_typed.clear();
-    m_shown = false;
-}
-
-void LxKeyTips::_Place()
-{
-    for (const wxWeakRef<wxPopupWindow>& popup : m_popups)
-        if (popup)
-            popup->Destroy();
-    m_popups.clear();
-    if (!m_frame)
-        return;
-    for (const Tip& tip : m_tips)
-    {
-        if (!tip.keys.StartsWith(m_typed) || tip.window == nullptr || !tip.window->IsShownOnScreen())
-            continue;
-        auto* popup = new LxKeyTipPopup(m_frame.get(), tip.keys);
-        const wxSize size = popup->GetSize();
-        // Centred below the element, over its lower edge.
-        const wxPoint below = tip.window->ClientToScreen(
-            wxPoint(tip.rect.x + tip.rect.width / 2, tip.rect.y + tip.rect.height - size.y / 2));
-        popup->Position(wxPoint(below.x - size.x / 2, below.y), wxSize(0, 0));
-        popup->Show();
-        m_popups.push_back(popup);
-    }
-}
-
-std::vector<std::pair<wxString, wxRect>> LxKeyTips::GetShownTips() const
-{
-    std::vector<std::pair<wxString, wxRect>> shown;
-    for (const wxWeakRef<wxPopupWindow>& popup : m_popups)
-        if (popup)
-            shown.emplace_back(popup->GetLabel(), popup->GetScreenRect());
-    return shown;
-}
-
-bool LxKeyTips::Type(wxChar letter)
-{
-    const wxString typed = m_typed + wxString(letter);
-    std::vector<const Tip*> matching;
-    for (const Tip& tip : m_tips)
-        if (tip.keys.StartsWith(typed))
-            matching.push_back(&tip);
-    if (matching.empty())
-        return false;
-    if (matching.size() == 1 && matching.front()->keys == typed)
-    {
-        const std::function<void()> action = matching.front()->action;
-        Hide();
-        if (action)
-            action();
-        return true;
-    }
-    m_typed = typed;
-    _Place();
     return true;
 }

@@ -23,6 +23,7 @@
 #include <wx/menu.h>
 #include <wx/popupwin.h>
 #include <wx/printdlg.h>
+#include <wx/settings.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
@@ -1111,14 +1112,20 @@ TEST_F(CMainFrameRibbon, HomePanelsFoldInTheirOrderAsTheWindowNarrowsAndNoneAt12
     EXPECT_LT(folded, order.size());
 }
 
+/// Home's "Window" panel, folded in a window 900 pixels wide; null when it is not.
+LxRibbonPanel* FoldedWindowPanel(::CMainFrame* main)
+{
+    HomeFolds(main, 900);
+    LxRibbonPanel* window = main->GetRibbon()->FindPanel(L"Home", L"Window");
+    return window != nullptr && window->IsMinimised() ? window : nullptr;
+}
+
 TEST_F(CMainFrameRibbon, AFoldedPanelDropsDownWholeAndUnfoldsFilledWhenTheWindowWidensMeanwhile)
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
-    HomeFolds(main, 900);
-    LxRibbonPanel* window = Ribbon()->FindPanel(L"Home", L"Window");
+    LxRibbonPanel* window = FoldedWindowPanel(main);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(window->IsMinimised());
     const wxSize full = window->GetFullSize();
     ASSERT_TRUE(window->ShowExpanded());
     wxRibbonPanel* dropped = window->GetExpandedPanel();
@@ -1238,64 +1245,261 @@ std::map<wxString, wxRect> ShownTips()
     return tips;
 }
 
-TEST_F(CMainFrameRibbon, KeyTipsShowBesideTheirElementsAndTheirLettersRunThem)
+/// Types a tip's keys as the user does, one key after the other.
+void TypeTip(const wxString& keys)
+{
+    wxUIActionSimulator typist;
+    for (wxChar key : keys.Lower())
+        typist.Char(key);
+}
+
+/// A rectangle of a window's client area on the screen.
+wxRect OnScreen(const wxWindow* window, wxRect rect)
+{
+    rect.SetPosition(window->ClientToScreen(rect.GetPosition()));
+    return rect;
+}
+
+/// The tip stands beside the element: over it or touching it.
+bool Beside(const wxRect& tip, const wxRect& element)
+{
+    return wxRect(element).Inflate(tip.width, tip.height).Contains(tip);
+}
+
+/// The keys of the tip that stands where tips stand: centred on the element's lower edge; empty when none does.
+wxString TipBeside(const wxRect& element)
+{
+    const wxPoint anchor(element.x + element.width / 2, element.GetBottom());
+    for (const auto& [keys, rect] : ShownTips())
+    {
+        const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        if (std::abs(centre.x - anchor.x) <= 2 && std::abs(centre.y - anchor.y) <= 2)
+            return keys;
+    }
+    return wxString();
+}
+
+/// The tips of a level can each be typed to their end: no two alike, none the beginning of another.
+void ExpectTypeable(const std::map<wxString, wxRect>& tips)
+{
+    for (const auto& [keys, rect] : tips)
+        for (const auto& [other, otherRect] : tips)
+            EXPECT_TRUE(keys == other || !other.StartsWith(keys)) << keys << " begins " << other;
+}
+
+/// Each tip window shows its keys: its label, and pixels of text on its ground.
+void ExpectTipsReadable()
+{
+    const std::vector<wxWindow*> windows = TheRibbon()->GetKeyTips()->GetTipWindows();
+    ASSERT_FALSE(windows.empty());
+    for (const wxWindow* window : windows)
+    {
+        SCOPED_TRACE(window->GetLabel().ToStdString());
+        EXPECT_FALSE(window->GetLabel().empty());
+        EXPECT_LE(window->GetSize().x, 40);
+        const wxColour ground = wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK);
+        const auto painted = [window, ground] {
+            int groundPixels = 0;
+            int inkPixels = 0;
+            const wxSize size = window->GetClientSize();
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x)
+                {
+                    LxColor pixel;
+                    if (!LxWindowPixel(*window, x, y, pixel))
+                        return false;
+                    const auto distance = [&pixel](const wxColour& colour) {
+                        return std::abs(int(pixel.r) - colour.Red()) + std::abs(int(pixel.g) - colour.Green()) +
+                               std::abs(int(pixel.b) - colour.Blue());
+                    };
+                    groundPixels += distance(ground) < 30 ? 1 : 0;
+                    // The text, dark or dimmed, on the ground.
+                    inkPixels += distance(ground) > 150 ? 1 : 0;
+                }
+            return groundPixels > size.x * size.y / 3 && inkPixels >= 3;
+        };
+        EXPECT_TRUE(LxPumpUntil(painted));
+    }
+}
+
+TEST_F(CMainFrameRibbon, KeyTipsAltShowsTheTabRowsTipsAndNoControlsTips)
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
+    // On the screen whole, so that every tip can be read there.
+    HomeFolds(main, wxGetDisplaySize().x);
     ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
     ASSERT_TRUE(Activate(main, MainDocument()->GetActiveSliceView()));
 
     ASSERT_TRUE(TypeAlt(true));
     ASSERT_TRUE(LxPumpUntil([] { return !ShownTips().empty(); }));
+    EXPECT_EQ(Ribbon()->GetKeyTips()->GetLevel(), 1);
     std::map<wxString, wxRect> tips = ShownTips();
-    // Beside the application button, the tabs, the help button and Home's navigation controls.
-    const auto near = [](const wxRect& tip, const wxRect& element) {
-        return wxRect(element).Inflate(tip.width, tip.height).Contains(tip);
-    };
-    ASSERT_EQ(tips.count(L"F"), 1u);
-    EXPECT_TRUE(near(tips[L"F"], Ribbon()->GetApplicationButton()->GetScreenRect()));
-    for (const wchar_t* keys : {L"H", L"T", L"A", L"Q1", L"M1", L"W1", L"X1", L"V1", L"Q2", L"M2", L"W2", L"X2", L"V2"})
-        EXPECT_EQ(tips.count(keys), 1u) << keys;
-    wxTextCtrl* sliceBox = Ribbon()->GetNumberBox(LX_ID_GOTO_SLICE);
-    EXPECT_TRUE(near(tips[L"W1"], sliceBox->GetScreenRect()));
-    wxRibbonToolBar* next = Ribbon()->FindTools(LX_ID_NEXT_SLICE);
-    wxRect nextRect = next->GetToolRect(LX_ID_NEXT_SLICE);
-    nextRect.SetPosition(next->ClientToScreen(nextRect.GetPosition()));
-    EXPECT_TRUE(near(tips[L"X1"], nextRect));
+    // The application button, the five quick-access tools, the tabs, "Style" and help; no navigation control.
+    std::vector<wxString> keys;
+    for (const auto& [tip, rect] : tips)
+        keys.push_back(tip);
+    EXPECT_EQ(keys, (std::vector<wxString>{L"1", L"2", L"3", L"4", L"5", L"A", L"F", L"H", L"S", L"T"}));
+    EXPECT_TRUE(Beside(tips[L"F"], Ribbon()->GetApplicationButton()->GetScreenRect()));
+    EXPECT_TRUE(Beside(tips[L"S"], Ribbon()->GetStyleButton()->GetScreenRect()));
+    LxQuickAccessBar* quick = Ribbon()->GetQuickAccessBar();
+    for (std::size_t k = 0; k < quick->GetToolIds().size(); ++k)
+        EXPECT_EQ(TipBeside(OnScreen(quick, quick->GetToolRect(quick->GetToolIds()[k]))),
+                  wxString::Format(L"%d", int(k) + 1));
+    const wxRect help = Ribbon()->GetArtProvider()->GetRibbonHelpButtonArea(Ribbon()->GetSize());
+    EXPECT_TRUE(Beside(tips[L"A"], OnScreen(Ribbon(), help)));
+    // The tabs' tips stand in the tab row, Home's left of Tools'.
+    const wxRect row(Ribbon()->GetScreenPosition(), wxSize(Ribbon()->GetSize().x, quick->GetSize().y));
+    EXPECT_TRUE(Beside(tips[L"H"], row));
+    EXPECT_LT(tips[L"H"].x, tips[L"T"].x);
+    EXPECT_GT(tips[L"H"].x, quick->GetScreenRect().GetRight());
+    ExpectTipsReadable();
 
-    // "X" then "1": the next slice.
-    wxUIActionSimulator keys;
-    keys.Char('x');
+    // A quick-access tool's number runs it: "2" turns Pan on.
+    UpdateControls();
+    ASSERT_FALSE(quick->IsToolTicked(LX_ID_PAN));
+    TypeTip(L"2");
+    EXPECT_TRUE(LxPumpUntil([quick] {
+        UpdateControls();
+        return quick->IsToolTicked(LX_ID_PAN);
+    }));
+    EXPECT_FALSE(Ribbon()->GetKeyTips()->IsShown());
+}
+
+TEST_F(CMainFrameRibbon, KeyTipsOfATabShowItsControlsTipsWhichRunThem)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    HomeFolds(main, wxGetDisplaySize().x);
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+    UpdateControls();
+    ASSERT_TRUE(Activate(main, MainDocument()->GetActiveSliceView()));
+    Ribbon()->SetActivePage(size_t(1));
+
+    // Alt, "H": Home opens with its controls' tips, the navigation panels' keys numbered by panel.
+    ASSERT_TRUE(TypeAlt(true));
+    TypeTip(L"H");
+    ASSERT_TRUE(LxPumpUntil([] { return Ribbon()->GetKeyTips()->GetLevel() == 2 && !ShownTips().empty(); }));
+    EXPECT_EQ(Ribbon()->GetActivePage(), 0);
+    std::map<wxString, wxRect> tips = ShownTips();
+    for (const wchar_t* keys : {L"Q1", L"M1", L"W1", L"X1", L"V1", L"Q2", L"M2", L"W2", L"X2", L"V2"})
+        EXPECT_EQ(tips.count(keys), 1u) << keys;
+    // Nothing of the first level: no tip in the tab row.
+    const int tabRow = Ribbon()->GetScreenPosition().y + Ribbon()->GetQuickAccessBar()->GetSize().y;
+    for (const auto& [keys, rect] : tips)
+        EXPECT_GE(rect.y, tabRow) << keys;
+    ExpectTypeable(tips);
+    wxTextCtrl* sliceBox = Ribbon()->GetNumberBox(LX_ID_GOTO_SLICE);
+    EXPECT_EQ(TipBeside(sliceBox->GetScreenRect()), L"W1");
+    wxRibbonToolBar* next = Ribbon()->FindTools(LX_ID_NEXT_SLICE);
+    EXPECT_EQ(TipBeside(OnScreen(next, next->GetToolRect(LX_ID_NEXT_SLICE))), L"X1");
+    LxRibbonButtons* window = Ribbon()->FindButtons(LX_ID_VIEW_HISTOGRAM);
+    const wxString histogram = TipBeside(OnScreen(window, window->GetItemRect(LX_ID_VIEW_HISTOGRAM)));
+    EXPECT_EQ(histogram, L"H");
+    ExpectTipsReadable();
+
+    // "X", "1": only the tips beginning with "X" stay, then the next slice.
+    TypeTip(L"X");
     ASSERT_TRUE(LxPumpUntil([] { return ShownTips().size() == 2; }));
-    keys.Char('1');
+    TypeTip(L"1");
     EXPECT_TRUE(LxPumpUntil([] {
         LxSliceView* view = MainDocument()->GetActiveSliceView();
         return view != nullptr && view->GetSlice().GetVolumeSliceIndex() == 1;
     }));
     EXPECT_FALSE(Ribbon()->GetKeyTips()->IsShown());
 
-    // "T" opens Tools and shows its tips; Escape hides them.
+    // Alt, "H", Histogram's tip: the histogram pane shows.
+    ASSERT_FALSE(main->IsPaneShown(main->GetDockingPane(LX_ID_VIEW_HISTOGRAM)));
     ASSERT_TRUE(TypeAlt(true));
-    keys.Char('t');
-    EXPECT_TRUE(LxPumpUntil([] { return Ribbon()->GetActivePage() == 1 && Ribbon()->GetKeyTips()->IsShown(); }));
-    EXPECT_EQ(ShownTips().count(L"Q1"), 0u);
-    keys.Char(WXK_ESCAPE);
-    EXPECT_TRUE(LxPumpUntil([] { return !Ribbon()->GetKeyTips()->IsShown(); }));
+    TypeTip(L"H");
+    ASSERT_TRUE(LxPumpUntil([] { return Ribbon()->GetKeyTips()->GetLevel() == 2; }));
+    TypeTip(histogram);
+    EXPECT_TRUE(LxPumpUntil([main] { return main->IsPaneShown(main->GetDockingPane(LX_ID_VIEW_HISTOGRAM)); }));
+    EXPECT_FALSE(Ribbon()->GetKeyTips()->IsShown());
 
-    // "H" back to Home, then "W1": the slice number box takes the keyboard.
+    // Alt, "H", "W1": the slice number box takes the keyboard.
+    ASSERT_TRUE(Activate(main, MainDocument()->GetActiveSliceView()));
     ASSERT_TRUE(TypeAlt(true));
-    keys.Char('h');
-    ASSERT_TRUE(LxPumpUntil([] { return Ribbon()->GetActivePage() == 0 && Ribbon()->GetKeyTips()->IsShown(); }));
-    keys.Char('w');
-    keys.Char('1');
+    TypeTip(L"HW1");
     EXPECT_TRUE(LxPumpUntil([sliceBox] { return wxWindow::FindFocus() == sliceBox; }));
     EXPECT_EQ(sliceBox->GetValue(), L"2");
+
+    // Alt, "T": Tools with its own tips; Escape goes back to the first level, then hides the tips.
+    ASSERT_TRUE(Activate(main, MainDocument()->GetActiveSliceView()));
+    ASSERT_TRUE(TypeAlt(true));
+    TypeTip(L"T");
+    ASSERT_TRUE(LxPumpUntil([] { return Ribbon()->GetActivePage() == 1 && Ribbon()->GetKeyTips()->GetLevel() == 2; }));
+    tips = ShownTips();
+    EXPECT_EQ(tips.count(L"Q1"), 0u);
+    for (const auto& [keys, rect] : tips)
+        EXPECT_GE(rect.y, tabRow) << keys;
+    ExpectTypeable(tips);
+    LxRibbonButtons* transformations = Ribbon()->FindButtons(LX_ID_ROTATE_CW);
+    EXPECT_FALSE(TipBeside(OnScreen(transformations, transformations->GetItemRect(LX_ID_ROTATE_CW))).empty());
+    wxUIActionSimulator keys;
+    keys.Char(WXK_ESCAPE);
+    EXPECT_TRUE(LxPumpUntil([] { return Ribbon()->GetKeyTips()->GetLevel() == 1 && ShownTips().count(L"F") == 1; }));
+    EXPECT_EQ(ShownTips().count(L"H"), 1u);
+    keys.Char(WXK_ESCAPE);
+    EXPECT_TRUE(LxPumpUntil([] { return !Ribbon()->GetKeyTips()->IsShown() && ShownTips().empty(); }));
 
     // A click hides them.
     ASSERT_TRUE(TypeAlt(true));
     keys.MouseMove(MainDocument()->GetActiveSliceView()->GetScreenRect().GetPosition() + wxPoint(20, 20));
     keys.MouseClick();
     EXPECT_TRUE(LxPumpUntil([] { return !Ribbon()->GetKeyTips()->IsShown(); }));
+}
+
+TEST_F(CMainFrameRibbon, KeyTipsOfAFoldedPanelDropItDownAndShowItsControlsTips)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxRibbonPanel* window = FoldedWindowPanel(main);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Activate(main, main->GetPane(LxFrameEx::kGridPaneId)));
+
+    // Alt, "H": the folded panel has a tip of its own.
+    ASSERT_TRUE(TypeAlt(true));
+    TypeTip(L"H");
+    ASSERT_TRUE(LxPumpUntil([] { return Ribbon()->GetKeyTips()->GetLevel() == 2 && !ShownTips().empty(); }));
+    ExpectTypeable(ShownTips());
+    const wxString panelKeys = TipBeside(window->GetScreenRect());
+    ASSERT_FALSE(panelKeys.empty());
+
+    // Its tip drops it down and shows the tips of its controls there; Escape takes it back up.
+    const auto dropDown = [&panelKeys, window] {
+        TypeTip(panelKeys);
+        return LxPumpUntil([window] {
+            return window->GetExpandedPanel() != nullptr && window->GetExpandedPanel()->IsShownOnScreen() &&
+                   Ribbon()->GetKeyTips()->GetLevel() == 3 && !ShownTips().empty();
+        });
+    };
+    ASSERT_TRUE(dropDown());
+    ExpectTypeable(ShownTips());
+    const wxRect dropped = window->GetExpandedPanel()->GetScreenRect();
+    for (const auto& [keys, rect] : ShownTips())
+        EXPECT_TRUE(Beside(rect, dropped)) << keys;
+    wxUIActionSimulator keys;
+    keys.Char(WXK_ESCAPE);
+    EXPECT_TRUE(LxPumpUntil([window] {
+        return window->GetExpandedPanel() == nullptr && Ribbon()->GetKeyTips()->GetLevel() == 2 &&
+               ShownTips().count(L"Q1") + ShownTips().count(L"Q") == 1;
+    }));
+
+    // Again, and Histogram's tip: the pane shows and the drop-down closes.
+    ASSERT_TRUE(dropDown());
+    LxRibbonButtons* buttons = nullptr;
+    for (wxWindow* child : window->GetExpandedPanel()->GetChildren())
+        if (auto* bar = dynamic_cast<LxRibbonButtons*>(child))
+            buttons = bar;
+    ASSERT_NE(buttons, nullptr);
+    const wxString histogram = TipBeside(OnScreen(buttons, buttons->GetItemRect(LX_ID_VIEW_HISTOGRAM)));
+    ASSERT_FALSE(histogram.empty());
+    ASSERT_FALSE(main->IsPaneShown(main->GetDockingPane(LX_ID_VIEW_HISTOGRAM)));
+    TypeTip(histogram);
+    EXPECT_TRUE(LxPumpUntil([main] { return main->IsPaneShown(main->GetDockingPane(LX_ID_VIEW_HISTOGRAM)); }));
+    EXPECT_TRUE(LxPumpUntil([window] { return window->GetExpandedPanel() == nullptr; }));
+    EXPECT_FALSE(Ribbon()->GetKeyTips()->IsShown());
 }
 
 TEST_F(CMainFrameRibbon, KeyTipsFAndADropTheApplicationAndHelpMenusDown)
