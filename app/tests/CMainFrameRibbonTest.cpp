@@ -1183,6 +1183,97 @@ TEST_F(CMainFrameRibbon, At1280EveryHomeControlStaysReachableAfterCloseAndAThree
     expectAll("back in layout 1");
 }
 
+/// A pixel with the mask colour in it: green well below red and blue, as no
+/// colour of the ribbon's own pictures has.
+bool Magenta(unsigned char red, unsigned char green, unsigned char blue)
+{
+    return green + 40 < std::min(red, blue);
+}
+
+/// The magenta pixels of the picture that show (not masked, not transparent).
+int MagentaShown(const wxImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+        {
+            const unsigned char r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+            const bool masked = image.HasMask() && r == image.GetMaskRed() && g == image.GetMaskGreen() &&
+                                b == image.GetMaskBlue();
+            const bool clear = image.HasAlpha() && image.GetAlpha(x, y) == 0;
+            count += !masked && !clear && Magenta(r, g, b) ? 1 : 0;
+        }
+    return count;
+}
+
+/// What the window paints, drawn by GTK into an image of its size, whatever
+/// lies over it on the screen.
+wxImage Painted(const wxWindow& window)
+{
+    GtkWidget* widget = window.GetHandle();
+    GtkAllocation at;
+    gtk_widget_get_allocation(widget, &at);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, at.width, at.height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(widget, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    wxImage image(at.width, at.height);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < at.height; ++y)
+        for (int x = 0; x < at.width; ++x)
+        {
+            const unsigned char* p = data + y * stride + x * 4; // blue, green, red
+            image.SetRGB(x, y, p[2], p[1], p[0]);
+        }
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+// The zoom, pan and window/level pictures showed magenta fringes: the mask
+// colour blended into their antialiased edges.
+TEST_F(CMainFrameRibbon, ThePicturesTheRibbonDrawsShowNoMaskColourAtTheirEdges)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxMainRibbon* ribbon = Ribbon();
+    // The ribbon's own pictures, as every element takes them, in both sizes.
+    std::vector<int> drawn;
+    for (std::size_t n = 0; n < ribbon->GetPageCount(); ++n)
+        for (const wxWindow* child : ribbon->GetPage(int(n))->GetChildren())
+            for (int id : PanelIds(child))
+                if ((ribbon->FindButtons(id) != nullptr || ribbon->FindTools(id) != nullptr) &&
+                    LxMainRibbon::GetThemeIconName(id).empty())
+                    drawn.push_back(id);
+    ASSERT_GE(drawn.size(), 10u);
+    for (int id : drawn)
+        for (int size : {16, 32})
+            EXPECT_EQ(MagentaShown(LxMainRibbon::GetCommandArt(id, L"x", size).ConvertToImage()), 0)
+                << id << " at " << size;
+
+    // As painted: the View panel's tools, and the quick-access tools in the tab row.
+    for (int id : {LX_ID_ZOOM_RECT, LX_ID_PAN, LX_ID_WINDOW_LEVEL})
+    {
+        SCOPED_TRACE(id);
+        wxRibbonToolBar* tools = ribbon->FindTools(id);
+        ASSERT_NE(tools, nullptr);
+        // Laid out by GTK: two frames of its window on.
+        const gint64 frame = LxFrameCount(*tools);
+        tools->Refresh();
+        ASSERT_TRUE(LxPumpUntil([tools, frame] { return tools->IsShownOnScreen() && LxFrameCount(*tools) >= frame + 2; }));
+        const wxImage painted = Painted(*tools).GetSubImage(tools->GetToolRect(id));
+        EXPECT_EQ(MagentaShown(painted), 0);
+    }
+    LxQuickAccessBar* quick = ribbon->GetQuickAccessBar();
+    wxBitmap bar(quick->GetClientSize(), 24);
+    {
+        wxMemoryDC dc(bar);
+        quick->PaintOn(dc);
+    }
+    EXPECT_EQ(MagentaShown(bar.ConvertToImage()), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Keys
 
