@@ -581,6 +581,12 @@ LxMainRibbon::LxMainRibbon(CMainFrame* frame)
         event.Skip();
         _PlaceTabRow();
     });
+    // The colour-scheme gallery's choice and a drop-down menu's item reach the ribbon on their way to the frame.
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+        event.Skip();
+        m_foldedDropDowns->Close();
+    });
+    m_foldedDropDowns = std::make_unique<LxFoldedDropDowns>(this);
     _RegisterCommands();
     ApplyLook(LxGetApplicationLook());
     m_keyTips = std::make_unique<LxKeyTips>(frame, [this] { return _CollectKeyTips(); });
@@ -1092,6 +1098,8 @@ void LxMainRibbon::_OpenFiles()
 
 void LxMainRibbon::_Post(int id, int value)
 {
+    // A command chosen in a folded panel's drop-down closes it, as a menu closes.
+    m_foldedDropDowns->Close();
     auto* command = new wxCommandEvent(wxEVT_MENU, id);
     command->SetInt(value);
     wxQueueEvent(m_frame->GetEventHandler(), command);
@@ -1105,8 +1113,10 @@ void LxMainRibbon::_OnClicked(wxRibbonButtonBarEvent& event)
 void LxMainRibbon::_OnDropDown(wxRibbonButtonBarEvent& event)
 {
     const int id = event.GetId();
+    // Not from inside the bar's handler: a folded panel's drop-down that holds
+    // the bar may close while the gallery takes the pointer.
     if (id == ID_TILE_LAYOUTS || id == ID_3D_LAYOUTS)
-        ShowLayoutGallery(id);
+        CallAfter([this, id] { ShowLayoutGallery(id); });
     else if (wxMenu* menu = GetDropDownMenu(id))
         event.PopupMenu(menu);
 }
@@ -1147,36 +1157,41 @@ void LxMainRibbon::ChoosePicture(int gallery, int picture)
 // ---------------------------------------------------------------------------------------------
 // Finding elements
 
-LxRibbonButtons* LxMainRibbon::FindButtons(int id) const
+namespace
 {
-    std::vector<const wxWindow*> pending{this};
+/// The first window of type T among the ribbon's, the drop-downs of its folded
+/// panels included, for which `has` holds; null when none.
+template <typename T, typename Has> T* FindElement(const wxRibbonBar* ribbon, Has has)
+{
+    std::vector<wxWindow*> pending{const_cast<wxRibbonBar*>(ribbon)};
     while (!pending.empty())
     {
-        const wxWindow* window = pending.back();
+        wxWindow* window = pending.back();
         pending.pop_back();
-        if (auto* buttons = dynamic_cast<LxRibbonButtons*>(const_cast<wxWindow*>(window));
-            buttons != nullptr && buttons->GetItemById(id) != nullptr)
-            return buttons;
-        for (const wxWindow* child : window->GetChildren())
+        if (auto* found = dynamic_cast<T*>(window); found != nullptr && has(*found))
+            return found;
+        // A folded panel's controls move to its drop-down while it is open.
+        if (auto* panel = dynamic_cast<wxRibbonPanel*>(window); panel != nullptr && panel->GetExpandedPanel() != nullptr)
+            pending.push_back(panel->GetExpandedPanel());
+        for (wxWindow* child : window->GetChildren())
             pending.push_back(child);
     }
     return nullptr;
 }
+} // namespace
+
+LxRibbonButtons* LxMainRibbon::FindButtons(int id) const
+{
+    return FindElement<LxRibbonButtons>(this, [id](const LxRibbonButtons& buttons) {
+        return buttons.GetItemById(id) != nullptr;
+    });
+}
 
 wxRibbonToolBar* LxMainRibbon::FindTools(int id) const
 {
-    std::vector<const wxWindow*> pending{this};
-    while (!pending.empty())
-    {
-        const wxWindow* window = pending.back();
-        pending.pop_back();
-        if (auto* tools = dynamic_cast<wxRibbonToolBar*>(const_cast<wxWindow*>(window));
-            tools != nullptr && tools->FindById(id) != nullptr)
-            return tools;
-        for (const wxWindow* child : window->GetChildren())
-            pending.push_back(child);
-    }
-    return nullptr;
+    return FindElement<wxRibbonToolBar>(this, [id](const wxRibbonToolBar& tools) {
+        return tools.FindById(id) != nullptr;
+    });
 }
 
 bool LxMainRibbon::IsItemEnabled(int id) const
