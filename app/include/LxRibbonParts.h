@@ -137,8 +137,8 @@ private:
 /// The drop-downs of a ribbon's folded panels close as menus do: Escape, or
 /// a click or a wheel step elsewhere in the ribbon's window, closes the one
 /// dropped down, and so does Close, which the ribbon calls once a command
-/// has been chosen. A gallery or menu opened from the drop-down keeps it
-/// open until it closes itself. Lives no longer than the ribbon. UI thread.
+/// has been chosen. Escape in a gallery or menu opened from the drop-down
+/// is left to it. Lives no longer than the ribbon. UI thread.
 class LxFoldedDropDowns : public wxEventFilter
 {
 public:

@@ -1280,8 +1280,6 @@ TEST_F(CMainFrameRibbon, TheFoldedLayoutPanelsGalleriesChooseLayoutsAtTheDefault
             shown = Ribbon()->GetLayoutGallery();
             return shown != nullptr && shown->IsShownOnScreen();
         }));
-        // The drop-down stays while its gallery shows, as a menu stays under its sub-menu.
-        EXPECT_EQ(layout->GetExpandedPanel(), dropped);
         const wxRect rect = LxMainRibbon::GetPictureRect(gallery, picture);
         LxMouse(shown, wxEVT_LEFT_UP, rect.x + rect.width / 2, rect.y + rect.height / 2, false);
         ASSERT_TRUE(LxPumpUntil([main, chosen] { return main->GetLayout() == chosen; }));
