@@ -207,6 +207,7 @@ private:
     LxRibbonTabButton* m_application = nullptr;
     LxQuickAccessBar* m_quickAccess = nullptr;
     std::unique_ptr<LxKeyTips> m_keyTips;
+    std::unique_ptr<LxFoldedDropDowns> m_foldedDropDowns;
     std::map<int, wxWindow*> m_controls;
     std::map<int, std::unique_ptr<wxMenu>> m_menus;
     std::map<int, int> m_menuCommands;

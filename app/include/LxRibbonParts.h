@@ -103,6 +103,13 @@ public:
     wxSize GetFullSize() const { return DoGetBestSize(); }
     /// The size of the folded panel; the full size when it cannot fold.
     wxSize GetFoldedSize() const;
+    /// Keeps the sizes measured while the controls showed when realized
+    /// folded, as when its drop-down closes.
+    bool Realize() override;
+
+private:
+    wxSize m_unfoldedSmallest;
+    wxSize m_unfoldedMinimised;
 };
 
 /// A ribbon page whose panels fold in a fixed order when the page is too
@@ -121,4 +128,26 @@ public:
 
 private:
     std::vector<wxString> m_foldOrder;
+};
+
+/// The drop-downs of a ribbon's folded panels close as menus do: Escape, or
+/// a click or a wheel step elsewhere in the ribbon's window, closes the one
+/// dropped down, and so does Close, which the ribbon calls once a command
+/// has been chosen. Escape in a gallery or menu opened from the drop-down
+/// is left to it. Lives no longer than the ribbon. UI thread.
+class LxFoldedDropDowns : public wxEventFilter
+{
+public:
+    explicit LxFoldedDropDowns(wxRibbonBar* ribbon);
+    ~LxFoldedDropDowns() override;
+
+    int FilterEvent(wxEvent& event) override;
+    /// The folded panel whose drop-down is open; null when none is.
+    wxRibbonPanel* GetDroppedDown() const;
+    /// Closes the drop-down open now once the event being handled is done
+    /// with, as a control of the drop-down may be handling it.
+    void Close();
+
+private:
+    wxRibbonBar* m_ribbon;
 };

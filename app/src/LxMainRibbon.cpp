@@ -1,14 +1,17 @@
 #include "LxMainRibbon.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <vector>
 
 #include <gtk/gtk.h>
 #include <wx/artprov.h>
 #include <wx/checkbox.h>
+#include <wx/dcgraph.h>
 #include <wx/filedlg.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/menu.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/page.h>
@@ -88,16 +91,26 @@ constexpr RibbonPreset kRibbonPresets[] = {
     {32795, L"US - Low Contrast"},
 };
 
+/// A picture of `size` pixels drawn by `draw` on a transparent ground, so
+/// that its antialiased edges blend into whatever the picture is shown on;
+/// a mask colour would stay blended into them as a fringe.
+wxBitmap DrawTransparent(int size, const std::function<void(wxDC&)>& draw)
+{
+    wxImage image(size, size);
+    image.InitAlpha();
+    std::fill_n(image.GetAlpha(), std::size_t(size) * std::size_t(size), 0);
+    {
+        wxGCDC dc(wxGraphicsContext::Create(image));
+        draw(dc);
+    }
+    return wxBitmap(image);
+}
+
 /// A picture for a command no standard icon fits: a rounded square in a
 /// colour of the command with the label's first letter, transparent around it.
 wxBitmap DrawLetterArt(int id, const wxString& label, int size)
 {
-    const wxColour mask(255, 0, 255);
-    wxBitmap bitmap(size, size, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(wxBrush(mask));
-        dc.Clear();
+    return DrawTransparent(size, [&](wxDC& dc) {
         const unsigned hash = unsigned(id) * 2654435761u;
         const wxColour fill(60 + (hash >> 8) % 140, 60 + (hash >> 16) % 140, 60 + (hash >> 24) % 140);
         dc.SetBrush(wxBrush(fill));
@@ -111,9 +124,7 @@ wxBitmap DrawLetterArt(int id, const wxString& label, int size)
         dc.SetTextForeground(*wxWHITE);
         const wxSize extent = dc.GetTextExtent(glyph);
         dc.DrawText(glyph, (size - extent.x) / 2, (size - extent.y) / 2);
-    }
-    bitmap.SetMask(new wxMask(bitmap, mask));
-    return bitmap;
+    });
 }
 
 /// A layout's panes in a picture: the frame's own placing on a small area.
@@ -248,14 +259,10 @@ wxBitmap DrawPicture(int id, const wxString& label, int size)
         const wxImage picture = DrawLayout(layout).ConvertToImage();
         return wxBitmap(picture.Scale(size, size, wxIMAGE_QUALITY_HIGH));
     }
-    const wxColour mask(255, 0, 255);
-    const wxColour ink(60, 60, 60);
-    const wxColour accent(52, 101, 164);
-    wxBitmap bitmap(size, size, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(wxBrush(mask));
-        dc.Clear();
+    bool drawn = true;
+    const wxBitmap picture = DrawTransparent(size, [&](wxDC& dc) {
+        const wxColour ink(60, 60, 60);
+        const wxColour accent(52, 101, 164);
         const double u = size / 16.0;
         const auto at = [u](double x, double y) { return wxPoint(int(x * u + 0.5), int(y * u + 0.5)); };
         const int pen = std::max(1, int(1.5 * u));
@@ -360,12 +367,11 @@ wxBitmap DrawPicture(int id, const wxString& label, int size)
             dc.DrawRectangle(wxRect(at(2, 11), at(14, 13)));
             break;
         default:
-            dc.SelectObject(wxNullBitmap);
-            return DrawLetterArt(id, label, size);
+            drawn = false;
+            break;
         }
-    }
-    bitmap.SetMask(new wxMask(bitmap, mask));
-    return bitmap;
+    });
+    return drawn ? picture : DrawLetterArt(id, label, size);
 }
 
 /// A command's picture: the icon theme's where one fits, else drawn.
@@ -573,6 +579,12 @@ LxMainRibbon::LxMainRibbon(CMainFrame* frame)
         event.Skip();
         _PlaceTabRow();
     });
+    // The colour-scheme gallery's choice and a drop-down menu's item reach the ribbon on their way to the frame.
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+        event.Skip();
+        m_foldedDropDowns->Close();
+    });
+    m_foldedDropDowns = std::make_unique<LxFoldedDropDowns>(this);
     _RegisterCommands();
     ApplyLook(LxGetApplicationLook());
     m_keyTips = std::make_unique<LxKeyTips>(frame, [this] { return _CollectKeyTips(); });
@@ -1030,6 +1042,8 @@ void LxMainRibbon::_OpenFiles()
 
 void LxMainRibbon::_Post(int id, int value)
 {
+    // A command chosen in a folded panel's drop-down closes it, as a menu closes.
+    m_foldedDropDowns->Close();
     auto* command = new wxCommandEvent(wxEVT_MENU, id);
     command->SetInt(value);
     wxQueueEvent(m_frame->GetEventHandler(), command);
@@ -1043,8 +1057,10 @@ void LxMainRibbon::_OnClicked(wxRibbonButtonBarEvent& event)
 void LxMainRibbon::_OnDropDown(wxRibbonButtonBarEvent& event)
 {
     const int id = event.GetId();
+    // Not from inside the bar's handler: a folded panel's drop-down that holds
+    // the bar may close while the gallery takes the pointer.
     if (id == ID_TILE_LAYOUTS || id == ID_3D_LAYOUTS)
-        ShowLayoutGallery(id);
+        CallAfter([this, id] { ShowLayoutGallery(id); });
     else if (wxMenu* menu = GetDropDownMenu(id))
         event.PopupMenu(menu);
 }
@@ -1085,36 +1101,41 @@ void LxMainRibbon::ChoosePicture(int gallery, int picture)
 // ---------------------------------------------------------------------------------------------
 // Finding elements
 
-LxRibbonButtons* LxMainRibbon::FindButtons(int id) const
+namespace
 {
-    std::vector<const wxWindow*> pending{this};
+/// The first window of type T among the ribbon's, the drop-downs of its folded
+/// panels included, for which `has` holds; null when none.
+template <typename T, typename Has> T* FindElement(const wxRibbonBar* ribbon, Has has)
+{
+    std::vector<wxWindow*> pending{const_cast<wxRibbonBar*>(ribbon)};
     while (!pending.empty())
     {
-        const wxWindow* window = pending.back();
+        wxWindow* window = pending.back();
         pending.pop_back();
-        if (auto* buttons = dynamic_cast<LxRibbonButtons*>(const_cast<wxWindow*>(window));
-            buttons != nullptr && buttons->GetItemById(id) != nullptr)
-            return buttons;
-        for (const wxWindow* child : window->GetChildren())
+        if (auto* found = dynamic_cast<T*>(window); found != nullptr && has(*found))
+            return found;
+        // A folded panel's controls move to its drop-down while it is open.
+        if (auto* panel = dynamic_cast<wxRibbonPanel*>(window); panel != nullptr && panel->GetExpandedPanel() != nullptr)
+            pending.push_back(panel->GetExpandedPanel());
+        for (wxWindow* child : window->GetChildren())
             pending.push_back(child);
     }
     return nullptr;
 }
+} // namespace
+
+LxRibbonButtons* LxMainRibbon::FindButtons(int id) const
+{
+    return FindElement<LxRibbonButtons>(this, [id](const LxRibbonButtons& buttons) {
+        return buttons.GetItemById(id) != nullptr;
+    });
+}
 
 wxRibbonToolBar* LxMainRibbon::FindTools(int id) const
 {
-    std::vector<const wxWindow*> pending{this};
-    while (!pending.empty())
-    {
-        const wxWindow* window = pending.back();
-        pending.pop_back();
-        if (auto* tools = dynamic_cast<wxRibbonToolBar*>(const_cast<wxWindow*>(window));
-            tools != nullptr && tools->FindById(id) != nullptr)
-            return tools;
-        for (const wxWindow* child : window->GetChildren())
-            pending.push_back(child);
-    }
-    return nullptr;
+    return FindElement<wxRibbonToolBar>(this, [id](const wxRibbonToolBar& tools) {
+        return tools.FindById(id) != nullptr;
+    });
 }
 
 bool LxMainRibbon::IsItemEnabled(int id) const

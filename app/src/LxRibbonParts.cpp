@@ -296,6 +296,26 @@ wxSize LxRibbonPanel::GetFoldedSize() const
     return wxSize(std::min(m_minimised_size.x, full.x), full.y);
 }
 
+bool LxRibbonPanel::Realize()
+{
+    const bool realized = wxRibbonPanel::Realize();
+    if (!IsMinimised() || GetSizer() == nullptr)
+    {
+        m_unfoldedSmallest = m_smallest_unminimised_size;
+        m_unfoldedMinimised = m_minimised_size;
+    }
+    else if (m_unfoldedSmallest.IsFullySpecified())
+    {
+        // Folded, the controls are hidden and a sizer measures hidden controls
+        // as nothing: the panel would need no room, fold no more and drop down
+        // empty. Its controls need what they needed while they showed.
+        m_smallest_unminimised_size = m_unfoldedSmallest;
+        m_minimised_size = m_unfoldedMinimised;
+        InvalidateBestSize();
+    }
+    return realized;
+}
+
 bool LxRibbonPage::Realize()
 {
     const bool realized = wxRibbonPage::Realize();
@@ -351,4 +371,65 @@ bool LxRibbonPage::Layout()
     }
     Refresh();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folded panels' drop-downs
+
+LxFoldedDropDowns::LxFoldedDropDowns(wxRibbonBar* ribbon) : m_ribbon(ribbon)
+{
+    wxEvtHandler::AddFilter(this);
+}
+
+LxFoldedDropDowns::~LxFoldedDropDowns()
+{
+    wxEvtHandler::RemoveFilter(this);
+}
+
+wxRibbonPanel* LxFoldedDropDowns::GetDroppedDown() const
+{
+    for (std::size_t k = 0; k < m_ribbon->GetPageCount(); ++k)
+        for (wxWindow* child : m_ribbon->GetPage(k)->GetChildren())
+            if (auto* panel = dynamic_cast<wxRibbonPanel*>(child); panel != nullptr && panel->GetExpandedPanel() != nullptr)
+                return panel;
+    return nullptr;
+}
+
+void LxFoldedDropDowns::Close()
+{
+    // The one open now: another may have dropped down by the time this runs.
+    const wxWeakRef<wxRibbonPanel> panel = GetDroppedDown();
+    if (panel)
+        m_ribbon->CallAfter([panel] {
+            if (panel && panel->GetExpandedPanel() != nullptr)
+                panel->HideExpanded();
+        });
+}
+
+int LxFoldedDropDowns::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    const bool escape =
+        type == wxEVT_KEY_DOWN && static_cast<const wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE;
+    const bool elsewhere = type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN ||
+                           type == wxEVT_MOUSEWHEEL;
+    if (!escape && !elsewhere)
+        return Event_Skip;
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    wxRibbonPanel* panel = window != nullptr ? GetDroppedDown() : nullptr;
+    if (panel == nullptr)
+        return Event_Skip;
+    // A gallery or menu over the drop-down is a window of its own and closes first.
+    const wxWindow* top = wxGetTopLevelParent(window);
+    const wxWindow* frame = wxGetTopLevelParent(m_ribbon);
+    const wxWindow* dropDown = wxGetTopLevelParent(panel->GetExpandedPanel());
+    if (escape && (top == frame || top == dropDown))
+    {
+        Close();
+        return Event_Processed;
+    }
+    // A click on the folded panel itself closes its drop-down as it opened it.
+    if (elsewhere && top == frame && window != panel)
+        Close();
+    return Event_Skip;
 }

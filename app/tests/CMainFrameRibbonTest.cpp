@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <wx/artprov.h>
@@ -1188,6 +1190,336 @@ TEST_F(CMainFrameRibbon, At1280EveryHomeControlStaysReachableAfterCloseAndAThree
     EXPECT_EQ(Ribbon()->GetNumberBox(LX_ID_GOTO_SLICE)->GetValue(),
               wxString::Format(L"%d", view->GetSlice().GetVolumeSliceIndex() + 1));
     expectAll("back in layout 1");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folded panels at the default width
+
+/// The program's default width, at which some Home panels fold.
+constexpr int kDefaultWidth = 1024;
+
+/// Drops the folded panel down as the user's click on it does; its drop-down, or null.
+wxRibbonPanel* DropDown(LxRibbonPanel* panel)
+{
+    if (panel == nullptr || !panel->IsMinimised())
+        return nullptr;
+    LxMouse(panel, wxEVT_LEFT_DOWN, panel->GetSize().x / 2, panel->GetSize().y / 2, true);
+    wxRibbonPanel* dropped = panel->GetExpandedPanel();
+    if (dropped == nullptr || !LxPumpUntil([dropped] { return dropped->IsShownOnScreen(); }))
+        return nullptr;
+    // Enabled and ticked as wx does when idle, over the drop-down's window too.
+    dropped->GetParent()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    return dropped;
+}
+
+/// The panel's drop-down has closed, its controls back in the panel.
+bool ClosedAgain(LxRibbonPanel* panel)
+{
+    return LxPumpUntil([panel] { return panel->GetExpandedPanel() == nullptr && !panel->GetChildren().empty(); });
+}
+
+/// Sees the commands, slider moves and number entries that reach the window,
+/// before it handles them, and keeps their ids.
+class ControlRecorder : public wxEvtHandler
+{
+public:
+    explicit ControlRecorder(wxWindow* window) : m_window(window)
+    {
+        const auto record = [this](wxCommandEvent& event) {
+            ids.push_back(event.GetId());
+            event.Skip();
+        };
+        Bind(wxEVT_MENU, record);
+        Bind(wxEVT_SLIDER, record);
+        Bind(wxEVT_TEXT_ENTER, record);
+        window->PushEventHandler(this);
+    }
+    ~ControlRecorder() override { m_window->RemoveEventHandler(this); }
+
+    std::vector<int> ids;
+
+private:
+    wxWindow* m_window;
+};
+
+/// The window of a ribbon control: its button bar or tool bar, or the control itself.
+wxWindow* ControlWindow(int id)
+{
+    LxMainRibbon* ribbon = dynamic_cast<::CMainFrame*>(wxTheApp->GetTopWindow())->GetRibbon();
+    if (wxWindow* buttons = ribbon->FindButtons(id))
+        return buttons;
+    if (wxWindow* tools = ribbon->FindTools(id))
+        return tools;
+    if (id == CRibbonListButton::kColorSchemeCommand)
+        return ribbon->GetColorSchemeGallery();
+    if (wxWindow* slider = ribbon->GetSlider(id))
+        return slider;
+    if (wxWindow* box = ribbon->GetNumberBox(id))
+        return box;
+    return ribbon->GetCheckBox(id);
+}
+
+// The gallery buttons of the folded "Layout" panel opened nothing: the
+// three-plane layouts could not be reached at the default width.
+TEST_F(CMainFrameRibbon, TheFoldedLayoutPanelsGalleriesChooseLayoutsAtTheDefaultWidth)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    HomeFolds(main, kDefaultWidth);
+    LxRibbonPanel* layout = Ribbon()->FindPanel(L"Home", L"Layout");
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(layout->IsMinimised());
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+
+    constexpr int T = LxMainRibbon::ID_TILE_LAYOUTS;
+    constexpr int D = LxMainRibbon::ID_3D_LAYOUTS;
+    for (const auto& [gallery, picture, chosen] : {std::tuple{D, 1, 12}, std::tuple{T, 3, 4}, std::tuple{D, 6, 17}})
+    {
+        SCOPED_TRACE("gallery " + std::to_string(gallery) + " picture " + std::to_string(picture));
+        wxRibbonPanel* dropped = DropDown(layout);
+        ASSERT_NE(dropped, nullptr);
+        ASSERT_EQ(layout->GetExpandedPanel(), dropped);
+        ASSERT_NE(Ribbon()->FindButtons(gallery), nullptr);
+        ASSERT_EQ(Ribbon()->FindButtons(gallery)->GetParent(), dropped);
+        Click(gallery);
+        wxPopupTransientWindow* shown = nullptr;
+        ASSERT_TRUE(LxPumpUntil([&] {
+            shown = Ribbon()->GetLayoutGallery();
+            return shown != nullptr && shown->IsShownOnScreen();
+        }));
+        const wxRect rect = LxMainRibbon::GetPictureRect(gallery, picture);
+        LxMouse(shown, wxEVT_LEFT_UP, rect.x + rect.width / 2, rect.y + rect.height / 2, false);
+        ASSERT_TRUE(LxPumpUntil([main, chosen] { return main->GetLayout() == chosen; }));
+        auto* active = dynamic_cast<LxSliceView*>(main->GetActivePane());
+        ASSERT_NE(active, nullptr);
+        EXPECT_TRUE(Settled(active));
+        EXPECT_TRUE(ClosedAgain(layout));
+        EXPECT_TRUE(LxPumpUntil([] {
+            wxTheApp->ProcessIdle();
+            return Ribbon()->GetLayoutGallery() == nullptr;
+        }));
+    }
+}
+
+// After a command chosen in a folded panel its drop-down stayed open, and a
+// panel laid out by a sizer dropped down empty from its second time on.
+TEST_F(CMainFrameRibbon, EveryControlOfTheFoldedPanelsAtTheDefaultWidthReachesTheFrame)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+    HomeFolds(main, kDefaultWidth);
+    std::vector<LxRibbonPanel*> folded;
+    for (wxWindow* child : Ribbon()->GetPage(0)->GetChildren())
+        if (auto* panel = dynamic_cast<LxRibbonPanel*>(child); panel != nullptr && panel->IsMinimised())
+            folded.push_back(panel);
+    ASSERT_FALSE(folded.empty());
+    for (LxRibbonPanel* panel : folded)
+    {
+        SCOPED_TRACE(panel->GetLabel().ToStdString());
+        wxRibbonPanel* first = DropDown(panel);
+        ASSERT_NE(first, nullptr);
+        const std::vector<int> ids = PanelIds(first);
+        ASSERT_FALSE(ids.empty());
+        panel->HideExpanded();
+        ASSERT_TRUE(ClosedAgain(panel));
+        for (int id : ids)
+        {
+            SCOPED_TRACE(id);
+            if (id == LxMainRibbon::ID_TILE_LAYOUTS || id == LxMainRibbon::ID_3D_LAYOUTS)
+                continue; // their galleries: above
+            wxRibbonPanel* dropped = DropDown(panel);
+            ASSERT_NE(dropped, nullptr);
+            // Shown whole in the drop-down, as unfolded.
+            const wxWindow* holder = ControlWindow(id);
+            ASSERT_NE(holder, nullptr);
+            EXPECT_EQ(holder->GetParent(), dropped);
+            EXPECT_TRUE(holder->IsShownOnScreen());
+            EXPECT_FALSE(holder->GetRect().IsEmpty());
+            EXPECT_TRUE(wxRect(dropped->GetClientSize()).Contains(holder->GetRect()));
+            // A command the open series gives nothing to do shows disabled there, folded or not.
+            const LxShownCommand command = LxUpdateCommand(main, id);
+            if (command.answered && !command.enabled)
+            {
+                EXPECT_FALSE(Ribbon()->IsItemEnabled(id));
+                panel->HideExpanded();
+                ASSERT_TRUE(ClosedAgain(panel));
+                continue;
+            }
+            ControlRecorder recorder(main);
+            if (wxSlider* slider = Ribbon()->GetSlider(id))
+            {
+                // Dragged: the frame follows, and the drop-down stays for the next move.
+                slider->SetValue(0);
+                wxCommandEvent moved(wxEVT_SLIDER, id);
+                moved.SetEventObject(slider);
+                slider->GetEventHandler()->ProcessEvent(moved);
+                EXPECT_EQ(recorder.ids, std::vector<int>{id});
+                wxTheApp->ProcessIdle();
+                EXPECT_EQ(panel->GetExpandedPanel(), dropped);
+            }
+            else if (wxTextCtrl* box = Ribbon()->GetNumberBox(id))
+            {
+                box->ChangeValue(L"1");
+                wxCommandEvent entered(wxEVT_TEXT_ENTER, id);
+                entered.SetEventObject(box);
+                box->GetEventHandler()->ProcessEvent(entered);
+                EXPECT_EQ(recorder.ids, std::vector<int>{id});
+            }
+            else if (id == CRibbonListButton::kColorSchemeCommand)
+            {
+                CRibbonListButton* schemes = Ribbon()->GetColorSchemeGallery();
+                ASSERT_TRUE(schemes->OnShowPopupMenu());
+                schemes->ChooseEntry(4);
+                EXPECT_TRUE(LxPumpUntil([&] { return !recorder.ids.empty(); }));
+                EXPECT_EQ(recorder.ids, std::vector<int>{id});
+                EXPECT_TRUE(ClosedAgain(panel));
+            }
+            else if (id == LX_ID_LUT_PRESETS)
+            {
+                // Its menu's items are commands of their own.
+                const int item = Ribbon()->GetDropDownMenu(id)->FindItemByPosition(1)->GetId();
+                wxCommandEvent chosen(wxEVT_MENU, item);
+                chosen.SetEventObject(Ribbon()->FindButtons(id));
+                Ribbon()->FindButtons(id)->GetEventHandler()->ProcessEvent(chosen);
+                EXPECT_TRUE(LxPumpUntil([&] { return !recorder.ids.empty(); }));
+                EXPECT_EQ(Ribbon()->GetMenuCommand(recorder.ids.back()), 32787);
+                EXPECT_TRUE(ClosedAgain(panel));
+            }
+            else
+            {
+                // A button, a tool or a check box: its command, and the drop-down closes as a menu does.
+                Click(id);
+                EXPECT_TRUE(LxPumpUntil([&] { return !recorder.ids.empty(); }));
+                EXPECT_EQ(recorder.ids, std::vector<int>{id});
+                EXPECT_TRUE(ClosedAgain(panel));
+            }
+            panel->HideExpanded();
+            ASSERT_TRUE(ClosedAgain(panel));
+        }
+    }
+}
+
+TEST_F(CMainFrameRibbon, AFoldedPanelsDropDownClosesOnEscapeAndOnAClickOrAWheelStepElsewhere)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxSliceView* view = Open(WriteVolumeAndSingle());
+    ASSERT_NE(view, nullptr);
+    HomeFolds(main, kDefaultWidth);
+    LxRibbonPanel* window = Ribbon()->FindPanel(L"Home", L"Window");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->IsMinimised());
+
+    const std::vector<std::pair<const char*, std::function<void(wxRibbonPanel*)>>> closers = {
+        {"Escape in the drop-down", [](wxRibbonPanel* dropped) { LxKey(dropped, wxEVT_KEY_DOWN, WXK_ESCAPE); }},
+        {"Escape in the frame", [view](wxRibbonPanel*) { LxKey(view, wxEVT_KEY_DOWN, WXK_ESCAPE); }},
+        {"a wheel step over the view", [view](wxRibbonPanel*) { LxWheel(view, -120); }},
+        {"a click in the view", [view](wxRibbonPanel*) { LxPress(view, 10, 10); }},
+    };
+    for (const auto& [how, close] : closers)
+    {
+        SCOPED_TRACE(how);
+        wxRibbonPanel* dropped = DropDown(window);
+        ASSERT_NE(dropped, nullptr);
+        // Nothing meanwhile closes it.
+        for (int k = 0; k < 3; ++k)
+            wxTheApp->ProcessIdle();
+        ASSERT_EQ(window->GetExpandedPanel(), dropped);
+        close(dropped);
+        EXPECT_TRUE(ClosedAgain(window));
+    }
+}
+
+/// A pixel with the mask colour in it: green well below red and blue, as no
+/// colour of the ribbon's own pictures has.
+bool Magenta(unsigned char red, unsigned char green, unsigned char blue)
+{
+    return green + 40 < std::min(red, blue);
+}
+
+/// The magenta pixels of the picture that show (not masked, not transparent).
+int MagentaShown(const wxImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+        {
+            const unsigned char r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+            const bool masked = image.HasMask() && r == image.GetMaskRed() && g == image.GetMaskGreen() &&
+                                b == image.GetMaskBlue();
+            const bool clear = image.HasAlpha() && image.GetAlpha(x, y) == 0;
+            count += !masked && !clear && Magenta(r, g, b) ? 1 : 0;
+        }
+    return count;
+}
+
+/// What the window paints, drawn by GTK into an image of its size, whatever
+/// lies over it on the screen.
+wxImage Painted(const wxWindow& window)
+{
+    GtkWidget* widget = window.GetHandle();
+    GtkAllocation at;
+    gtk_widget_get_allocation(widget, &at);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, at.width, at.height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(widget, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    wxImage image(at.width, at.height);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < at.height; ++y)
+        for (int x = 0; x < at.width; ++x)
+        {
+            const unsigned char* p = data + y * stride + x * 4; // blue, green, red
+            image.SetRGB(x, y, p[2], p[1], p[0]);
+        }
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+// The zoom, pan and window/level pictures showed magenta fringes: the mask
+// colour blended into their antialiased edges.
+TEST_F(CMainFrameRibbon, ThePicturesTheRibbonDrawsShowNoMaskColourAtTheirEdges)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxMainRibbon* ribbon = Ribbon();
+    // The ribbon's own pictures, as every element takes them, in both sizes.
+    std::vector<int> drawn;
+    for (std::size_t n = 0; n < ribbon->GetPageCount(); ++n)
+        for (const wxWindow* child : ribbon->GetPage(int(n))->GetChildren())
+            for (int id : PanelIds(child))
+                if ((ribbon->FindButtons(id) != nullptr || ribbon->FindTools(id) != nullptr) &&
+                    LxMainRibbon::GetThemeIconName(id).empty())
+                    drawn.push_back(id);
+    ASSERT_GE(drawn.size(), 10u);
+    for (int id : drawn)
+        for (int size : {16, 32})
+            EXPECT_EQ(MagentaShown(LxMainRibbon::GetCommandArt(id, L"x", size).ConvertToImage()), 0)
+                << id << " at " << size;
+
+    // As painted: the View panel's tools, and the quick-access tools in the tab row.
+    for (int id : {LX_ID_ZOOM_RECT, LX_ID_PAN, LX_ID_WINDOW_LEVEL})
+    {
+        SCOPED_TRACE(id);
+        wxRibbonToolBar* tools = ribbon->FindTools(id);
+        ASSERT_NE(tools, nullptr);
+        // Laid out by GTK: two frames of its window on.
+        const gint64 frame = LxFrameCount(*tools);
+        tools->Refresh();
+        ASSERT_TRUE(LxPumpUntil([tools, frame] { return tools->IsShownOnScreen() && LxFrameCount(*tools) >= frame + 2; }));
+        const wxImage painted = Painted(*tools).GetSubImage(tools->GetToolRect(id));
+        EXPECT_EQ(MagentaShown(painted), 0);
+    }
+    LxQuickAccessBar* quick = ribbon->GetQuickAccessBar();
+    wxBitmap bar(quick->GetClientSize(), 24);
+    {
+        wxMemoryDC dc(bar);
+        quick->PaintOn(dc);
+    }
+    EXPECT_EQ(MagentaShown(bar.ConvertToImage()), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
