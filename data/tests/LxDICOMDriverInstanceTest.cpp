@@ -24,6 +24,7 @@
 #include "ILxProgress.h"
 #include "LxDICOMFile.h"
 #include "LxDataTestSupport.h"
+#include "LxTestCanceller.h"
 #include "LxException.h"
 #include "LxImageProperties.h"
 #include "LxMetadataDoc.h"
@@ -1270,16 +1271,6 @@ TEST(LxDICOMDriverInstance, MetadataIsLoadedOnceAndShared)
     EXPECT_FALSE(instance->GetSliceMetadata(0, 1));
 }
 
-namespace
-{
-struct CancelAfter : ILxOperationCanceller
-{
-    explicit CancelAfter(int polls) : remaining(polls) {}
-    bool WasOperationCancelled() override { return --remaining < 0; }
-    int remaining;
-};
-} // namespace
-
 TEST(LxDICOMDriverInstance, PlanesAcrossTheSlices)
 {
     LxTestFolder folder(LxTestName());
@@ -1312,7 +1303,7 @@ TEST(LxDICOMDriverInstance, PlanesAcrossTheSlices)
     ASSERT_TRUE(instance->ReadPlaneToBuf(XY, LxTuple4D<int>(0, 0, 5, 1), xy.data(), nullptr, nullptr));
     EXPECT_EQ(xy, Slice<uint16_t>(*instance, 5, 1));
 
-    CancelAfter canceller(2);
+    LxTestCancelAfter canceller(3);
     EXPECT_FALSE(instance->ReadPlaneToBuf(XZ, LxTuple4D<int>(0, 0, 0, 0), xz.data(), &canceller, nullptr));
     EXPECT_FALSE(instance->ReadPlaneToBuf(XZ, LxTuple4D<int>(0, 3, 0, 0), xz.data(), nullptr, nullptr));
     EXPECT_FALSE(instance->ReadPlaneToBuf(XZ, LxTuple4D<int>(0, 0, 0, 2), xz.data(), nullptr, nullptr));

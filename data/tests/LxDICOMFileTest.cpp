@@ -32,6 +32,7 @@
 
 #include "ILxOperationCanceller.h"
 #include "LxDataTestSupport.h"
+#include "LxTestCanceller.h"
 #include "LxTestCodecs.h"
 #include "LxTestDicom.h"
 
@@ -93,19 +94,6 @@ std::string Preamble()
 {
     return std::string(128, '\0') + "DICM";
 }
-
-// Answers true from its `after`-th question on.
-class CancelAfter : public ILxOperationCanceller
-{
-public:
-    explicit CancelAfter(int after) : m_after(after) {}
-    bool WasOperationCancelled() override { return ++m_asked >= m_after; }
-    int Asked() const { return m_asked.load(); }
-
-private:
-    const int m_after;
-    std::atomic<int> m_asked{0};
-};
 
 // Far more than a refused or cancelled open reads, far less than the large files below.
 constexpr std::uint64_t kFewBytes = 4 << 20;
@@ -258,7 +246,7 @@ TEST(LxDICOMFile, ACancelledReadStopsAtOnceAndTheFileDoesNotOpen)
         SCOPED_TRACE(c.name);
         const auto path = folder / c.name;
         WriteSparse(path, Preamble(), c.size);
-        CancelAfter canceller(c.cancelAt);
+        LxTestCancelAfter canceller(c.cancelAt);
         const std::uint64_t before = BytesRead();
         {
             const LxDICOMFile::CancelScope cancel(&canceller);
@@ -282,7 +270,7 @@ TEST(LxDICOMFile, OpenFilesWithItsReadsCancelledOpensNothingOnAnyOfItsThreads)
         WithPixels().Save(path);
         paths.push_back(LxPathText(path));
     }
-    CancelAfter cancelled(1);
+    LxTestCancelAfter cancelled(1);
     const LxDICOMFile::CancelScope cancel(&cancelled);
     std::atomic<int> kept{0};
     const std::vector<FilePtr> files = LxDICOMFile::OpenFiles(paths, [&](std::size_t, LxDICOMFile&) {
