@@ -87,7 +87,8 @@ public:
     /// The first window, with no workspace kept: the work area up to this size.
     static constexpr int kDefaultMaxWidth = 1600;
     static constexpr int kDefaultMaxHeight = 1200;
-    /// A normal placement is kept only with a client area at least this wide and high.
+    /// A normal placement is kept only with a client area at least this wide and
+    /// high, and one kept is used only when the window is at least that large.
     static constexpr int kMinKeptClient = 32;
 
     /// The visual look when none is stored, and its key under "Application".
@@ -198,6 +199,8 @@ public:
 protected:
     /// Marks the document as the main one, then builds the panes.
     bool OnCreateClient(LxDocument* document) override;
+    /// A rectangle set before the window is placed is its normal rectangle.
+    void DoSetSize(int x, int y, int width, int height, int sizeFlags = wxSIZE_AUTO) override;
 
 private:
     /// A window slider with its "−" and "+" zoom buttons, at the end of the bar.
@@ -223,8 +226,16 @@ private:
     /// The docking layout kept, for the panes; the ribbon and the views keep their own place.
     void _LoadDockingLayout();
     void _SaveWorkspace();
-    /// Keeps the rectangle while the window is neither maximised nor minimised.
+    /// Follows the window manager's mapping of the window and its leaving the maximised state.
+    void _FollowWindowManager();
+    /// The window manager has placed the window, first mapped or no longer maximised: the
+    /// normal rectangle goes back where it lies elsewhere, unless the window is maximised or minimised.
+    void _OnPlaced();
+    /// Keeps the rectangle once the window is placed.
     void _OnPlacementChanged(wxEvent& event);
+    /// The rectangle as the normal one, unless the window is maximised or minimised or
+    /// its client area too small to use.
+    void _KeepNormalRect();
 
     void _OnEventMessage(LxMessageEvent& message);
     void _OnClose(wxCloseEvent& event);
@@ -250,6 +261,9 @@ private:
     int m_currentImageSet = 0;
     /// The window's rectangle when last neither maximised nor minimised.
     wxRect m_normalRect;
+    /// From creation until the window is first mapped, and from leaving the maximised state
+    /// until the normal rectangle is asked back: the window manager's sizes, not kept.
+    bool m_placing = true;
     int m_look = kDefaultLook;
     bool m_statesSaved = false;
 };

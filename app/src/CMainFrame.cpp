@@ -5,7 +5,9 @@
 #include <initializer_list>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
+#include <gtk/gtk.h>
 #include <wx/accel.h>
 #include <wx/activityindicator.h>
 #include <wx/app.h>
@@ -118,6 +120,8 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    if (GtkWidget* widget = GetHandle())
+        g_signal_handlers_disconnect_by_data(widget, this);
     m_help.reset();
     m_manager.UnInit();
 }
@@ -133,6 +137,7 @@ bool CMainFrame::Create(LxDocument* document)
         return false;
     Bind(wxEVT_SIZE, &CMainFrame::_OnPlacementChanged, this);
     Bind(wxEVT_MOVE, &CMainFrame::_OnPlacementChanged, this);
+    _FollowWindowManager();
     LxSetWindowClass(this, kWindowClass);
     SetBackgroundColour(kBackground);
     Bind(LX_EVT_MESSAGE, &CMainFrame::_OnEventMessage, this, static_cast<int>(WM_LX_SEND_BEGIN_EVENT));
@@ -204,14 +209,67 @@ wxRect CMainFrame::LoadPlacement(bool& maximized)
     LxRect stored;
     int show = kShowNormal;
     maximized = store.Read(kShowCmdKey, show) && show == kShowMaximized;
-    if (!store.Read(kWindowRectKey, stored) || stored.Width() <= 0 || stored.Height() <= 0)
+    // A rectangle too small to use is no placement anybody wants back.
+    if (!store.Read(kWindowRectKey, stored) || stored.Width() < kMinKeptClient || stored.Height() < kMinKeptClient)
         return DefaultPlacement();
     return PlaceOnDisplay(wxRect(stored.left, stored.top, stored.Width(), stored.Height()));
+}
+
+void CMainFrame::_FollowWindowManager()
+{
+    GtkWidget* widget = GetHandle();
+    g_signal_connect(widget, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
+                               auto* frame = static_cast<CMainFrame*>(self);
+                               if (frame->m_placing)
+                                   frame->_OnPlaced();
+                               return gboolean(FALSE);
+                           }),
+                           this);
+    g_signal_connect(
+        widget, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* state, gpointer self) {
+            constexpr int kNotNormal =
+                GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_FULLSCREEN;
+            if ((state->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0 && (state->new_window_state & kNotNormal) == 0)
+            {
+                // The sizes the window passes through on its way back are the window manager's.
+                auto* frame = static_cast<CMainFrame*>(self);
+                frame->m_placing = true;
+                frame->CallAfter(&CMainFrame::_OnPlaced);
+            }
+            return gboolean(FALSE);
+        }),
+        this);
+}
+
+void CMainFrame::_OnPlaced()
+{
+    m_placing = false;
+    // A window manager places a new window where it likes, whatever the window asked for,
+    // and a window shown maximised has no normal size it knows of: its restore gives the
+    // window its first, tiny size.
+    if (!IsMaximized() && !IsIconized() && !IsFullScreen() && GetRect() != m_normalRect)
+        SetSize(m_normalRect);
+}
+
+void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags)
+{
+    LxFrameEx::DoSetSize(x, y, width, height, sizeFlags);
+    // The program's own placement, set before the window manager has placed the window,
+    // is the one given back then.
+    if (m_placing)
+        _KeepNormalRect();
 }
 
 void CMainFrame::_OnPlacementChanged(wxEvent& event)
 {
     event.Skip();
+    // Until the window manager has placed the window, the rectangle is its choice, not the user's.
+    if (!m_placing)
+        _KeepNormalRect();
+}
+
+void CMainFrame::_KeepNormalRect()
+{
     if (IsMaximized() || IsIconized() || IsFullScreen())
         return;
     // While the window manager takes the window over, it passes through a size with
@@ -929,6 +987,8 @@ void CMainFrame::_OnClose(wxCloseEvent& event)
     LxCancelAllWorkers();
     if (document != nullptr)
         document->CloseProject();
+    // A size the window system gave just before the close waits for the next frame to be laid out.
+    gtk_container_check_resize(GTK_CONTAINER(GetHandle()));
     _SaveWorkspace();
     _SavePaneStates();
     // Its window goes with the controller, before this window.

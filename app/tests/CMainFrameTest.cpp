@@ -1011,6 +1011,9 @@ TEST_F(CMainFrame, TheKeptPlacementIsPutOnTheDisplay)
          wxRect(area.x, area.y, 900, 700), false},
         {"larger than the display", wxRect(-50, -50, area.width + 400, area.height + 300), 3, area, true},
         {"no size", wxRect(60, 40, 0, 0), 1, ::CMainFrame::DefaultPlacement(), false},
+        // A title bar and borders around next to nothing, as a window manager may leave it.
+        {"too small to use", wxRect(0, 0, 4, 26), 1, ::CMainFrame::DefaultPlacement(), false},
+        {"too small, maximised", wxRect(0, 0, 4, 26), 3, ::CMainFrame::DefaultPlacement(), true},
     };
     for (const Case& c : cases)
     {

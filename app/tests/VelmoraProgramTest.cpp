@@ -64,6 +64,10 @@ protected:
         return program;
     }
 
+    /// Starts the program on a series and waits until its first slice is shown: the
+    /// window is placed by then, and a move of the user's is the last one.
+    std::unique_ptr<LxTestProgram> StartSettled();
+
     /// Sends the signal and waits for the end.
     static LxTestExit Stop(LxTestProgram& program, int signal)
     {
@@ -499,6 +503,114 @@ TEST_F(VelmoraProgram, UnderAWindowManagerTheSliceIsShownAfterItsResizesAndTheWi
     ExpectFirstSliceShown(*second);
     ExpectThumbnailShown(again);
     EXPECT_EQ(Stop(*second, SIGTERM), LxTestExit::Code(0)) << second->Output();
+}
+
+/// Where the user leaves the window in these tests: its frame's corner at 150, 100, the window 900 × 700.
+constexpr int kLeftX = 150;
+constexpr int kLeftY = 100;
+constexpr int kLeftWidth = 900;
+constexpr int kLeftHeight = 700;
+
+/// Waits until the program's window lies where the user left it, neither maximised nor minimised.
+bool ComesBackWhereLeft(LxTestProgramWindow& window)
+{
+    return LxWaitUntil(
+        [&] {
+            return window.Find() && window.X() == kLeftX && window.Y() == kLeftY && window.Width() == kLeftWidth &&
+                   window.Height() == kLeftHeight;
+        },
+        int(std::chrono::milliseconds(kLimit).count()));
+}
+
+/// The window's size and place at its last Find, for a failure's message.
+std::string Placed(const LxTestProgramWindow& window)
+{
+    return std::to_string(window.Width()) + "x" + std::to_string(window.Height()) + " at " +
+           std::to_string(window.X()) + "," + std::to_string(window.Y());
+}
+
+std::unique_ptr<LxTestProgram> VelmoraProgram::StartSettled()
+{
+    const fs::path folder = scratch / "settled";
+    if (!fs::exists(folder))
+        WriteSquares(folder, 3, 64);
+    std::unique_ptr<LxTestProgram> program = Start({folder.string()});
+    ExpectFirstSliceShown(*program);
+    return program;
+}
+
+TEST_F(VelmoraProgram, TheWindowComesBackWhereTheUserLeftItWithAndWithoutAWindowManager)
+{
+    for (const bool managed : {false, true})
+    {
+        SCOPED_TRACE(managed ? "under a window manager" : "without a window manager");
+        fs::remove_all(user.ConfigHome());
+        std::optional<LxTestProgram> manager;
+        if (managed)
+        {
+            const fs::path openbox = LxProgramOnPath("openbox");
+            ASSERT_FALSE(openbox.empty()) << "openbox is not installed (scripts/install-deps.sh installs it)";
+            manager.emplace(openbox, user);
+            ASSERT_TRUE(manager->Start());
+            ASSERT_TRUE(LxTestWaitForWindowManager(kLimit)) << manager->Output();
+        }
+        const std::unique_ptr<LxTestProgram> first = StartSettled();
+        LxTestProgramWindow window(first->Pid());
+        ASSERT_TRUE(window.Find());
+        ASSERT_TRUE(window.MoveResize(kLeftX, kLeftY, kLeftWidth, kLeftHeight));
+        ASSERT_TRUE(ComesBackWhereLeft(window)) << Placed(window);
+        EXPECT_EQ(Stop(*first, SIGTERM), LxTestExit::Code(0)) << first->Output();
+
+        // The window manager places a new window at its own choice: the start after
+        // must not keep that either.
+        for (const char* start : {"second start", "third start"})
+        {
+            SCOPED_TRACE(start);
+            const std::unique_ptr<LxTestProgram> again = Start();
+            LxTestProgramWindow shown(again->Pid());
+            EXPECT_TRUE(ComesBackWhereLeft(shown)) << Placed(shown);
+            EXPECT_EQ(Stop(*again, SIGTERM), LxTestExit::Code(0)) << again->Output();
+        }
+    }
+}
+
+TEST_F(VelmoraProgram, UnderAWindowManagerAWindowThatStartedMaximisedIsRestoredWhereTheUserLeftIt)
+{
+    const fs::path openbox = LxProgramOnPath("openbox");
+    ASSERT_FALSE(openbox.empty()) << "openbox is not installed (scripts/install-deps.sh installs it)";
+    LxTestProgram manager(openbox, user);
+    ASSERT_TRUE(manager.Start());
+    ASSERT_TRUE(LxTestWaitForWindowManager(kLimit)) << manager.Output();
+
+    const std::unique_ptr<LxTestProgram> first = StartSettled();
+    LxTestProgramWindow window(first->Pid());
+    ASSERT_TRUE(window.Find());
+    ASSERT_TRUE(window.MoveResize(kLeftX, kLeftY, kLeftWidth, kLeftHeight));
+    ASSERT_TRUE(ComesBackWhereLeft(window)) << Placed(window);
+    ASSERT_TRUE(window.Maximise());
+    ASSERT_TRUE(LxWaitUntil([&] { return window.Find() && window.Width() > kLeftWidth; },
+                            int(std::chrono::milliseconds(kLimit).count())))
+        << Placed(window);
+    const std::pair maximised{window.Width(), window.Height()};
+    EXPECT_EQ(Stop(*first, SIGTERM), LxTestExit::Code(0)) << first->Output();
+
+    // The title bar's restore of the window that came back maximised.
+    {
+        const std::unique_ptr<LxTestProgram> second = Start();
+        LxTestProgramWindow again(second->Pid());
+        ASSERT_TRUE(LxWaitUntil(
+            [&] { return again.Find() && std::pair{again.Width(), again.Height()} == maximised; },
+            int(std::chrono::milliseconds(kLimit).count())))
+            << Placed(again);
+        ASSERT_TRUE(again.Restore());
+        EXPECT_TRUE(ComesBackWhereLeft(again)) << Placed(again);
+        EXPECT_EQ(Stop(*second, SIGTERM), LxTestExit::Code(0)) << second->Output();
+    }
+    SCOPED_TRACE("the start after the restore");
+    const std::unique_ptr<LxTestProgram> third = Start();
+    LxTestProgramWindow restored(third->Pid());
+    EXPECT_TRUE(ComesBackWhereLeft(restored)) << Placed(restored);
+    EXPECT_EQ(Stop(*third, SIGTERM), LxTestExit::Code(0)) << third->Output();
 }
 
 TEST_F(VelmoraProgram, FilesOnTheCommandLineAreOpenedButNotRecorded)

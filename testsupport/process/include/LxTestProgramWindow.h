@@ -31,6 +31,10 @@ public:
     /// The window's size at the last Find.
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    /// Where the window lay on the screen at the last Find: the top-left
+    /// corner of the window manager's frame around it, or of the window itself.
+    int X() const { return m_x; }
+    int Y() const { return m_y; }
 
     /// The pixel at (x, y) of the window; false when it cannot be read.
     bool Pixel(int x, int y, LxTestRgb& rgb);
@@ -50,6 +54,13 @@ public:
     /// Asks the window manager to maximise the window found last, as its
     /// title bar's button does; false when the request cannot be sent.
     bool Maximise();
+    /// The same for the title bar's restore button of a maximised window.
+    bool Restore();
+    /// Moves the window found last so that the top-left corner of its frame
+    /// (of the window itself without a window manager) lies at (x, y) of the
+    /// screen, and sizes the window to width × height, as the user's drag of
+    /// its title bar and edge does; false when the request cannot be sent.
+    bool MoveResize(int x, int y, int width, int height);
 
 private:
     struct Shown
@@ -66,6 +77,7 @@ private:
     std::vector<Shown> _ShownWindows();
     bool _Click(unsigned long window, unsigned long top, int x, int y, unsigned button);
     bool _Read(int x, int y, int width, std::vector<LxTestRgb>& pixels);
+    bool _SetMaximised(bool maximised);
 
     pid_t m_pid;
     struct _XDisplay* m_display = nullptr;
@@ -73,6 +85,8 @@ private:
     unsigned long m_top = 0;
     int m_width = 0;
     int m_height = 0;
+    int m_x = 0;
+    int m_y = 0;
 };
 
 /// Waits at most `timeout` until a window manager manages the windows of the

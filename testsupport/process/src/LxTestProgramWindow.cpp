@@ -162,6 +162,10 @@ bool LxTestProgramWindow::Find()
         }
     if (found == 0)
         return false;
+    // The frame of a window manager, or the window itself, is a child of the root.
+    XWindowAttributes frame;
+    if (!Checked(m_display, [&] { return XGetWindowAttributes(m_display, top, &frame) != 0; }))
+        return false;
     if (found != m_window)
     {
         // Covered parts keep what the program drew there.
@@ -173,6 +177,8 @@ bool LxTestProgramWindow::Find()
     m_top = top;
     m_width = width;
     m_height = height;
+    m_x = frame.x;
+    m_y = frame.y;
     return true;
 }
 
@@ -253,6 +259,16 @@ bool LxTestProgramWindow::_Click(unsigned long target, unsigned long top, int x,
 
 bool LxTestProgramWindow::Maximise()
 {
+    return _SetMaximised(true);
+}
+
+bool LxTestProgramWindow::Restore()
+{
+    return _SetMaximised(false);
+}
+
+bool LxTestProgramWindow::_SetMaximised(bool maximised)
+{
     if (m_display == nullptr || m_window == 0)
         return false;
     return Checked(m_display, [&] {
@@ -261,14 +277,25 @@ bool LxTestProgramWindow::Maximise()
         event.xclient.window = m_window;
         event.xclient.message_type = XInternAtom(m_display, "_NET_WM_STATE", False);
         event.xclient.format = 32;
+        constexpr long kRemove = 0;
         constexpr long kAdd = 1;
         constexpr long kByTheUser = 2;
-        event.xclient.data.l[0] = kAdd;
+        event.xclient.data.l[0] = maximised ? kAdd : kRemove;
         event.xclient.data.l[1] = long(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
         event.xclient.data.l[2] = long(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
         event.xclient.data.l[3] = kByTheUser;
         return XSendEvent(m_display, DefaultRootWindow(m_display), False,
                           SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0;
+    });
+}
+
+bool LxTestProgramWindow::MoveResize(int x, int y, int width, int height)
+{
+    if (m_display == nullptr || m_window == 0 || width < 1 || height < 1)
+        return false;
+    // A window manager takes the request over and places its frame at (x, y).
+    return Checked(m_display, [&] {
+        return XMoveResizeWindow(m_display, m_window, x, y, unsigned(width), unsigned(height)) != 0;
     });
 }
 
