@@ -312,8 +312,10 @@ TEST_F(CMainFrame, ThePointersPositionFollowsANewPictureUnderAStillPointer)
     }
     {
         SCOPED_TRACE("the view beside entered");
+        // The layout's views replace this one.
+        const auto slice = view->GetSlice();
         main->SetLayout(3);
-        MainDocument()->SetUpViews(HINT_PROJECT_CHANGED, view->GetSlice());
+        MainDocument()->SetUpViews(HINT_PROJECT_CHANGED, slice);
         auto* left = dynamic_cast<LxSliceView*>(main->GetPane(::CMainFrame::GridPaneId(0, 0)));
         auto* right = dynamic_cast<LxSliceView*>(main->GetPane(::CMainFrame::GridPaneId(0, 1)));
         ASSERT_NE(left, nullptr);
