@@ -1506,10 +1506,14 @@ TEST_F(CMainFrameRibbon, ThePicturesTheRibbonDrawsShowNoMaskColourAtTheirEdges)
         SCOPED_TRACE(id);
         wxRibbonToolBar* tools = ribbon->FindTools(id);
         ASSERT_NE(tools, nullptr);
-        // Laid out by GTK: two frames of its window on.
+        // Laid out by GTK: two frames of its window on, each asked for by a repaint.
         const gint64 frame = LxFrameCount(*tools);
-        tools->Refresh();
-        ASSERT_TRUE(LxPumpUntil([tools, frame] { return tools->IsShownOnScreen() && LxFrameCount(*tools) >= frame + 2; }));
+        ASSERT_TRUE(LxPumpUntil([tools, frame] {
+            if (tools->IsShownOnScreen() && LxFrameCount(*tools) >= frame + 2)
+                return true;
+            tools->Refresh();
+            return false;
+        }));
         const wxImage painted = Painted(*tools).GetSubImage(tools->GetToolRect(id));
         EXPECT_EQ(MagentaShown(painted), 0);
     }
