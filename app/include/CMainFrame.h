@@ -264,6 +264,8 @@ private:
     /// From creation until the window is first mapped, and from leaving the maximised state
     /// until the normal rectangle is asked back: the window manager's sizes, not kept.
     bool m_placing = true;
+    /// Asked to be maximised at its start, and not yet told by the window system that it is.
+    bool m_awaitingMaximise = false;
     int m_look = kDefaultLook;
     bool m_statesSaved = false;
 };

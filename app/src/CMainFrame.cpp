@@ -166,7 +166,12 @@ bool CMainFrame::Create(LxDocument* document)
         return false;
     _LoadDockingLayout();
     if (maximized)
+    {
+        // Until the window system says so, the window is not maximised yet: the sizes it
+        // passes through on the way are the window manager's.
+        m_awaitingMaximise = true;
         Maximize();
+    }
     _RegisterCommands();
     // After the panes, so that they follow the scan from its start.
     if (!indexLoaded)
@@ -229,6 +234,8 @@ void CMainFrame::_FollowWindowManager()
         widget, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* state, gpointer self) {
             constexpr int kNotNormal =
                 GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_FULLSCREEN;
+            if ((state->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0)
+                static_cast<CMainFrame*>(self)->m_awaitingMaximise = false;
             if ((state->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0 && (state->new_window_state & kNotNormal) == 0)
             {
                 // The sizes the window passes through on its way back are the window manager's.
@@ -244,6 +251,8 @@ void CMainFrame::_FollowWindowManager()
 void CMainFrame::_OnPlaced()
 {
     m_placing = false;
+    if (m_awaitingMaximise)
+        return;
     // A window manager places a new window where it likes, whatever the window asked for,
     // and a window shown maximised has no normal size it knows of: its restore gives the
     // window its first, tiny size.
@@ -270,7 +279,7 @@ void CMainFrame::_OnPlacementChanged(wxEvent& event)
 
 void CMainFrame::_KeepNormalRect()
 {
-    if (IsMaximized() || IsIconized() || IsFullScreen())
+    if (m_awaitingMaximise || IsMaximized() || IsIconized() || IsFullScreen())
         return;
     // While the window manager takes the window over, it passes through a size with
     // next to no client area: a size nobody chose, which would come back at the next start.
