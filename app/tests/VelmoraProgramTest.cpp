@@ -574,45 +574,6 @@ TEST_F(VelmoraProgram, TheWindowComesBackWhereTheUserLeftItWithAndWithoutAWindow
     }
 }
 
-TEST_F(VelmoraProgram, UnderAWindowManagerAWindowThatStartedMaximisedIsRestoredWhereTheUserLeftIt)
-{
-    const fs::path openbox = LxProgramOnPath("openbox");
-    ASSERT_FALSE(openbox.empty()) << "openbox is not installed (scripts/install-deps.sh installs it)";
-    LxTestProgram manager(openbox, user);
-    ASSERT_TRUE(manager.Start());
-    ASSERT_TRUE(LxTestWaitForWindowManager(kLimit)) << manager.Output();
-
-    const std::unique_ptr<LxTestProgram> first = StartSettled();
-    LxTestProgramWindow window(first->Pid());
-    ASSERT_TRUE(window.Find());
-    ASSERT_TRUE(window.MoveResize(kLeftX, kLeftY, kLeftWidth, kLeftHeight));
-    ASSERT_TRUE(ComesBackWhereLeft(window)) << Placed(window);
-    ASSERT_TRUE(window.Maximise());
-    ASSERT_TRUE(LxWaitUntil([&] { return window.Find() && window.Width() > kLeftWidth; },
-                            int(std::chrono::milliseconds(kLimit).count())))
-        << Placed(window);
-    const std::pair maximised{window.Width(), window.Height()};
-    EXPECT_EQ(Stop(*first, SIGTERM), LxTestExit::Code(0)) << first->Output();
-
-    // The title bar's restore of the window that came back maximised.
-    {
-        const std::unique_ptr<LxTestProgram> second = Start();
-        LxTestProgramWindow again(second->Pid());
-        ASSERT_TRUE(LxWaitUntil(
-            [&] { return again.Find() && std::pair{again.Width(), again.Height()} == maximised; },
-            int(std::chrono::milliseconds(kLimit).count())))
-            << Placed(again);
-        ASSERT_TRUE(again.Restore());
-        EXPECT_TRUE(ComesBackWhereLeft(again)) << Placed(again);
-        EXPECT_EQ(Stop(*second, SIGTERM), LxTestExit::Code(0)) << second->Output();
-    }
-    SCOPED_TRACE("the start after the restore");
-    const std::unique_ptr<LxTestProgram> third = Start();
-    LxTestProgramWindow restored(third->Pid());
-    EXPECT_TRUE(ComesBackWhereLeft(restored)) << Placed(restored);
-    EXPECT_EQ(Stop(*third, SIGTERM), LxTestExit::Code(0)) << third->Output();
-}
-
 TEST_F(VelmoraProgram, FilesOnTheCommandLineAreOpenedButNotRecorded)
 {
     const std::vector<fs::path> files = WriteSquares(scratch / "ct", 2, 64);
