@@ -4,6 +4,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/control.h>
+#include <wx/eventfilter.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
 
