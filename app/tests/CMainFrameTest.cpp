@@ -346,7 +346,7 @@ TEST_F(CMainFrame, ASliceShownRepaintsNeitherTheTimeFramePanelNorTheStatusBar)
     LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
     ASSERT_NE(view, nullptr);
     wxWindow* timePanel = main->FindWindow(LX_ID_TIME_SLIDER);
-    while (timePanel != nullptr && wxDynamicCast(timePanel, wxRibbonPanel) == nullptr)
+    while (timePanel != nullptr && dynamic_cast<wxRibbonPanel*>(timePanel) == nullptr)
         timePanel = timePanel->GetParent();
     ASSERT_NE(timePanel, nullptr);
     LxStatusBar* bar = main->GetLxStatusBar();
