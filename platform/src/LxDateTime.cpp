@@ -123,13 +123,13 @@ wxString LxDateFormat(bool longForm)
             full += c;
             continue;
         }
-        const wxUniChar spec = format[++i];
-        if (spec == L'y')
+        const wxUniChar conversion = format[++i];
+        if (conversion == L'y')
             full += L"%Y";
-        else if (spec == L'D' || spec == L'x') // both "%m/%d/%y" where the locale has no form of its own
+        else if (conversion == L'D' || conversion == L'x') // both "%m/%d/%y" where the locale has no form of its own
             full += L"%m/%d/%Y";
         else
-            full << L'%' << spec;
+            full << L'%' << conversion;
     }
     return full;
 }
