@@ -132,6 +132,9 @@ public:
     void CancelUpdating();
     /// The memory DC holds a finished picture.
     bool IsValid() const { return m_valid.load(); }
+    /// A picture was finished since the last reset or failed pass; a pass
+    /// redrawing it (IsValid false meanwhile) keeps it.
+    bool HasPicture() const { return m_hasPicture.load(); }
 
     /// Copies the geometry of the window area (scene units); with `notify`,
     /// OnViewLocationUpdated follows.
@@ -288,7 +291,11 @@ protected:
     /// Statistics of every channel of the plane, rescaled to modality values.
     static boost::intrusive_ptr<LxStatistics> MeasureChannels(const boost::intrusive_ptr<LxImageCache>& plane);
     /// For pictures that subclasses keep outside the memory DC.
-    void SetValid(bool valid) { m_valid.store(valid); }
+    void SetValid(bool valid)
+    {
+        m_valid.store(valid);
+        m_hasPicture.store(valid);
+    }
 
 private:
     /// The pass thread: runs the newest request until the renderer ends.
@@ -333,6 +340,7 @@ private:
     LxMemDC m_bkgDC;
     LxSize m_bkgSize;
     std::atomic<bool> m_valid{false};
+    std::atomic<bool> m_hasPicture{false};
     std::atomic<LxSize> m_imageSize; // the pass's; Reset clears it on the UI thread while a pass may run
 
     ViewSettings m_viewSettings;

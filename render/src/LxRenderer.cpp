@@ -465,6 +465,7 @@ void LxRenderer::DestroyMemDC()
     if (!lock.IsLocked())
         return;
     m_valid.store(false);
+    m_hasPicture.store(false);
     m_memDC.Destroy();
     m_drawn = LxRect();
 }
@@ -494,6 +495,8 @@ bool LxRenderer::DrawToMemDc(int x, int y, const unsigned char* rgb, int width, 
         m_drawn.UnionRect(m_drawn, drawn);
     const bool result = DrawToMemDc(&m_memDC, x, y, rgb, width, height, header);
     m_valid.store(m_memDC.IsOk());
+    if (m_memDC.IsOk())
+        m_hasPicture.store(true);
     return result;
 }
 
@@ -577,4 +580,5 @@ void LxRenderer::Reset()
     m_imageSize.store(LxSize());
     ResetViewLocation();
     m_valid.store(false);
+    m_hasPicture.store(false);
 }

@@ -78,6 +78,9 @@ public:
     void SceneToWnd(const LxTuple4D<double>& scene, LxTuple2D<int>& wnd) const;
     /// A renderer exists and holds a finished picture.
     bool IsSceneValid() const;
+    /// A renderer exists and has a picture to work on, though a pass may be
+    /// redrawing it: what the view's commands need.
+    bool HasScene() const;
 
     void SetFlag(unsigned long flag) { m_flags |= flag; }
     void RemoveFlag(unsigned long flag) { m_flags &= ~flag; }

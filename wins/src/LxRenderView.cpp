@@ -202,3 +202,8 @@ bool LxRenderView::IsSceneValid() const
 {
     return m_renderer && m_renderer->IsValid();
 }
+
+bool LxRenderView::HasScene() const
+{
+    return m_renderer && m_renderer->HasPicture();
+}

@@ -483,7 +483,7 @@ bool LxSliceView::ChangeZoomByFactor(double factor, bool update, bool async)
 
 void LxSliceView::ResetZoom()
 {
-    if (IsSceneValid())
+    if (HasScene())
         FitToWnd();
 }
 
@@ -558,7 +558,7 @@ void LxSliceView::OnSize(wxSizeEvent& event)
 
 void LxSliceView::OnFitToWindow(wxCommandEvent&)
 {
-    if (!IsSceneValid())
+    if (!HasScene())
         return;
     FitToWnd();
     GetRenderer()->Update(true, this, 0);
@@ -566,19 +566,19 @@ void LxSliceView::OnFitToWindow(wxCommandEvent&)
 
 void LxSliceView::OnZoomIn(wxCommandEvent&)
 {
-    if (IsSceneValid())
+    if (HasScene())
         ChangeZoomByFactor(kZoomInFactor, true, true);
 }
 
 void LxSliceView::OnZoomOut(wxCommandEvent&)
 {
-    if (IsSceneValid())
+    if (HasScene())
         ChangeZoomByFactor(kZoomOutFactor, true, true);
 }
 
 void LxSliceView::OnUpdateViewCommand(wxUpdateUIEvent& event)
 {
-    event.Enable(IsSceneValid() && !m_mute);
+    event.Enable(HasScene() && !m_mute);
 }
 
 void LxSliceView::OnShowNewFrame(wxCommandEvent&)

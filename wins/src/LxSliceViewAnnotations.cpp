@@ -457,7 +457,7 @@ void LxSliceView::OnAnnotationTool(wxCommandEvent& event)
         return;
     }
     const bool needsRenderer = tool == OP_DISTANCE || tool == OP_ANGLE || tool == OP_ARROW || tool == OP_TEXT;
-    if (needsRenderer && !IsSceneValid())
+    if (needsRenderer && !HasScene())
         return;
     SetMode(GetMode() == tool ? OP_NONE : tool);
 }
@@ -489,7 +489,7 @@ void LxSliceView::OnClearAllAnn(wxCommandEvent&)
 void LxSliceView::OnUpdateAnnotationCommand(wxUpdateUIEvent& event)
 {
     const ViewSettings* settings = GetViewSettings();
-    const bool enable = IsSceneValid() && !m_mute && settings != nullptr && settings->GetShowAnnotation();
+    const bool enable = HasScene() && !m_mute && settings != nullptr && settings->GetShowAnnotation();
     event.Enable(enable);
     const OP_MODE mode = GetMode();
     switch (event.GetId())

@@ -513,14 +513,14 @@ bool LxSliceView::ProcessMouseWndLvl(ViewSettings::MouseButton button, MouseOper
 
 void LxSliceView::OnPan(wxCommandEvent&)
 {
-    if (!IsSceneValid())
+    if (!HasScene())
         return;
     SetMode(GetMode() == OP_PAN ? OP_NONE : OP_PAN);
 }
 
 void LxSliceView::OnZoomRect(wxCommandEvent&)
 {
-    if (!IsSceneValid())
+    if (!HasScene())
         return;
     const OP_MODE mode = GetMode();
     if (mode == OP_ZOOM_RECT)
@@ -535,13 +535,13 @@ void LxSliceView::OnZoomRect(wxCommandEvent&)
 void LxSliceView::OnUpdatePan(wxUpdateUIEvent& event)
 {
     const ViewSettings* settings = GetViewSettings();
-    const bool enable = IsSceneValid() && !m_mute && settings != nullptr && settings->GetShowAnnotation();
+    const bool enable = HasScene() && !m_mute && settings != nullptr && settings->GetShowAnnotation();
     event.Enable(enable);
     event.Check(enable && GetMode() == OP_PAN);
 }
 
 void LxSliceView::OnUpdateZoomRect(wxUpdateUIEvent& event)
 {
-    event.Enable(IsSceneValid() && !m_mute);
+    event.Enable(HasScene() && !m_mute);
     event.Check(GetMode() == OP_ZOOM_RECT);
 }

@@ -14,6 +14,8 @@
 #include <wx/app.h>
 
 #include "ILxProgress.h"
+#include "LxAnnShape.h"
+#include "LxAnnotations.h"
 #include "LxFakeDriverInstance.h"
 #include "LxImageHandler.h"
 #include "LxImageOrientation.h"
@@ -136,6 +138,29 @@ public:
 private:
     LxSliceRenderer& m_renderer;
     std::atomic<bool> m_entered{false};
+};
+
+/// An annotation whose drawing, on the pass thread, waits until the test lets
+/// it go or the pass is cancelled: a pass held while it redraws the picture.
+class HeldDrawing : public LxAnnShape
+{
+public:
+    HeldDrawing(LxSliceRenderer& renderer) : LxAnnShape(ANN_ARROW, {"first", "second"}, {{0, 1}}), m_renderer(renderer) {}
+    void Draw(LxMemDC*, const LxCoordinateConverter&, int, int, int) const override
+    {
+        m_entered = true;
+        LxWaitUntil([this] { return m_released.load() || m_renderer.WasOperationCancelled(); });
+    }
+    boost::intrusive_ptr<LxObject> CreateAnother() const override { return nullptr; }
+    const wchar_t* GetNameOfClass() const override { return L"HeldDrawing"; }
+    boost::intrusive_ptr<LxAnnotation> Clone() const override { return nullptr; }
+    bool Entered() const { return m_entered.load(); }
+    void Release() { m_released = true; }
+
+private:
+    LxSliceRenderer& m_renderer;
+    mutable std::atomic<bool> m_entered{false};
+    std::atomic<bool> m_released{false};
 };
 
 class LxSliceViewTest : public LxSliceViewFixture
@@ -476,6 +501,48 @@ TEST_F(LxSliceViewTest, TheImagesRangeReplacesTheFirstSlicesOnceWithoutAStepAndS
     pane->SetSlice(at(2), true, false);
     EXPECT_TRUE(LxPumpUntil([pane] { return !pane->GetRenderer()->IsUpdating(); }));
     EXPECT_EQ(window(pane), whole);
+}
+
+// The picture being redrawn (a pass running after the first) is still a
+// picture to work on: the tools and zoom commands stay on and act.
+TEST_F(LxSliceViewTest, ToolsAndZoomWorkWhileAPassRedrawsThePicture)
+{
+    const ProjectPtr project = CtSlice();
+    ASSERT_TRUE(project);
+    LxSliceView* view = MakeView(project, wxSize(128, 128));
+    view->SetSlice(ItemLoc(project, 0), true, false);
+    ASSERT_TRUE(view->IsSceneValid());
+    const boost::intrusive_ptr<HeldDrawing> held(new HeldDrawing(*view->GetRenderer()));
+    LxAnnotations annotations;
+    annotations.push_back(held);
+    view->GetRenderer()->SetAnnotations(annotations);
+    view->GetRenderer()->Update(true, view, 0);
+    ASSERT_TRUE(LxPumpUntil([&held] { return held->Entered(); }));
+    ASSERT_FALSE(view->IsSceneValid());
+
+    for (const int id : {LX_ID_PAN, LX_ID_ZOOM_RECT, LX_ID_FIT_TO_WINDOW, LX_ID_ZOOM_IN, LX_ID_ZOOM_OUT,
+                         LX_ID_MEASURE_DISTANCE})
+    {
+        SCOPED_TRACE(id);
+        wxUpdateUIEvent update(id);
+        view->GetEventHandler()->ProcessEvent(update);
+        EXPECT_TRUE(update.GetEnabled());
+    }
+    const struct
+    {
+        int command;
+        OP_MODE mode;
+    } tools[] = {{LX_ID_PAN, OP_PAN}, {LX_ID_ZOOM_RECT, OP_ZOOM_RECT}, {LX_ID_MEASURE_DISTANCE, OP_DISTANCE}};
+    for (const auto& tool : tools)
+    {
+        SCOPED_TRACE(tool.command);
+        wxCommandEvent command(wxEVT_MENU, tool.command);
+        view->GetEventHandler()->ProcessEvent(command);
+        EXPECT_EQ(m_document.GetViewSettings().GetMode(), tool.mode);
+    }
+    held->Release();
+    ASSERT_TRUE(LxPumpUntil([view] { return !view->GetRenderer()->IsUpdating(); }));
+    EXPECT_TRUE(view->IsSceneValid());
 }
 
 TEST_F(LxSliceViewTest, ZoomingInTwiceQuartersTheRegionAboutItsCentre)
