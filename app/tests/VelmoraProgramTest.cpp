@@ -574,6 +574,48 @@ TEST_F(VelmoraProgram, TheWindowComesBackWhereTheUserLeftItWithAndWithoutAWindow
     }
 }
 
+// A window maximised at exit comes back maximised, and the title bar's restore
+// then gives the rectangle the user left, not a sliver at the corner.
+TEST_F(VelmoraProgram, UnderAWindowManagerAWindowThatEndedMaximisedIsRestoredWhereTheUserLeftIt)
+{
+    const fs::path openbox = LxProgramOnPath("openbox");
+    ASSERT_FALSE(openbox.empty()) << "openbox is not installed (scripts/install-deps.sh installs it)";
+    LxTestProgram manager(openbox, user);
+    ASSERT_TRUE(manager.Start());
+    ASSERT_TRUE(LxTestWaitForWindowManager(kLimit)) << manager.Output();
+    {
+        const std::unique_ptr<LxTestProgram> first = StartSettled();
+        LxTestProgramWindow window(first->Pid());
+        ASSERT_TRUE(window.Find());
+        ASSERT_TRUE(window.MoveResize(kLeftX, kLeftY, kLeftWidth, kLeftHeight));
+        ASSERT_TRUE(ComesBackWhereLeft(window)) << Placed(window);
+        EXPECT_EQ(Stop(*first, SIGTERM), LxTestExit::Code(0)) << first->Output();
+    }
+    std::pair<int, int> maximised;
+    {
+        SCOPED_TRACE("maximised");
+        const std::unique_ptr<LxTestProgram> second = Start();
+        LxTestProgramWindow window(second->Pid());
+        ASSERT_TRUE(ComesBackWhereLeft(window)) << Placed(window);
+        ASSERT_TRUE(window.Maximise());
+        const auto grown = [&] {
+            return window.Find() && window.Width() > kLeftWidth && window.Height() > kLeftHeight;
+        };
+        ASSERT_TRUE(LxWaitUntil(grown, int(std::chrono::milliseconds(kLimit).count()))) << Placed(window);
+        maximised = {window.Width(), window.Height()};
+        EXPECT_EQ(Stop(*second, SIGTERM), LxTestExit::Code(0)) << second->Output();
+    }
+    SCOPED_TRACE("restored");
+    const std::unique_ptr<LxTestProgram> third = Start();
+    LxTestProgramWindow window(third->Pid());
+    ASSERT_TRUE(LxWaitUntil([&] { return window.Find() && std::pair{window.Width(), window.Height()} == maximised; },
+                            int(std::chrono::milliseconds(kLimit).count())))
+        << Placed(window);
+    ASSERT_TRUE(window.Restore());
+    EXPECT_TRUE(ComesBackWhereLeft(window)) << Placed(window);
+    EXPECT_EQ(Stop(*third, SIGTERM), LxTestExit::Code(0)) << third->Output();
+}
+
 TEST_F(VelmoraProgram, FilesOnTheCommandLineAreOpenedButNotRecorded)
 {
     const std::vector<fs::path> files = WriteSquares(scratch / "ct", 2, 64);
