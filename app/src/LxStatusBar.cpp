@@ -81,9 +81,11 @@ bool LxStatusBar::SetPaneText(int id, const wxString& text)
 
 void LxStatusBar::DoUpdateStatusText(int field)
 {
+    // Painted with the next frame, not at once as wx does: the pointer's values and the slice
+    // change the fields several times per picture while the wheel spins.
     wxRect rect;
     if (GetFieldRect(field, rect) && rect.width > 0 && rect.height > 0)
-        wxStatusBar::DoUpdateStatusText(field);
+        Refresh(true, &rect);
 }
 
 wxString LxStatusBar::GetPaneText(int id) const

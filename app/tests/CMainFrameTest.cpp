@@ -383,6 +383,35 @@ TEST_F(CMainFrame, ASliceShownRepaintsNeitherTheTimeFramePanelNorTheStatusBar)
     EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER)->GetValue(), 2000);
 }
 
+// The pointer's coordinates change several fields per picture: the bar paints
+// them together with the next frame, not once per field while they change.
+TEST_F(CMainFrame, FieldsChangedTogetherArePaintedOnceWithTheNextFrame)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
+    ASSERT_NE(view, nullptr);
+    KeepDisplayPointerOut(view);
+    LxStatusBar* bar = main->GetLxStatusBar();
+    main->Update();
+    int paints = 0;
+    bar->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    const int fields[] = {::CMainFrame::ID_X_COORDINATE, ::CMainFrame::ID_Y_COORDINATE, ::CMainFrame::ID_Z_COORDINATE};
+    for (const int id : fields)
+    {
+        wxRect field;
+        ASSERT_TRUE(bar->GetElementRect(id, field) && !field.IsEmpty());
+        ASSERT_TRUE(bar->SetPaneText(id, wxString::Format(L"%d.5", id)));
+    }
+    EXPECT_EQ(paints, 0);
+    EXPECT_TRUE(LxPumpUntil([&paints] { return paints > 0; }));
+    for (const int id : fields)
+        EXPECT_EQ(Pane(id), wxString::Format(L"%d.5", id));
+}
+
 TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
 {
     ::CMainFrame* main = StartShown();
