@@ -233,6 +233,7 @@ private:
     void _OnPlaced();
     /// Keeps the rectangle once the window is placed.
     void _OnPlacementChanged(wxEvent& event);
+    void _OnDockingPaint(wxPaintEvent& event);
     /// The rectangle as the normal one, unless the window is maximised or minimised or
     /// its client area too small to use.
     void _KeepNormalRect();

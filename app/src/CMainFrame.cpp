@@ -685,9 +685,22 @@ void CMainFrame::OnWindowSliderMoved(LxStatusBar* bar, int sliderId, LxDocument*
 // ---------------------------------------------------------------------------------------------
 // Docking panes
 
+void CMainFrame::_OnDockingPaint(wxPaintEvent& event)
+{
+    // An area that one child covers whole shows none of the frame's own drawing.
+    const wxRect area = GetUpdateRegion().GetBox();
+    for (const wxWindow* child : GetChildren())
+        if (!child->IsTopLevel() && child->IsShown() && child->GetRect().Contains(area))
+            return;
+    event.Skip();
+}
+
 bool CMainFrame::_CreatePanes()
 {
     m_manager.SetManagedWindow(this);
+    // Ahead of the manager's own paint, which draws every caption, border and sash whatever
+    // the area to paint: GTK paints the frame under each view that paints itself.
+    m_manager.Bind(wxEVT_PAINT, &CMainFrame::_OnDockingPaint, this);
     // wx would keep a dock within 30 % of the window: too narrow for the information's columns at 1280 pixels.
     m_manager.SetDockSizeConstraint(kDockShare, kDockShare);
     m_manager.AddPane(GetCentrePanel(), wxAuiPaneInfo().Name(L"Views").CenterPane());

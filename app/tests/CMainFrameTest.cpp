@@ -15,6 +15,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/activityindicator.h>
+#include <wx/aui/dockart.h>
 #include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/html/helpfrm.h>
@@ -38,6 +39,7 @@
 #include "LxCommandIds.h"
 #include "LxImageHandler.h"
 #include "LxMainRibbon.h"
+#include "LxPaintSurface.h"
 #include "LxProject.h"
 #include "LxRasterStats.h"
 #include "LxScanThread.h"
@@ -410,6 +412,53 @@ TEST_F(CMainFrame, FieldsChangedTogetherArePaintedOnceWithTheNextFrame)
     EXPECT_TRUE(LxPumpUntil([&paints] { return paints > 0; }));
     for (const int id : fields)
         EXPECT_EQ(Pane(id), wxString::Format(L"%d.5", id));
+}
+
+// A view that paints itself leaves the docking panes' captions, borders and
+// sashes alone (GTK paints the frame under it too); the frame's own paint
+// still draws them.
+TEST_F(CMainFrame, AViewPaintingItselfLeavesTheDockingPanesFramesUnpainted)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
+    ASSERT_NE(view, nullptr);
+    class CountingArt : public wxAuiDefaultDockArt
+    {
+    public:
+        explicit CountingArt(int& drawn) : m_drawn(drawn) {}
+        void DrawCaption(wxDC& dc, wxWindow* window, const wxString& text, const wxRect& rect,
+                         wxAuiPaneInfo& pane) override
+        {
+            ++m_drawn;
+            wxAuiDefaultDockArt::DrawCaption(dc, window, text, rect, pane);
+        }
+        void DrawBorder(wxDC& dc, wxWindow* window, const wxRect& rect, wxAuiPaneInfo& pane) override
+        {
+            ++m_drawn;
+            wxAuiDefaultDockArt::DrawBorder(dc, window, rect, pane);
+        }
+
+    private:
+        int& m_drawn;
+    };
+    int drawn = 0;
+    main->GetDockingManager().SetArtProvider(new CountingArt(drawn));
+    main->Refresh();
+    ASSERT_TRUE(LxPumpUntil([&drawn] { return drawn > 0; }));
+    main->Update();
+    drawn = 0;
+    int viewPaints = 0;
+    view->Bind(wxEVT_PAINT, [&viewPaints](wxPaintEvent& event) {
+        ++viewPaints;
+        event.Skip();
+    });
+    view->Refresh();
+    LxPaintNow(*view);
+    ASSERT_TRUE(LxPumpUntil([&viewPaints] { return viewPaints > 0; }));
+    EXPECT_EQ(drawn, 0);
+    main->Refresh();
+    EXPECT_TRUE(LxPumpUntil([&drawn] { return drawn > 0; }));
 }
 
 TEST_F(CMainFrame, WindowSlidersSetTheWindowAndAWidthOfZeroReachesNoView)
