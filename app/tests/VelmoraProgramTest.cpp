@@ -67,6 +67,9 @@ protected:
     /// Starts the program on a series and waits until its first slice is shown: the
     /// window is placed by then, and a move of the user's is the last one.
     std::unique_ptr<LxTestProgram> StartSettled();
+    /// Starts the program settled, moves and sizes its window where the user
+    /// leaves it in these tests, and ends it.
+    void LeaveTheWindow();
 
     /// Sends the signal and waits for the end.
     static LxTestExit Stop(LxTestProgram& program, int signal)
@@ -539,6 +542,16 @@ std::unique_ptr<LxTestProgram> VelmoraProgram::StartSettled()
     return program;
 }
 
+void VelmoraProgram::LeaveTheWindow()
+{
+    const std::unique_ptr<LxTestProgram> program = StartSettled();
+    LxTestProgramWindow window(program->Pid());
+    ASSERT_TRUE(window.Find());
+    ASSERT_TRUE(window.MoveResize(kLeftX, kLeftY, kLeftWidth, kLeftHeight));
+    ASSERT_TRUE(ComesBackWhereLeft(window)) << Placed(window);
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+}
+
 TEST_F(VelmoraProgram, TheWindowComesBackWhereTheUserLeftItWithAndWithoutAWindowManager)
 {
     for (const bool managed : {false, true})
@@ -554,12 +567,7 @@ TEST_F(VelmoraProgram, TheWindowComesBackWhereTheUserLeftItWithAndWithoutAWindow
             ASSERT_TRUE(manager->Start());
             ASSERT_TRUE(LxTestWaitForWindowManager(kLimit)) << manager->Output();
         }
-        const std::unique_ptr<LxTestProgram> first = StartSettled();
-        LxTestProgramWindow window(first->Pid());
-        ASSERT_TRUE(window.Find());
-        ASSERT_TRUE(window.MoveResize(kLeftX, kLeftY, kLeftWidth, kLeftHeight));
-        ASSERT_TRUE(ComesBackWhereLeft(window)) << Placed(window);
-        EXPECT_EQ(Stop(*first, SIGTERM), LxTestExit::Code(0)) << first->Output();
+        ASSERT_NO_FATAL_FAILURE(LeaveTheWindow());
 
         // The window manager places a new window at its own choice: the start after
         // must not keep that either.
@@ -583,14 +591,7 @@ TEST_F(VelmoraProgram, UnderAWindowManagerAWindowThatEndedMaximisedIsRestoredWhe
     LxTestProgram manager(openbox, user);
     ASSERT_TRUE(manager.Start());
     ASSERT_TRUE(LxTestWaitForWindowManager(kLimit)) << manager.Output();
-    {
-        const std::unique_ptr<LxTestProgram> first = StartSettled();
-        LxTestProgramWindow window(first->Pid());
-        ASSERT_TRUE(window.Find());
-        ASSERT_TRUE(window.MoveResize(kLeftX, kLeftY, kLeftWidth, kLeftHeight));
-        ASSERT_TRUE(ComesBackWhereLeft(window)) << Placed(window);
-        EXPECT_EQ(Stop(*first, SIGTERM), LxTestExit::Code(0)) << first->Output();
-    }
+    ASSERT_NO_FATAL_FAILURE(LeaveTheWindow());
     std::pair<int, int> maximised;
     {
         SCOPED_TRACE("maximised");
