@@ -396,9 +396,11 @@ TEST_F(CMainFrame, FieldsChangedTogetherArePaintedOnceWithTheNextFrame)
     KeepDisplayPointerOut(view);
     LxStatusBar* bar = main->GetLxStatusBar();
     main->Update();
-    int paints = 0;
-    bar->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
-        ++paints;
+    // Shared: the bar may paint again after the test.
+    const auto counted = std::make_shared<int>(0);
+    const int& paints = *counted;
+    bar->Bind(wxEVT_PAINT, [counted](wxPaintEvent& event) {
+        ++*counted;
         event.Skip();
     });
     const int fields[] = {::CMainFrame::ID_X_COORDINATE, ::CMainFrame::ID_Y_COORDINATE, ::CMainFrame::ID_Z_COORDINATE};
@@ -423,39 +425,41 @@ TEST_F(CMainFrame, AViewPaintingItselfLeavesTheDockingPanesFramesUnpainted)
     ASSERT_NE(main, nullptr);
     LxSliceView* view = OpenAndSettle(WriteSeries("ct"));
     ASSERT_NE(view, nullptr);
+    // Shared: the manager keeps its art, and may paint with it, after the test.
     class CountingArt : public wxAuiDefaultDockArt
     {
     public:
-        explicit CountingArt(int& drawn) : m_drawn(drawn) {}
+        explicit CountingArt(std::shared_ptr<int> drawn) : m_drawn(std::move(drawn)) {}
         void DrawCaption(wxDC& dc, wxWindow* window, const wxString& text, const wxRect& rect,
                          wxAuiPaneInfo& pane) override
         {
-            ++m_drawn;
+            ++*m_drawn;
             wxAuiDefaultDockArt::DrawCaption(dc, window, text, rect, pane);
         }
         void DrawBorder(wxDC& dc, wxWindow* window, const wxRect& rect, wxAuiPaneInfo& pane) override
         {
-            ++m_drawn;
+            ++*m_drawn;
             wxAuiDefaultDockArt::DrawBorder(dc, window, rect, pane);
         }
 
     private:
-        int& m_drawn;
+        std::shared_ptr<int> m_drawn;
     };
-    int drawn = 0;
-    main->GetDockingManager().SetArtProvider(new CountingArt(drawn));
+    const auto counted = std::make_shared<int>(0);
+    int& drawn = *counted;
+    main->GetDockingManager().SetArtProvider(new CountingArt(counted));
     main->Refresh();
     ASSERT_TRUE(LxPumpUntil([&drawn] { return drawn > 0; }));
     main->Update();
     drawn = 0;
-    int viewPaints = 0;
-    view->Bind(wxEVT_PAINT, [&viewPaints](wxPaintEvent& event) {
-        ++viewPaints;
+    const auto viewPaints = std::make_shared<int>(0);
+    view->Bind(wxEVT_PAINT, [viewPaints](wxPaintEvent& event) {
+        ++*viewPaints;
         event.Skip();
     });
     view->Refresh();
     LxPaintNow(*view);
-    ASSERT_TRUE(LxPumpUntil([&viewPaints] { return viewPaints > 0; }));
+    ASSERT_TRUE(LxPumpUntil([&viewPaints] { return *viewPaints > 0; }));
     EXPECT_EQ(drawn, 0);
     main->Refresh();
     EXPECT_TRUE(LxPumpUntil([&drawn] { return drawn > 0; }));
