@@ -86,6 +86,18 @@ protected:
     static LxSliceView* OpenAndSettle(const fs::path& folder) { return OpenInMainAndSettle(folder, 3 * 4 * 3); }
 
     static wxString Pane(int id) { return MainWindow()->GetLxStatusBar()->GetPaneText(id); }
+
+    /// The paints of the window from now on, counted where the window may still
+    /// paint after the test has returned.
+    static std::shared_ptr<int> CountPaints(wxWindow* window)
+    {
+        const auto paints = std::make_shared<int>(0);
+        window->Bind(wxEVT_PAINT, [paints](wxPaintEvent& event) {
+            ++*paints;
+            event.Skip();
+        });
+        return paints;
+    }
     static wxSlider* Slider(int id)
     {
         return dynamic_cast<wxSlider*>(MainWindow()->GetLxStatusBar()->GetControl(id));
@@ -352,16 +364,8 @@ TEST_F(CMainFrame, ASliceShownRepaintsNeitherTheTimeFramePanelNorTheStatusBar)
         timePanel = timePanel->GetParent();
     ASSERT_NE(timePanel, nullptr);
     LxStatusBar* bar = main->GetLxStatusBar();
-    int panelPaints = 0;
-    int barPaints = 0;
-    timePanel->Bind(wxEVT_PAINT, [&panelPaints](wxPaintEvent& event) {
-        ++panelPaints;
-        event.Skip();
-    });
-    bar->Bind(wxEVT_PAINT, [&barPaints](wxPaintEvent& event) {
-        ++barPaints;
-        event.Skip();
-    });
+    int& panelPaints = *CountPaints(timePanel);
+    int& barPaints = *CountPaints(bar);
     KeepDisplayPointerOut(view);
     constexpr int kSteps = 6;
     for (int step = 1; step <= kSteps + 1; ++step)
@@ -396,13 +400,7 @@ TEST_F(CMainFrame, FieldsChangedTogetherArePaintedOnceWithTheNextFrame)
     KeepDisplayPointerOut(view);
     LxStatusBar* bar = main->GetLxStatusBar();
     main->Update();
-    // Shared: the bar may paint again after the test.
-    const auto counted = std::make_shared<int>(0);
-    const int& paints = *counted;
-    bar->Bind(wxEVT_PAINT, [counted](wxPaintEvent& event) {
-        ++*counted;
-        event.Skip();
-    });
+    const int& paints = *CountPaints(bar);
     const int fields[] = {::CMainFrame::ID_X_COORDINATE, ::CMainFrame::ID_Y_COORDINATE, ::CMainFrame::ID_Z_COORDINATE};
     for (const int id : fields)
     {
@@ -452,14 +450,10 @@ TEST_F(CMainFrame, AViewPaintingItselfLeavesTheDockingPanesFramesUnpainted)
     ASSERT_TRUE(LxPumpUntil([&drawn] { return drawn > 0; }));
     main->Update();
     drawn = 0;
-    const auto viewPaints = std::make_shared<int>(0);
-    view->Bind(wxEVT_PAINT, [viewPaints](wxPaintEvent& event) {
-        ++*viewPaints;
-        event.Skip();
-    });
+    const int& viewPaints = *CountPaints(view);
     view->Refresh();
     LxPaintNow(*view);
-    ASSERT_TRUE(LxPumpUntil([&viewPaints] { return *viewPaints > 0; }));
+    ASSERT_TRUE(LxPumpUntil([&viewPaints] { return viewPaints > 0; }));
     EXPECT_EQ(drawn, 0);
     main->Refresh();
     EXPECT_TRUE(LxPumpUntil([&drawn] { return drawn > 0; }));
