@@ -256,6 +256,8 @@ void CLynmarApp::_InitLogAndEvents()
     auto* logger = new LxFileLogger;
     logger->SetLog(LxOptions::Instance()->GetTempDir(), L"Velmora");
     log->AddLogger(logger);
+    // The file takes every line from here on; what was held comes after the first.
+    log->RemoveLogger(m_heldMessages.get());
     log->Trace(1, L"Application started");
     LxInstallFaultHandlers(logger->GetLogPath().utf8_string().c_str());
     LxEventSender::Instance();

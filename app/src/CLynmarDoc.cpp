@@ -211,7 +211,9 @@ CLynmarDoc::~CLynmarDoc()
 {
     if (IsMain())
         UpdateState(true, LX_STATE_SAVE_LAYOUT, nullptr);
-    CloseProject();
+    // The window's close has closed the project as a rule: a second close would only repeat its trace.
+    if (m_project)
+        CloseProject();
 }
 
 void CLynmarDoc::UpdateState(bool save, unsigned long flags, const wchar_t* section)

@@ -69,8 +69,7 @@ wxString WithBitmapExtension(const wxString& path)
 
 void ReportNotExported(const wxString& path, const wxString& reason)
 {
-    LxLog::Instance()->ReportUserMessage(L"The view could not be exported to \"%s\": %s.", path.wc_str(),
-                                         reason.wc_str());
+    LxLog::Instance()->ReportError(L"The view could not be exported to \"%s\": %s.", path.wc_str(), reason.wc_str());
 }
 } // namespace
 

@@ -682,8 +682,11 @@ TEST_F(CLynmarDocViewCommands, ExportOfTheViewThatCannotBeWrittenSaysWhereAndWhy
         fs::permissions(out, fs::perms::owner_all);
         // Only an older file asks before it is replaced.
         EXPECT_EQ(answers.Shown().size(), c.former != nullptr ? 1u : 0u);
-        EXPECT_EQ(UserMessages(), (std::vector<wxString>{wxString::Format(
-                                      L"The view could not be exported to \"%s\": %s.", LxPathText(target), c.reason)}));
+        // An error, as for the export of every image: the alert says "Error".
+        EXPECT_EQ(Logged(LxLogger::LOG_ERROR), (std::vector<wxString>{wxString::Format(
+                                                   L"The view could not be exported to \"%s\": %s.", LxPathText(target),
+                                                   c.reason)}));
+        EXPECT_TRUE(UserMessages().empty());
         if (c.former != nullptr)
             EXPECT_EQ(LxReadFile(target), c.former);
         else

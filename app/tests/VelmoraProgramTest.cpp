@@ -42,6 +42,7 @@ const std::regex kStarted(R"(^\[[^\]]*\]Application started$)");
 const std::regex kExited(R"(^\[[^\]]*\] DEBUG:Application exited$)");
 const std::regex kMainWindow(R"(^\[[^\]]*\]Main window created$)");
 const std::regex kScanStarted(R"(DEBUG:Scanning thread started \()");
+const std::regex kCloseStarted(R"(^\[[^\]]*\]Close project START$)");
 
 bool AnyLine(const std::vector<std::string>& lines, const std::regex& pattern)
 {
@@ -49,6 +50,12 @@ bool AnyLine(const std::vector<std::string>& lines, const std::regex& pattern)
         if (std::regex_search(line, pattern))
             return true;
     return false;
+}
+
+std::ptrdiff_t CountLines(const std::vector<std::string>& lines, const std::regex& pattern)
+{
+    return std::count_if(lines.begin(), lines.end(),
+                         [&pattern](const std::string& line) { return std::regex_search(line, pattern); });
 }
 
 class VelmoraProgram : public ::testing::Test
@@ -140,6 +147,9 @@ TEST_F(VelmoraProgram, StartsWithItsFilesAndEndsInOrderOnSigterm)
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(std::regex_match(lines.front(), kStarted)) << lines.front();
     EXPECT_TRUE(std::regex_match(lines.back(), kExited)) << lines.back();
+    // Each said once: the start, and the close of the (empty) document at the end.
+    EXPECT_EQ(CountLines(lines, kStarted), 1);
+    EXPECT_EQ(CountLines(lines, kCloseStarted), 1);
 
     // The options: the five gestures in order, then the temporary folder.
     TiXmlDocument options;
@@ -179,6 +189,8 @@ TEST_F(VelmoraProgram, StartsWithItsFilesAndEndsInOrderOnSigterm)
     ASSERT_FALSE(secondLines.empty());
     EXPECT_TRUE(std::regex_match(secondLines.front(), kStarted)) << secondLines.front();
     EXPECT_TRUE(std::regex_match(secondLines.back(), kExited)) << secondLines.back();
+    EXPECT_EQ(CountLines(secondLines, kStarted), 1);
+    EXPECT_EQ(CountLines(secondLines, kCloseStarted), 1);
     EXPECT_FALSE(AnyLine(secondLines, kScanStarted));
 }
 
@@ -436,6 +448,15 @@ TEST_F(VelmoraProgram, AFolderOnTheCommandLineIsShownAndRecordedInThePatientInde
 
     // One image set, one series.
     EXPECT_EQ(CountElements(user.CommonData() / "Patients.xml", "Series"), 1);
+    // The folder's project is closed once, at the end.
+    std::vector<std::string> lines = LogLines();
+    const auto opened = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return std::regex_search(line, std::regex("Open directory .* DONE$"));
+    });
+    ASSERT_NE(opened, lines.end());
+    lines.erase(lines.begin(), opened);
+    EXPECT_EQ(CountLines(lines, kCloseStarted), 1);
+    EXPECT_EQ(CountLines(lines, std::regex("Save project START$")), 1);
 }
 
 /// Waits until the image-set list, at the window's left, shows a thumbnail of

@@ -198,6 +198,9 @@ public:
     /// The text is taken as it stands ('&' marks no mnemonic) and is not
     /// turned by the font's escapement.
     int DrawText(const wxString& text, LxRect& rect, unsigned format);
+    /// Where DrawText puts the top-left corner of a text of `size` (its
+    /// GetTextExtent, for one line) drawn in `rect` with `format`.
+    static LxPoint AlignText(const LxSize& size, const LxRect& rect, unsigned format);
 
     /// Copies width × height pixels at (srcX, srcY) of src to (x, y); parts
     /// outside either surface are skipped. src may be this surface.

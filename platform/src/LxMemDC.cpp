@@ -728,16 +728,7 @@ int LxMemDC::DrawText(const wxString& text, LxRect& rect, unsigned format)
         g_object_unref(layout);
         return size.cy;
     }
-    int x = rect.left;
-    if (format & LX_DT_CENTER)
-        x = rect.left + (rect.Width() - size.cx) / 2;
-    else if (format & LX_DT_RIGHT)
-        x = rect.right - size.cx;
-    int y = rect.top;
-    if (singleLine && (format & LX_DT_VCENTER))
-        y = rect.top + (rect.Height() - size.cy) / 2;
-    else if (singleLine && (format & LX_DT_BOTTOM))
-        y = rect.bottom - size.cy;
+    const auto [x, y] = AlignText(size, rect, format);
     if (!rect.IsRectEmpty() && d.CanDraw())
     {
         cairo_save(d.cr);
@@ -749,6 +740,21 @@ int LxMemDC::DrawText(const wxString& text, LxRect& rect, unsigned format)
     }
     g_object_unref(layout);
     return y - rect.top + size.cy;
+}
+
+LxPoint LxMemDC::AlignText(const LxSize& size, const LxRect& rect, unsigned format)
+{
+    const bool singleLine = (format & LX_DT_SINGLELINE) != 0;
+    LxPoint at(rect.left, rect.top);
+    if (format & LX_DT_CENTER)
+        at.x = rect.left + (rect.Width() - size.cx) / 2;
+    else if (format & LX_DT_RIGHT)
+        at.x = rect.right - size.cx;
+    if (singleLine && (format & LX_DT_VCENTER))
+        at.y = rect.top + (rect.Height() - size.cy) / 2;
+    else if (singleLine && (format & LX_DT_BOTTOM))
+        at.y = rect.bottom - size.cy;
+    return at;
 }
 
 bool LxMemDC::BitBlt(int x, int y, int width, int height, const LxMemDC& src, int srcX, int srcY)

@@ -654,8 +654,9 @@ void LxFileExportDlg::OnOK()
     const wxString name = m_fileNameEdit->GetValue();
     if (folder.empty() || !LxFileTools::IsDirectory(folder))
     {
-        wxMessageBox(L"Please enter a valid directory path", wxTheApp->GetAppDisplayName(), wxOK | wxICON_WARNING,
-                     this);
+        // Named as the user sees it.
+        wxMessageBox(LxFormat(L"Please enter a valid directory path: \"%s\"", m_address->GetValue().wc_str()),
+                     wxTheApp->GetAppDisplayName(), wxOK | wxICON_WARNING, this);
         return;
     }
     if (name.empty() && !m_noFileName)

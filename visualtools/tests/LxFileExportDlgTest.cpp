@@ -357,13 +357,16 @@ TEST(LxFileExportDlg, OkWithoutAFolderOrANameSaysSoAndStaysOpen)
     {
         fs::path folder;
         const wchar_t* name;
-        const wchar_t* message;
+        wxString message;
     };
-    for (const Case& c : {Case{folder / "missing", L"Screen", L"Please enter a valid directory path"},
-                          Case{folder / "file", L"Screen", L"Please enter a valid directory path"},
+    const auto invalidFolder = [](const fs::path& path) {
+        return L"Please enter a valid directory path: \"" + LxPathText(path) + L"\"";
+    };
+    for (const Case& c : {Case{folder / "missing", L"Screen", invalidFolder(folder / "missing")},
+                          Case{folder / "file", L"Screen", invalidFolder(folder / "file")},
                           Case{folder.Path(), L"", L"Please enter a valid file name"}})
     {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.message.utf8_string());
         LxWriteFile(folder / "file", "not a folder");
         LxFileExportDlg dialog(nullptr, false);
         dialog.SetFileName(L"Screen");

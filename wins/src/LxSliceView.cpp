@@ -6,8 +6,10 @@
 #include <cmath>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/menu.h>
 
 #include "LxDocument.h"
@@ -41,6 +43,8 @@ constexpr int kLargeFontHeight = 400;
 /// The orientation letters keep this far from the edges and need more room than kLetterRoom inside.
 constexpr int kLetterInset = 5;
 constexpr int kLetterRoom = 50;
+/// Corner texts keep this far from an orientation letter.
+constexpr int kLetterClearance = 3;
 /// How often a view whose window is a slice's range asks whether the image's statistics are complete.
 constexpr int kImageWindowPollMs = 100;
 
@@ -55,24 +59,6 @@ LxTuple4D<double> Normalised(const LxTuple4D<double>& v)
 LxTuple4D<double> Negated(const LxTuple4D<double>& v)
 {
     return LxTuple4D<double>(-v.x, -v.y, -v.z, -v.t);
-}
-
-/// Draws one area's text: the top areas from 2 pixels below the top, the
-/// bottom ones ending 2 pixels above the bottom; 2 pixels from the side.
-void DrawArea(LxMemDC* dc, const wxString& text, LxMetadataView::AreaLocation area, int width, int height)
-{
-    const bool right = area == LxMetadataView::AREA_TOP_RIGHT || area == LxMetadataView::AREA_BOTTOM_RIGHT;
-    const bool bottom = area == LxMetadataView::AREA_BOTTOM_RIGHT || area == LxMetadataView::AREA_BOTTOM_LEFT;
-    const unsigned format = right ? LX_DT_RIGHT : LX_DT_LEFT;
-    LxRect rect(0, 2, width - 1, height - 1);
-    if (bottom)
-    {
-        LxRect measured(0, 0, width - 1, height - 1);
-        dc->DrawText(text, measured, format | LX_DT_CALCRECT);
-        rect = LxRect(0, (height - 1) - measured.Height() - 2, width - 1, height - 1);
-    }
-    rect.OffsetRect(right ? -2 : 2, 0);
-    dc->DrawText(text, rect, format);
 }
 
 /// One line in the corner texts' colour and font, centred in a surface of width × height.
@@ -93,26 +79,176 @@ void DrawCentred(LxMemDC* dc, const wxString& text, int width, int height)
     dc->SetTextColor(formerColor);
 }
 
-void DrawLetters(LxMemDC* dc, const LxImageOrientation& orientation, int width, int height)
+/// The size of `text` drawn with `format`; through DrawText, which keeps the
+/// layouts of texts drawn again and again.
+LxSize Measured(LxMemDC* dc, const wxString& text, unsigned format)
+{
+    LxRect rect;
+    dc->DrawText(text, rect, format | LX_DT_CALCRECT);
+    return rect.Size();
+}
+
+/// An orientation letter: its text, its DrawText format in the letters' box,
+/// and the room around it that corner texts keep clear of.
+struct Letter
+{
+    wxString text;
+    unsigned format = 0;
+    LxRect clear;
+};
+
+/// The letters naming the patient's sides at the middle of each edge of a
+/// surface of width × height; none when the surface is too small for them.
+std::vector<Letter> PlaceLetters(LxMemDC* dc, const LxImageOrientation& orientation, int width, int height)
 {
     LxRect box(0, 0, width - 1, height - 1);
     box.DeflateRect(kLetterInset, kLetterInset);
     if (box.Width() <= kLetterRoom || box.Height() <= kLetterRoom)
-        return;
+        return {};
     const LxTuple4D<double>& row = orientation.GetOrientationVectorX();
     const LxTuple4D<double>& column = orientation.GetOrientationVectorY();
-    const std::array<std::pair<LxTuple4D<double>, unsigned>, 4> letters{{
+    const std::array<std::pair<LxTuple4D<double>, unsigned>, 4> sides{{
         {row, LX_DT_RIGHT | LX_DT_VCENTER},
         {column, LX_DT_BOTTOM | LX_DT_CENTER},
         {Negated(row), LX_DT_LEFT | LX_DT_VCENTER},
         {Negated(column), LX_DT_TOP | LX_DT_CENTER},
     }};
-    for (const auto& [direction, format] : letters)
+    std::vector<Letter> letters;
+    for (const auto& [direction, format] : sides)
     {
         const wxString text = LxImageOrientation::GetOrientationDesc(direction);
+        if (text.empty())
+            continue;
+        const LxSize size = Measured(dc, text, format | LX_DT_SINGLELINE);
+        LxRect clear(LxMemDC::AlignText(size, box, format | LX_DT_SINGLELINE), size);
+        clear.InflateRect(kLetterClearance, kLetterClearance);
+        letters.push_back({text, format, clear});
+    }
+    return letters;
+}
+
+void DrawLetters(LxMemDC* dc, const std::vector<Letter>& letters, int width, int height)
+{
+    LxRect box(0, 0, width - 1, height - 1);
+    box.DeflateRect(kLetterInset, kLetterInset);
+    for (const Letter& letter : letters)
+    {
         LxRect rect = box;
-        if (!text.empty())
-            dc->DrawText(text, rect, format | LX_DT_SINGLELINE);
+        dc->DrawText(letter.text, rect, letter.format | LX_DT_SINGLELINE);
+    }
+}
+
+/// Whether a text lying in `rect` would touch a letter.
+bool MeetsLetter(const LxRect& rect, const std::vector<Letter>& letters)
+{
+    LxRect common;
+    return std::any_of(letters.begin(), letters.end(),
+                       [&](const Letter& letter) { return common.IntersectRect(rect, letter.clear); });
+}
+
+/// The longest start of `line` that, ended by an ellipsis, is at most `room` wide;
+/// empty when not even the ellipsis fits.
+wxString Shortened(LxMemDC* dc, const wxString& line, int room)
+{
+    if (dc->GetTextExtent(line).cx <= room)
+        return line;
+    const wxString ellipsis(wxS("\u2026"));
+    if (dc->GetTextExtent(ellipsis).cx > room)
+        return wxString();
+    std::size_t fits = 0;
+    std::size_t tooLong = line.length();
+    while (tooLong - fits > 1)
+    {
+        const std::size_t middle = (fits + tooLong) / 2;
+        if (dc->GetTextExtent(line.Left(middle) + ellipsis).cx <= room)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    return line.Left(fits) + ellipsis;
+}
+
+/// Draws one line of a corner text between `top` and `bottom`, from its
+/// corner's side towards the other, stopping short of the letters on its way:
+/// a line that would run into a letter ends in an ellipsis, and one that
+/// starts where a letter is begins beside it.
+void DrawClearLine(LxMemDC* dc, const wxString& line, bool right, int top, int bottom, int width, int height,
+                   const std::vector<Letter>& letters)
+{
+    // The span a line of the corner may take, as DrawArea gives it.
+    int from = right ? -2 : 2;
+    int to = right ? width - 3 : width + 1;
+    std::vector<LxRect> beside;
+    for (const Letter& letter : letters)
+        if (letter.clear.top < bottom && top < letter.clear.bottom)
+            beside.push_back(letter.clear);
+    // Met from the corner's side: the nearest first.
+    std::sort(beside.begin(), beside.end(), [right](const LxRect& a, const LxRect& b) {
+        return right ? a.right > b.right : a.left < b.left;
+    });
+    for (const LxRect& clear : beside)
+    {
+        if (right)
+        {
+            if (clear.left >= to)
+                continue;
+            if (clear.right < to)
+            {
+                from = std::max(from, clear.right);
+                break;
+            }
+            to = clear.left;
+        }
+        else
+        {
+            if (clear.right <= from)
+                continue;
+            if (clear.left > from)
+            {
+                to = std::min(to, clear.left);
+                break;
+            }
+            from = clear.right;
+        }
+    }
+    const wxString shown = Shortened(dc, line, to - from);
+    if (shown.empty())
+        return;
+    LxRect rect(from, top, to, height - 1);
+    dc->DrawText(shown, rect, right ? LX_DT_RIGHT : LX_DT_LEFT);
+}
+
+/// Draws one area's text: the top areas from 2 pixels below the top, the
+/// bottom ones ending 2 pixels above the bottom; 2 pixels from the side. Text
+/// that would meet an orientation letter is drawn line by line, clear of it.
+void DrawArea(LxMemDC* dc, const wxString& text, LxMetadataView::AreaLocation area, int width, int height,
+              const std::vector<Letter>& letters)
+{
+    const bool right = area == LxMetadataView::AREA_TOP_RIGHT || area == LxMetadataView::AREA_BOTTOM_RIGHT;
+    const bool bottom = area == LxMetadataView::AREA_BOTTOM_RIGHT || area == LxMetadataView::AREA_BOTTOM_LEFT;
+    const unsigned format = right ? LX_DT_RIGHT : LX_DT_LEFT;
+    const LxSize measured = Measured(dc, text, format);
+    LxRect rect(0, 2, width - 1, height - 1);
+    if (bottom)
+        rect = LxRect(0, (height - 1) - measured.cy - 2, width - 1, height - 1);
+    rect.OffsetRect(right ? -2 : 2, 0);
+    const LxRect covered(LxPoint(right ? rect.right - measured.cx : rect.left, rect.top), measured);
+    if (!MeetsLetter(covered, letters))
+    {
+        dc->DrawText(text, rect, format);
+        return;
+    }
+    // Each line lies where the whole text puts it: it ends where the text up to it ends.
+    wxString upTo;
+    const wxArrayString lines = wxSplit(text, wxS('\n'), wxS('\0'));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        upTo += (i == 0 ? wxString() : wxString(wxS("\n"))) + lines[i];
+        if (lines[i].empty())
+            continue;
+        const int lineBottom = rect.top + Measured(dc, upTo, format).cy;
+        const int lineTop = lineBottom - Measured(dc, lines[i], format).cy;
+        DrawClearLine(dc, lines[i], right, lineTop, lineBottom, width, height, letters);
     }
 }
 
@@ -869,15 +1005,17 @@ void LxSliceView::DrawMetadata(LxMemDC* dc, const LxMetadataView& view, const Lx
     const LxBkMode formerMode = dc->SetBkMode(LxBkMode::Transparent);
     const LxFont formerFont =
         dc->SelectFont(height - 1 >= kLargeFontHeight ? GetMetadataFont() : GetMetadataFontSmall());
+    std::vector<Letter> letters;
+    if (orientation != nullptr && !orientation->IsArtifitial())
+        letters = PlaceLetters(dc, *orientation, width, height);
     for (int a = 0; a < LxMetadataView::AREA_COUNT; ++a)
     {
         const auto area = static_cast<LxMetadataView::AreaLocation>(a);
         wxString text;
         if (view.GetArea(area, text) && !text.empty())
-            DrawArea(dc, text, area, width, height);
+            DrawArea(dc, text, area, width, height, letters);
     }
-    if (orientation != nullptr && !orientation->IsArtifitial())
-        DrawLetters(dc, *orientation, width, height);
+    DrawLetters(dc, letters, width, height);
     dc->SelectFont(formerFont);
     dc->SetBkMode(formerMode);
     dc->SetTextColor(formerColor);

@@ -88,15 +88,29 @@ double YellowOverlap(const LxMemDC& a, const LxMemDC& b, const LxRect& area)
 }
 
 /// A layout printing, in each of the given areas, the prefix and the value of
-/// the attribute (group, element); by default one that no fixture holds.
+/// the attribute (group, element); by default one that no fixture holds. A
+/// prefix with line feeds gives its area a line for each part.
 void SetLayout(LxMetadataDisplay& display, const std::vector<std::pair<int, std::string>>& areas,
                const std::string& group = "7fe1", const std::string& element = "1001")
 {
     std::string xml = "<MetadataDisplay>";
-    for (const auto& [area, prefix] : areas)
-        xml += "<Area index=\"" + std::to_string(area) + "\" lines=\"1\"><Line index=\"0\" items=\"1\">"
-               "<Item index=\"0\" prefix=\"" + prefix + "\" suffix=\"\" group=\"" + group + "\" element=\"" +
-               element + "\"/></Line></Area>";
+    for (const auto& [area, prefixes] : areas)
+    {
+        std::vector<std::string> lines;
+        for (std::size_t from = 0;;)
+        {
+            const std::size_t end = prefixes.find('\n', from);
+            lines.push_back(prefixes.substr(from, end - from));
+            if (end == std::string::npos)
+                break;
+            from = end + 1;
+        }
+        xml += "<Area index=\"" + std::to_string(area) + "\" lines=\"" + std::to_string(lines.size()) + "\">";
+        for (std::size_t line = 0; line < lines.size(); ++line)
+            xml += "<Line index=\"" + std::to_string(line) + "\" items=\"1\"><Item index=\"0\" prefix=\"" +
+                   lines[line] + "\" suffix=\"\" group=\"" + group + "\" element=\"" + element + "\"/></Line>";
+        xml += "</Area>";
+    }
     xml += "</MetadataDisplay>";
     TiXmlDocument doc;
     doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -394,6 +408,79 @@ TEST_F(LxSliceViewTest, OrientationLettersNameThePatientSidesAtTheEdgesAndTurnWi
     LxSliceView* view = MakeView(project, wxSize(60, 60));
     view->SetSlice(ItemLoc(project, 0), true, false);
     EXPECT_EQ(YellowCount(Printed(view), LxRect(0, 0, 60, 60)), 0);
+}
+
+// Narrow panes (two side by side, the three-plane panes on a small screen):
+// a long patient's name stops short of the letter at the top, ending in an
+// ellipsis; in a low pane the lines beside a side's letter keep clear of it too.
+TEST_F(LxSliceViewTest, CornerTextsKeepClearOfTheOrientationLetters)
+{
+    struct Case
+    {
+        wxSize size;
+        const char* topLeft;
+    };
+    const std::vector<Case> cases{
+        {wxSize(120, 300), "Longfamilyname^Longgivenname^Secondgivenname [M]"},
+        {wxSize(200, 300), "Longfamilyname^Longgivenname^Secondgivenname [M]"},
+        {wxSize(330, 300), "Longfamilyname^Longgivenname^Secondgivenname [M]"},
+        {wxSize(420, 420), "Longfamilyname^Longgivenname^Secondgivenname [M]"}, // the large font
+        // Four lines reach down past the side letters' tops.
+        {wxSize(240, 80), "Longfamilyname^Longgivenname^Secondgivenname [M]\n19400101\nCT\nStudy of the head"},
+    };
+    const ProjectPtr project = Volume(LxTestAxial(), "axial");
+    ASSERT_TRUE(project);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(wxString::Format(wxS("%d x %d"), c.size.x, c.size.y).ToStdString());
+        SetLayout(m_document.MetadataConfig(), {{0, c.topLeft},
+                                                {1, "Rightcornertextthatislongerthanhalfthepane 1234567890"},
+                                                {2, "Bottomrighttextthatislong 1234567890"},
+                                                {3, "Bottomlefttextthatislong 1234567890"}});
+        LxSliceView* view = MakeView(project, c.size);
+        // A black picture: the texts and letters stand out of it.
+        view->GetViewParams()->SetWL(10000);
+        view->GetViewParams()->SetWW(1);
+        view->SetSlice(ItemLoc(project, 1), true, false);
+        const LxMemDC shown = Printed(view);
+        // The letters alone, as the same view prints them without corner texts.
+        m_document.MetadataConfig() = LxMetadataDisplay();
+        view->SetSlice(ItemLoc(project, 1), true, false);
+        const LxMemDC letters = Printed(view);
+        const int w = shown.GetWidth();
+        const int h = shown.GetHeight();
+
+        const std::vector<LxRect> edges{LxRect(w / 3, 0, 2 * w / 3, h / 2 - 10),
+                                        LxRect(2 * w / 3, h / 2 - 15, w, h / 2 + 15),
+                                        LxRect(w / 3, h / 2 + 10, 2 * w / 3, h),
+                                        LxRect(0, h / 2 - 15, w / 3, h / 2 + 15)};
+        std::vector<LxRect> boxes;
+        for (const LxRect& edge : edges)
+        {
+            LxRect box = YellowBox(letters, edge);
+            ASSERT_FALSE(box.IsRectEmpty());
+            box.InflateRect(1, 1);
+            boxes.push_back(box);
+        }
+        // Around each letter the picture is the letter's alone.
+        for (const LxRect& box : boxes)
+        {
+            int changed = 0;
+            for (int y = box.top; y < box.bottom; ++y)
+                for (int x = box.left; x < box.right; ++x)
+                    changed += shown.GetPixel(x, y) == letters.GetPixel(x, y) ? 0 : 1;
+            EXPECT_EQ(changed, 0) << "letter at " << box.left << "," << box.top;
+        }
+        // The names are still there, up to a little before the top letter.
+        const LxRect& top = boxes[0];
+        const LxRect leftText = YellowBox(shown, LxRect(0, 0, top.left, top.bottom));
+        const LxRect rightText = YellowBox(shown, LxRect(top.right, 0, w, top.bottom));
+        ASSERT_FALSE(leftText.IsRectEmpty());
+        ASSERT_FALSE(rightText.IsRectEmpty());
+        EXPECT_GT(leftText.right, top.left - 20);
+        EXPECT_LT(rightText.left, top.right + 20);
+        m_frame->Destroy();
+    }
 }
 
 TEST_F(LxSliceViewTest, TheWheelStepsOneSliceAndWrapsAround)
