@@ -2,6 +2,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include <boost/intrusive_ptr.hpp>
@@ -251,9 +252,10 @@ private:
     std::atomic<Failure> m_failure{Failure::None};
     mutable std::mutex m_reasonLock; // guards the two reasons; nothing else is taken while it is held
     wxString m_passReason;
-    /// The last look-up failure logged (file and why), so that each is logged once
-    /// and not again at every window change. Only passes use it, under the update lock.
-    wxString m_lookUpLogged;
+    /// The look-up failures logged (file and why), so that each is logged once,
+    /// not again at every window change nor when the image is shown again.
+    /// Only passes use it, under the update lock.
+    std::set<wxString> m_lookUpsLogged;
     wxString m_failureReason;
 
     mutable std::mutex m_outputLock; // guards m_output; nothing else is taken while it is held

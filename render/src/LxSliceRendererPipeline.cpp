@@ -274,9 +274,8 @@ bool LxSliceRenderer::UpdateSliceLUT(unsigned long flags, const Inputs& inputs)
                 const wxString file =
                     image->GetSliceURI(inputs.location.GetImageSliceIndex(), inputs.location.GetTimeFrameIndex());
                 const wxString failure = LxFormat(L"\"%s\": %s", file.wc_str(), why.wc_str());
-                if (failure != m_lookUpLogged)
+                if (m_lookUpsLogged.insert(failure).second)
                     LxLog::Instance()->ReportWarning(L"Cannot show the pixel values of %s", failure.wc_str());
-                m_lookUpLogged = failure;
             }
             else if (!IsCanceled())
             {

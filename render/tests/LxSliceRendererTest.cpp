@@ -18,6 +18,7 @@
 #include "LxAnnDistance.h"
 #include "LxAnnotations.h"
 #include "LxFakeDriverInstance.h"
+#include "LxFormat.h"
 #include "LxHistogram.h"
 #include "LxTestHandlers.h"
 #include "LxImageProperties.h"
@@ -148,6 +149,19 @@ protected:
         renderer->GetViewParams().SetWL(kLevel);
         renderer->GetViewParams().SetWW(kWidth);
         return renderer;
+    }
+
+    /// Two slices of a made-up image of 8-bit values in two channels, which no
+    /// colour look-up takes, each slice said to come from `file`.
+    ProjectPtr TwoChannelBytes(const wxString& file)
+    {
+        const auto instance = LxFakeDriverInstance::Create(LxTuple4D<int>(4, 3, 2, 1), Lxuint8Type, 2);
+        instance->sliceUri = file;
+        const ProjectPtr project = LxProject::New();
+        project->LoadProject(LxProject::Handlers{LxImageHandlerTestAccess::Make(instance)},
+                             LxPathText(AppData()).wc_str());
+        EXPECT_EQ(project->GetVolumeCount(), 1);
+        return project;
     }
 
     static void ExpectBlocks(LxSliceRenderer& renderer, int slice)
@@ -990,13 +1004,15 @@ TEST_F(LxSliceRendererTest, WhereAPassNoLongerDrawsTheBackgroundShows)
 
 // A pass that fails leaves no picture and says why, so that the slice shown
 // before never stands for the one asked for: an undecodable slice between two
-// good ones, a picture past the surface's limits. A windowing pass
-// afterwards shows nothing either, and the next good pass draws again.
+// good ones, an image whose values no look-up turns into colours, a picture
+// past the surface's limits. A windowing pass afterwards shows nothing
+// either, and the next good pass draws again.
 TEST_F(LxSliceRendererTest, FailedPassLeavesNoPictureAndSaysWhy)
 {
     LxTestSeries blocks = Blocks();
     blocks.slices = 3;
     const ProjectPtr damaged = OpenSeries(LxTestWithUndecodableSlice(blocks, 1), "damaged");
+    const ProjectPtr refused = TwoChannelBytes(L"/refused/two channels.dcm");
     ASSERT_TRUE(damaged);
     ASSERT_EQ(damaged->GetVolumeSliceCount(0), 3);
 
@@ -1009,6 +1025,12 @@ TEST_F(LxSliceRendererTest, FailedPassLeavesNoPictureAndSaysWhy)
     const Case cases[] = {
         {"undecodable slice", [&](LxSliceRenderer& r) { r.SetSlice(Location(damaged, 1)); },
          LxSliceRenderer::Failure::Decode},
+        {"refused look-up",
+         [&](LxSliceRenderer& r) {
+             r.SetProject(refused);
+             r.SetSlice(Location(refused, 0));
+         },
+         LxSliceRenderer::Failure::LookUp},
         {"picture past the limits", [&](LxSliceRenderer& r) { r.SetWndSize(LxSize(20000, 20000)); },
          LxSliceRenderer::Failure::Size},
     };
@@ -1048,4 +1070,54 @@ TEST_F(LxSliceRendererTest, FailedPassLeavesNoPictureAndSaysWhy)
     ASSERT_TRUE(renderer->Update(false, nullptr, UPDATE_SLICE));
     EXPECT_EQ(renderer->GetFailure(), LxSliceRenderer::Failure::None);
     ExpectBlocks(*renderer, 2);
+}
+
+// A look-up that cannot be applied is logged once for each image, with its
+// file and why, however often passes come back to the image: a new window, a
+// new window size, another slice, another image and back.
+TEST_F(LxSliceRendererTest, RefusedLookUpIsLoggedOnceForEachImage)
+{
+    const ProjectPtr first = TwoChannelBytes(L"/refused/first.dcm");
+    const ProjectPtr second = TwoChannelBytes(L"/refused/second.dcm");
+    LxCapturedLog log;
+    auto renderer = MakeRenderer(first, Location(first, 0), LxSize(64, 48), false);
+    const auto show = [&](const ProjectPtr& project, int slice) {
+        renderer->SetProject(project);
+        renderer->SetSlice(Location(project, slice));
+    };
+    const auto window = [&](double level, double width) {
+        renderer->GetViewParams().SetWL(level);
+        renderer->GetViewParams().SetWW(width);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        unsigned long flags;
+    } passes[] = {
+        {"first pass", [] {}, 0},
+        {"new window", [&] { window(100, 50); }, UPDATE_WINDOWING},
+        {"new window size", [&] { renderer->SetWndSize(LxSize(80, 60)); }, UPDATE_WND_SIZE},
+        {"another slice", [&] { show(first, 1); }, UPDATE_SLICE},
+        {"another image", [&] { show(second, 0); }, UPDATE_DATA},
+        {"the first image again", [&] { show(first, 0); }, UPDATE_DATA},
+        {"its window again", [&] { window(120, 60); }, UPDATE_WINDOWING},
+        {"the second image again", [&] { show(second, 1); }, UPDATE_DATA},
+    };
+    for (const auto& pass : passes)
+    {
+        SCOPED_TRACE(pass.name);
+        pass.change();
+        EXPECT_FALSE(renderer->Update(false, nullptr, pass.flags));
+        EXPECT_EQ(renderer->GetFailure(), LxSliceRenderer::Failure::LookUp);
+        EXPECT_FALSE(renderer->IsValid());
+    }
+    const wxString why = L"2 channels of 8 bit, unsigned values cannot be looked up";
+    EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L""), 2);
+    for (const wchar_t* file : {L"/refused/first.dcm", L"/refused/second.dcm"})
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, LxFormat(L"Cannot show the pixel values of \"%s\": %s", file,
+                                                            why.wc_str())),
+                  1)
+            << file;
+    EXPECT_EQ(log.Count(LxLogger::LOG_ERROR, L""), 0);
 }

@@ -843,9 +843,11 @@ TEST_F(LxSliceViewTest, TheContextMenuOpensWhenTheRightButtonIsReleased)
                                                   wxS("Show image in a separated window")}));
 }
 
-// An image that loads but cannot be read says why under the failure's words:
-// a 32-bit image gives the two lines in the middle of the view.
-TEST_F(LxSliceViewTest, AnImageThatCannotBeReadShowsTheReason)
+// An image that loads but cannot be shown says so in the middle of the view:
+// one that cannot be read (32-bit) gives the failure's words and the reason
+// under them, one whose values no look-up turns into colours (8-bit values in
+// two channels) the failure's words alone.
+TEST_F(LxSliceViewTest, AnImageThatCannotBeShownSaysWhyInTheMiddle)
 {
     LxTestSeries series;
     series.slices = 1;
@@ -855,26 +857,50 @@ TEST_F(LxSliceViewTest, AnImageThatCannotBeReadShowsTheReason)
     series.edit = [](LxTestDicom& file, int) {
         file.Set(DCM_Columns, "8").Set(DCM_BitsAllocated, "32").Set(DCM_BitsStored, "32").Set(DCM_HighBit, "31");
     };
-    const ProjectPtr project = Open(LxWriteTestSeries(m_folder / "bits32", series));
-    ASSERT_TRUE(project);
-    ASSERT_EQ(project->GetImageItemCount(), 1);
-    LxSliceView* view = MakeView(project, wxSize(400, 200));
-    view->SetSlice(ItemLoc(project, 0), true, false);
-    ASSERT_TRUE(LxPumpUntil([&] { return !view->GetRenderer()->IsUpdating() && !view->GetFailureMessage().empty(); }));
-    EXPECT_EQ(view->GetFailureMessage(), wxS("Cannot decode this image\nBits Allocated 32 is not supported"));
-    const LxMemDC shown = Printed(view);
-    const LxRect words = YellowBox(shown, LxRect(0, 40, 400, 160));
-    ASSERT_FALSE(words.IsRectEmpty());
-    // Two lines of words, one above the other, the whole in the middle.
-    int lines = 0;
-    bool inLine = false;
-    for (int y = words.top; y <= words.bottom + 1; ++y)
+    const ProjectPtr bits32 = Open(LxWriteTestSeries(m_folder / "bits32", series));
+    ASSERT_TRUE(bits32);
+    ASSERT_EQ(bits32->GetImageItemCount(), 1);
+    const ProjectPtr twoChannels = LxProject::New();
+    twoChannels->LoadProject(
+        LxProject::Handlers{LxImageHandlerTestAccess::Make(
+            LxFakeDriverInstance::Create(LxTuple4D<int>(8, 8, 1, 1), Lxuint8Type, 2))},
+        LxPathText(AppData()).wc_str());
+    ASSERT_EQ(twoChannels->GetVolumeCount(), 1);
+
+    const struct
     {
-        const bool yellow = !YellowBox(shown, LxRect(0, y, 400, y + 1)).IsRectEmpty();
-        lines += yellow && !inLine ? 1 : 0;
-        inLine = yellow;
+        const char* name;
+        ProjectPtr project;
+        wxString message;
+        int lines;
+    } cases[] = {
+        {"32-bit image", bits32, wxS("Cannot decode this image\nBits Allocated 32 is not supported"), 2},
+        {"8-bit values in two channels", twoChannels, wxS("Cannot show the pixel values of this image"), 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LxSliceLoc location;
+        ASSERT_TRUE(c.project->GetSliceLoc(c.project->GetImage(0), XY, 0, 0, location));
+        LxSliceView* view = MakeView(c.project, wxSize(400, 200));
+        view->SetSlice(location, true, false);
+        ASSERT_TRUE(
+            LxPumpUntil([&] { return !view->GetRenderer()->IsUpdating() && !view->GetFailureMessage().empty(); }));
+        EXPECT_EQ(view->GetFailureMessage(), c.message);
+        const LxMemDC shown = Printed(view);
+        const LxRect words = YellowBox(shown, LxRect(0, 40, 400, 160));
+        ASSERT_FALSE(words.IsRectEmpty());
+        // The lines of words, one above the other, the whole in the middle.
+        int lines = 0;
+        bool inLine = false;
+        for (int y = words.top; y <= words.bottom + 1; ++y)
+        {
+            const bool yellow = !YellowBox(shown, LxRect(0, y, 400, y + 1)).IsRectEmpty();
+            lines += yellow && !inLine ? 1 : 0;
+            inLine = yellow;
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_NEAR((words.top + words.bottom) / 2.0, 100, 4);
+        EXPECT_NEAR((words.left + words.right) / 2.0, 200, 4);
     }
-    EXPECT_EQ(lines, 2);
-    EXPECT_NEAR((words.top + words.bottom) / 2.0, 100, 4);
-    EXPECT_NEAR((words.left + words.right) / 2.0, 200, 4);
 }
