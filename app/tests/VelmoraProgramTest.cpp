@@ -327,6 +327,39 @@ TEST_F(VelmoraProgram, ItsFilesThatLeadToAPipeOrADeviceAreLeftAsTheyAreAndTheLog
     EXPECT_TRUE(logged("The window state could not be saved in \"" + state.string() + "\": it is not a regular file"));
 }
 
+// With the log's name in the shared temporary folder a link to a pipe, the
+// program waited in the log's open before any window showed, and SIGTERM
+// could not end it.
+TEST_F(VelmoraProgram, ALogNameLinkedToAPipeIsPassedOverAndTheProgramRunsAndEndsOnSigterm)
+{
+    fs::create_directories(user.TempDir());
+    const fs::path pipe = scratch / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, user.LogFile());
+    const fs::path next = user.TempDir() / "Velmora1.qorlog";
+
+    LxTestProgram program(LxProgramBesideTest("Velmora"), user);
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.WaitForLine(next, kMainWindow, kLimit)) << program.Output();
+    LxTestProgramWindow window(program.Pid());
+    ASSERT_TRUE(window.IsOpen());
+    EXPECT_TRUE(LxWaitUntil([&] { return window.Find(); }, int(std::chrono::milliseconds(kLimit).count())));
+    EXPECT_EQ(Stop(program, SIGTERM), LxTestExit::Code(0)) << program.Output();
+
+    const std::vector<std::string> lines = LxReadLines(next);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.front(), kStarted)) << lines.front();
+    EXPECT_TRUE(std::regex_match(lines.back(), kExited)) << lines.back();
+    EXPECT_TRUE(fs::is_symlink(user.LogFile()));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    // The console is told once where the log went.
+    const std::string told = "The log file " + user.LogFile().string() +
+                             " is not used (it is a link): the log goes to " + next.string() + "\n";
+    const std::string output = program.Output();
+    EXPECT_NE(output.find(told), std::string::npos) << output;
+    EXPECT_EQ(output.find("The log file "), output.rfind("The log file ")) << output;
+}
+
 TEST_F(VelmoraProgram, AFaultSignalIsWrittenIntoTheLog)
 {
     const std::unique_ptr<LxTestProgram> program = Start();
