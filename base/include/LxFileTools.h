@@ -119,8 +119,9 @@ public:
     /// that name atomically. The description is not stored.
     static bool CreateShellLink(const wxString& link, const wxString& target, const wchar_t* description);
 
-    /// Deletes the oldest (by write time) regular files of the folder that
-    /// match the pattern while more than `keep` remain.
+    /// Deletes the oldest (by write time) of the user's own regular files of
+    /// the folder that match the pattern while more than `keep` remain.
+    /// Links and files of other users are neither counted nor deleted.
     static void DeleteExtraFiles(const wxString& folder, int keep, const wxString& pattern);
 
     /// Enumerates one folder: the entries that match the pattern ("*" and "?",

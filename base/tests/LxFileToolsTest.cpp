@@ -18,6 +18,7 @@
 #include "LxTestFileSizeLimit.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
+#include "LxTestOtherUser.h"
 #include "LxTestPermissions.h"
 
 namespace fs = std::filesystem;
@@ -29,16 +30,7 @@ namespace
 template <class Body>
 int RunUnprivileged(Body body)
 {
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(99);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+    return LxRunAsUser(kLxTestOtherUid, kLxTestOtherGid, {}, body);
 }
 
 std::vector<wxString> List(const fs::path& dir, const wchar_t* pattern)
@@ -460,6 +452,22 @@ TEST(LxFileTools, DeleteExtraFilesKeepsNewest)
 
     LxFileTools::DeleteExtraFiles(LxPathText(dir), 0, L"*.QORLOG");
     EXPECT_EQ(List(dir, L"*.*"), (std::vector<wxString>{L"old.qorlog", L"other.txt"}));
+}
+
+// Root, pruning its logs in the shared temporary folder, deleted the logs of other users.
+TEST(LxFileTools, DeleteExtraFilesLeavesOtherUsersFiles)
+{
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
+    for (const char* name : {"theirs.qorlog", "mine.qorlog"})
+    {
+        LxWriteFile(dir / name, "x");
+        SetWriteTime(dir / name, 1000);
+    }
+    if (!LxTestGiveOwnership(dir / "theirs.qorlog", {kLxTestOtherUid, kLxTestOtherGid, 0644}))
+        GTEST_SKIP() << "only root may give a file to another user";
+    LxFileTools::DeleteExtraFiles(LxPathText(dir), 0, L"*.qorlog");
+    EXPECT_EQ(List(dir, L"*.*"), (std::vector<wxString>{L"theirs.qorlog"}));
 }
 
 TEST(LxFileTools, DeleteDirectoryPermanently)
