@@ -1,11 +1,13 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <wx/aui/framemanager.h>
 
 #include "ILxNavigationControls.h"
 #include "LxFrameEx.h"
+#include "LxSettingsStore.h"
 
 class COutputWnd;
 class HistogramPane;
@@ -248,6 +250,10 @@ private:
     void _OnSliceSlider(wxCommandEvent& event);
     void _OnTimeSlider(wxCommandEvent& event);
 
+    /// From the close until the document, destroyed with this window, has saved its
+    /// state: the values saved one after the other fail together and are told once.
+    /// Declared before the document, so that it ends after it.
+    std::optional<LxSettingsStore::Batch> m_closingSaves;
     std::unique_ptr<LxDocument> m_ownedDocument;
     wxAuiManager m_manager;
     LxStatusBar* m_statusBar = nullptr;

@@ -1011,6 +1011,7 @@ void CMainFrame::_OnClose(wxCloseEvent& event)
         document->CloseProject();
     // A size the window system gave just before the close waits for the next frame to be laid out.
     gtk_container_check_resize(GTK_CONTAINER(GetHandle()));
+    m_closingSaves.emplace();
     _SaveWorkspace();
     _SavePaneStates();
     // Its window goes with the controller, before this window.

@@ -24,6 +24,7 @@
 #include "LxTestFileFailure.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
+#include "LxTestOtherUser.h"
 #include "LxTestProgramWindow.h"
 #include "LxTestSeries.h"
 #include "LxTestTools.h"
@@ -337,6 +338,82 @@ TEST_F(VelmoraProgram, ItsFilesThatLeadToAPipeOrADeviceAreLeftAsTheyAreAndTheLog
     EXPECT_TRUE(logged("Cannot save patient index to file " + patients.string() + ":"));
     EXPECT_TRUE(logged("Error: not a regular file; it is left as it is"));
     EXPECT_TRUE(logged("The window state could not be saved in \"" + state.string() + "\": it is not a regular file"));
+    // Every window's values fail together at the exit: told once, not at each value.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("The window state could not be saved") != std::string::npos;
+                            }),
+              1);
+}
+
+// After one run as root (sudo keeping HOME) the options, the patient index
+// and the window state were root's, and the user could read and save them
+// no more; the window state behind a link became mode 0600.
+TEST_F(VelmoraProgram, RunAsRootItLeavesTheUsersFilesTheirsWithTheirModes)
+{
+    fs::create_directories(user.CommonData());
+    fs::create_directories(user.ConfigHome() / "Velmora");
+    fs::create_directories(scratch / "dotfiles");
+    const fs::path options = user.CommonData() / "VelmoraOptions.xml";
+    const fs::path patients = user.CommonData() / "Patients.xml";
+    const fs::path state = scratch / "dotfiles" / "velmora.conf";
+    LxWriteFile(options, "<?xml version=\"1.0\" ?>\n<Options />\n");
+    LxWriteFile(patients, "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Patients />\n");
+    LxWriteFile(state, "[Kept]\nValue=1\n");
+    fs::create_symlink(state, user.ConfigHome() / "Velmora" / "Velmora.2.3.conf");
+    const std::vector<std::pair<fs::path, LxTestOwnership>> files = {
+        {options, {kLxTestOtherUid, kLxTestOtherGid, 0640}},
+        {patients, {kLxTestOtherUid, kLxTestOtherGid, 0604}},
+        {state, {kLxTestOtherUid, kLxTestOtherGid, 0640}},
+    };
+    for (const auto& [file, theirs] : files)
+        if (!LxTestGiveOwnership(file, theirs))
+            GTEST_SKIP() << "only root may give a file to another user";
+
+    const std::unique_ptr<LxTestProgram> program = Start();
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+
+    for (const auto& [file, theirs] : files)
+        EXPECT_EQ(LxTestOwnershipOf(file), theirs) << file;
+    // Written all the same.
+    EXPECT_EQ(CountElements(options, "Operation"), 5);
+    EXPECT_EQ(RootName(patients), "Patients");
+    const std::string written = LxReadFile(state);
+    EXPECT_NE(written.find("[Kept]"), std::string::npos) << written;
+    EXPECT_NE(written.find("[Workspace]"), std::string::npos) << written;
+}
+
+// With the log's name in the shared temporary folder a link to a pipe, the
+// program waited in the log's open before any window showed, and SIGTERM
+// could not end it.
+TEST_F(VelmoraProgram, ALogNameLinkedToAPipeIsPassedOverAndTheProgramRunsAndEndsOnSigterm)
+{
+    fs::create_directories(user.TempDir());
+    const fs::path pipe = scratch / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, user.LogFile());
+    const fs::path next = user.TempDir() / "Velmora1.qorlog";
+
+    LxTestProgram program(LxProgramBesideTest("Velmora"), user);
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.WaitForLine(next, kMainWindow, kLimit)) << program.Output();
+    LxTestProgramWindow window(program.Pid());
+    ASSERT_TRUE(window.IsOpen());
+    EXPECT_TRUE(LxWaitUntil([&] { return window.Find(); }, int(std::chrono::milliseconds(kLimit).count())));
+    EXPECT_EQ(Stop(program, SIGTERM), LxTestExit::Code(0)) << program.Output();
+
+    const std::vector<std::string> lines = LxReadLines(next);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.front(), kStarted)) << lines.front();
+    EXPECT_TRUE(std::regex_match(lines.back(), kExited)) << lines.back();
+    EXPECT_TRUE(fs::is_symlink(user.LogFile()));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    // The console is told once where the log went.
+    const std::string told = "The log file " + user.LogFile().string() +
+                             " is not used (it is a link): the log goes to " + next.string() + "\n";
+    const std::string output = program.Output();
+    EXPECT_NE(output.find(told), std::string::npos) << output;
+    EXPECT_EQ(output.find("The log file "), output.rfind("The log file ")) << output;
 }
 
 TEST_F(VelmoraProgram, AFaultSignalIsWrittenIntoTheLog)

@@ -9,7 +9,11 @@
 
 /// The log sink that appends lines to a text file (UTF-8, LF line ends).
 /// The file is open only while one line is written, so other programs may
-/// read or delete it at any time. Any thread may log through it; one mutex
+/// read or delete it at any time. It is only ever the user's own regular
+/// file: a link at its name is not followed, a pipe not waited on, a file of
+/// another user not written; the logger moves on to the next name that is
+/// free or the user's own (Velmora1.qorlog, …), or runs without a file, and
+/// says so once on stderr. Any thread may log through it; one mutex
 /// serialises whole messages. Configure it before it is added to the log.
 class LxFileLogger : public LxLogger
 {
@@ -35,7 +39,9 @@ public:
 
     /// The file the lines go to: the path the first message settled, or, before
     /// any message, the one settled now (so the folder exists afterwards). It
-    /// moves on to "Velmora1.qorlog", … when a full file is kept. Any thread.
+    /// moves on to "Velmora1.qorlog", … when a full file is kept or the name
+    /// is not the user's own file; empty when the logger runs without a
+    /// file (or is failed). Any thread.
     wxString GetLogPath();
 
 protected:
@@ -48,6 +54,10 @@ protected:
     void ProcessFileSize();
 
 private:
+    /// The name was passed over (`passedOver` says why): the lines go to
+    /// `name` from now on, or nowhere when it is empty. The console hears it once.
+    void _MoveOn(const wxString& passedOver, const wxString& name);
+
     friend class LxFileLoggerTestAccess;
 
     long m_maxSize = 0xA00000;
@@ -56,5 +66,6 @@ private:
     wxString m_folder;
     wxString m_name;
     std::atomic<bool> m_failed{false};
+    bool m_toldConsole = false;
     std::recursive_mutex m_mutex;
 };

@@ -93,7 +93,9 @@ public:
     /// content or the new one, and a failed write leaves no file behind.
     /// Only a regular file is replaced: anything else there is left as it
     /// is (kNotRegularFile), and so is a file the user may not write. An
-    /// existing file keeps its mode; a new one gets `newFile`'s. 0 on
+    /// existing file keeps its mode, and its owner and group as far as the
+    /// writer may set them (root keeps both; a user keeps a group they
+    /// belong to); a new one gets `newFile`'s mode. 0 on
     /// success, else kNotRegularFile or the errno of the step that failed.
     static int ReplaceFile(const wxString& path, std::initializer_list<std::string_view> parts,
                            NewFile newFile = NewFile::Private);
@@ -119,8 +121,9 @@ public:
     /// that name atomically. The description is not stored.
     static bool CreateShellLink(const wxString& link, const wxString& target, const wchar_t* description);
 
-    /// Deletes the oldest (by write time) regular files of the folder that
-    /// match the pattern while more than `keep` remain.
+    /// Deletes the oldest (by write time) of the user's own regular files of
+    /// the folder that match the pattern while more than `keep` remain.
+    /// Links and files of other users are neither counted nor deleted.
     static void DeleteExtraFiles(const wxString& folder, int keep, const wxString& pattern);
 
     /// Enumerates one folder: the entries that match the pattern ("*" and "?",

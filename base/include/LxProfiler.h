@@ -41,6 +41,10 @@ public:
     static void Report();
     /// Writes the table of every listed profiler, most ticks first, to `path`;
     /// nothing when no profiler is listed or the file cannot be written.
+    /// Only the user's own regular file is written: a link at the name is not
+    /// followed, a pipe not waited on, a file of another user not touched;
+    /// the report then goes to the next name that is free or the user's own
+    /// ("Velmora1.prfl", …), and stderr says so.
     static void ReportToFile(const wxString& path);
 
 private:

@@ -1,11 +1,15 @@
 #include "LxFileLogger.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "LxFileTools.h"
 #include "LxFormat.h"
 #include "LxLog.h"
+#include "LxOwnFileName.h"
 #include "LxPathText.h"
 
 void LxFileLogger::SetLog(const wxString& folder, const wxString& name)
@@ -40,7 +44,10 @@ void LxFileLogger::LogMessage(Type type, int, int indent, const wchar_t* format,
     ProcessFileSize();
 
     // Open for one line only, so other programs may read or delete the file.
-    const int fd = open(LxToFs(m_path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const LxOwnFileOpening opening = LxOpenOwnFileOrNext(m_path.GetPath(), O_WRONLY | O_CREAT | O_APPEND);
+    if (!opening.passedOver.empty())
+        _MoveOn(opening.passedOver, opening.noName ? wxString() : opening.path);
+    const int fd = opening.fd;
     if (fd < 0)
         return; // reporting would recurse into the log
     const std::string bytes = LxToFs(line);
@@ -60,7 +67,37 @@ wxString LxFileLogger::GetLogPath()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!Inited())
         Init();
-    return m_path.GetPath();
+    if (IsFailed())
+        return wxString();
+    wxString passedOver;
+    const wxString name = LxFindOwnFileName(m_path.GetPath(), passedOver);
+    if (!passedOver.empty())
+        _MoveOn(passedOver, name);
+    return IsFailed() ? wxString() : m_path.GetPath();
+}
+
+void LxFileLogger::_MoveOn(const wxString& passedOver, const wxString& name)
+{
+    const wxString asked = m_path.GetPath();
+    wxString told;
+    if (name.empty())
+    {
+        SetFailed(true);
+        told = LxFormat(L"The log file %s is not used (%s), nor any name after it: the program runs without a log file",
+                        asked.wc_str(), passedOver.wc_str());
+    }
+    else
+    {
+        m_path = LxPath(name);
+        told = LxFormat(L"The log file %s is not used (%s): the log goes to %s", asked.wc_str(), passedOver.wc_str(),
+                        name.wc_str());
+    }
+    // The console, since the log itself has no file to say it in; once, not at every line.
+    if (m_toldConsole)
+        return;
+    m_toldConsole = true;
+    std::fputs((LxToFs(told) + "\n").c_str(), stderr);
+    std::fflush(stderr);
 }
 
 void LxFileLogger::Init()
@@ -86,9 +123,12 @@ void LxFileLogger::Init()
 
 void LxFileLogger::ProcessFileSize()
 {
-    if (!LxFileTools::FileExists(m_path))
+    // Only the user's own regular file: opening anything else to measure it
+    // might wait on a pipe, and the open passes such a name over anyway.
+    struct stat st;
+    if (lstat(LxToFs(m_path).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
         return;
-    if (LxFileTools::GetFileLength(m_path) < m_maxSize)
+    if (st.st_size < m_maxSize)
         return;
     if (m_deleteWhenFull)
         LxFileTools::DeleteFileW(m_path);

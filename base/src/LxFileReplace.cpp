@@ -74,14 +74,16 @@ std::string ResolveLinks(const std::string& path)
     return path;
 }
 
-/// Whether the file may be replaced: 0 when nothing is there or a regular
-/// file the user may write, else why not.
-int CheckReplaceable(const std::string& file)
+/// Whether the file may be replaced: 0 when nothing is there (`exists`
+/// false) or a regular file the user may write (`former` holds its status),
+/// else why not.
+int CheckReplaceable(const std::string& file, struct stat& former, bool& exists)
 {
-    struct stat st;
-    if (lstat(file.c_str(), &st) != 0)
+    exists = false;
+    if (lstat(file.c_str(), &former) != 0)
         return errno == ENOENT ? 0 : errno;
-    if (!S_ISREG(st.st_mode))
+    exists = true;
+    if (!S_ISREG(former.st_mode))
         return LxFileTools::kNotRegularFile;
     // Renaming over it needs only the folder's permission; the file's own is the user's word.
     if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
@@ -111,6 +113,18 @@ int CreateTemp(const std::string& file, mode_t mode, std::string& temp)
     }
     errno = EEXIST;
     return -1;
+}
+
+/// Gives the new file the former one's owner, group and mode, as far as the
+/// writer may: root keeps both (a save under sudo leaves the user's file the
+/// user's), a user keeps a group of their own; an owner or group that cannot
+/// be kept becomes the writer's. 0, or the errno of the mode's change.
+int KeepOwnerAndMode(int fd, const struct stat& former)
+{
+    [[maybe_unused]] const bool kept =
+        fchown(fd, former.st_uid, former.st_gid) == 0 || fchown(fd, uid_t(-1), former.st_gid) == 0;
+    // After the owner: a change of owner clears the set-id bits.
+    return fchmod(fd, former.st_mode & 07777) != 0 ? errno : 0;
 }
 
 /// Writes every byte of the parts; 0, or the errno of the write that failed.
@@ -164,17 +178,16 @@ int LxFileTools::ReplaceFile(const wxString& path, std::initializer_list<std::st
 {
     // Renaming over a link would put a file in its place: write where it leads.
     const std::string file = ResolveLinks(LxToFs(path));
-    if (const int refused = CheckReplaceable(file); refused != 0)
+    struct stat former;
+    bool exists = false;
+    if (const int refused = CheckReplaceable(file, former, exists); refused != 0)
         return refused;
     std::string temp;
     const int fd = CreateTemp(file, newFile == NewFile::Private ? 0600 : 0666, temp);
     if (fd < 0)
         return errno;
 
-    int error = 0;
-    struct stat former;
-    if (stat(file.c_str(), &former) == 0 && fchmod(fd, former.st_mode & 07777) != 0)
-        error = errno;
+    int error = exists ? KeepOwnerAndMode(fd, former) : 0;
     if (error == 0)
         error = WriteParts(fd, parts);
     if (error == 0 && fsync(fd) != 0)

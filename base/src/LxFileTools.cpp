@@ -375,7 +375,8 @@ void LxFileTools::DeleteExtraFiles(const wxString& folder, int keep, const wxStr
     {
         struct stat st;
         const wxString path = it.FullPath();
-        if (lstat(LxToFs(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        // Files of other users in a shared folder are theirs to keep.
+        if (lstat(LxToFs(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
             continue;
         const std::int64_t key = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         files.emplace(key, path);

@@ -1,5 +1,8 @@
 #include "LxProfiler.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "LxFormat.h"
+#include "LxOwnFileName.h"
 #include "LxPathText.h"
 
 namespace
@@ -28,6 +32,34 @@ void Write(std::FILE* file, const wxString& text)
 {
     const std::string bytes = LxToFs(text);
     std::fwrite(bytes.data(), 1, bytes.size(), file);
+}
+
+/// The report's file, emptied: at `path`, or the next name when that is not
+/// the user's own regular file (the console says so). Null when none.
+std::FILE* OpenReport(const wxString& path)
+{
+    const LxOwnFileOpening opening = LxOpenOwnFileOrNext(path, O_WRONLY | O_CREAT);
+    if (!opening.passedOver.empty())
+    {
+        const wxString told =
+            opening.fd >= 0
+                ? LxFormat(L"The profiler report %s is not written there (%s): it goes to %s", path.wc_str(),
+                           opening.passedOver.wc_str(), opening.path.wc_str())
+                : LxFormat(L"The profiler report %s is not written (%s)", path.wc_str(), opening.passedOver.wc_str());
+        std::fputs((LxToFs(told) + "\n").c_str(), stderr);
+    }
+    if (opening.fd < 0)
+        return nullptr;
+    // Emptied only now that it is known to be the user's own file.
+    if (ftruncate(opening.fd, 0) != 0)
+    {
+        close(opening.fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(opening.fd, "w");
+    if (file == nullptr)
+        close(opening.fd);
+    return file;
 }
 } // namespace
 
@@ -85,7 +117,7 @@ void LxProfiler::ReportToFile(const wxString& path)
     auto& list = registry.profilers;
     if (list.empty())
         return;
-    std::FILE* file = std::fopen(LxToFs(path).c_str(), "w");
+    std::FILE* file = OpenReport(path);
     if (file == nullptr)
         return;
 

@@ -14,6 +14,8 @@
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestLocale.h"
+#include "LxTestOtherUser.h"
+#include "LxTestSpecialFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +52,12 @@ protected:
     LxTestFolder scratch;
     fs::path dir;
 };
+
+/// What the logger tells the console when it passes a name over.
+std::string MovedOn(const fs::path& from, const std::string& why, const fs::path& to)
+{
+    return "The log file " + from.string() + " is not used (" + why + "): the log goes to " + to.string() + "\n";
+}
 
 std::string Today()
 {
@@ -226,4 +234,92 @@ TEST_F(LxFileLoggerTest, UnwritableFileLosesTheLineOnly)
     fs::remove(dir / "Velmora.qorlog");
     LxLog::Instance()->ReportError(L"kept");
     EXPECT_EQ(LxReadLines(dir / "Velmora.qorlog").size(), 1u);
+}
+
+// A log in the shared temporary folder waited for good on a pipe planted at
+// its name (SIGTERM could not end the program), or wrote through a link.
+TEST_F(LxFileLoggerTest, ANameThatIsNotTheUsersFileIsPassedOverWithoutWaiting)
+{
+    const fs::path other = dir / "other";
+    const fs::path pipe = other / "pipe";
+    const fs::path name = dir / "Velmora.qorlog";
+    const fs::path next = dir / "Velmora1.qorlog";
+    for (const LxTestPlant& plant : LxTestPlants(other))
+    {
+        SCOPED_TRACE(plant.name);
+        LxLog::Destroy();
+        fs::remove(name);
+        fs::remove(next);
+        plant.make(name);
+        const fs::file_type type = fs::symlink_status(name).type();
+        LxFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
+
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(LxReturnsWithoutWaitingOn(fs::is_fifo(name) ? name : pipe, [] {
+            LxLog::Instance()->ReportError(L"one");
+            LxLog::Instance()->ReportError(L"two");
+        })) << "the log waited";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), MovedOn(name, plant.why, next));
+        EXPECT_EQ(LxReadLines(next).size(), 2u);
+        EXPECT_EQ(logger->GetLogPath(), LxPathText(next));
+        EXPECT_FALSE(logger->IsFailed());
+        EXPECT_EQ(fs::symlink_status(name).type(), type);
+    }
+    EXPECT_EQ(LxReadFile(other / "mine"), "mine\n");
+    EXPECT_FALSE(fs::exists(other / "none"));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// The program gives the log's path to the fault handlers: it is the name the lines go to.
+TEST_F(LxFileLoggerTest, TheLogPathGivenBeforeTheFirstLinePassesOverTheNameToo)
+{
+    fs::create_symlink(dir / "elsewhere", dir / "Velmora.qorlog");
+    LxFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(logger->GetLogPath(), LxPathText(dir / "Velmora1.qorlog"));
+    LxLog::Instance()->ReportError(L"one");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              MovedOn(dir / "Velmora.qorlog", "it is a link", dir / "Velmora1.qorlog"));
+    EXPECT_EQ(LxReadLines(dir / "Velmora1.qorlog").size(), 1u);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+}
+
+// Root appended its log to the files of other users found at its names.
+TEST_F(LxFileLoggerTest, FilesOfOtherUsersAreNeverAppendedTo)
+{
+    for (const char* name : {"Velmora.qorlog", "Velmora1.qorlog"})
+    {
+        LxWriteFile(dir / name, "theirs\n");
+        if (!LxTestGiveOwnership(dir / name, {kLxTestOtherUid, kLxTestOtherGid, 0666}))
+            GTEST_SKIP() << "only root may give a file to another user";
+    }
+    LxFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
+    testing::internal::CaptureStderr();
+    LxLog::Instance()->ReportError(L"mine");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              MovedOn(dir / "Velmora.qorlog", "it belongs to another user", dir / "Velmora2.qorlog"));
+    EXPECT_EQ(logger->GetLogPath(), LxPathText(dir / "Velmora2.qorlog"));
+    EXPECT_EQ(LxReadLines(dir / "Velmora2.qorlog").size(), 1u);
+    for (const char* name : {"Velmora.qorlog", "Velmora1.qorlog"})
+        EXPECT_EQ(LxReadFile(dir / name), "theirs\n") << name;
+}
+
+// With no name left that can be the user's file, the program runs without a
+// log file and says so once.
+TEST_F(LxFileLoggerTest, WithNoUsableNameTheLogRunsWithoutAFile)
+{
+    wxString name = LxPathText(dir / "Velmora.qorlog");
+    for (int i = 0; i < 100; ++i, LxFileTools::IncrementFileName(name))
+        fs::create_symlink(dir / "elsewhere", fs::path(name.utf8_string()));
+    const std::set<std::string> before = LxFileNames(dir);
+    LxFileLogger* logger = AddLogger(LxPathText(dir), L"Velmora");
+    testing::internal::CaptureStderr();
+    LxLog::Instance()->ReportError(L"one");
+    LxLog::Instance()->ReportError(L"two");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The log file " + (dir / "Velmora.qorlog").string() +
+                  " is not used (it is a link), nor any name after it: the program runs without a log file\n");
+    EXPECT_TRUE(logger->IsFailed());
+    EXPECT_EQ(logger->GetLogPath(), L"");
+    EXPECT_EQ(LxFileNames(dir), before);
 }

@@ -18,6 +18,7 @@
 #include "LxTestFileSizeLimit.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
+#include "LxTestOtherUser.h"
 #include "LxTestPermissions.h"
 
 namespace fs = std::filesystem;
@@ -29,16 +30,7 @@ namespace
 template <class Body>
 int RunUnprivileged(Body body)
 {
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(99);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+    return LxRunAsUser(kLxTestOtherUid, kLxTestOtherGid, {}, body);
 }
 
 std::vector<wxString> List(const fs::path& dir, const wchar_t* pattern)
@@ -462,6 +454,22 @@ TEST(LxFileTools, DeleteExtraFilesKeepsNewest)
     EXPECT_EQ(List(dir, L"*.*"), (std::vector<wxString>{L"old.qorlog", L"other.txt"}));
 }
 
+// Root, pruning its logs in the shared temporary folder, deleted the logs of other users.
+TEST(LxFileTools, DeleteExtraFilesLeavesOtherUsersFiles)
+{
+    const LxTestFolder scratch;
+    const auto& dir = scratch.Path();
+    for (const char* name : {"theirs.qorlog", "mine.qorlog"})
+    {
+        LxWriteFile(dir / name, "x");
+        SetWriteTime(dir / name, 1000);
+    }
+    if (!LxTestGiveOwnership(dir / "theirs.qorlog", {kLxTestOtherUid, kLxTestOtherGid, 0644}))
+        GTEST_SKIP() << "only root may give a file to another user";
+    LxFileTools::DeleteExtraFiles(LxPathText(dir), 0, L"*.qorlog");
+    EXPECT_EQ(List(dir, L"*.*"), (std::vector<wxString>{L"theirs.qorlog"}));
+}
+
 TEST(LxFileTools, DeleteDirectoryPermanently)
 {
     const LxTestFolder scratch;
@@ -693,6 +701,62 @@ TEST(LxFileTools, ReplaceFileWritesWhereLinksLead)
         EXPECT_EQ(LxFileNames(dir / "data"), std::set<std::string>{"file"});
     }
     umask(umaskBefore);
+}
+
+// After one run as root (sudo keeping HOME) the options, the patient index,
+// the project files and the window state were root's: the user could read
+// and save them no more. Root keeps the owner and the group; a user keeps a
+// group they belong to; the mode stays.
+TEST(LxFileTools, AReplaceKeepsTheFilesOwnerGroupAndModeAsFarAsTheWriterMay)
+{
+    constexpr uid_t kUser = kLxTestOtherUid; // the writer when it is not root
+    constexpr gid_t kUsersGroup = kLxTestOtherGid;
+    constexpr uid_t kOwner = 4401;  // another user, who owns the file
+    constexpr gid_t kShared = 4402; // a group the writer belongs to
+    constexpr gid_t kForeign = 4403;
+    const LxTestFolder scratch;
+    const fs::path dir = scratch.Path();
+    struct Case
+    {
+        const char* name;
+        bool byRoot;
+        bool throughALink;
+        LxTestOwnership before;
+        LxTestOwnership after;
+    };
+    const std::vector<Case> cases = {
+        {"root, a file only its owner and group read", true, false, {kUser, kUsersGroup, 0640},
+         {kUser, kUsersGroup, 0640}},
+        {"root, a file marked read-only, which root may write", true, false, {kUser, kUsersGroup, 0444},
+         {kUser, kUsersGroup, 0444}},
+        {"root, a file behind a link", true, true, {kUser, kUsersGroup, 0604}, {kUser, kUsersGroup, 0604}},
+        {"a user, their own file of a shared group", false, false, {kUser, kShared, 0640}, {kUser, kShared, 0640}},
+        {"a user, another user's file of a shared group", false, false, {kOwner, kShared, 0664},
+         {kUser, kShared, 0664}},
+        {"a user, another user's file of a group not theirs", false, false, {kOwner, kForeign, 0666},
+         {kUser, kUsersGroup, 0666}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "data");
+        fs::remove(dir / "link");
+        fs::create_directory(dir / "data");
+        fs::permissions(dir / "data", fs::perms::all);
+        const fs::path file = dir / "data" / "file";
+        LxWriteFile(file, "former");
+        if (!LxTestGiveOwnership(file, c.before))
+            GTEST_SKIP() << "only root may give files to other users and run as one";
+        if (c.throughALink)
+            fs::create_symlink(file, dir / "link");
+        const wxString path = LxPathText(c.throughALink ? dir / "link" : file);
+        const auto replace = [&] { return LxFileTools::ReplaceFile(path, {"new"}); };
+
+        EXPECT_EQ(c.byRoot ? replace() : LxRunAsUser(kUser, kUsersGroup, {kShared}, replace), 0);
+        EXPECT_EQ(LxReadFile(file), "new");
+        EXPECT_EQ(LxTestOwnershipOf(file), c.after);
+        EXPECT_EQ(LxFileNames(dir / "data"), std::set<std::string>{"file"});
+    }
 }
 
 // A full disk left a file cut short, and an existing one emptied.

@@ -11,6 +11,8 @@
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestLocale.h"
+#include "LxTestOtherUser.h"
+#include "LxTestSpecialFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -126,4 +128,68 @@ TEST(LxProfiler, ReportBesideTheExecutable)
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], kHeader);
     EXPECT_NE(lines[3].find(" Section | "), std::string::npos);
+}
+
+// The report at exit followed a link planted at its name and emptied what it
+// led to, or waited on a pipe there for good.
+TEST(LxProfiler, AReportNameThatIsNotTheUsersFileIsPassedOverWithoutWaiting)
+{
+    const LxTestFolder scratch;
+    const fs::path dir = scratch.Path();
+    const fs::path other = dir / "other";
+    const fs::path pipe = other / "pipe";
+    LxProfiler section(L"Section");
+    const fs::path name = dir / "Velmora.prfl";
+    const fs::path next = dir / "Velmora1.prfl";
+    for (const LxTestPlant& plant : LxTestPlants(other))
+    {
+        SCOPED_TRACE(plant.name);
+        fs::remove(name);
+        fs::remove(next);
+        plant.make(name);
+        const fs::file_type type = fs::symlink_status(name).type();
+
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(LxReturnsWithoutWaitingOn(fs::is_fifo(name) ? name : pipe,
+                                              [&] { LxProfiler::ReportToFile(LxPathText(name)); }))
+            << "the report waited";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "The profiler report " + name.string() +
+                                                              " is not written there (" + plant.why +
+                                                              "): it goes to " + next.string() + "\n");
+        EXPECT_EQ(LxReadLines(next).size(), 5u);
+        EXPECT_EQ(fs::symlink_status(name).type(), type);
+    }
+    EXPECT_EQ(LxReadFile(other / "mine"), "mine\n");
+    EXPECT_FALSE(fs::exists(other / "none"));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// Root emptied another user's file at the report's name.
+TEST(LxProfiler, AReportIsNeverWrittenOverAnotherUsersFile)
+{
+    const LxTestFolder scratch;
+    LxWriteFile(scratch / "Velmora.prfl", "theirs\n");
+    if (!LxTestGiveOwnership(scratch / "Velmora.prfl", {kLxTestOtherUid, kLxTestOtherGid, 0666}))
+        GTEST_SKIP() << "only root may give a file to another user";
+    LxProfiler section(L"Section");
+    testing::internal::CaptureStderr();
+    LxProfiler::ReportToFile(LxPathText(scratch / "Velmora.prfl"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The profiler report " + (scratch / "Velmora.prfl").string() +
+                  " is not written there (it belongs to another user): it goes to " +
+                  (scratch / "Velmora1.prfl").string() + "\n");
+    EXPECT_EQ(LxReadFile(scratch / "Velmora.prfl"), "theirs\n");
+    EXPECT_EQ(LxReadLines(scratch / "Velmora1.prfl").size(), 5u);
+}
+
+// A report of the user's own is written anew, never appended to.
+TEST(LxProfiler, TheUsersOwnReportIsReplaced)
+{
+    const LxTestFolder scratch;
+    LxWriteFile(scratch / "Velmora.prfl", std::string(5000, 'x'));
+    LxProfiler section(L"Section");
+    LxProfiler::ReportToFile(LxPathText(scratch / "Velmora.prfl"));
+    const auto lines = LxReadLines(scratch / "Velmora.prfl");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], kRule);
 }

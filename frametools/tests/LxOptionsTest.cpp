@@ -17,6 +17,7 @@
 #include "LxTestFolder.h"
 #include "LxTestLocale.h"
 #include "LxTestLog.h"
+#include "LxTestOtherUser.h"
 
 namespace fs = std::filesystem;
 
@@ -440,6 +441,21 @@ TEST_F(LxOptionsTest, ASaveWritesWhereALinkToAFileLeads)
     ASSERT_TRUE(options.Save());
     EXPECT_TRUE(fs::is_symlink(m_file));
     EXPECT_EQ(LxReadFile(real), State(options));
+}
+
+// After one run as root (sudo keeping HOME) the options file was root's:
+// the user could read and save it no more.
+TEST_F(LxOptionsTest, ASaveByRootKeepsTheUsersFile)
+{
+    LxWriteFile(m_file, OptionsXml(""));
+    const LxTestOwnership theirs{kLxTestOtherUid, kLxTestOtherGid, 0640};
+    if (!LxTestGiveOwnership(m_file, theirs))
+        GTEST_SKIP() << "only root may give a file to another user";
+    LxOptions& options = *Fresh();
+    options.SetMouseOpSettings(OP_GESTURE_SCROLL, {ViewSettings::MOUSE_MIDDLE, 16});
+    ASSERT_TRUE(options.Save());
+    EXPECT_EQ(LxReadFile(m_file), State(options));
+    EXPECT_EQ(LxTestOwnershipOf(m_file), theirs);
 }
 
 TEST_F(LxOptionsTest, FolderAsOptionsFileChangesNothing)

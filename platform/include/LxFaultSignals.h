@@ -14,9 +14,10 @@ std::size_t LxFaultCodeText(unsigned code, char* buffer, std::size_t size);
 /// the alternate stack of the faulting thread (so a stack overflow there is
 /// still logged), appends "Structured exception" and the fault's text as an
 /// error line to the file opened here, then lets the signal end the process
-/// with its default action. Without the file the text goes to stderr. Call on
-/// the UI thread at start-up, which gets its alternate stack here; false when
-/// the file cannot be opened.
+/// with its default action. Without the file the text goes to stderr. The
+/// file is opened only as the user's own regular file (LxOpenOwnFile: no
+/// link followed, no pipe waited on). Call on the UI thread at start-up,
+/// which gets its alternate stack here; false when the file cannot be opened.
 bool LxInstallFaultHandlers(const char* logPath);
 
 /// Gives the calling thread its own alternate signal stack for the object's

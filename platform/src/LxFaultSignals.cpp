@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "LxOwnFile.h"
+
 namespace
 {
 struct CodeText
@@ -219,7 +221,9 @@ std::size_t LxFaultCodeText(unsigned code, char* buffer, std::size_t size)
 
 bool LxInstallFaultHandlers(const char* logPath)
 {
-    const int fd = logPath != nullptr ? open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    LxOwnFileRefusal refusal = LxOwnFileRefusal::None;
+    const bool named = logPath != nullptr && *logPath != 0;
+    const int fd = named ? LxOpenOwnFile(logPath, O_WRONLY | O_CREAT | O_APPEND, refusal) : -1;
     const int old = g_logFd.exchange(fd);
     if (old >= 0)
         close(old);

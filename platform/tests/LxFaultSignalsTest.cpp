@@ -5,12 +5,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "LxTestFaults.h"
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
+#include "LxTestSpecialFiles.h"
 
 namespace
 {
@@ -190,4 +192,27 @@ TEST(LxFaultSignals, InstallFailsForAFolderThatDoesNotExist)
     struct sigaction current{};
     sigaction(SIGSEGV, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// The fault handlers kept the log's file open through a link planted at its name.
+TEST(LxFaultSignals, TheLogIsNotOpenedThroughALinkNorWaitedForOnAPipe)
+{
+    const LxTestFolder scratch;
+    namespace fs = std::filesystem;
+    const fs::path pipe = scratch / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    LxWriteFile(scratch / "mine", "");
+    fs::create_symlink(pipe, scratch / "to-pipe");
+    fs::create_symlink(scratch / "mine", scratch / "to-mine");
+    for (const char* name : {"pipe", "to-pipe", "to-mine"})
+    {
+        SCOPED_TRACE(name);
+        bool installed = true;
+        EXPECT_TRUE(
+            LxReturnsWithoutWaitingOn(pipe, [&] { installed = LxInstallFaultHandlers((scratch / name).c_str()); }));
+        EXPECT_FALSE(installed);
+        LxRemoveFaultHandlers();
+    }
+    EXPECT_TRUE(LxInstallFaultHandlers((scratch / "mine").c_str()));
+    LxRemoveFaultHandlers();
 }

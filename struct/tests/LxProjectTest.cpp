@@ -17,6 +17,7 @@
 #include "LxTestHandlers.h"
 #include "LxTestLocale.h"
 #include "LxTestLog.h"
+#include "LxTestOtherUser.h"
 #include "LxTestSeries.h"
 #include "LxTestVolumes.h"
 #include "LxTestWait.h"
@@ -688,6 +689,25 @@ TEST_F(LxProjectTest, SavingWritesThroughALinkAndKeepsTheMode)
     ASSERT_TRUE(project->SaveProject());
     EXPECT_TRUE(std::filesystem::is_symlink(ProjectFile(project)));
     EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0644));
+    const ProjectPtr again = Open(files);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetAnnotations().size(), 1u);
+}
+
+// After one run as root (sudo keeping HOME) the project file was root's:
+// the user could read the annotations and save them no more.
+TEST_F(LxProjectTest, ASaveByRootKeepsTheUsersFile)
+{
+    const Paths files = LxWriteTestSeries(m_folder / "dicom", Volume(2));
+    const ProjectPtr project = Open(files);
+    ASSERT_TRUE(project);
+    LxWriteFile(ProjectFile(project), "<Project><Annotations/></Project>");
+    const LxTestOwnership theirs{kLxTestOtherUid, kLxTestOtherGid, 0640};
+    if (!LxTestGiveOwnership(ProjectFile(project), theirs))
+        GTEST_SKIP() << "only root may give a file to another user";
+    project->GetAnnotations().push_back(Distance(0, 0, 10, 0, L"1.2"));
+    ASSERT_TRUE(project->SaveProject());
+    EXPECT_EQ(LxTestOwnershipOf(ProjectFile(project)), theirs);
     const ProjectPtr again = Open(files);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->GetAnnotations().size(), 1u);

@@ -23,6 +23,7 @@
 #include "LxTestFolders.h"
 #include "LxTestLocale.h"
 #include "LxTestLog.h"
+#include "LxTestOtherUser.h"
 
 namespace
 {
@@ -666,6 +667,23 @@ TEST_F(LxRepTest, SaveWritesThroughALinkAndKeepsTheMode)
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
     const RepPtr loaded = LxRep::New();
     ASSERT_EQ(loaded->Load(Path(target).wc_str()).GetCode(), 0);
+    EXPECT_EQ(Xml(*loaded), Xml(*m_rep));
+}
+
+// After one run as root (sudo keeping HOME) the patient index was root's:
+// the user could read and save it no more.
+TEST_F(LxRepTest, ASaveByRootKeepsTheUsersFile)
+{
+    Add(*m_rep, WriteFullFile(m_folder / "full"), 3);
+    const fs::path file = m_folder / "Patients.xml";
+    LxWriteFile(file, "old");
+    const LxTestOwnership theirs{kLxTestOtherUid, kLxTestOtherGid, 0640};
+    if (!LxTestGiveOwnership(file, theirs))
+        GTEST_SKIP() << "only root may give a file to another user";
+    ASSERT_EQ(m_rep->Save(Path(file).wc_str()).GetCode(), 0);
+    EXPECT_EQ(LxTestOwnershipOf(file), theirs);
+    const RepPtr loaded = LxRep::New();
+    ASSERT_EQ(loaded->Load(Path(file).wc_str()).GetCode(), 0);
     EXPECT_EQ(Xml(*loaded), Xml(*m_rep));
 }
 

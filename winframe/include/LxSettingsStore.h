@@ -21,12 +21,13 @@ enum LxStateFlags : unsigned long
 
 /// The program's saved window state (the "registry" of its windows): one
 /// file, $XDG_CONFIG_HOME/Velmora/Velmora.2.3.conf (~/.config when the
-/// variable is unset, empty or relative), one group per section, readable
-/// by the user alone. A store reads the file when it is made; each Write
-/// reads it again, changes the value and writes the file at once
-/// (LxFileTools::ReplaceFile: a failed write keeps the former file, a link
-/// is written through, and only a regular file is replaced), so stores alive
-/// together lose none of each other's values.
+/// variable is unset, empty or relative), one group per section; made
+/// readable by the user alone, it keeps the mode, owner and group it has.
+/// A store reads the file when it is made; each Write reads it again,
+/// changes the value and writes the file at once (LxFileTools::ReplaceFile:
+/// a failed write keeps the former file, a link is written through, and
+/// only a regular file is replaced), so stores alive together lose none of
+/// each other's values. A save that fails is logged (once per Batch).
 /// Values are never expanded ("$HOME" stays as written). UI thread.
 class LxSettingsStore
 {
@@ -36,6 +37,18 @@ public:
     ~LxSettingsStore();
     LxSettingsStore(const LxSettingsStore&) = delete;
     LxSettingsStore& operator=(const LxSettingsStore&) = delete;
+
+    /// While one lives, a save that fails as the one before it did is not
+    /// logged again: the values that windows save one after the other as
+    /// the program ends fail together, and are told once. Batches nest. UI thread.
+    class Batch
+    {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
 
     /// Where the file lies now.
     static wxString GetFilePath();

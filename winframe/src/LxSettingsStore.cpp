@@ -1,9 +1,7 @@
 #include "LxSettingsStore.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -12,6 +10,7 @@
 #include <wx/wfstream.h>
 
 #include "LxFileTools.h"
+#include "LxFormat.h"
 #include "LxLog.h"
 #include "LxXdgFolders.h"
 
@@ -24,6 +23,19 @@ void PutInt32(std::vector<unsigned char>& bytes, int value)
     const auto bits = static_cast<std::uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8)
         bytes.push_back(static_cast<unsigned char>(bits >> shift));
+}
+
+// Open batches, and the failure told last inside them. UI thread.
+int g_batches = 0;
+wxString g_told;
+
+/// Logs a failed save (`failure` empty: the save succeeded). Inside a batch
+/// the same failure again is not logged: its saves fail together.
+void ReportFailure(const wxString& failure)
+{
+    if (!failure.empty() && (g_batches == 0 || failure != g_told))
+        LxLog::Instance()->ReportWarning(L"%s", failure.wc_str());
+    g_told = failure;
 }
 
 int GetInt32(const unsigned char* bytes)
@@ -63,6 +75,17 @@ void LxSettingsStore::_Load()
 
 LxSettingsStore::~LxSettingsStore() = default;
 
+LxSettingsStore::Batch::Batch()
+{
+    ++g_batches;
+}
+
+LxSettingsStore::Batch::~Batch()
+{
+    if (--g_batches == 0)
+        g_told.clear();
+}
+
 wxString LxSettingsStore::GetFilePath()
 {
     return LxFileTools::CombinePath(LxXdgFolder("XDG_CONFIG_HOME", L".config"), L"Velmora/Velmora.2.3.conf");
@@ -95,23 +118,18 @@ bool LxSettingsStore::Flush()
             std::string bytes(size_t(text.GetLength()), '\0');
             text.CopyTo(bytes.data(), bytes.size());
             // A failed write keeps the former file; a link is written through, never replaced.
+            // A new file is the user's alone; an existing one keeps its mode and owner.
             const int error = LxFileTools::ReplaceFile(path, {bytes});
             why = error != 0 ? LxFileTools::ReplaceErrorText(error) : wxString();
             saved = error == 0;
         }
     }
     if (saved)
-    {
-        // The folders the user chose are nobody else's business.
-        std::error_code error;
-        std::filesystem::permissions(std::filesystem::path(path.utf8_string()),
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
-    }
+        ReportFailure(wxString());
     else if (why.empty())
-        LxLog::Instance()->ReportWarning(L"The window state could not be saved in \"%s\"", path.wc_str());
+        ReportFailure(LxFormat(L"The window state could not be saved in \"%s\"", path.wc_str()));
     else
-        LxLog::Instance()->ReportWarning(L"The window state could not be saved in \"%s\": %s", path.wc_str(),
-                                         why.wc_str());
+        ReportFailure(LxFormat(L"The window state could not be saved in \"%s\": %s", path.wc_str(), why.wc_str()));
     return saved;
 }
 

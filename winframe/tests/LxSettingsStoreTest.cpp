@@ -13,6 +13,7 @@
 #include "LxTestFiles.h"
 #include "LxTestFolder.h"
 #include "LxTestLog.h"
+#include "LxTestOtherUser.h"
 
 namespace
 {
@@ -165,6 +166,87 @@ TEST_F(LxSettingsStoreTest, AFileBehindALinkIsWrittenThroughAndNothingElseIsRepl
             EXPECT_TRUE(again.Read(L"Other", value) && value == 5);
         }
     }
+}
+
+// The save forced mode 0600 onto the file behind a link: 0640 and 0444 became 0600.
+TEST_F(LxSettingsStoreTest, TheFileKeepsItsMode)
+{
+    const std::filesystem::path target = m_folder / "dotfiles" / "velmora.conf";
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::create_directories(File().parent_path());
+    for (const bool throughALink : {false, true})
+        for (const mode_t mode : {0640, 0604, 0444})
+        {
+            SCOPED_TRACE(std::string(throughALink ? "behind a link, " : "") + std::to_string(mode));
+            std::filesystem::remove(File());
+            const std::filesystem::path file = throughALink ? target : File();
+            LxWriteFile(file, "[LxDialog]\nKept=1\n");
+            ASSERT_EQ(chmod(file.c_str(), mode), 0);
+            if (throughALink)
+                std::filesystem::create_symlink(target, File());
+            // A file marked read-only is the user's word, which root may overrule.
+            LxSettingsStore(L"LxDialog").Write(L"Other", 5);
+            EXPECT_EQ(LxTestOwnershipOf(file).mode, mode);
+            EXPECT_EQ(std::filesystem::is_symlink(File()), throughALink);
+        }
+}
+
+// After one run as root (sudo keeping HOME) the window state was root's.
+TEST_F(LxSettingsStoreTest, ASaveByRootKeepsTheUsersFile)
+{
+    const std::filesystem::path target = m_folder / "dotfiles" / "velmora.conf";
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::create_directories(File().parent_path());
+    LxWriteFile(target, "[LxDialog]\nKept=1\n");
+    const LxTestOwnership theirs{kLxTestOtherUid, kLxTestOtherGid, 0640};
+    if (!LxTestGiveOwnership(target, theirs))
+        GTEST_SKIP() << "only root may give a file to another user";
+    std::filesystem::create_symlink(target, File());
+    EXPECT_TRUE(LxSettingsStore(L"LxDialog").Write(L"Other", 5));
+    EXPECT_EQ(LxTestOwnershipOf(target), theirs);
+    int value = 0;
+    EXPECT_TRUE(LxSettingsStore(L"LxDialog").Read(L"Other", value) && value == 5);
+}
+
+// The warning of the window-state save was logged 12 times at each exit.
+TEST_F(LxSettingsStoreTest, AFailureIsLoggedOncePerBatch)
+{
+    std::filesystem::create_directories(File().parent_path());
+    ASSERT_EQ(mkfifo((m_folder / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(m_folder / "pipe", File());
+    const wxString failure = L"The window state could not be saved in \"" + LxPathText(File()) + L"\"";
+    const LxCapturedLog log;
+    const auto saveAWindow = [] {
+        LxSettingsStore store(L"LxDialog");
+        EXPECT_FALSE(store.Write(L"DialogRect", LxRect(0, 0, 1, 1)));
+        EXPECT_FALSE(store.Write(L"Other", 5));
+        EXPECT_FALSE(LxSettingsStore(L"LxOpenDir").Write(L"LastDir", L"/data"));
+    };
+    {
+        const LxSettingsStore::Batch closing;
+        saveAWindow();
+        {
+            const LxSettingsStore::Batch inner;
+            saveAWindow();
+        }
+        saveAWindow();
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, failure), 1);
+        // Saved once in between: a failure after it is news.
+        std::filesystem::remove(File());
+        EXPECT_TRUE(LxSettingsStore(L"LxDialog").Write(L"Other", 5));
+        std::filesystem::remove(File());
+        std::filesystem::create_symlink(m_folder / "pipe", File());
+        saveAWindow();
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, failure), 2);
+    }
+    // The next batch tells it again, and without one every failed value is told.
+    {
+        const LxSettingsStore::Batch next;
+        saveAWindow();
+    }
+    EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, failure), 3);
+    saveAWindow();
+    EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, failure), 6);
 }
 
 TEST_F(LxSettingsStoreTest, ASectionIsTheGivenOneOrTheClassesOwn)
