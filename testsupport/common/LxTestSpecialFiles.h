@@ -1,10 +1,9 @@
 #pragma once
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
-#include <future>
-#include <string>
-#include <type_traits>
-#include <utility>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -51,22 +50,59 @@ private:
     bool m_ok = false;
 };
 
-/// Runs `call` on a thread of its own and answers whether it returned within
-/// `limit`. A call still stuck on a pipe of `files` is let go then (Unblock),
-/// so that the test fails instead of hanging; its result is in `result`.
-template <class Call, class Result = std::invoke_result_t<Call>>
-bool LxReturnsWithin(std::chrono::milliseconds limit, const LxTestSpecialFiles& files, Call call,
-                     Result* result = nullptr)
+/// While it lives, a reader stuck on a pipe of `files` for longer than `limit`
+/// is let go (Unblock, again and again until the end), so that a test fails
+/// instead of hanging. Finish tells whether that was needed.
+class LxTestPipeRescue
 {
-    std::future<Result> done = std::async(std::launch::async, std::move(call));
-    const bool returned = done.wait_for(limit) == std::future_status::ready;
-    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-        files.Unblock();
-    if constexpr (std::is_void_v<Result>)
-        done.get();
-    else if (result != nullptr)
-        *result = done.get();
-    else
-        done.get();
-    return returned;
+public:
+    LxTestPipeRescue(const LxTestSpecialFiles& files, std::chrono::milliseconds limit)
+        : m_files(files), m_thread([this, limit] { _Run(limit); })
+    {
+    }
+    ~LxTestPipeRescue() { Finish(); }
+    LxTestPipeRescue(const LxTestPipeRescue&) = delete;
+    LxTestPipeRescue& operator=(const LxTestPipeRescue&) = delete;
+
+    /// Ends the rescue; whether the limit had passed.
+    bool Finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_late;
+    }
+
+private:
+    void _Run(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_changed.wait_for(lock, limit, [this] { return m_finished; }))
+            return;
+        m_late = true;
+        while (!m_changed.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_finished; }))
+            m_files.Unblock();
+    }
+
+    const LxTestSpecialFiles& m_files;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_finished = false;
+    bool m_late = false;
+    std::thread m_thread; // last: it uses the members above
+};
+
+/// Runs `call` and answers whether it returned within `limit`; a call stuck
+/// on a pipe of `files` is let go then (LxTestPipeRescue), so that the test
+/// fails instead of hanging.
+template <class Call>
+bool LxReturnsWithin(std::chrono::milliseconds limit, const LxTestSpecialFiles& files, Call call)
+{
+    LxTestPipeRescue rescue(files, limit);
+    call();
+    return !rescue.Finish();
 }
