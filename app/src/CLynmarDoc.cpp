@@ -309,56 +309,50 @@ bool CLynmarDoc::_LoadSettings(const wxString& path)
 
 namespace
 {
-/// Notes, while it lives, whether a warning or an error of the program named
-/// the path or a file inside it (on any thread: files are read beside the UI).
-/// Such a message already tells the user why the path opened nothing; the
-/// toolkit's own lines ("DCMTK: ...") tell what its reader met, not why.
-class ReasonWatch : public LxLogger
+/// Says as errors why the files given to an open opened nothing: each reason
+/// that the reader has not shown itself, once for all the paths that share it.
+void ReportRefusedFiles(const std::vector<wxString>& paths, const LxOpenRefusals& refusals)
 {
-public:
-    explicit ReasonWatch(const wxString& path)
+    // The reasons in the order first met, each with its paths.
+    std::vector<std::pair<wxString, std::vector<wxString>>> reasons;
+    bool told = false;
+    for (const LxOpenRefusal& refusal : refusals)
     {
-        wxString trimmed = path;
-        while (trimmed.length() > 1 && trimmed.EndsWith(L"/"))
-            trimmed.RemoveLast();
-        m_quoted = L"\"" + trimmed;
-        LxLog::Instance()->AddLogger(this);
+        told = told || refusal.logged;
+        if (refusal.logged || refusal.reason.empty())
+            continue;
+        auto reason = std::find_if(reasons.begin(), reasons.end(),
+                                   [&refusal](const auto& entry) { return entry.first == refusal.reason; });
+        if (reason == reasons.end())
+            reason = reasons.insert(reasons.end(), {refusal.reason, {}});
+        if (std::find(reason->second.begin(), reason->second.end(), refusal.path) == reason->second.end())
+            reason->second.push_back(refusal.path);
     }
-    ~ReasonWatch() override { LxLog::Instance()->RemoveLogger(this); }
-    ReasonWatch(const ReasonWatch&) = delete;
-    ReasonWatch& operator=(const ReasonWatch&) = delete;
-
-    void LogMessage(Type type, int, int, const wchar_t* format, va_list args) override
+    // Nothing found to blame: the files opened, and yet gave no image.
+    if (reasons.empty() && !told && !paths.empty())
+        reasons.push_back({L"no valid DICOM files found", paths});
+    for (const auto& [reason, named] : reasons)
     {
-        if (type != LOG_WARNING && type != LOG_ERROR)
-            return;
-        const wxString text = LxFormatV(format, args);
-        if (!text.StartsWith(L"DCMTK: ") && (text.Contains(m_quoted + L"\"") || text.Contains(m_quoted + L"/")))
-            m_said = true;
+        if (named.size() > 1)
+            LxLog::Instance()->ReportError(L"Cannot open \"%s\" (nor %d more): %s", named.front().wc_str(),
+                                           int(named.size()) - 1, reason.wc_str());
+        else
+            LxLog::Instance()->ReportError(L"Cannot open \"%s\": %s", named.front().wc_str(), reason.wc_str());
     }
-    bool IsAutoDelete() const override { return false; }
-    bool Said() const { return m_said; }
+}
 
-private:
-    wxString m_quoted;
-    std::atomic<bool> m_said{false};
-};
-
-/// Says as an error why the path (and `more` paths after it) opened nothing,
-/// unless a warning or an error about it was logged while `watch` lived.
-void ReportNothingOpened(const wxString& path, const ReasonWatch& watch, int more = 0)
+/// Says as an error why the folder opened nothing, unless the reader has said
+/// why about one of its files.
+void ReportNothingInFolder(const wxString& folder, const LxOpenRefusals& refusals)
 {
-    if (watch.Said())
+    if (std::any_of(refusals.begin(), refusals.end(), [](const LxOpenRefusal& refusal) { return refusal.logged; }))
         return;
-    wxString why = LxFileTools::ReadError(path);
-    if (why.empty() && LxFileTools::IsDirectory(path))
-        why = LxFileTools::FileItr(path, L"*.*").IsValid() ? L"no valid DICOM files found" : L"the folder is empty";
+    wxString why = LxFileTools::ReadError(folder);
+    if (why.empty() && LxFileTools::IsDirectory(folder))
+        why = LxFileTools::FileItr(folder, L"*.*").IsValid() ? L"no valid DICOM files found" : L"the folder is empty";
     else if (why.empty())
         why = L"not a DICOM file";
-    if (more > 0)
-        LxLog::Instance()->ReportError(L"Cannot open \"%s\" (nor %d more): %s", path.wc_str(), more, why.wc_str());
-    else
-        LxLog::Instance()->ReportError(L"Cannot open \"%s\": %s", path.wc_str(), why.wc_str());
+    LxLog::Instance()->ReportError(L"Cannot open \"%s\": %s", folder.wc_str(), why.wc_str());
 }
 } // namespace
 
@@ -423,10 +417,11 @@ bool CLynmarDoc::OpenSerie(const wchar_t* path)
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
         const wxString projectFolder = _ProjectFolder();
         ILxProgress* progress = _Progress();
-        const ReasonWatch reasons(file);
+        LxOpenRefusals refusals;
         bool loaded = false;
-        const bool opened = _OpenBesideUi(
-            [&] { loaded = project->LoadProject(file.wc_str(), LxOpenRelated, projectFolder.wc_str(), progress); });
+        const bool opened = _OpenBesideUi([&] {
+            loaded = project->LoadProject(file.wc_str(), LxOpenRelated, projectFolder.wc_str(), progress, &refusals);
+        });
         if (opened && loaded)
         {
             LxEvent event(LxEvent::EV_OPEN_SERIES, nullptr, 0, false);
@@ -436,7 +431,7 @@ bool CLynmarDoc::OpenSerie(const wchar_t* path)
             event.SetParam(ParamOf(m_project.get()));
         }
         else if (opened)
-            ReportNothingOpened(file, reasons);
+            ReportRefusedFiles({file}, refusals);
     }
     log->Trace(2, L"Open Series %s DONE", file.wc_str());
     return installed;
@@ -448,17 +443,22 @@ void CLynmarDoc::OpenFile(const wxString& path)
     log->Trace(2, L"Open file %s START", path.wc_str());
     if (_MayAbortExport())
     {
-        const ReasonWatch reasons(path);
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
         const wxString projectFolder = _ProjectFolder();
         ILxProgress* progress = _Progress();
+        LxOpenRefusals refusals;
         bool loaded = false;
         const bool opened = _OpenBesideUi([&] {
-            const std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(path.wc_str()));
+            LxOpenRefusal refusal;
+            const std::unique_ptr<LxDICOMFile> file(LxDICOMFile::OpenFile(path.wc_str(), &refusal));
             if (!file)
+            {
+                refusals.push_back(refusal);
                 return;
+            }
             log->Trace(3, L"Open File %s", path.wc_str());
-            loaded = project->LoadProject(file->GetPath().wc_str(), LxOpenFiles, projectFolder.wc_str(), progress);
+            loaded = project->LoadProject(file->GetPath().wc_str(), LxOpenFiles, projectFolder.wc_str(), progress,
+                                          &refusals);
         });
         if (opened && loaded)
         {
@@ -468,7 +468,7 @@ void CLynmarDoc::OpenFile(const wxString& path)
             event.SetParam(ParamOf(m_project.get()));
         }
         else if (opened)
-            ReportNothingOpened(path, reasons);
+            ReportRefusedFiles({path}, refusals);
     }
     log->Trace(2, L"Open file %s DONE", path.wc_str());
 }
@@ -482,21 +482,20 @@ void CLynmarDoc::OpenFiles(const std::vector<wxString>& paths)
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
         // The data master takes what it opens out of the list.
         std::vector<wxString> list = paths;
-        const std::unique_ptr<ReasonWatch> reasons =
-            !paths.empty() ? std::make_unique<ReasonWatch>(paths.front()) : nullptr;
         const wxString projectFolder = _ProjectFolder();
         ILxProgress* progress = _Progress();
+        LxOpenRefusals refusals;
         bool loaded = false;
-        const bool opened =
-            _OpenBesideUi([&] { loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress); });
+        const bool opened = _OpenBesideUi(
+            [&] { loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress, &refusals); });
         if (opened && loaded)
         {
             LxEvent event(LxEvent::EV_OPEN_FILES, nullptr, 0, false);
             AttachProject(project, LxSliceLoc());
             event.SetParam(ParamOf(m_project.get()));
         }
-        else if (opened && reasons)
-            ReportNothingOpened(paths.front(), *reasons, int(paths.size()) - 1);
+        else if (opened)
+            ReportRefusedFiles(paths, refusals);
     }
     log->Trace(2, L"Open files DONE");
 }
@@ -511,10 +510,10 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
         const wxString projectFolder = _ProjectFolder();
         ILxProgress* progress = _Progress();
         const boost::intrusive_ptr<LxProject> project = LxProject::New();
-        const ReasonWatch reasons(folder);
+        LxOpenRefusals refusals;
         bool loaded = false;
         const bool opened = _OpenBesideUi([&] {
-            std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(folder.wc_str(), progress);
+            std::unique_ptr<LxSerieParser> parser = LxSerieParser::OpenDir(folder.wc_str(), progress, &refusals);
             if (!parser)
                 return;
             std::vector<wxString> list;
@@ -523,7 +522,7 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
             // The project takes the files read here instead of reading them again.
             const LxDICOMFile::Reuse reuse(parser->TakeFiles());
             parser.reset();
-            loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress);
+            loaded = project->LoadProject(list, LxOpenFiles, projectFolder.wc_str(), progress, &refusals);
         });
         if (opened && loaded)
         {
@@ -542,7 +541,7 @@ void CLynmarDoc::OpenDirectory(const wxString& folder)
         }
         // Else the window would stay as it was without a word.
         if (opened && !loaded)
-            ReportNothingOpened(folder, reasons);
+            ReportNothingInFolder(folder, refusals);
     }
     log->Trace(2, L"Open directory %s DONE", folder.wc_str());
 }

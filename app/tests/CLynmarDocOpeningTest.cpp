@@ -12,6 +12,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -41,6 +42,7 @@
 #include "LxTestEvents.h"
 #include "LxTestFiles.h"
 #include "LxTestProgress.h"
+#include "LxTestSpecialFiles.h"
 #include "LxTestWait.h"
 #include "LxTestWindowInput.h"
 
@@ -175,7 +177,8 @@ struct NothingOpens
 {
     const char* name;
     /// Tries to open something of the folder `bad`, which holds "notes.txt", an empty folder
-    /// "empty", a link "dangling" to nothing and "damaged/cut", the first half of a DICOM file.
+    /// "empty", a link "dangling" to nothing, "damaged/cut", the first half of a DICOM file,
+    /// and "pipe", a named pipe, with "link to pipe", "link to null" and "link to zero".
     std::function<void(CLynmarDoc& document, const fs::path& bad)> open;
     /// The errors said, "<bad>" standing for the folder.
     std::vector<wxString> said;
@@ -204,6 +207,8 @@ TEST_P(CLynmarDocOpeningNothing, WhatHoldsNoDicomFileLeavesTheProjectAndTheEvent
     fs::create_directories(bad / "empty");
     LxWriteFile(bad / "notes.txt", "no DICOM here");
     fs::create_symlink(bad / "nowhere", bad / "dangling");
+    const LxTestSpecialFiles special(bad);
+    ASSERT_TRUE(special.Ok());
     {
         std::ifstream in(ct / "IM0001", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -213,7 +218,8 @@ TEST_P(CLynmarDocOpeningNothing, WhatHoldsNoDicomFileLeavesTheProjectAndTheEvent
     log.Clear();
 
     Notices notices;
-    GetParam().open(*document, bad);
+    EXPECT_TRUE(LxReturnsWithin(std::chrono::seconds(30), special, [&] { GetParam().open(*document, bad); }))
+        << "a named pipe held the open";
     EXPECT_TRUE(notices.Get().empty());
     EXPECT_EQ(document->GetProject(), project);
     std::vector<wxString> said = GetParam().said;
@@ -248,11 +254,32 @@ INSTANTIATE_TEST_SUITE_P(
         NothingOpens{"FilesThatAreNotDicom",
                      [](CLynmarDoc& d, const fs::path& bad) { d.OpenFiles({LxPathText(bad / "notes.txt")}); },
                      {L"Cannot open \"<bad>/notes.txt\": not a DICOM file"}},
+        // Each file with its own reason, once for all the files that share it.
         NothingOpens{"FilesOfWhichTheFirstIsNotThere",
                      [](CLynmarDoc& d, const fs::path& bad) {
                          d.OpenFiles({LxPathText(bad / "gone"), LxPathText(bad / "notes.txt")});
                      },
-                     {L"Cannot open \"<bad>/gone\" (nor 1 more): no such file or folder"}},
+                     {L"Cannot open \"<bad>/gone\": no such file or folder",
+                      L"Cannot open \"<bad>/notes.txt\": not a DICOM file"}},
+        NothingOpens{"FilesOfWhichTwoAreNotThere",
+                     [](CLynmarDoc& d, const fs::path& bad) {
+                         d.OpenFiles({LxPathText(bad / "gone"), LxPathText(bad / "pipe"), LxPathText(bad / "lost")});
+                     },
+                     {L"Cannot open \"<bad>/gone\" (nor 1 more): no such file or folder",
+                      L"Cannot open \"<bad>/pipe\": not a regular file"}},
+        NothingOpens{"Pipe", [](CLynmarDoc& d, const fs::path& bad) { d.OpenFile(LxPathText(bad / "pipe")); },
+                     {L"Cannot open \"<bad>/pipe\": not a regular file"}},
+        NothingOpens{"SeriesOfAPipe",
+                     [](CLynmarDoc& d, const fs::path& bad) { d.OpenSerie(LxPathText(bad / "pipe").wc_str()); },
+                     {L"Cannot open \"<bad>/pipe\": not a regular file"}},
+        NothingOpens{"LinkToAPipe",
+                     [](CLynmarDoc& d, const fs::path& bad) { d.OpenFiles({LxPathText(bad / "link to pipe")}); },
+                     {L"Cannot open \"<bad>/link to pipe\": not a regular file"}},
+        NothingOpens{"LinksToDevices",
+                     [](CLynmarDoc& d, const fs::path& bad) {
+                         d.OpenFiles({LxPathText(bad / "link to null"), LxPathText(bad / "link to zero")});
+                     },
+                     {L"Cannot open \"<bad>/link to null\" (nor 1 more): not a regular file"}},
         NothingOpens{"LinkToNothing",
                      [](CLynmarDoc& d, const fs::path& bad) { d.OpenFiles({LxPathText(bad / "dangling")}); },
                      {L"Cannot open \"<bad>/dangling\": no such file or folder"}},
@@ -265,6 +292,57 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "damaged/cut"}),
     [](const ::testing::TestParamInfo<NothingOpens>& info) { return std::string(info.param.name); });
+
+// The reason of an open is its own: a warning that another thread logs meanwhile
+// about the same path (the index scan, an export) does not stand in for it.
+TEST_F(CLynmarDocOpening, AWarningOfAnotherThreadAboutThePathDoesNotSilenceTheReason)
+{
+    CLynmarDocTestFrame* frame = MakeFrame();
+    LxWriteFile(m_folder / "notes.txt", "no DICOM here");
+    const wxString path = LxPathText(m_folder / "notes.txt");
+    bool warned = false;
+    // While the open waits for its progress display, so surely within the open.
+    frame->onInitProgress = [&] {
+        if (std::exchange(warned, true))
+            return;
+        std::thread([&] { LxLog::Instance()->ReportWarning(L"Cannot export \"%s\": no space left", path.wc_str()); })
+            .join();
+    };
+    log.Clear();
+    document->OpenFiles({path});
+    frame->onInitProgress = nullptr;
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(Logged(LxLogger::LOG_ERROR), std::vector<wxString>{L"Cannot open \"" + path + L"\": not a DICOM file"});
+}
+
+// A series opened from a damaged file named another way than its folder lists
+// it ("a/./b", "a//b") said twice why the file was refused.
+TEST_F(CLynmarDocOpening, AReasonIsShownOnceWhateverTheSpellingOfThePath)
+{
+    MakeFrame();
+    const fs::path ct = WriteSeries("ct", 2);
+    const std::string bytes = LxReadFile(ct / "IM0001");
+    fs::create_directory(m_folder / "damaged");
+    LxWriteFile(m_folder / "damaged" / "cut", bytes.substr(0, bytes.size() / 2));
+    const wxString folder = LxPathText(m_folder / "damaged");
+    const std::vector<std::function<void(const wxString&)>> opens = {
+        [&](const wxString& path) { document->OpenSerie(path.wc_str()); },
+        [&](const wxString& path) { document->OpenFile(path); },
+        [&](const wxString& path) { document->OpenFiles({path}); },
+    };
+    for (const wxString& spelling : {folder + L"/./cut", folder + L"//cut", folder + L"/cut"})
+        for (std::size_t i = 0; i < opens.size(); ++i)
+        {
+            SCOPED_TRACE(::testing::Message() << spelling << ", open " << i);
+            log.Clear();
+            opens[i](spelling);
+            const std::vector<wxString> warnings = Logged(LxLogger::LOG_WARNING);
+            EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                                    [](const wxString& text) { return text.StartsWith(L"Cannot read the DICOM file"); }),
+                      1);
+            EXPECT_TRUE(Logged(LxLogger::LOG_ERROR).empty());
+        }
+}
 
 struct WhileExporting
 {

@@ -27,6 +27,7 @@
 #include "LxTestOtherUser.h"
 #include "LxTestProgramWindow.h"
 #include "LxTestSeries.h"
+#include "LxTestSpecialFiles.h"
 #include "LxTestTools.h"
 #include "LxTestVolumes.h"
 #include "LxTestWait.h"
@@ -848,6 +849,28 @@ TEST_F(VelmoraProgram, OpeningTwoImageSetsPopsUpAMessage)
         int(std::chrono::milliseconds(kLimit).count())))
         << tree;
     EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+}
+
+// A named pipe given by name held the open until something wrote into it, and a
+// SIGTERM waited for that open: a pipe and a link to one are refused at once
+// with their reason, and the program ends on SIGTERM.
+TEST_F(VelmoraProgram, ANamedPipeOrALinkToOneIsRefusedAtOnceAndASigtermEndsTheProgram)
+{
+    const LxTestSpecialFiles special(scratch.Path());
+    ASSERT_TRUE(special.Ok());
+    for (const char* name : {"pipe", "link to pipe"})
+    {
+        SCOPED_TRACE(name);
+        const fs::path path = scratch / name;
+        const std::size_t from = fs::exists(user.LogFile()) ? fs::file_size(user.LogFile()) : 0;
+        const std::unique_ptr<LxTestProgram> program = Start({path.string()});
+        const std::string quoted = std::regex_replace(path.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+        const std::regex said("ERROR:Cannot open \"" + quoted + "\": not a regular file$");
+        EXPECT_TRUE(program->WaitForLine(user.LogFile(), said, kLimit, from)) << LxReadFile(user.LogFile());
+        // An open still held by the pipe is let go, so that the program can end.
+        const LxTestPipeRescue rescue(special, 0s);
+        EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

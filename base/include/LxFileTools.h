@@ -45,7 +45,8 @@ public:
     static void IncrementFileName(wxString& path);
     static void IncrementFileName(LxPath& path);
 
-    /// The file's length in bytes; 0 when it cannot be opened.
+    /// The length in bytes of the regular file at the path (links followed);
+    /// 0 for anything else or when it cannot be found.
     static std::int64_t GetFileLength(const wxString& path);
     /// folder with its trailing separators removed, '/', name; the name alone
     /// for an empty folder.
@@ -58,9 +59,16 @@ public:
     static bool FileExists(const wxString& path);
     /// Why the file or folder at the path cannot be read, links followed:
     /// "no such file or folder" (also for a dangling link), "permission
-    /// denied", or the system's text; empty when it can be read. Pipes and
-    /// devices are not opened and count as readable.
+    /// denied", "not a regular file" (a pipe or a device, which is not
+    /// opened), or the system's text; empty when it can be read.
     static wxString ReadError(const wxString& path);
+    /// Opens the regular file that the path leads to (links followed) for
+    /// reading, never blocking on a named pipe nor opening a device: what is
+    /// no regular file is refused unopened, and one put in the file's place
+    /// meanwhile is refused after a non-blocking open. The descriptor
+    /// (close-on-exec, reads block as usual), which the caller closes; -1 when
+    /// refused, with ReadError's words in `reason` when given.
+    static int OpenForReading(const wxString& path, wxString* reason = nullptr);
     /// Deletes a file (or a link, not its target).
     static bool DeleteFileW(const wxString& path);
     /// Renames the file or folder `from` to `to`, never replacing anything

@@ -72,6 +72,18 @@ std::chrono::system_clock::time_point ToTimePoint(const struct timespec& ts)
     return system_clock::time_point(duration_cast<system_clock::duration>(seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec)));
 }
 
+constexpr const wchar_t* kNotRegularFileText = L"not a regular file";
+
+// Why a path cannot be read, in the words that the open errors show.
+wxString ReadErrorText(int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return L"no such file or folder";
+    if (error == EACCES || error == EPERM)
+        return L"permission denied";
+    return LxSystemErrorText(error);
+}
+
 // Whether a name is free: true only for "no such file"; `error` is set on any other failure.
 bool IsFreeName(const wxString& path, bool& error)
 {
@@ -172,12 +184,11 @@ wxString LxFileTools::GetDisplayName(const wxString& path)
 
 std::int64_t LxFileTools::GetFileLength(const wxString& path)
 {
-    const int fd = open(LxToFs(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Told by the file system: opening the path could wait for a pipe's writer.
+    struct stat st;
+    if (stat(LxToFs(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
-    const off_t end = lseek(fd, 0, SEEK_END);
-    close(fd);
-    return end < 0 ? 0 : std::int64_t(end);
+    return std::int64_t(st.st_size);
 }
 
 wxString LxFileTools::CombinePath(const wxString& folder, const wxString& name)
@@ -211,27 +222,52 @@ bool LxFileTools::FileExists(const wxString& path)
 
 wxString LxFileTools::ReadError(const wxString& path)
 {
-    const auto why = [](int error) -> wxString {
-        if (error == ENOENT || error == ENOTDIR)
-            return L"no such file or folder";
-        if (error == EACCES || error == EPERM)
-            return L"permission denied";
-        return LxSystemErrorText(error);
-    };
-    if (path.empty())
-        return why(ENOENT);
-    const std::string fsPath = LxToFs(path);
-    struct stat st;
-    if (stat(fsPath.c_str(), &st) != 0)
-        return why(errno);
-    // Opening a pipe would wait for a writer, and opening a device may act on it.
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return wxString();
-    const int fd = open(fsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0));
+    if (!IsDirectory(path))
+    {
+        wxString why;
+        const int fd = OpenForReading(path, &why);
+        if (fd >= 0)
+            close(fd);
+        return why;
+    }
+    const int fd = open(LxToFs(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return why(errno);
+        return ReadErrorText(errno);
     close(fd);
     return wxString();
+}
+
+int LxFileTools::OpenForReading(const wxString& path, wxString* reason)
+{
+    const auto refuse = [reason](const wxString& why) {
+        if (reason != nullptr)
+            *reason = why;
+        return -1;
+    };
+    if (path.empty())
+        return refuse(ReadErrorText(ENOENT));
+    const std::string fsPath = LxToFs(path);
+    // Asked first, so that a pipe or a device is never opened: opening a device may act on it.
+    struct stat st;
+    if (stat(fsPath.c_str(), &st) != 0)
+        return refuse(ReadErrorText(errno));
+    if (!S_ISREG(st.st_mode))
+        return refuse(kNotRegularFileText);
+    // Non-blocking: a pipe put in the file's place since gives the descriptor at once, and is refused.
+    const int fd = open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(ReadErrorText(errno));
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        close(fd);
+        return refuse(kNotRegularFileText);
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (reason != nullptr)
+        reason->clear();
+    return fd;
 }
 
 bool LxFileTools::DeleteFileW(const wxString& path)

@@ -1,5 +1,6 @@
 #include "LxFileTools.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +21,10 @@
 #include "LxTestFolder.h"
 #include "LxTestOtherUser.h"
 #include "LxTestPermissions.h"
+#include "LxTestSpecialFiles.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -291,6 +294,64 @@ TEST(LxFileTools, ReadErrorSaysWhyAPathCannotBeRead)
     }
     EXPECT_EQ(LxFileTools::ReadError(wxString()), L"no such file or folder");
     fs::permissions(dir / "locked folder", fs::perms::owner_all);
+}
+
+// Asking about a named pipe opened it and waited for a writer that never came;
+// a device is not opened either. A link to a regular file opens what it names.
+TEST(LxFileTools, PipesAndDevicesAreRefusedUnopenedWithTheirReason)
+{
+    const LxTestFolder scratch;
+    const fs::path& dir = scratch.Path();
+    const LxTestSpecialFiles special(dir);
+    ASSERT_TRUE(special.Ok());
+    std::vector<fs::path> refused = special.Paths();
+    refused.insert(refused.end(), {"/dev/null", "/dev/zero"});
+    for (const fs::path& path : refused)
+    {
+        SCOPED_TRACE(path);
+        const wxString text = LxPathText(path);
+        wxString readError;
+        wxString reason;
+        int fd = -1;
+        std::int64_t length = -1;
+        EXPECT_TRUE(LxReturnsWithin(10s, special, [&] {
+            readError = LxFileTools::ReadError(text);
+            fd = LxFileTools::OpenForReading(text, &reason);
+            length = LxFileTools::GetFileLength(text);
+        })) << "a named pipe held the caller";
+        EXPECT_EQ(readError, L"not a regular file");
+        EXPECT_EQ(fd, -1);
+        if (fd >= 0)
+            close(fd);
+        EXPECT_EQ(reason, L"not a regular file");
+        EXPECT_EQ(length, 0);
+    }
+    wxString reason;
+    EXPECT_EQ(LxFileTools::OpenForReading(LxPathText(dir), &reason), -1);
+    EXPECT_EQ(reason, L"not a regular file");
+    EXPECT_EQ(LxFileTools::OpenForReading(LxPathText(dir / "missing"), &reason), -1);
+    EXPECT_EQ(reason, L"no such file or folder");
+
+    LxWriteFile(dir / "file", "12345");
+    fs::create_symlink(dir / "file", dir / "link to file");
+    for (const char* name : {"file", "link to file"})
+    {
+        SCOPED_TRACE(name);
+        const wxString text = LxPathText(dir / name);
+        reason = L"stale";
+        const int fd = LxFileTools::OpenForReading(text, &reason);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(reason, L"");
+        // Reads block as usual, and the descriptor is not handed to programs started later.
+        EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+        EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        char bytes[8] = {};
+        EXPECT_EQ(read(fd, bytes, sizeof bytes), 5);
+        EXPECT_EQ(std::string(bytes), "12345");
+        close(fd);
+        EXPECT_EQ(LxFileTools::ReadError(text), L"");
+        EXPECT_EQ(LxFileTools::GetFileLength(text), 5);
+    }
 }
 
 TEST(LxFileTools, FileItrListsSortedMatchesOnly)

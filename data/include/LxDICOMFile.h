@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+#include "LxOpenRefusal.h"
 #include "LxTuple.h"
 
 class DcmTagKey;
@@ -39,31 +40,33 @@ public:
     LxDICOMFile& operator=(const LxDICOMFile&) = delete;
 
     /// Loads the file (with or without meta header, values above 4096 bytes
-    /// read when first used). Only regular files are opened (links followed),
-    /// so a named pipe never blocks the caller; a file that has neither the
-    /// preamble with "DICM" nor a first element that a data set may start
-    /// with is refused without being read further; a file whose sequences nest
-    /// too deep for DCMTK's reader is refused before DCMTK reads it, with a
-    /// log line. On failure answers false and the object is as before (a file
-    /// marked DICOM that cannot be read, a truncated one, is logged); on
-    /// success a file loaded before is released.
-    bool Open(const wchar_t* path);
+    /// read when first used). Only a regular file is opened (links followed):
+    /// a named pipe or a device is refused unopened, so nothing blocks the
+    /// caller; a file that has neither the preamble with "DICM" nor a first
+    /// element that a data set may start with is refused without being read
+    /// further; a file whose sequences nest too deep for DCMTK's reader is
+    /// refused before DCMTK reads it. On failure answers false, the object is
+    /// as before, and `refusal`, when given, says why ("not a regular file",
+    /// "not a DICOM file", ...; empty reason for a cancelled read); a file
+    /// marked DICOM that cannot be read (a damaged or truncated one) is logged
+    /// as a warning, and the refusal says so. On success a file loaded before
+    /// is released.
+    bool Open(const wchar_t* path, LxOpenRefusal* refusal = nullptr);
     /// Releases the file; the path stays.
     void Close();
-    /// A new object opened on `path`, or null. The caller owns the result.
-    static LxDICOMFile* OpenFile(const wchar_t* path);
-    /// Whether the file holds the preamble and "DICM": one that then does not
-    /// open is a damaged DICOM file, which Open logged with why.
-    static bool IsMarkedDicom(const wxString& path);
+    /// A new object opened on `path`, or null with why in `refusal` (as Open).
+    /// The caller owns the result.
+    static LxDICOMFile* OpenFile(const wchar_t* path, LxOpenRefusal* refusal = nullptr);
     /// Each path opened as by OpenFile, null where one does not open; several
     /// threads read the headers at once. `keep`, when given, is asked on the
     /// reading thread about each file opened (with its index in `paths`), and
     /// a file it refuses is released at once (null in the result). `done`,
     /// when given, is called on the reading thread as each path is done, with
-    /// the number of paths done so far.
+    /// the number of paths done so far. `refusals`, when given, gets one entry
+    /// per path: why it did not open, an empty reason where it did.
     static std::vector<std::unique_ptr<LxDICOMFile>> OpenFiles(
         const std::vector<wxString>& paths, const std::function<bool(std::size_t, LxDICOMFile&)>& keep = {},
-        const std::function<void(std::size_t)>& done = {});
+        const std::function<void(std::size_t)>& done = {}, LxOpenRefusals* refusals = nullptr);
 
     /// While it lives, every file that the thread that made it opens (also
     /// through the threads that OpenFiles starts) is read only while

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "LxOpenMode.h"
+#include "LxOpenRefusal.h"
 
 class ILxProgress;
 class LxImageHandler;
@@ -22,8 +23,10 @@ public:
     /// Opens what the drivers take of `paths` and appends one handler per image
     /// to `handlers`; answers how many were appended. In mode LxOpenFiles
     /// `paths` keeps only the paths that no driver took. `progress` may be null.
+    /// `refusals`, when given, gets why each of the given paths that gave no
+    /// image was refused, as the readers found it.
     int TryAndOpenFiles(std::vector<wxString>& paths, std::vector<boost::intrusive_ptr<LxImageHandler>>& handlers,
-                        LxOpenMode mode, ILxProgress* progress);
+                        LxOpenMode mode, ILxProgress* progress, LxOpenRefusals* refusals = nullptr);
 
 private:
     struct AutoDelete

@@ -6,6 +6,7 @@
 
 #include "LxDriverInstance.h"
 #include "LxOpenMode.h"
+#include "LxOpenRefusal.h"
 
 class ILxProgress;
 
@@ -25,10 +26,12 @@ protected:
     virtual bool IsFileSupported(const wxString& path) const = 0;
     virtual bool AreFilesSupported(const std::vector<wxString>& paths) const = 0;
     /// Opens what it can of `paths` as new instances appended to `instances`;
-    /// answers how many it appended. `progress` may be null.
+    /// answers how many it appended. `progress` may be null. `refusals`, when
+    /// given, gets why each of `paths` that gave no image was refused (a
+    /// cancelled read gives no entry).
     virtual int TryAndOpenFiles(std::vector<wxString>& paths,
                                 std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances, LxOpenMode mode,
-                                ILxProgress* progress) = 0;
+                                ILxProgress* progress, LxOpenRefusals* refusals) = 0;
 
     friend class LxDriverManager;
 };

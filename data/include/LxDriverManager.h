@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include "LxOpenMode.h"
+#include "LxOpenRefusal.h"
 
 class ILxProgress;
 class LxDriver;
@@ -26,8 +27,9 @@ public:
 protected:
     /// Each driver in turn, while paths are left, opens what it can; every
     /// image becomes a handler appended to `handlers`. Answers how many.
+    /// `refusals`, when given, gets the drivers' reasons for the paths refused.
     int TryAndOpenFiles(std::vector<wxString>& paths, std::vector<boost::intrusive_ptr<LxImageHandler>>& handlers,
-                        LxOpenMode mode, ILxProgress* progress);
+                        LxOpenMode mode, ILxProgress* progress, LxOpenRefusals* refusals = nullptr);
 
 private:
     friend class LxDataMaster;

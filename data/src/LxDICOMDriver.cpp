@@ -95,13 +95,13 @@ bool LxDICOMDriver::AreFilesSupported(const std::vector<wxString>& paths) const
 
 int LxDICOMDriver::TryAndOpenFiles(std::vector<wxString>& paths,
                                    std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances, LxOpenMode mode,
-                                   ILxProgress* progress)
+                                   ILxProgress* progress, LxOpenRefusals* refusals)
 {
     LxLogBlock block(2, L"LxDICOMDriver::TryAndOpenFiles(), %d files", static_cast<int>(paths.size()));
     switch (mode)
     {
-    case LxOpenFiles: return _OpenEachReconstructed(paths, instances, progress);
-    case LxOpenRelated: return _OpenRelatedReconstructed(paths, instances, progress);
+    case LxOpenFiles: return _OpenEachReconstructed(paths, instances, progress, refusals);
+    case LxOpenRelated: return _OpenRelatedReconstructed(paths, instances, progress, refusals);
     default: return 0;
     }
 }
@@ -140,55 +140,51 @@ LxDICOMDriver::FileCheck LxDICOMDriver::_CheckFile(LxDICOMFile& file)
 }
 
 std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMDriver::_OpenChecked(const std::vector<wxString>& paths,
-                                                                      std::vector<FileCheck>& checks)
+                                                                      std::vector<FileCheck>& checks,
+                                                                      LxOpenRefusals& refusals)
 {
     checks.assign(paths.size(), FileCheck());
-    return LxDICOMFile::OpenFiles(paths, [&checks](std::size_t i, LxDICOMFile& file) {
-        checks[i] = _CheckFile(file);
-        return true;
-    });
+    return LxDICOMFile::OpenFiles(
+        paths,
+        [&checks](std::size_t i, LxDICOMFile& file) {
+            checks[i] = _CheckFile(file);
+            return true;
+        },
+        {}, &refusals);
 }
 
 bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::unique_ptr<LxDICOMFile> file,
-                                   bool onlyExisting, const FileCheck& check)
+                                   bool onlyExisting, const FileCheck& check, LxOpenRefusal& refusal)
 {
+    refusal.path = path;
+    // Said as a warning, which the user sees.
+    const auto skip = [&](const wxString& why) {
+        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": %s", path.wc_str(), why.wc_str());
+        refusal.reason = why;
+        refusal.logged = true;
+        return false;
+    };
     if (!file)
     {
-        // A damaged DICOM file was logged with its reason as it was read; a cancelled read is no news;
-        // a path that cannot be read says why, not that it is no DICOM file.
-        if (!LxDICOMFile::CancelScope::IsCancelled())
-        {
-            const wxString unreadable = LxFileTools::ReadError(path);
-            if (!unreadable.empty())
-                LxLog::Instance()->Trace(3, L"Skipped \"%s\": %s", path.wc_str(), unreadable.wc_str());
-            else if (!LxDICOMFile::IsMarkedDicom(path))
-                LxLog::Instance()->Trace(3, L"Skipped \"%s\": not a DICOM file", path.wc_str());
-        }
+        // A damaged DICOM file was logged with its reason as it was read; a cancelled read is no news.
+        if (!refusal.logged && !refusal.reason.empty())
+            LxLog::Instance()->Trace(3, L"Skipped \"%s\": %s", path.wc_str(), refusal.reason.wc_str());
         return false;
     }
+    refusal = LxOpenRefusal{path, wxString(), false};
     if (!check.unusable.empty())
-    {
-        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": %s", path.wc_str(), check.unusable.wc_str());
-        return false;
-    }
+        return skip(check.unusable);
     const auto group = groups.series.find(check.series);
     if (group == groups.series.end() && onlyExisting)
         return false;
     if (!check.undecodable.empty())
-    {
-        LxLog::Instance()->ReportWarning(L"Skipped \"%s\": no decoder for its pixel data (%s)", path.wc_str(),
-                                         check.undecodable.wc_str());
-        return false;
-    }
+        return skip(LxFormat(L"no decoder for its pixel data (%s)", check.undecodable.wc_str()));
     if (!check.image.empty())
     {
         const auto added = groups.images.emplace(check.image, path);
         if (!added.second)
-        {
-            LxLog::Instance()->ReportWarning(L"Skipped \"%s\": the same image (SOP Instance UID %s) as \"%s\"",
-                                             path.wc_str(), check.image.wc_str(), added.first->second.wc_str());
-            return false;
-        }
+            return skip(LxFormat(L"the same image (SOP Instance UID %s) as \"%s\"", check.image.wc_str(),
+                                 added.first->second.wc_str()));
     }
     groups.series[check.series].push_back(std::move(file));
     return true;
@@ -196,32 +192,43 @@ bool LxDICOMDriver::_AddFileToGroup(Groups& groups, const wxString& path, std::u
 
 int LxDICOMDriver::_OpenEachReconstructed(std::vector<wxString>& paths,
                                           std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances,
-                                          ILxProgress* progress)
+                                          ILxProgress* progress, LxOpenRefusals* refusals)
 {
     Groups groups;
     std::vector<wxString> notAdded;
     std::vector<FileCheck> checks;
-    std::vector<std::unique_ptr<LxDICOMFile>> files = _OpenChecked(paths, checks);
+    LxOpenRefusals opened;
+    std::vector<std::unique_ptr<LxDICOMFile>> files = _OpenChecked(paths, checks, opened);
     for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!_AddFileToGroup(groups, paths[i], std::move(files[i]), false, checks[i]))
+        if (!_AddFileToGroup(groups, paths[i], std::move(files[i]), false, checks[i], opened[i]))
+        {
             notAdded.push_back(paths[i]);
+            if (refusals != nullptr && !opened[i].reason.empty())
+                refusals->push_back(opened[i]);
+        }
     paths.swap(notAdded);
     return _AssignFilesToInstances(instances, progress, groups);
 }
 
 int LxDICOMDriver::_OpenRelatedReconstructed(std::vector<wxString>& paths,
                                              std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances,
-                                             ILxProgress* progress)
+                                             ILxProgress* progress, LxOpenRefusals* refusals)
 {
     Groups groups;
-    std::set<std::string> grouped;
+    // The files read already, added or not: a given file is not read again
+    // under its folder's spelling ("a/./b" given, "a/b" listed), which would
+    // say a second time why it was refused.
+    std::set<std::string> seen;
     std::set<wxString> folders;
     std::vector<FileCheck> checks;
-    std::vector<std::unique_ptr<LxDICOMFile>> files = _OpenChecked(paths, checks);
+    LxOpenRefusals opened;
+    std::vector<std::unique_ptr<LxDICOMFile>> files = _OpenChecked(paths, checks, opened);
     for (std::size_t i = 0; i < paths.size(); ++i)
     {
-        if (_AddFileToGroup(groups, paths[i], std::move(files[i]), false, checks[i]))
-            grouped.insert(FileKey(paths[i]));
+        seen.insert(FileKey(paths[i]));
+        if (!_AddFileToGroup(groups, paths[i], std::move(files[i]), false, checks[i], opened[i]) &&
+            refusals != nullptr && !opened[i].reason.empty())
+            refusals->push_back(opened[i]);
         folders.insert(LxPath(paths[i]).GetDir());
     }
 
@@ -246,17 +253,18 @@ int LxDICOMDriver::_OpenRelatedReconstructed(std::vector<wxString>& paths,
             const std::size_t end = std::min(candidates.size(), begin + kScanBatch);
             std::vector<wxString> batch;
             for (std::size_t i = begin; i < end; ++i)
-                if (grouped.count(FileKey(candidates[i])) == 0)
+                if (seen.count(FileKey(candidates[i])) == 0)
                     batch.push_back(candidates[i]);
             std::vector<FileCheck> checked;
-            std::vector<std::unique_ptr<LxDICOMFile>> opened = _OpenChecked(batch, checked);
+            LxOpenRefusals refused;
+            std::vector<std::unique_ptr<LxDICOMFile>> found = _OpenChecked(batch, checked, refused);
             for (std::size_t i = 0; i < batch.size(); ++i)
             {
                 const std::string key = FileKey(batch[i]);
                 // A file may be named twice in one folder listing (a link beside its target).
-                if (grouped.count(key) == 0 &&
-                    _AddFileToGroup(groups, batch[i], std::move(opened[i]), true, checked[i]))
-                    grouped.insert(key);
+                if (seen.count(key) == 0 &&
+                    _AddFileToGroup(groups, batch[i], std::move(found[i]), true, checked[i], refused[i]))
+                    seen.insert(key);
             }
             k += long(end - begin);
             if (progress != nullptr && count > 0)

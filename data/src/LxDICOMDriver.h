@@ -24,7 +24,7 @@ protected:
     /// LxOpenFiles: the given files; LxOpenRelated: also the files of their
     /// folders that belong to one of their series. Other modes open nothing.
     int TryAndOpenFiles(std::vector<wxString>& paths, std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances,
-                        LxOpenMode mode, ILxProgress* progress) override;
+                        LxOpenMode mode, ILxProgress* progress, LxOpenRefusals* refusals) override;
 
     int _OpenEachSeparatelly(std::vector<wxString>&, std::vector<boost::intrusive_ptr<LxDriverInstance>>&,
                              LxOpenMode, ILxProgress*)
@@ -59,19 +59,24 @@ private:
     };
     static FileCheck _CheckFile(LxDICOMFile& file);
     /// The paths opened as LxDICOMFile::OpenFiles opens them, each file
-    /// checked by the thread that read it: `checks` holds what each showed.
+    /// checked by the thread that read it: `checks` holds what each showed,
+    /// `refusals` why each that did not open was refused.
     static std::vector<std::unique_ptr<LxDICOMFile>> _OpenChecked(const std::vector<wxString>& paths,
-                                                                  std::vector<FileCheck>& checks);
-    /// Adds the file opened from `path` (null when it could not be opened) to its
-    /// series; a file that no decoder can read, or an image already added, is
-    /// skipped with a log line. `check` is what _CheckFile found in it.
+                                                                  std::vector<FileCheck>& checks,
+                                                                  LxOpenRefusals& refusals);
+    /// Adds the file opened from `path` (null when it could not be opened, then
+    /// `refusal` says why) to its series; a file that no decoder can read, or an
+    /// image already added, is skipped with a log line. `check` is what
+    /// _CheckFile found in it. When the file is not added, `refusal` says why
+    /// (an empty reason when it belongs to no series of the open).
     bool _AddFileToGroup(Groups& groups, const wxString& path, std::unique_ptr<LxDICOMFile> file,
-                         bool onlyExisting, const FileCheck& check);
+                         bool onlyExisting, const FileCheck& check, LxOpenRefusal& refusal);
     int _OpenEachReconstructed(std::vector<wxString>& paths,
-                               std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances, ILxProgress* progress);
+                               std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances, ILxProgress* progress,
+                               LxOpenRefusals* refusals);
     int _OpenRelatedReconstructed(std::vector<wxString>& paths,
                                   std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances,
-                                  ILxProgress* progress);
+                                  ILxProgress* progress, LxOpenRefusals* refusals);
     int _AssignFilesToInstances(std::vector<boost::intrusive_ptr<LxDriverInstance>>& instances,
                                 ILxProgress* progress, Groups& groups);
 };

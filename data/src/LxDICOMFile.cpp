@@ -1,6 +1,7 @@
 #include "LxDICOMFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +9,6 @@
 #include <climits>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -17,7 +17,6 @@
 #include <tuple>
 
 #include <dcmtk/dcmdata/dccodec.h>
-#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 
@@ -26,6 +25,7 @@
 #include "ILxOperationCanceller.h"
 #include "LxDcmtkLog.h"
 #include "LxDecodeCheck.h"
+#include "LxDicomFileInput.h"
 #include "LxDicomNesting.h"
 #include "LxDicomText.h"
 #include "LxFaultSignals.h"
@@ -40,16 +40,39 @@ constexpr Uint32 kMaxReadLength = 4096;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// A file with the "DICM" marker after its preamble claims to be DICOM: when it
-// cannot be read it is damaged (truncated, most often), which is worth a line
-// in the log; other files are simply not DICOM.
-bool HasDicomMarker(const std::string& path)
+constexpr const wchar_t* kNotDicom = L"not a DICOM file";
+
+// Whether the opened file has the "DICM" marker after its preamble, which
+// claims it is DICOM: when it then cannot be read it is damaged (cut short,
+// most often), which is worth a line in the log; other files are simply not
+// DICOM.
+bool HasDicomMarker(int fd)
 {
-    std::ifstream file(path, std::ios::binary);
+    constexpr off_t kPreambleLength = 128;
     char marker[4] = {};
-    file.seekg(128);
-    return file.read(marker, sizeof marker) && std::memcmp(marker, "DICM", sizeof marker) == 0;
+    return pread(fd, marker, sizeof marker, kPreambleLength) == ssize_t(sizeof marker) &&
+           std::memcmp(marker, "DICM", sizeof marker) == 0;
 }
+
+// Why DCMTK could not read a file marked DICOM, in the program's words: its
+// own ("I/O suspension or premature end of stream") tell what its reader met.
+wxString DamageText(const OFCondition& status)
+{
+    if (status == EC_MemoryExhausted)
+        return L"there is not enough memory to read it";
+    return L"it is damaged or cut short";
+}
+
+// Why a file did not load.
+struct LoadFailure
+{
+    /// In the program's words; empty when the read was cancelled.
+    wxString reason;
+    /// The file claims to be DICOM and cannot be read: worth a warning.
+    bool damaged = false;
+    /// Whoever cancelled the read knows why.
+    bool cancelled = false;
+};
 
 // DCMTK's reader recurses once per level of nested sequences (about a kilobyte
 // of stack each, more under sanitizers), and so do its searches and its
@@ -63,13 +86,6 @@ constexpr long kMaxSide = 65535;
 // header may promise up to twice what is stored (a short last frame, a column
 // too many) and still be shown; beyond that its sizes are not believed.
 constexpr unsigned kDeclaredBitsPerHeldByte = 16;
-
-// Only a regular file (links followed) is read: opening a named pipe or a
-// device blocks the reading thread or worse.
-bool IsRegularFile(const std::string& fsPath, struct stat& st)
-{
-    return stat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The files whose nesting was measured and found readable, as they were then:
 // opening a folder opens each file twice (to list it, then to load it), and a
@@ -116,70 +132,42 @@ bool ReadsCancelled(ILxOperationCanceller* canceller)
     return canceller != nullptr && canceller->WasOperationCancelled();
 }
 
-// DCMTK's file stream, which finds its end as soon as the canceller asks the
-// read to stop: DCMTK reads a data set element by element without asking
-// anyone, and a large file holds millions of them.
-class CancellableFileStream : public DcmInputFileStream
-{
-public:
-    CancellableFileStream(const OFFilename& name, ILxOperationCanceller* canceller)
-        : DcmInputFileStream(name), m_canceller(canceller)
-    {
-    }
-    OFBool good() const override { return !m_cancelled && DcmInputFileStream::good(); }
-    OFCondition status() const override { return m_cancelled ? EC_StreamNotifyClient : DcmInputFileStream::status(); }
-    OFBool eos() override { return _Cancelled() || DcmInputFileStream::eos(); }
-    offile_off_t avail() override { return _Cancelled() ? 0 : DcmInputFileStream::avail(); }
-    offile_off_t read(void* buffer, offile_off_t length) override
-    {
-        return _Cancelled() ? 0 : DcmInputFileStream::read(buffer, length);
-    }
-    offile_off_t skip(offile_off_t length) override { return _Cancelled() ? 0 : DcmInputFileStream::skip(length); }
-
-private:
-    bool _Cancelled()
-    {
-        if (!m_cancelled && ReadsCancelled(m_canceller))
-            m_cancelled = true;
-        return m_cancelled;
-    }
-    ILxOperationCanceller* m_canceller;
-    bool m_cancelled = false;
-};
-
 // The file's data set with its large values left in the file until first used.
-// Null when it is no regular file, does not start as DICOM, when its sequences
-// nest too deep for DCMTK's reader (`refusal` says so), when DCMTK cannot read
-// it (`status`) or when the read was cancelled (`cancelled`).
-std::unique_ptr<DcmFileFormat> LoadDataSet(const wxString& path, OFCondition& status, wxString& refusal,
-                                           bool& cancelled)
+// The file is opened once, by LxFileTools::OpenForReading (a pipe or a device is
+// refused unopened), and every check reads that descriptor. Null when it is no
+// regular file, cannot be read, does not start as DICOM, when its sequences nest
+// too deep for DCMTK's reader, when DCMTK cannot read it or when the read was
+// cancelled: `failure` says which.
+std::unique_ptr<DcmFileFormat> LoadDataSet(const wxString& path, LoadFailure& failure)
 {
     ILxOperationCanceller* canceller = t_canceller;
-    const std::string fsPath = LxFileTools::ToFileSystem(path);
-    status = EC_InvalidFilename;
-    struct stat st{};
-    if (!IsRegularFile(fsPath, st))
+    const int fd = LxFileTools::OpenForReading(path, &failure.reason);
+    if (fd < 0)
         return nullptr;
-    if (!LxStartsAsDicom(fsPath))
+    // The stream owns the descriptor; the checks read it at positions of their own.
+    LxDicomFileInput stream(fd, path, 0, canceller);
+    if (!LxStartsAsDicom(fd))
     {
-        status = EC_InvalidStream;
+        failure.reason = kNotDicom;
         return nullptr;
     }
-    if (!MeasuredFiles::Instance().Contains(st))
+    struct stat st{};
+    const bool known = fstat(fd, &st) == 0 && MeasuredFiles::Instance().Contains(st);
+    if (!known)
     {
-        const int nesting = LxMeasureNesting(fsPath, kMaxNesting, canceller);
-        if ((cancelled = ReadsCancelled(canceller)))
+        const int nesting = LxMeasureNesting(fd, kMaxNesting, canceller);
+        if ((failure.cancelled = ReadsCancelled(canceller)))
             return nullptr;
         if (nesting > kMaxNesting)
         {
-            refusal = LxFormat(L"its sequences are nested more than %d levels deep", kMaxNesting);
+            failure.reason = LxFormat(L"its sequences are nested more than %d levels deep", kMaxNesting);
+            failure.damaged = true;
             return nullptr;
         }
         MeasuredFiles::Instance().Add(st);
     }
     auto file = std::make_unique<DcmFileFormat>();
-    CancellableFileStream stream(OFFilename(fsPath.c_str()), canceller);
-    status = stream.status();
+    OFCondition status = stream.status();
     if (status.good())
     {
         // As DcmFileFormat::loadFile reads, with or without meta header.
@@ -189,8 +177,14 @@ std::unique_ptr<DcmFileFormat> LoadDataSet(const wxString& path, OFCondition& st
         file->transferEnd();
     }
     // A cancelled read may end where an element ends, which looks like the end of the data set.
-    if ((cancelled = ReadsCancelled(canceller)) || status.bad())
-        file.reset();
+    if ((failure.cancelled = ReadsCancelled(canceller)))
+        return nullptr;
+    if (status.bad())
+    {
+        failure.damaged = HasDicomMarker(fd);
+        failure.reason = failure.damaged ? DamageText(status) : wxString(kNotDicom);
+        return nullptr;
+    }
     return file;
 }
 
@@ -278,31 +272,24 @@ LxDICOMFile::~LxDICOMFile()
     _Release();
 }
 
-bool LxDICOMFile::Open(const wchar_t* path)
+bool LxDICOMFile::Open(const wchar_t* path, LxOpenRefusal* refusal)
 {
     Lock lock(m_lock);
-    if (path == nullptr)
-        return false;
-    const wxString pathText(path);
+    const wxString pathText(path != nullptr ? path : L"");
     int dcmtkLines = 0;
-    OFCondition status;
-    wxString refusal;
-    bool cancelled = false;
+    LoadFailure failure;
     std::unique_ptr<DcmFileFormat> file;
     {
         LxDcmtkLogScope scope(pathText, dcmtkLines);
-        file = LoadDataSet(pathText, status, refusal, cancelled);
+        file = LoadDataSet(pathText, failure);
     }
     if (!file)
     {
-        if (cancelled)
-            return false; // whoever cancelled knows why
-        if (!refusal.empty())
+        if (failure.damaged)
             LxLog::Instance()->ReportWarning(L"Cannot read the DICOM file \"%s\": %s", pathText.wc_str(),
-                                             refusal.wc_str());
-        else if (status != EC_InvalidFilename && HasDicomMarker(LxFileTools::ToFileSystem(pathText)))
-            LxLog::Instance()->ReportWarning(L"Cannot read the DICOM file \"%s\": %S", pathText.wc_str(),
-                                             status.text());
+                                             failure.reason.wc_str());
+        if (refusal != nullptr)
+            *refusal = LxOpenRefusal{pathText, failure.cancelled ? wxString() : failure.reason, failure.damaged};
         return false;
     }
     _Release();
@@ -320,15 +307,10 @@ void LxDICOMFile::Close()
     _Release();
 }
 
-bool LxDICOMFile::IsMarkedDicom(const wxString& path)
-{
-    return HasDicomMarker(LxFileTools::ToFileSystem(path));
-}
-
-LxDICOMFile* LxDICOMFile::OpenFile(const wchar_t* path)
+LxDICOMFile* LxDICOMFile::OpenFile(const wchar_t* path, LxOpenRefusal* refusal)
 {
     auto file = std::make_unique<LxDICOMFile>();
-    if (!file->Open(path))
+    if (!file->Open(path, refusal))
         return nullptr;
     return file.release();
 }
@@ -380,9 +362,11 @@ std::unique_ptr<LxDICOMFile> LxDICOMFile::Reuse::Take(const wxString& path)
 
 std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMFile::OpenFiles(
     const std::vector<wxString>& paths, const std::function<bool(std::size_t, LxDICOMFile&)>& keep,
-    const std::function<void(std::size_t)>& done)
+    const std::function<void(std::size_t)>& done, LxOpenRefusals* refusals)
 {
     std::vector<std::unique_ptr<LxDICOMFile>> files(paths.size());
+    if (refusals != nullptr)
+        refusals->assign(paths.size(), LxOpenRefusal());
     if (t_reuse != nullptr)
         for (std::size_t i = 0; i < paths.size(); ++i)
             files[i] = t_reuse->Take(paths[i]);
@@ -400,14 +384,18 @@ std::vector<std::unique_ptr<LxDICOMFile>> LxDICOMFile::OpenFiles(
             try
             {
                 if (!files[i])
-                    files[i].reset(LxDICOMFile::OpenFile(paths[i].wc_str()));
+                    files[i].reset(LxDICOMFile::OpenFile(paths[i].wc_str(),
+                                                         refusals != nullptr ? &(*refusals)[i] : nullptr));
                 if (files[i] && keep && !keep(i, *files[i]))
                     files[i].reset();
             }
             catch (const std::exception& error)
             {
                 files[i].reset();
-                LxLog::Instance()->ReportWarning(L"Cannot read the file \"%s\": %S", paths[i].wc_str(), error.what());
+                const wxString why = wxString::FromUTF8(error.what());
+                LxLog::Instance()->ReportWarning(L"Cannot read the file \"%s\": %s", paths[i].wc_str(), why.wc_str());
+                if (refusals != nullptr)
+                    (*refusals)[i] = LxOpenRefusal{paths[i], why, true};
             }
             if (done)
                 done(finished.fetch_add(1) + 1);
@@ -901,16 +889,13 @@ bool LxDICOMFile::_ReloadPixelData()
 {
     // The data set as the file holds it, compressed pixel data and the attributes
     // that describe them; the decode changed both.
-    OFCondition status;
-    wxString refusal;
-    bool cancelled = false;
-    std::unique_ptr<DcmFileFormat> file = LoadDataSet(m_path, status, refusal, cancelled);
-    if (!file && cancelled)
+    LoadFailure failure;
+    std::unique_ptr<DcmFileFormat> file = LoadDataSet(m_path, failure);
+    if (!file && failure.cancelled)
         return false; // asked for again later
     if (!file)
     {
-        _RefuseDecoding(refusal.empty() ? LxFormat(L"the file cannot be read again: %S", status.text())
-                                        : L"the file cannot be read again: " + refusal);
+        _RefuseDecoding(L"the file cannot be read again: " + failure.reason);
         return false;
     }
     _Release();

@@ -38,25 +38,29 @@ void LxDataMaster::DeleteInstance()
 
 int LxDataMaster::TryAndOpenFiles(std::vector<wxString>& paths,
                                   std::vector<boost::intrusive_ptr<LxImageHandler>>& handlers, LxOpenMode mode,
-                                  ILxProgress* progress)
+                                  ILxProgress* progress, LxOpenRefusals* refusals)
 {
     if (paths.empty())
         return 0;
     const std::size_t before = handlers.size();
+    wxString why;
     try
     {
-        return LxDriverManager::Instance()->TryAndOpenFiles(paths, handlers, mode, progress);
+        return LxDriverManager::Instance()->TryAndOpenFiles(paths, handlers, mode, progress, refusals);
     }
     catch (const std::exception& error)
     {
-        LxLog::Instance()->ReportError(L"Opening %d files failed: %S", static_cast<int>(paths.size()), error.what());
+        why = wxString::FromUTF8(error.what());
     }
     catch (const LxException& error)
     {
-        wxString text;
-        error.GetMessageW(text);
-        LxLog::Instance()->ReportError(L"Opening %d files failed: %s", static_cast<int>(paths.size()), text.wc_str());
+        error.GetMessageW(why);
     }
+    LxLog::Instance()->ReportError(L"Opening %d files failed: %s", static_cast<int>(paths.size()), why.wc_str());
+    // Said for them all: the routine that opens them adds nothing.
+    if (refusals != nullptr)
+        for (const wxString& path : paths)
+            refusals->push_back(LxOpenRefusal{path, why, true});
     // The images opened before the failure stay open.
     return static_cast<int>(handlers.size() - before);
 }

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dctag.h>
 #include <dcmtk/dcmdata/dcvr.h>
 
 #include "DcmtkIncludes.h"
 #include "ILxOperationCanceller.h"
+#include "LxDicomFileInput.h"
 
 namespace
 {
@@ -55,24 +55,14 @@ struct Level
     Encoding encoding;
 };
 
-struct Descriptor
-{
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 // The file's bytes through a buffer of its own: the walk skips most values,
 // and a skip inside the buffer costs no system call. From Inflate on, the
 // bytes come from DCMTK's inflating stream instead.
 class Reader
 {
 public:
-    Reader(int fd, const std::string& fsPath, ILxOperationCanceller* canceller = nullptr)
-        : m_fd(fd), m_fsPath(fsPath), m_canceller(canceller), m_buffer(ThreadBuffer())
+    explicit Reader(int fd, ILxOperationCanceller* canceller = nullptr)
+        : m_fd(fd), m_canceller(canceller), m_buffer(ThreadBuffer())
     {
         struct stat st{};
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
@@ -156,7 +146,11 @@ public:
     bool Inflate()
     {
         const std::uint64_t offset = m_fileOffset - (m_end - m_begin);
-        m_inflated = std::make_unique<DcmInputFileStream>(OFFilename(m_fsPath.c_str()), offile_off_t(offset));
+        // A descriptor of its own: the file is not opened again by its name.
+        const int fd = fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        m_inflated = std::make_unique<LxDicomFileInput>(fd, wxString(), offile_off_t(offset));
         m_begin = m_end = 0;
         return m_inflated->good() && m_inflated->installCompressionFilter(ESC_zlib).good();
     }
@@ -217,7 +211,6 @@ private:
     }
 
     int m_fd;
-    std::string m_fsPath;
     ILxOperationCanceller* m_canceller;
     std::uint64_t m_size = kNoEnd;
     char* m_buffer;
@@ -226,7 +219,7 @@ private:
     size_t m_end = 0;
     std::uint64_t m_fileOffset = 0;
     std::uint64_t m_position = 0;
-    std::unique_ptr<DcmInputFileStream> m_inflated;
+    std::unique_ptr<DcmInputStream> m_inflated;
 };
 
 DcmEVR DictionaryVR(Uint16 group, Uint16 element)
@@ -484,23 +477,15 @@ bool StartsWithPlausibleElement(Reader& in)
 }
 } // namespace
 
-bool LxStartsAsDicom(const std::string& fsPath)
+bool LxStartsAsDicom(int fd)
 {
-    // Non-blocking: a pipe put in the file's place meanwhile gives nothing to read.
-    const Descriptor file{open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0)
-        return false;
-    Reader in(file.fd, fsPath);
+    Reader in(fd);
     return SkipPreamble(in) || StartsWithPlausibleElement(in);
 }
 
-int LxMeasureNesting(const std::string& fsPath, int limit, ILxOperationCanceller* canceller)
+int LxMeasureNesting(int fd, int limit, ILxOperationCanceller* canceller)
 {
-    // Non-blocking: a pipe put in the file's place meanwhile gives nothing to read.
-    const Descriptor file{open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0)
-        return 0;
-    Reader in(file.fd, fsPath, canceller);
+    Reader in(fd, canceller);
 
     std::string syntax;
     if (SkipPreamble(in) || StartsMetaElement(in))

@@ -39,7 +39,7 @@ void LxDriverManager::DeleteInstance()
 
 int LxDriverManager::TryAndOpenFiles(std::vector<wxString>& paths,
                                      std::vector<boost::intrusive_ptr<LxImageHandler>>& handlers, LxOpenMode mode,
-                                     ILxProgress* progress)
+                                     ILxProgress* progress, LxOpenRefusals* refusals)
 {
     int result = 0;
     for (const std::unique_ptr<LxDriver>& driver : m_drivers)
@@ -47,7 +47,7 @@ int LxDriverManager::TryAndOpenFiles(std::vector<wxString>& paths,
         if (paths.empty())
             break;
         std::vector<boost::intrusive_ptr<LxDriverInstance>> instances;
-        const int n = driver->TryAndOpenFiles(paths, instances, mode, progress);
+        const int n = driver->TryAndOpenFiles(paths, instances, mode, progress, refusals);
         if (n < 0)
             continue;
         for (int i = 0; i < n && static_cast<size_t>(i) < instances.size(); ++i)

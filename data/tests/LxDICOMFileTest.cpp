@@ -35,6 +35,9 @@
 #include "LxTestCanceller.h"
 #include "LxTestCodecs.h"
 #include "LxTestDicom.h"
+#include "LxTestSpecialFiles.h"
+
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -121,27 +124,96 @@ TEST(LxDICOMFile, OpenFileAnswersNullForWhatIsNotDicom)
     EXPECT_EQ(LxDICOMFile::OpenFile(nullptr), nullptr);
 }
 
+// A pipe is not opened, which would wait for a writer, nor is a device, which
+// may act on being opened; a link is followed to what it names.
 TEST(LxDICOMFile, OnlyRegularFilesAreOpenedSoAPipeNeverBlocks)
 {
     LxTestFolder folder(LxTestName());
-    const auto pipe = folder / "pipe";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const LxTestSpecialFiles special(folder.Path());
+    ASSERT_TRUE(special.Ok());
     WithPixels().Save(folder / "image");
     std::filesystem::create_symlink(folder / "image", folder / "link to image");
-    std::filesystem::create_symlink(pipe, folder / "link to pipe");
 
-    auto opened = std::async(std::launch::async, [&] {
-        return LxOpenTestDicom(pipe) != nullptr || LxOpenTestDicom(folder / "link to pipe") != nullptr;
-    });
-    const bool returned = opened.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    // A reader stuck on the pipe is let go by writers coming and going, so that the suite goes on.
-    while (opened.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-        if (const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
-            close(writer);
-    EXPECT_TRUE(returned) << "opening a named pipe blocked";
-    EXPECT_FALSE(opened.get());
-    // Links are followed to what they name.
+    std::vector<std::filesystem::path> refused = special.Paths();
+    refused.insert(refused.end(), {"/dev/null", "/dev/zero", folder.Path()});
+    for (const std::filesystem::path& path : refused)
+    {
+        SCOPED_TRACE(path);
+        LxOpenRefusal refusal;
+        bool opened = true;
+        EXPECT_TRUE(LxReturnsWithin(10s, special, [&] {
+            opened = FilePtr(LxDICOMFile::OpenFile(LxPathText(path).wc_str(), &refusal)) != nullptr;
+        })) << "opening a named pipe blocked";
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(refusal.path, LxPathText(path));
+        EXPECT_EQ(refusal.reason, L"not a regular file");
+        EXPECT_FALSE(refusal.logged);
+    }
     EXPECT_NE(LxOpenTestDicom(folder / "link to image"), nullptr);
+}
+
+// Why a file does not open, in the program's words: DCMTK's own ("I/O suspension
+// or premature end of stream") tell what its reader met, not what the user has.
+// Only a file that claims to be DICOM and cannot be read is worth a warning.
+TEST(LxDICOMFile, ARefusalSaysWhyInTheProgramsWordsAndWarnsOfDamagedFilesOnly)
+{
+    LxTestFolder folder(LxTestName());
+    WithPixels().Save(folder / "image");
+    const std::string image = LxReadFile(folder / "image");
+    LxWriteFile(folder / "cut", image.substr(0, image.size() / 2));
+    std::string noise = Preamble();
+    std::mt19937 random(7);
+    for (int i = 0; i < 4000; ++i)
+        noise += static_cast<char>(random());
+    LxWriteFile(folder / "noise", noise);
+    LxWriteFile(folder / "text", "This is a text file, not a DICOM file.\n");
+    struct Case
+    {
+        const char* name;
+        const wchar_t* reason;
+        bool logged;
+    };
+    const std::vector<Case> cases = {{"image", L"", false},
+                                     {"missing", L"no such file or folder", false},
+                                     {"text", L"not a DICOM file", false},
+                                     {"noise", L"it is damaged or cut short", true},
+                                     {"cut", L"it is damaged or cut short", true}};
+    std::vector<wxString> paths;
+    for (const Case& c : cases)
+        paths.push_back(LxPathText(folder / c.name));
+    {
+        LxCapturedLog log;
+        for (std::size_t i = 0; i < cases.size(); ++i)
+        {
+            SCOPED_TRACE(cases[i].name);
+            LxOpenRefusal refusal;
+            const FilePtr file(LxDICOMFile::OpenFile(paths[i].wc_str(), &refusal));
+            EXPECT_EQ(file != nullptr, *cases[i].reason == 0);
+            if (file != nullptr)
+                continue;
+            EXPECT_EQ(refusal.path, paths[i]);
+            EXPECT_EQ(refusal.reason, cases[i].reason);
+            EXPECT_EQ(refusal.logged, cases[i].logged);
+            // DCMTK's own lines about a damaged file may name it too.
+            if (!cases[i].logged)
+                EXPECT_FALSE(log.Contains(LxLogger::LOG_WARNING, L"\"" + paths[i] + L"\""));
+            EXPECT_EQ(log.Count(LxLogger::LOG_WARNING,
+                                L"Cannot read the DICOM file \"" + paths[i] + L"\": " + cases[i].reason),
+                      cases[i].logged ? 1 : 0);
+        }
+        EXPECT_FALSE(log.Contains(L"I/O suspension"));
+    }
+    // Several files read at once, each with its own reason.
+    LxOpenRefusals refusals;
+    const std::vector<FilePtr> files = LxDICOMFile::OpenFiles(paths, {}, {}, &refusals);
+    ASSERT_EQ(refusals.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(files[i] != nullptr, *cases[i].reason == 0);
+        EXPECT_EQ(refusals[i].reason, cases[i].reason);
+        EXPECT_EQ(refusals[i].logged, cases[i].logged);
+    }
 }
 
 TEST(LxDICOMFile, SequencesNestedDeeperThanDcmtkCanReadAreRefusedWithALogLine)
@@ -883,6 +955,31 @@ TEST(LxDICOMFile, ReadPixelBytesLeavesTheValueInTheFileAndRefusesCompressedData)
     EXPECT_FALSE(rle->ReadPixelBytes(0, 16, frame.data()));
     ASSERT_NE(rle->GetPixelData(), nullptr);
     EXPECT_FALSE(rle->ReadPixelBytes(0, 16, frame.data())) << "a decoded copy is not the stored value";
+}
+
+// A value left in the file until first used is read by opening the file again:
+// a named pipe put in its place meanwhile held that reader (a drawing or a
+// caching thread) until something wrote into the pipe.
+TEST(LxDICOMFile, AValueReadLaterFromAFileReplacedByAPipeIsRefusedWithoutWaiting)
+{
+    LxTestFolder folder(LxTestName());
+    LxTestDicom dicom;
+    dicom.SetPixels({.columns = 64, .rows = 48, .frames = 2});
+    FilePtr file = WriteAndOpen(folder, dicom);
+    ASSERT_NE(file, nullptr);
+    std::filesystem::create_directory(folder / "special");
+    LxTestSpecialFiles special(folder / "special");
+    ASSERT_TRUE(special.Ok());
+    ASSERT_EQ(mkfifo((folder / "new").c_str(), 0600), 0);
+    std::filesystem::rename(folder / "new", folder / "image");
+    special.AddPipe(folder / "image");
+
+    std::vector<std::uint16_t> frame(64 * 48);
+    bool read = true;
+    EXPECT_TRUE(LxReturnsWithin(10s, special, [&] {
+        read = file->ReadPixelBytes(0, 64 * 48 * 2, frame.data()) || file->GetPixelData() != nullptr;
+    })) << "the pipe held the reader";
+    EXPECT_FALSE(read);
 }
 
 TEST(LxDICOMFile, FreePixelDataReleasesValuesThatCanBeReadAgain)

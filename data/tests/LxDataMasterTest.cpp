@@ -17,7 +17,10 @@
 #include "LxOptions.h"
 #include "LxPath.h"
 #include "LxTestSeries.h"
+#include "LxTestSpecialFiles.h"
 #include "LxTestVolumes.h"
+
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -303,6 +306,134 @@ TEST_F(LxDataMasterTest, PathsThatCannotBeReadAreSkippedWithTheirCause)
         EXPECT_TRUE(Open(paths, LxOpenFiles).empty());
         EXPECT_TRUE(log.Contains(LxLogger::LOG_TRACE, L"Skipped \"" + path + L"\": " + c.cause));
         EXPECT_FALSE(c.cause != std::wstring(L"not a DICOM file") && log.Contains(L"not a DICOM file"));
+    }
+}
+
+// A path that is no regular file was opened to see whether it is marked DICOM: a
+// named pipe held the open until something wrote into it, given by name and met
+// in the folder of a series opened whole.
+TEST_F(LxDataMasterTest, PipesAndDevicesAreRefusedUnopenedWithTheirReason)
+{
+    LxTestSeries series;
+    series.slices = 2;
+    const auto files = LxWriteTestSeries(m_folder.Path(), series);
+    const LxTestSpecialFiles special(m_folder.Path());
+    ASSERT_TRUE(special.Ok());
+    struct Case
+    {
+        std::filesystem::path path;
+        LxOpenMode mode;
+    };
+    std::vector<Case> cases;
+    for (const std::filesystem::path& path : special.Paths())
+        for (const LxOpenMode mode : {LxOpenFiles, LxOpenRelated})
+            cases.push_back({path, mode});
+    // Not in the related mode: that would read every file of /dev.
+    cases.insert(cases.end(), {{"/dev/null", LxOpenFiles}, {"/dev/zero", LxOpenFiles}});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.path << " in mode " << c.mode);
+        LxCapturedLog log;
+        LxScopedTraceLevel level(3);
+        const wxString path = LxPathText(c.path);
+        std::vector<wxString> paths{path};
+        std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
+        LxOpenRefusals refusals;
+        EXPECT_TRUE(LxReturnsWithin(10s, special, [&] {
+            LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, c.mode, nullptr, &refusals);
+        })) << "a named pipe held the open";
+        EXPECT_TRUE(handlers.empty());
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_EQ(refusals[0].path, path);
+        EXPECT_EQ(refusals[0].reason, L"not a regular file");
+        EXPECT_FALSE(refusals[0].logged);
+        EXPECT_TRUE(log.Contains(LxLogger::LOG_TRACE, L"Skipped \"" + path + L"\": not a regular file"));
+    }
+
+    // The series opened whole from one of its files passes them over.
+    std::vector<wxString> paths{LxPathText(files[0])};
+    std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
+    EXPECT_TRUE(LxReturnsWithin(10s, special, [&] {
+        LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenRelated, nullptr);
+    })) << "a named pipe held the open";
+    ASSERT_EQ(handlers.size(), 1u);
+    EXPECT_EQ(Extent(*handlers[0]).z, 2);
+}
+
+// Each given path that gives no image comes back with its reason, and whether
+// the reader has shown it already as a warning; a path that opened has none.
+TEST_F(LxDataMasterTest, EachRefusedPathComesBackWithItsReason)
+{
+    LxTestSeries series;
+    series.slices = 1;
+    const auto image = LxWriteTestSeries(m_folder.Path(), series)[0];
+    const std::string bytes = LxReadFile(image);
+    LxWriteFile(m_folder / "cut", bytes.substr(0, bytes.size() / 2));
+    LxTestDicom noRows;
+    noRows.SetPixels({}).Remove(DCM_Rows);
+    noRows.Save(m_folder / "norows");
+    LxWriteFile(m_folder / "readme", "a text file");
+    struct Case
+    {
+        std::filesystem::path path;
+        const wchar_t* reason;
+        bool logged;
+    };
+    const std::vector<Case> cases = {{m_folder / "missing", L"no such file or folder", false},
+                                     {image, L"", false},
+                                     {m_folder / "readme", L"not a DICOM file", false},
+                                     {m_folder / "cut", L"it is damaged or cut short", true},
+                                     {m_folder / "norows", L"no Rows or Columns", true}};
+    std::vector<wxString> paths;
+    for (const Case& c : cases)
+        paths.push_back(LxPathText(c.path));
+    std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
+    LxOpenRefusals refusals;
+    EXPECT_EQ(LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenFiles, nullptr, &refusals), 1);
+    LxOpenRefusals expected;
+    for (const Case& c : cases)
+        if (*c.reason != 0)
+            expected.push_back({LxPathText(c.path), c.reason, c.logged});
+    ASSERT_EQ(refusals.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE(expected[i].path);
+        EXPECT_EQ(refusals[i].path, expected[i].path);
+        EXPECT_EQ(refusals[i].reason, expected[i].reason);
+        EXPECT_EQ(refusals[i].logged, expected[i].logged);
+    }
+}
+
+// A series opened from a file named another way than its folder lists it
+// ("a/./b", "a//b") read that file a second time, and said twice why it was refused.
+TEST_F(LxDataMasterTest, AFileGivenUnderAnotherSpellingIsReadOnceForItsSeries)
+{
+    LxTestSeries series;
+    series.slices = 2;
+    const auto files = LxWriteTestSeries(m_folder.Path(), series);
+    const std::string bytes = LxReadFile(files[0]);
+    LxWriteFile(m_folder / "cut", bytes.substr(0, bytes.size() / 2));
+    const wxString folder = LxPathText(m_folder.Path());
+    const wxString name = LxPathText(files[0].filename());
+    for (const wxString& spelling : {folder + L"/./", folder + L"//"})
+    {
+        SCOPED_TRACE(spelling);
+        LxCapturedLog log;
+        std::vector<wxString> paths{spelling + L"cut"};
+        LxOpenRefusals refusals;
+        std::vector<boost::intrusive_ptr<LxImageHandler>> handlers;
+        LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenRelated, nullptr, &refusals);
+        EXPECT_TRUE(handlers.empty());
+        EXPECT_EQ(log.Count(LxLogger::LOG_WARNING, L"Cannot read the DICOM file"), 1);
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_EQ(refusals[0].path, spelling + L"cut");
+        EXPECT_TRUE(refusals[0].logged);
+
+        paths = {spelling + name};
+        handlers.clear();
+        LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, LxOpenRelated, nullptr);
+        ASSERT_EQ(handlers.size(), 1u);
+        EXPECT_EQ(Extent(*handlers[0]).z, 2);
     }
 }
 

@@ -55,7 +55,7 @@ protected:
     bool IsFileSupported(const wxString&) const override { return false; }
     bool AreFilesSupported(const std::vector<wxString>&) const override { return false; }
     int TryAndOpenFiles(std::vector<wxString>&, std::vector<boost::intrusive_ptr<LxDriverInstance>>&, LxOpenMode,
-                        ILxProgress*) override
+                        ILxProgress*, LxOpenRefusals*) override
     {
         return 0;
     }

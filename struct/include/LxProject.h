@@ -12,6 +12,7 @@
 #include "LxImageHandler.h"
 #include "LxObject.h"
 #include "LxOpenMode.h"
+#include "LxOpenRefusal.h"
 #include "LxTuple.h"
 #include "LxTypes.h"
 #include "ViewParams.h"
@@ -52,16 +53,22 @@ public:
     using Handlers = std::vector<boost::intrusive_ptr<LxImageHandler>>;
 
     /// Opens one path; false for null.
-    bool LoadProject(const wchar_t* path, LxOpenMode mode, const wchar_t* folder, ILxProgress* progress);
+    bool LoadProject(const wchar_t* path, LxOpenMode mode, const wchar_t* folder, ILxProgress* progress,
+                     LxOpenRefusals* refusals = nullptr);
     /// Opens the paths through the data master (which removes what it took
-    /// in LxOpenFiles mode); false when nothing opened.
-    bool LoadProject(std::vector<wxString>& paths, LxOpenMode mode, const wchar_t* folder, ILxProgress* progress);
+    /// in LxOpenFiles mode); false when nothing opened. `refusals`, when
+    /// given, gets why each path that gave no image was refused, and why the
+    /// project could not be built (already logged as an error).
+    bool LoadProject(std::vector<wxString>& paths, LxOpenMode mode, const wchar_t* folder, ILxProgress* progress,
+                     LxOpenRefusals* refusals = nullptr);
     /// Builds items and image sets from the handlers, then reads the
     /// annotations of the project file in `folder`, named after the first
     /// image's Series Instance UID. A project file that cannot be read is
     /// logged; a damaged one is renamed aside (LxKeepFileAside), so that no
-    /// save overwrites it. True when there is at least one item.
-    bool LoadProject(const Handlers& handlers, const wchar_t* folder);
+    /// save overwrites it. True when there is at least one item. A failure to
+    /// build the project is logged as an error and, when `refusals` is
+    /// given, added to them under the first image's file.
+    bool LoadProject(const Handlers& handlers, const wchar_t* folder, LxOpenRefusals* refusals = nullptr);
     /// Writes the annotations into the project file, keeping everything else
     /// an existing file holds. Another project of the same series may have
     /// saved since this one last read or wrote the file: the annotations it

@@ -2,6 +2,8 @@
 #include <memory>
 #include <vector>
 
+#include "LxOpenRefusal.h"
+
 class ILxProgress;
 class LxDICOMFile;
 
@@ -36,7 +38,10 @@ public:
     static std::unique_ptr<LxSerieParser> OpenSerie(const wchar_t* path, ILxProgress* progress);
     /// Every DICOM file of the folder (sub-folders are not entered), in the
     /// folder's order, with progress "Open Directory"; null when none opened.
-    static std::unique_ptr<LxSerieParser> OpenDir(const wchar_t* folder, ILxProgress* progress);
+    /// `refusals`, when given, gets why each file of the folder that did not
+    /// open was refused (pipes and devices are passed over unopened).
+    static std::unique_ptr<LxSerieParser> OpenDir(const wchar_t* folder, ILxProgress* progress,
+                                                  LxOpenRefusals* refusals = nullptr);
 
 private:
     std::vector<LxDICOMFile*> m_files; // owned

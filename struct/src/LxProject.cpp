@@ -69,25 +69,26 @@ LxProject::~LxProject()
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-bool LxProject::LoadProject(const wchar_t* path, LxOpenMode mode, const wchar_t* folder, ILxProgress* progress)
+bool LxProject::LoadProject(const wchar_t* path, LxOpenMode mode, const wchar_t* folder, ILxProgress* progress,
+                            LxOpenRefusals* refusals)
 {
     if (path == nullptr)
         return false;
     std::vector<wxString> paths{wxString(path)};
-    return LoadProject(paths, mode, folder, progress);
+    return LoadProject(paths, mode, folder, progress, refusals);
 }
 
 bool LxProject::LoadProject(std::vector<wxString>& paths, LxOpenMode mode, const wchar_t* folder,
-                            ILxProgress* progress)
+                            ILxProgress* progress, LxOpenRefusals* refusals)
 {
     Handlers handlers;
-    LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, mode, progress);
+    LxDataMaster::Instance()->TryAndOpenFiles(paths, handlers, mode, progress, refusals);
     if (handlers.empty())
         return false;
-    return LoadProject(handlers, folder);
+    return LoadProject(handlers, folder, refusals);
 }
 
-bool LxProject::LoadProject(const Handlers& handlers, const wchar_t* folder)
+bool LxProject::LoadProject(const Handlers& handlers, const wchar_t* folder, LxOpenRefusals* refusals)
 {
     // What the images of a damaged file still throw ends this load, never the program.
     wxString why;
@@ -112,6 +113,8 @@ bool LxProject::LoadProject(const Handlers& handlers, const wchar_t* folder)
     }
     const wxString first = !handlers.empty() && handlers.front() ? handlers.front()->GetSliceURI(0, 0) : wxString();
     LxLog::Instance()->ReportError(L"Cannot load the project of \"%s\": %s", first.wc_str(), why.wc_str());
+    if (refusals != nullptr)
+        refusals->push_back(LxOpenRefusal{first, why, true});
     Reset();
     return false;
 }

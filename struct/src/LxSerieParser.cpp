@@ -21,7 +21,7 @@ namespace
 /// keeps the file. What it keeps comes back in the folder's order. Folders,
 /// pipes and devices are not opened (a pipe would block the read).
 std::unique_ptr<LxSerieParser> Collect(const wxString& folder, const wchar_t* caption, ILxProgress* progress,
-                                       const std::function<bool(LxDICOMFile&)>& take)
+                                       const std::function<bool(LxDICOMFile&)>& take, LxOpenRefusals* refusals)
 {
     constexpr long kPercent = 100;
     const ILxProgressId id = progress != nullptr ? progress->InitProgress(kPercent, caption, 0) : 0;
@@ -45,9 +45,10 @@ std::unique_ptr<LxSerieParser> Collect(const wxString& folder, const wchar_t* ca
     // part, and a file that is not taken is released as soon as it is read.
     std::mutex shown;
     long shownPercent = 0;
-    std::vector<std::unique_ptr<LxDICOMFile>> files =
-        LxDICOMFile::OpenFiles(paths, [&take](std::size_t, LxDICOMFile& file) { return take(file); },
-                               [&](std::size_t done) {
+    LxOpenRefusals refused;
+    std::vector<std::unique_ptr<LxDICOMFile>> files = LxDICOMFile::OpenFiles(
+        paths, [&take](std::size_t, LxDICOMFile& file) { return take(file); },
+        [&](std::size_t done) {
             const long percent = long(done) * kPercent / count;
             if (progress == nullptr || percent == 0)
                 return;
@@ -57,7 +58,12 @@ std::unique_ptr<LxSerieParser> Collect(const wxString& folder, const wchar_t* ca
                 shownPercent = percent;
                 progress->SetProgressCurrent(id, percent);
             }
-        });
+        },
+        &refused);
+    if (refusals != nullptr)
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            if (!paths[i].empty() && !refused[i].reason.empty())
+                refusals->push_back(refused[i]);
     std::unique_ptr<LxSerieParser> parser;
     for (std::unique_ptr<LxDICOMFile>& file : files)
         if (file != nullptr)
@@ -117,12 +123,13 @@ std::unique_ptr<LxSerieParser> LxSerieParser::OpenSerie(const wchar_t* path, ILx
         return nullptr;
     const wxString uid = first.GetSeriesUID();
     return Collect(LxPath(path).GetDir(), L"Open Serie", progress,
-                   [&uid](LxDICOMFile& file) { return file.GetSeriesUID() == uid; });
+                   [&uid](LxDICOMFile& file) { return file.GetSeriesUID() == uid; }, nullptr);
 }
 
-std::unique_ptr<LxSerieParser> LxSerieParser::OpenDir(const wchar_t* folder, ILxProgress* progress)
+std::unique_ptr<LxSerieParser> LxSerieParser::OpenDir(const wchar_t* folder, ILxProgress* progress,
+                                                      LxOpenRefusals* refusals)
 {
     if (folder == nullptr)
         return nullptr;
-    return Collect(folder, L"Open Directory", progress, [](LxDICOMFile&) { return true; });
+    return Collect(folder, L"Open Directory", progress, [](LxDICOMFile&) { return true; }, refusals);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "LxTestFolder.h"
 #include "LxTestFolders.h"
 #include "LxTestLog.h"
+#include "LxTestSpecialFiles.h"
 #include "LxTestWait.h"
 #include "LxThreadPool.h"
 
@@ -288,6 +290,23 @@ TEST_F(LxScanThreadTest, BadFilesAreSkippedCountedAndLogged)
     EXPECT_EQ(IndexedSeries(), std::vector<std::string>{"1.1"});
     EXPECT_TRUE(log.Contains(LxLogger::LOG_INFO,
                              L"3 entries skipped, not DICOM files (" + LxPathText(m_scanned) + L")"));
+}
+
+// A named pipe would hold the scan until something wrote into it; a device is not opened either.
+TEST_F(LxScanThreadTest, PipesAndDevicesAreSkippedUnopened)
+{
+    fs::create_directories(m_scanned);
+    LxTestSpecialFiles special(m_scanned);
+    ASSERT_TRUE(special.Ok());
+    fs::create_symlink(m_scanned / "pipe", m_scanned / "pipe.lnk");
+    WriteSeries(m_scanned, "1.1", 2, "series");
+
+    LxScanThread scan;
+    Prepare(scan, m_scanned, false);
+    LxTestPipeRescue rescue(special, std::chrono::seconds(10));
+    RunScan(scan);
+    EXPECT_FALSE(rescue.Finish()) << "a named pipe held the scan";
+    EXPECT_EQ(IndexedSeries(), std::vector<std::string>{"1.1"});
 }
 
 TEST_F(LxScanThreadTest, UidThatCannotNameAFileGetsNoLink)

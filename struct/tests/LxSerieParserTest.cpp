@@ -13,6 +13,9 @@
 #include "LxTestFolder.h"
 #include "LxTestFolders.h"
 #include "LxTestProgress.h"
+#include "LxTestSpecialFiles.h"
+
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -96,6 +99,45 @@ TEST_F(LxSerieParserTest, OpenDirTakesEveryDicomFileButNotSubfolders)
     ASSERT_NE(parser, nullptr);
     EXPECT_EQ(Names(*parser), (std::vector<std::string>{"a0001", "a0002", "a0003", "b0001", "b0002.dcm", "c.DCM"}));
     EXPECT_EQ(m_progress.calls, Progress(L"Open Directory", 10));
+}
+
+// A named pipe would hold the open until something wrote into it; a device is
+// not opened either. Each refused file of a folder comes back with its reason.
+TEST_F(LxSerieParserTest, PipesAndDevicesAreRefusedUnopened)
+{
+    LxTestSpecialFiles special(m_mixed);
+    ASSERT_TRUE(special.Ok());
+    std::unique_ptr<LxSerieParser> folder;
+    LxOpenRefusals refusals;
+    EXPECT_TRUE(LxReturnsWithin(10s, special, [&] {
+        folder = LxSerieParser::OpenDir(LxPathText(m_mixed).wc_str(), nullptr, &refusals);
+    })) << "a named pipe held the open";
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(Names(*folder), (std::vector<std::string>{"a0001", "a0002", "a0003", "b0001", "b0002.dcm", "c.DCM"}));
+    std::vector<std::pair<std::string, wxString>> refused;
+    for (const LxOpenRefusal& refusal : refusals)
+        refused.emplace_back(fs::path(refusal.path.utf8_string()).filename().string(), refusal.reason);
+    EXPECT_EQ(refused, (std::vector<std::pair<std::string, wxString>>{{"empty", L"not a DICOM file"},
+                                                                      {"notes.txt", L"not a DICOM file"},
+                                                                      {"truncated", L"it is damaged or cut short"}}));
+
+    std::vector<fs::path> paths = special.Paths();
+    paths.insert(paths.end(), {"/dev/null", "/dev/zero"});
+    for (const fs::path& path : paths)
+    {
+        SCOPED_TRACE(path);
+        bool opened = true;
+        EXPECT_TRUE(LxReturnsWithin(10s, special, [&] {
+            opened = LxSerieParser::OpenSerie(LxPathText(path).wc_str(), &m_progress) != nullptr;
+        })) << "a named pipe held the open";
+        EXPECT_FALSE(opened);
+    }
+    std::unique_ptr<LxSerieParser> series;
+    EXPECT_TRUE(LxReturnsWithin(10s, special, [&] {
+        series = LxSerieParser::OpenSerie(LxPathText(m_mixed / "a0001").wc_str(), nullptr);
+    })) << "a named pipe held the open";
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(Names(*series), (std::vector<std::string>{"a0001", "a0002", "a0003"}));
 }
 
 TEST_F(LxSerieParserTest, OpenDirTakesFilesWhoseNamesAreNotUtf8)

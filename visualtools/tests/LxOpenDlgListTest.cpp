@@ -27,6 +27,7 @@
 #include "LxTestFolder.h"
 #include "LxTestShownFrame.h"
 #include "LxTestLog.h"
+#include "LxTestSpecialFiles.h"
 #include "LxTestWait.h"
 #include "LxWindowHandle.h"
 
@@ -303,23 +304,26 @@ TEST_F(LxOpenDlgListTest, ChangingFolderNeverWaitsForAFillThatAnOpenHolds)
     EXPECT_EQ(LxListColumn(*list, 2), (std::vector<wxString>{L"NEW0001"}));
 }
 
-TEST_F(LxOpenDlgListTest, ANamedPipeInTheFolderNeitherHoldsTheFillNorGivesARow)
+// A named pipe would hold the fill until something wrote into it; a device is not opened either.
+TEST_F(LxOpenDlgListTest, PipesAndDevicesInTheFolderNeitherHoldTheFillNorGiveARow)
 {
     LxWriteOpenTestFile(m_folder / "IM0001", "1.2.3");
-    const fs::path pipe = m_folder / "IM0002";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const LxTestSpecialFiles special(m_folder.Path());
+    ASSERT_TRUE(special.Ok());
     LxWriteOpenTestFile(m_folder / "IM0003", "1.2.3");
-    auto* list = MakeList<LxFileListCtrl>();
-    list->Fill(Text(m_folder.Path()).wc_str());
-    const bool filled = LxWaitUntilFilled(*list, 2);
-    // A fill held by the pipe is let go by writers coming and going, so that the suite goes on.
-    LxPumpUntil([&] {
-        if (const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
-            close(writer);
-        return !list->IsBusy();
-    });
-    EXPECT_TRUE(filled) << "the fill was held by the pipe";
-    EXPECT_EQ(LxListColumn(*list, 2), (std::vector<wxString>{L"IM0001", L"IM0003"}));
+    const auto fill = [&](LxOpenDlgList& list, int rows) {
+        list.Fill(Text(m_folder.Path()).wc_str());
+        const bool filled = LxWaitUntilFilled(list, rows);
+        // A fill held by the pipe is let go by writers coming and going, so that the suite goes on.
+        LxPumpUntil([&] {
+            special.Unblock();
+            return !list.IsBusy();
+        });
+        EXPECT_TRUE(filled) << "the fill was held by the pipe";
+        return LxListColumn(list, 2);
+    };
+    EXPECT_EQ(fill(*MakeList<LxFileListCtrl>(), 2), (std::vector<wxString>{L"IM0001", L"IM0003"}));
+    EXPECT_EQ(fill(*MakeList<LxSerieListCtrl>(), 1), (std::vector<wxString>{L"1.2.3"}));
 }
 
 TEST_F(LxOpenDlgListTest, FilesWhoseNamesAreNotUtf8AreListedInLatin1AndOpenedByTheirBytes)

@@ -1,5 +1,6 @@
 #include "LxShellTree.h"
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "LxTestFolder.h"
 #include "LxTestShownFrame.h"
 #include "LxTestPump.h"
+#include "LxTestSpecialFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +129,21 @@ TEST_F(LxShellTreeTest, ALinkInRecentSeriesNamesTheSeriesOfItsDicomFile)
     {
         SCOPED_TRACE(none);
         EXPECT_EQ(LxSerieShellTree::GetSerieName(LxPathText(m_folder / none)), L"");
+    }
+
+    // A link to a pipe would hold the tree until something wrote into it; a device is not opened either.
+    const LxTestSpecialFiles special(m_folder / "series");
+    ASSERT_TRUE(special.Ok());
+    for (const fs::path& target : special.Paths())
+    {
+        SCOPED_TRACE(target);
+        const fs::path link = m_folder / (target.filename().string() + ".lnk");
+        fs::create_symlink(target, link);
+        wxString name = L"stale";
+        EXPECT_TRUE(LxReturnsWithin(std::chrono::seconds(10), special,
+                                    [&] { name = LxSerieShellTree::GetSerieName(LxPathText(link)); }))
+            << "a named pipe held the tree";
+        EXPECT_EQ(name, L"");
     }
 }
 
