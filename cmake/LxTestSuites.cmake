@@ -11,14 +11,19 @@
     windows, and the program itself started again and again), and one process
     for all of a suite's tests ended last in every pass. Each test's COST is
     its number of tests, ten for each of those, so that CTest starts the long
-    ones first. ]]
+    ones first. A test that runs no test fails: a shard or a suite that selects
+    none (a suite gone from the program, a shard left without tests) would
+    otherwise pass unseen. GoogleTest 1.12 has no flag for it: CTest fails the
+    test on GoogleTest's own line for it, "Running 0 tests from ...", which
+    --gtest_brief=0 keeps printed. ]]
 if(NOT EXISTS "${LX_EXE}")
   get_filename_component(lx_name "${LX_EXE}" NAME)
   add_test(${lx_name}_NOT_BUILT ${lx_name}_NOT_BUILT)
   return()
 endif()
 
-if(NOT EXISTS "${LX_LIST}" OR "${LX_EXE}" IS_NEWER_THAN "${LX_LIST}")
+if(NOT EXISTS "${LX_LIST}" OR "${LX_EXE}" IS_NEWER_THAN "${LX_LIST}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${LX_LIST}")
   execute_process(COMMAND "${LX_EXE}" --gtest_list_tests
                   WORKING_DIRECTORY "${LX_WORKDIR}" TIMEOUT 60
                   OUTPUT_VARIABLE lx_out ERROR_VARIABLE lx_err RESULT_VARIABLE lx_rc)
@@ -67,9 +72,11 @@ if(NOT EXISTS "${LX_LIST}" OR "${LX_EXE}" IS_NEWER_THAN "${LX_LIST}")
       if(lx_alone_${lx_suite})
         list(APPEND lx_env "LX_TEST_OWN_DISPLAY=1")
       endif()
-      string(APPEND lx_text "add_test([==[${lx_name}]==] \"${LX_EXE}\" [==[--gtest_filter=${lx_suite}.*]==])\n")
+      string(APPEND lx_text "add_test([==[${lx_name}]==] \"${LX_EXE}\" [==[--gtest_filter=${lx_suite}.*]==] "
+                            "--gtest_brief=0)\n")
       string(APPEND lx_text "set_tests_properties([==[${lx_name}]==] PROPERTIES LABELS \"${LX_LABELS}\" "
-                            "WORKING_DIRECTORY \"${LX_WORKDIR}\" COST ${lx_cost}")
+                            "WORKING_DIRECTORY \"${LX_WORKDIR}\" COST ${lx_cost} "
+                            "FAIL_REGULAR_EXPRESSION \"Running 0 tests from \"")
       if(lx_env)
         string(APPEND lx_text " ENVIRONMENT \"${lx_env}\"")
       endif()

@@ -40,7 +40,7 @@ tsan_suites=(
   LxWorkingThread LxThreadPool LxCriticalSection LxObject LxFaultSignals
   LxEventTest LxEventSenderTest LxBaseLibraryTest LxReporter LxLogTest LxFileLoggerTest LxProfiler
   LxScreenShotWindow
-  LxMessages LxWindowHandle LxMemDC
+  LxMessages LxWindowHandle LxMemDC LxYieldForUiEvents
   ViewSettings
   LxDICOMFile LxDICOMDriverInstance LxImageDimension LxChannelStatistics Jp2Codec
   LxSlideTest LxImageHandlerTest LxDataMasterTest

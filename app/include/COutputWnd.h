@@ -63,7 +63,9 @@ private:
 /// (debug and trace lines); a warning, an error or a user message also pops
 /// up a desktop alert at the bottom right of the main window's display,
 /// closed after 10 s. One alert serves a burst: while it is open, a later
-/// message replaces its text and its time starts again.
+/// message replaces its text and its time starts again. The log records
+/// (traces of level 2) each message an alert shows, each one it does not take
+/// in, and its close.
 ///
 /// LogMessage: any thread, touches only the queue under its mutex, then
 /// posts "WM_OUTPUTWND_REFRESH" to the pane; the lists and the alert belong

@@ -101,9 +101,8 @@ void RunBesideUi(const std::function<void()>& work)
     while (!done)
     {
         LxPumpSentMessages();
-        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        if (loop != nullptr && !loop->IsYielding() && std::chrono::steady_clock::now() >= painted)
-            loop->YieldFor(wxEVT_CATEGORY_UI);
+        if (std::chrono::steady_clock::now() >= painted)
+            LxYieldForUiEvents();
         LxWaitForSentMessages(std::chrono::milliseconds(1));
     }
     worker.join();

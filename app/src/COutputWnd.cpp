@@ -108,20 +108,25 @@ public:
         if (auto* main = wxTheApp != nullptr ? dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow()) : nullptr)
             SetIcon(main->GetIcon());
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Close(); });
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            LxLog::Instance()->Trace(2, L"Alert \"%s\" closed", GetTitle().wc_str());
+            event.Skip();
+        });
         _Show(text);
     }
 
-    /// Shows another message in this alert, whose time starts again; nothing
-    /// when the message may not replace the one shown.
-    void SetMessage(LxLogger::Type type, const wxString& title, const wxArtID& icon, const wxString& text)
+    /// Shows another message in this alert, whose time starts again; false,
+    /// and nothing changed, when the message may not replace the one shown.
+    bool SetMessage(LxLogger::Type type, const wxString& title, const wxArtID& icon, const wxString& text)
     {
         if (!Replaces(type, m_type))
-            return;
+            return false;
         m_type = type;
         SetTitle(title);
         m_icon->SetBitmap(wxArtProvider::GetBitmap(icon, wxART_MESSAGE_BOX));
         _Show(text);
         Place();
+        return true;
     }
 
     /// The bottom right of the work area of the main window's display; the
@@ -384,10 +389,16 @@ void COutputWnd::ShowAlert(Type type, const wxString& text)
         title = wxS("Error");
         icon = wxART_ERROR;
     }
+    // The log keeps what the alerts showed (and OutputAlert when each closed):
+    // an alert is gone after its time, the log still tells what the user saw.
+    LxLog* log = LxLog::Instance();
     // One alert for a burst of messages: the one still open shows the latest.
     if (auto* open = static_cast<OutputAlert*>(m_alert.get()); open != nullptr && !open->IsBeingDeleted())
     {
-        open->SetMessage(type, title, icon, text);
+        if (open->SetMessage(type, title, icon, text))
+            log->Trace(2, L"Alert \"%s\" shows: %s", title.wc_str(), text.wc_str());
+        else
+            log->Trace(2, L"Alert \"%s\" not replaced by: %s", open->GetTitle().wc_str(), text.wc_str());
         return;
     }
     auto* alert = new OutputAlert(this, type, title, icon, text);
@@ -396,4 +407,5 @@ void COutputWnd::ShowAlert(Type type, const wxString& text)
     alert->Place();
     alert->Show();
     m_alert = alert;
+    log->Trace(2, L"Alert \"%s\" shows: %s", title.wc_str(), text.wc_str());
 }

@@ -367,7 +367,10 @@ TEST_F(CMainFrame, ASliceShownRepaintsNeitherTheTimeFramePanelNorTheStatusBar)
     int& panelPaints = *CountPaints(timePanel);
     int& barPaints = *CountPaints(bar);
     KeepDisplayPointerOut(view);
-    constexpr int kSteps = 6;
+    // Enough slices that a repaint with each slice, or with every other one, stands out
+    // from the few repaints of the whole window that a loaded display sends meanwhile.
+    constexpr int kSteps = 30;
+    constexpr int kFewRepaints = kSteps / 3;
     for (int step = 1; step <= kSteps + 1; ++step)
     {
         const int slice = step % 3;
@@ -382,9 +385,8 @@ TEST_F(CMainFrame, ASliceShownRepaintsNeitherTheTimeFramePanelNorTheStatusBar)
         if (step == 1)
             panelPaints = barPaints = 0;
     }
-    // A repaint of the whole window may come meanwhile (a loaded display sends a few), not one with each slice.
-    EXPECT_LT(panelPaints, kSteps);
-    EXPECT_LT(barPaints, kSteps);
+    EXPECT_LT(panelPaints, kFewRepaints);
+    EXPECT_LT(barPaints, kFewRepaints);
     EXPECT_EQ(Pane(::CMainFrame::ID_WINDOW_WIDTH), L"WW:1500");
     EXPECT_EQ(Slider(::CMainFrame::ID_WINDOW_CENTRE_SLIDER)->GetValue(), 2000);
 }

@@ -309,6 +309,36 @@ TEST_F(COutputWnd, ARoutineMessageLeavesAWarningOrAnErrorInTheAlert)
     EXPECT_EQ(OpenAlerts()[0]->GetTitle(), wxS("Message"));
 }
 
+// The log tells what the user saw in the alerts after they closed: each
+// message shown, one that did not take the reason's place, and the close.
+TEST_F(COutputWnd, TheLogRecordsWhatEachAlertShowedAndItsClose)
+{
+    ASSERT_TRUE(CloseAlerts());
+    const LxCapturedLog log;
+    const wxString reason = wxS("Cannot open \"/data/ct\": permission denied");
+    const wxString skipped = wxS("Skipped \"/data/ct/1\": not a DICOM file");
+    LxLog::Instance()->ReportError(L"%s", reason.wc_str());
+    ASSERT_TRUE(LxPumpUntil([&] { return pane->GetAlert() != nullptr && ShowsText(pane->GetAlert(), reason); }));
+    LxLog::Instance()->ReportUserMessage(L"Directory scanning ended");
+    ASSERT_TRUE(WaitForLines(pane->GetMessagesList(), wxS("Directory scanning ended")));
+    LxLog::Instance()->ReportWarning(L"%s", skipped.wc_str());
+    ASSERT_TRUE(LxPumpUntil([&] { return ShowsText(pane->GetAlert(), skipped); }));
+    pane->GetAlert()->Close(); // as its time's end does
+    ASSERT_TRUE(LxPumpUntil([] {
+        wxTheApp->ProcessIdle();
+        return OpenAlerts().empty();
+    }));
+
+    std::vector<wxString> records;
+    for (const LxCapturedLog::Line& line : log.Lines())
+        if (line.type == LxLogger::LOG_TRACE && line.text.StartsWith(wxS("Alert ")))
+            records.push_back(line.text);
+    EXPECT_EQ(records, (std::vector<wxString>{wxS("Alert \"Error\" shows: ") + reason,
+                                              wxS("Alert \"Error\" not replaced by: Directory scanning ended"),
+                                              wxS("Alert \"Warning\" shows: ") + skipped,
+                                              wxS("Alert \"Warning\" closed")}));
+}
+
 // A reason that names a long path is read whole: the alert breaks it into
 // lines that fit the alert, which lies on the screen.
 TEST_F(COutputWnd, ALongReasonIsWrappedWhole)

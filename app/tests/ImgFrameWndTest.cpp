@@ -392,14 +392,19 @@ TEST_F(ImgFrameWnd, SlidersPresetsPositionAndMenuBelongToTheWindowItself)
     EXPECT_EQ(mainBar->GetPaneText(::CMainFrame::ID_WINDOW_WIDTH), mainWidth);
     EXPECT_EQ(mainBar->GetPaneText(::CMainFrame::ID_WINDOW_CENTRE), mainCentre);
 
-    // The mouse over its pane writes this window's coordinates.
-    // (The main window's bar shows what lies under the display's own pointer, where that lies over its pane.)
-    const wxString mainX = mainBar->GetPaneText(::CMainFrame::ID_X_COORDINATE);
+    // The mouse over its pane writes this window's coordinates, and never into the main window's bar.
+    // That bar may show what lies under the display's own pointer over the main window's pane, which
+    // shows another slice from now on: the Z of this window's slice there could only come from this window.
+    MainDocument()->NavigateToVolumeSlice(0, 3, 0, false);
+    ASSERT_TRUE(LxPumpUntil([&] { return mainView->GetSlice().GetImageSliceIndex() == 3; }));
+    ASSERT_EQ(view->GetSlice().GetImageSliceIndex(), 12);
+    mainBar->SetPaneText(::CMainFrame::ID_Z_COORDINATE, wxEmptyString);
     const wxSize size = view->GetClientSize();
-    LxMouse(view, wxEVT_MOTION, size.x / 2, size.y / 2, false);
+    LxMouse(view, wxEVT_MOTION, size.x / 3, size.y / 4, false);
+    const wxString z = bar->GetPaneText(::CMainFrame::ID_Z_COORDINATE);
     EXPECT_FALSE(bar->GetPaneText(::CMainFrame::ID_X_COORDINATE).empty());
-    EXPECT_FALSE(bar->GetPaneText(::CMainFrame::ID_Z_COORDINATE).empty());
-    EXPECT_EQ(mainBar->GetPaneText(::CMainFrame::ID_X_COORDINATE), mainX);
+    EXPECT_FALSE(z.empty());
+    EXPECT_NE(mainBar->GetPaneText(::CMainFrame::ID_Z_COORDINATE).ToStdString(), z.ToStdString());
 
     // A right click shows the slice view's menu over this window's pane; Escape closes it.
     bool newFrameItem = false;

@@ -895,49 +895,68 @@ class VelmoraProgramNothing : public VelmoraProgram, public ::testing::WithParam
 {
 };
 
-/// The titles of the alerts that the window tree shows.
-std::set<std::string> AlertTitles(const std::string& tree)
+/// An alert's record in the log: its title, what happened ("shows", "not
+/// replaced by" or "closed"), the message, and the record's line.
+struct AlertRecord
 {
-    std::set<std::string> titles;
-    for (const char* title : {"Error", "Warning", "Message"})
-        if (tree.find(std::string("\"") + title + "\": (") != std::string::npos)
-            titles.insert(title);
-    return titles;
+    std::string title;
+    std::string what;
+    std::string message;
+    std::size_t line = 0;
+};
+
+std::vector<AlertRecord> AlertRecords(const std::vector<std::string>& lines)
+{
+    static const std::regex kRecord(
+        R"re(^\[[^\]]*\](?:\. )*Alert "([^"]*)" (shows|not replaced by|closed)(?:: (.*))?$)re");
+    std::vector<AlertRecord> records;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (std::smatch found; std::regex_match(lines[i], found, kRecord))
+            records.push_back({found[1].str(), found[2].str(), found[3].str(), i});
+    return records;
 }
 
 // A new user's first start (the patient index is built, which ends with the routine
 // "Directory scanning ended") with something that opens nothing: the alert says
-// which path and why, and the routine message does not take its place.
+// which path and why, and the routine message does not take its place. The
+// alerts' records in the log tell what each one showed: an alert closes after its
+// time, which on a slow machine may be before the scan ends.
 TEST_P(VelmoraProgramNothing, TheAlertNamesThePathAndWhyAndARoutineMessageLeavesIt)
 {
     const fs::path path = GetParam().make(scratch.Path());
     std::string said = GetParam().said;
     said.replace(said.find("<path>"), 6, path.string());
     const std::unique_ptr<LxTestProgram> program = Start({path.string()});
-    const auto logged = [&](const std::string& text) {
-        return LxWaitUntil(
-            [&] {
-                for (const std::string& line : LogLines())
-                    if (line.find(text) != std::string::npos)
-                        return true;
-                return false;
-            },
-            int(std::chrono::milliseconds(kLimit).count()));
+    static const std::regex kRoutine(R"(^\[[^\]]*\](?:\. )*Directory scanning ended$)");
+    std::vector<AlertRecord> records;
+    std::optional<std::size_t> reason; // the record of the alert showing the reason
+    bool routineHandled = false;
+    const auto reasonShownAndRoutineHandled = [&] {
+        const std::vector<std::string> lines = LogLines();
+        records = AlertRecords(lines);
+        const auto shown = std::find_if(records.begin(), records.end(), [&](const AlertRecord& record) {
+            return record.what == "shows" && record.title == GetParam().title &&
+                   record.message.find(said) != std::string::npos;
+        });
+        reason = shown != records.end() ? std::optional(std::size_t(shown - records.begin())) : std::nullopt;
+        // The routine message is logged on the UI thread, so the first record
+        // after it comes from the console's refresh that handled it.
+        const auto routine = std::find_if(lines.begin(), lines.end(),
+                                          [](const std::string& line) { return std::regex_match(line, kRoutine); });
+        routineHandled = routine != lines.end() &&
+                         std::any_of(records.begin(), records.end(), [&](const AlertRecord& record) {
+                             return record.what != "closed" && record.line > std::size_t(routine - lines.begin());
+                         });
+        return reason.has_value() && routineHandled;
     };
-    EXPECT_TRUE(logged(said)) << LxReadFile(user.LogFile());
-    EXPECT_TRUE(logged("Directory scanning ended")) << LxReadFile(user.LogFile());
-    // The routine message is handled by now or a moment later: the alert must show the reason still.
-    const std::set<std::string> expected{GetParam().title};
-    std::string tree;
-    int sameInARow = 0;
-    EXPECT_TRUE(LxWaitUntil(
-        [&] {
-            tree = WindowTree();
-            sameInARow = AlertTitles(tree) == expected ? sameInARow + 1 : 0;
-            return sameInARow >= 5;
-        },
-        int(std::chrono::milliseconds(kLimit).count())))
-        << tree;
+    EXPECT_TRUE(LxWaitUntil(reasonShownAndRoutineHandled, int(std::chrono::milliseconds(kLimit).count())))
+        << "reason shown " << reason.has_value() << ", routine message handled " << routineHandled << "\n"
+        << LxReadFile(user.LogFile());
+    ASSERT_TRUE(reason.has_value());
+    // Until that alert closed, the routine message did not take the reason's place.
+    for (std::size_t i = *reason + 1; i < records.size() && records[i].what != "closed"; ++i)
+        EXPECT_FALSE(records[i].what == "shows" && records[i].message == "Directory scanning ended")
+            << LxReadFile(user.LogFile());
     EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
 }
 

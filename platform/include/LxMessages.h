@@ -76,6 +76,12 @@ bool LxWaitForSentMessages(std::chrono::milliseconds limit);
 void LxSetMainWindow(LxHWND window);
 LxHWND LxGetMainWindow();
 
+/// Lets the active event loop handle the windows' pending UI events
+/// (painting, sizing) and nothing else: input and posted calls wait until the
+/// loop runs again, and then run without further input. False, and nothing
+/// done, without an active loop or inside a yield. The UI thread.
+bool LxYieldForUiEvents();
+
 /// Queues a call to wx's main thread through the application's event queue
 /// (the posted lane, not pumped by waits). False, and nothing queued, when
 /// there is no wx application. Any thread. Other threads never wake a wx

@@ -389,6 +389,19 @@ LxHWND LxGetMainWindow()
     return layer.mainWindow;
 }
 
+bool LxYieldForUiEvents()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop == nullptr || loop->IsYielding())
+        return false;
+    loop->YieldFor(wxEVT_CATEGORY_UI);
+    // wx's GTK port takes its idle wake-up away while it yields: the calls the
+    // yield held back would wait for the next input event, which may never come.
+    if (wxAppConsole* app = wxAppConsole::GetInstance())
+        app->WakeUpIdle();
+    return true;
+}
+
 bool LxPostToUiThread(std::function<void()> call)
 {
     if (!call)
