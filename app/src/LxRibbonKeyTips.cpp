@@ -434,6 +434,7 @@ public:
 
     std::vector<LxKeyTips::Tip> FirstLevel();
     std::vector<LxKeyTips::Tip> PageLevel(wxRibbonPage* page);
+    /// A folded panel's controls, in its drop-down.
     std::vector<LxKeyTips::Tip> PanelLevel(wxRibbonPanel* panel);
 
 private:
@@ -443,14 +444,21 @@ private:
         LxKeyTips::Tip tip;
         /// The panel it stands in, numbering keys two panels both give.
         int group = 0;
+        wxRibbonPanel* panel = nullptr;
+        /// The panel's own tip, which drops it down while it is folded.
+        bool dropsDown = false;
     };
 
-    /// The controls under `window`, in their order.
-    void _AddControls(wxWindow* window, const wxString& panel, int group, std::vector<Element>& elements);
+    /// Every panel's own tip and controls on the page, whether the panel is folded or not, with their keys.
+    std::vector<Element> _PageElements(wxRibbonPage* page);
+    /// The controls under `window`, in their order; `hiddenToo` for a folded panel's, which do not show.
+    void _AddControls(wxWindow* window, const wxString& panel, int group, bool hiddenToo,
+                      std::vector<Element>& elements);
     void _AddButtons(LxRibbonButtons* bar, int group, std::vector<Element>& elements);
     void _AddTools(wxRibbonToolBar* tools, int group, std::vector<Element>& elements);
     /// The keys: given ones shared by elements of several panels take their panel's number; the rest derived.
-    static std::vector<LxKeyTips::Tip> _Assign(std::vector<Element>& elements);
+    static void _Assign(std::vector<Element>& elements);
+    static std::vector<LxKeyTips::Tip> _Tips(std::vector<Element>& elements);
 
     LxMainRibbon& m_ribbon;
 };
@@ -540,61 +548,81 @@ std::vector<LxKeyTips::Tip> LxRibbonKeyTipSource::FirstLevel()
                         RunTip(&ribbon, ribbon.GetArtProvider()->GetRibbonHelpButtonArea(ribbon.GetSize()), [&ribbon] {
                             ribbon.PopupMenu(ribbon.GetDropDownMenu(LxMainRibbon::ID_HELP_TOPICS));
                         })});
-    return _Assign(elements);
+    _Assign(elements);
+    return _Tips(elements);
 }
 
 std::vector<LxKeyTips::Tip> LxRibbonKeyTipSource::PageLevel(wxRibbonPage* page)
 {
-    std::vector<Element> elements;
-    int group = 0;
-    for (wxWindow* child : page->GetChildren())
-    {
-        auto* panel = dynamic_cast<wxRibbonPanel*>(child);
-        if (panel == nullptr || !panel->IsShown())
-            continue;
-        ++group;
-        if (!panel->IsMinimised())
-        {
-            _AddControls(panel, panel->GetLabel(), group, elements);
-            continue;
-        }
-        // A folded panel: its tip drops it down, and its controls' tips show there.
-        LxMainRibbon& ribbon = m_ribbon;
-        wxWeakRef<wxRibbonPanel> folded(panel);
-        elements.push_back({{panel->GetLabel(), {}},
-                            OpenTip(
-                                panel, wxRect(panel->GetClientSize()),
-                                [folded] {
-                                    if (folded)
-                                        folded->ShowExpanded();
-                                },
-                                [&ribbon, folded] {
-                                    return folded ? LxRibbonKeyTipSource(ribbon).PanelLevel(folded.get())
-                                                  : std::vector<LxKeyTips::Tip>();
-                                },
-                                [folded] {
-                                    if (folded)
-                                        folded->HideExpanded();
-                                }),
-                            group});
-    }
-    return _Assign(elements);
+    std::vector<Element> elements = _PageElements(page);
+    // An unfolded panel's controls, and a folded panel's own tip, which drops it down.
+    std::vector<Element> shown;
+    for (Element& element : elements)
+        if (element.dropsDown == element.panel->IsMinimised())
+            shown.push_back(std::move(element));
+    return _Tips(shown);
 }
 
 std::vector<LxKeyTips::Tip> LxRibbonKeyTipSource::PanelLevel(wxRibbonPanel* panel)
 {
-    std::vector<Element> elements;
-    wxRibbonPanel* expanded = panel->GetExpandedPanel();
-    _AddControls(expanded != nullptr ? expanded : panel, panel->GetLabel(), 1, elements);
-    return _Assign(elements);
+    std::vector<Element> elements = _PageElements(dynamic_cast<wxRibbonPage*>(panel->GetParent()));
+    std::vector<Element> shown;
+    for (Element& element : elements)
+        if (element.panel == panel && !element.dropsDown)
+            shown.push_back(std::move(element));
+    return _Tips(shown);
 }
 
-void LxRibbonKeyTipSource::_AddControls(wxWindow* window, const wxString& panel, int group,
+std::vector<LxRibbonKeyTipSource::Element> LxRibbonKeyTipSource::_PageElements(wxRibbonPage* page)
+{
+    std::vector<Element> elements;
+    if (page == nullptr)
+        return elements;
+    LxMainRibbon& ribbon = m_ribbon;
+    int group = 0;
+    for (wxWindow* child : page->GetChildren())
+    {
+        auto* panel = dynamic_cast<LxRibbonPanel*>(child);
+        if (panel == nullptr || !panel->IsShown())
+            continue;
+        ++group;
+        // The panel's tip drops it down while it is folded, with its controls' tips there.
+        wxWeakRef<LxRibbonPanel> folded(panel);
+        Element dropDown{{panel->GetLabel(), {}},
+                         OpenTip(
+                             panel, wxRect(panel->GetClientSize()),
+                             [folded] {
+                                 if (folded)
+                                     folded->ShowExpanded();
+                             },
+                             [&ribbon, folded] {
+                                 return folded ? LxRibbonKeyTipSource(ribbon).PanelLevel(folded.get())
+                                               : std::vector<LxKeyTips::Tip>();
+                             },
+                             [folded] {
+                                 if (folded)
+                                     folded->HideExpanded();
+                             }),
+                         group, panel, true};
+        elements.push_back(std::move(dropDown));
+        // Its controls as they stand unfolded, wherever they are now: in the panel, in its drop-down,
+        // or hidden in the folded panel; a control keeps its tip at every width.
+        const std::size_t first = elements.size();
+        wxWindow* holder = panel->GetExpandedPanel() != nullptr ? panel->GetExpandedPanel() : panel;
+        _AddControls(holder, panel->GetLabel(), group, panel->IsMinimised(), elements);
+        for (std::size_t k = first; k < elements.size(); ++k)
+            elements[k].panel = panel;
+    }
+    _Assign(elements);
+    return elements;
+}
+
+void LxRibbonKeyTipSource::_AddControls(wxWindow* window, const wxString& panel, int group, bool hiddenToo,
                                         std::vector<Element>& elements)
 {
     for (wxWindow* child : window->GetChildren())
     {
-        if (!child->IsShown())
+        if (!child->IsShown() && !hiddenToo)
             continue;
         const int id = child->GetId();
         const wxRect client(child->GetClientSize());
@@ -651,7 +679,7 @@ void LxRibbonKeyTipSource::_AddControls(wxWindow* window, const wxString& panel,
             elements.push_back({{button->GetLabel(), {}}, tip, group});
         }
         else
-            _AddControls(child, panel, group, elements);
+            _AddControls(child, panel, group, hiddenToo, elements);
     }
 }
 
@@ -698,28 +726,40 @@ void LxRibbonKeyTipSource::_AddTools(wxRibbonToolBar* tools, int group, std::vec
     }
 }
 
-std::vector<LxKeyTips::Tip> LxRibbonKeyTipSource::_Assign(std::vector<Element>& elements)
+void LxRibbonKeyTipSource::_Assign(std::vector<Element>& elements)
 {
+    // The controls' keys first, as they are with every panel unfolded; the panels' own keys then take
+    // what the controls leave, so that a folded panel's key starts no control's.
     std::map<wxString, std::set<int>> groups;
     for (const Element& element : elements)
-        if (!element.name.given.empty())
+        if (!element.dropsDown && !element.name.given.empty())
             groups[element.name.given.Upper()].insert(element.group);
-    std::vector<LxKeyTipName> names;
+    std::vector<LxKeyTipName> controls;
     for (Element& element : elements)
     {
+        if (element.dropsDown)
+            continue;
         const std::set<int>& sharing = groups[element.name.given.Upper()];
         if (!element.name.given.empty() && sharing.size() > 1)
             element.name.given += wxString::Format(
                 L"%d", int(std::distance(sharing.begin(), sharing.find(element.group))) + 1);
-        names.push_back(element.name);
+        controls.push_back(element.name);
     }
-    const std::vector<wxString> keys = LxDeriveKeyTips(names);
-    std::vector<LxKeyTips::Tip> tips;
+    const std::vector<wxString> controlKeys = LxDeriveKeyTips(controls);
+    std::vector<LxKeyTipName> all;
+    std::size_t control = 0;
+    for (const Element& element : elements)
+        all.push_back(element.dropsDown ? element.name : LxKeyTipName{element.name.label, controlKeys[control++]});
+    const std::vector<wxString> keys = LxDeriveKeyTips(all);
     for (std::size_t k = 0; k < elements.size(); ++k)
-    {
-        tips.push_back(std::move(elements[k].tip));
-        tips.back().keys = keys[k];
-    }
+        elements[k].tip.keys = keys[k];
+}
+
+std::vector<LxKeyTips::Tip> LxRibbonKeyTipSource::_Tips(std::vector<Element>& elements)
+{
+    std::vector<LxKeyTips::Tip> tips;
+    for (Element& element : elements)
+        tips.push_back(std::move(element.tip));
     return tips;
 }
 

@@ -1838,6 +1838,110 @@ TEST_F(CMainFrameRibbon, KeyTipsOfAFoldedPanelDropItDownAndShowItsControlsTips)
     EXPECT_FALSE(Ribbon()->GetKeyTips()->IsShown());
 }
 
+/// Where a Home control stands on the screen: its button, its tool or its window.
+wxRect ControlOnScreen(int id)
+{
+    if (LxRibbonButtons* bar = TheRibbon()->FindButtons(id))
+        return OnScreen(bar, bar->GetItemRect(id));
+    if (wxRibbonToolBar* tools = TheRibbon()->FindTools(id))
+        return OnScreen(tools, tools->GetToolRect(id));
+    const wxWindow* window = ControlWindow(id);
+    return window != nullptr ? window->GetScreenRect() : wxRect();
+}
+
+/// The Home panel that holds the control, folded or not; null when none does.
+LxRibbonPanel* HomePanelOf(int id)
+{
+    for (wxWindow* window = ControlWindow(id); window != nullptr; window = window->GetParent())
+        if (auto* panel = dynamic_cast<LxRibbonPanel*>(window))
+            return panel->GetExpandedDummy() != nullptr ? dynamic_cast<LxRibbonPanel*>(panel->GetExpandedDummy())
+                                                        : panel;
+    return nullptr;
+}
+
+/// Types the tip of the control's folded panel while Home's tips show, and waits until its drop-down
+/// shows with its controls' tips; false when it does not.
+bool DropDownByKeys(LxRibbonPanel* panel)
+{
+    const wxString keys = TipBeside(panel->GetScreenRect());
+    if (keys.empty())
+        return false;
+    TypeTip(keys);
+    return LxPumpUntil([panel] {
+        return panel->GetExpandedPanel() != nullptr && panel->GetExpandedPanel()->IsShownOnScreen() &&
+               TheRibbon()->GetKeyTips()->GetLevel() == 3 && !ShownTips().empty();
+    });
+}
+
+/// The tip of a Home control while Home's tips show, as the user finds it:
+/// beside the control, or in its folded panel's drop-down after the panel's
+/// tip (and Escape back); empty when no tip stands beside it.
+wxString HomeTipOf(int id)
+{
+    LxRibbonPanel* panel = HomePanelOf(id);
+    if (panel == nullptr)
+        return L"(no panel)";
+    if (!panel->IsMinimised())
+        return TipBeside(ControlOnScreen(id));
+    if (!DropDownByKeys(panel))
+        return L"(no drop-down)";
+    const wxString keys = TipBeside(ControlOnScreen(id));
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    LxPumpUntil([panel] {
+        return panel->GetExpandedPanel() == nullptr && TheRibbon()->GetKeyTips()->GetLevel() == 2 &&
+               !ShownTips().empty();
+    });
+    return keys;
+}
+
+/// Alt, "H": Home's tips show.
+bool ShowHomeTips()
+{
+    if (!TypeAlt(true))
+        return false;
+    TypeTip(L"H");
+    return LxPumpUntil([] { return TheRibbon()->GetKeyTips()->GetLevel() == 2 && !ShownTips().empty(); });
+}
+
+// A control's tip depended on which panels were folded: Metadata was "ME"
+// at 1280 pixels and "ET" at 1024, Pan "PA" and "P", Zoom In "ZI" and "Z",
+// the slice buttons "Q1" … "V1" and "Q" … "V".
+TEST_F(CMainFrameRibbon, KeyTipsOfTheHomeControlsAreTheSameAtEveryWidth)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const std::vector<std::pair<int, const wchar_t*>> tips = {
+        {LX_ID_OPEN_FILE, L"OF"},
+        {LX_ID_PAN, L"PA"},
+        {LX_ID_ZOOM_IN, L"ZI"},
+        {LX_ID_ZOOM_OUT, L"ZO"},
+        {CRibbonListButton::kColorSchemeCommand, L"CS"},
+        {LX_ID_LUT_PRESETS, L"L"},
+        {LX_ID_SHOW_METADATA, L"ME"},
+        {LX_ID_FIRST_SLICE, L"Q1"},
+        {LX_ID_PREV_SLICE, L"M1"},
+        {LX_ID_GOTO_SLICE, L"W1"},
+        {LX_ID_NEXT_SLICE, L"X1"},
+        {LX_ID_LAST_SLICE, L"V1"},
+        {LX_ID_FIRST_TIME, L"Q2"},
+        {LX_ID_LAST_TIME, L"V2"},
+        {LxMainRibbon::ID_TILE_LAYOUTS, L"TL"},
+        {LxMainRibbon::ID_3D_LAYOUTS, L"3"},
+        {LX_ID_VIEW_STATUS_BAR, L"SB"},
+        {LX_ID_VIEW_HISTOGRAM, L"H"},
+    };
+    for (const int width : {1280, kDefaultWidth})
+    {
+        SCOPED_TRACE(width);
+        HomeFolds(main, width);
+        ASSERT_TRUE(Activate(main, main->GetPane(LxFrameEx::kGridPaneId)));
+        ASSERT_TRUE(ShowHomeTips());
+        for (const auto& [id, keys] : tips)
+            EXPECT_EQ(HomeTipOf(id).ToStdWstring(), std::wstring(keys)) << id;
+        ASSERT_TRUE(TypeAlt(false));
+    }
+}
+
 TEST_F(CMainFrameRibbon, KeyTipsFAndADropTheApplicationAndHelpMenusDown)
 {
     ::CMainFrame* main = StartShown();
