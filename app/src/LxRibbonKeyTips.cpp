@@ -18,6 +18,7 @@
 #include <wx/toplevel.h>
 
 #include "CMainFrame.h"
+#include "CRibbonListButton.h"
 #include "LxCommandIds.h"
 #include "LxMainRibbon.h"
 
@@ -206,12 +207,29 @@ bool LxKeyTips::_IsOurs(const wxEvent& event) const
             window = panel->GetExpandedDummy();
             break;
         }
-    return window != nullptr && m_frame && wxGetTopLevelParent(window) == m_frame.get();
+    if (window == nullptr || !m_frame)
+        return false;
+    wxWindow* top = wxGetTopLevelParent(window);
+    return top == m_frame.get() || _IsLevelPopUp(top);
+}
+
+bool LxKeyTips::_IsLevelPopUp(const wxObject* window) const
+{
+    return window != nullptr && std::any_of(m_levels.begin(), m_levels.end(), [window](const Level& level) {
+               return level.popUp.get() == window;
+           });
 }
 
 int LxKeyTips::FilterEvent(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
+    // A level's pop-up closed otherwise than by Escape, which goes back first: a click outside, a choice.
+    if ((type == wxEVT_DESTROY || (type == wxEVT_SHOW && !static_cast<const wxShowEvent&>(event).IsShown())) &&
+        _IsLevelPopUp(event.GetEventObject()))
+    {
+        Hide();
+        return Event_Skip;
+    }
     if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN)
     {
         // Alt held for a mouse gesture is no Alt alone.
@@ -267,6 +285,8 @@ int LxKeyTips::FilterEvent(wxEvent& event)
         Back();
         return Event_Processed;
     }
+    if (m_levels.back().keysToPopUp)
+        return Event_Skip;
     if (key.HasAnyModifiers())
     {
         Hide();
@@ -281,7 +301,7 @@ int LxKeyTips::FilterEvent(wxEvent& event)
 void LxKeyTips::Show()
 {
     Hide();
-    m_levels.push_back({m_first, {}, {}});
+    m_levels.push_back({m_first, {}, {}, {}, false});
     _Refresh();
 }
 
@@ -398,7 +418,13 @@ bool LxKeyTips::Type(wxChar key)
     }
     if (tip.action)
         tip.action();
-    m_levels.push_back({tip.open, tip.close, {}});
+    wxWindow* popUp = tip.popUp ? tip.popUp() : nullptr;
+    if (tip.popUp && popUp == nullptr)
+    {
+        Hide();
+        return true;
+    }
+    m_levels.push_back({tip.open, tip.close, {}, popUp, tip.keysToPopUp});
     _Refresh();
     return true;
 }
@@ -511,6 +537,22 @@ LxKeyTips::Tip OpenTip(wxWindow* window, const wxRect& rect, std::function<void(
     return tip;
 }
 
+/// A tip that drops a gallery down: the gallery is the next level and takes its keys (arrows,
+/// Return); Escape closes it and goes back. `show` shows it, `shown` is the one open.
+LxKeyTips::Tip GalleryTip(wxWindow* window, const wxRect& rect, std::function<wxPopupTransientWindow*()> show,
+                          std::function<wxPopupTransientWindow*()> shown, bool enabled)
+{
+    LxKeyTips::Tip tip = RunTip(window, rect, {}, enabled);
+    tip.popUp = [show] { return static_cast<wxWindow*>(show()); };
+    tip.open = [] { return std::vector<LxKeyTips::Tip>(); };
+    tip.close = [shown] {
+        if (wxPopupTransientWindow* gallery = shown())
+            gallery->Dismiss();
+    };
+    tip.keysToPopUp = true;
+    return tip;
+}
+
 /// The keys of the help button and of the page labels that mark a mnemonic.
 constexpr const wchar_t* kHelpKeys = L"A";
 constexpr const wchar_t* kHomeKeys = L"H";
@@ -604,6 +646,10 @@ std::vector<LxRibbonKeyTipSource::Element> LxRibbonKeyTipSource::_PageElements(w
                                      folded->HideExpanded();
                              }),
                          group, panel, true};
+        dropDown.tip.popUp = [folded]() -> wxWindow* {
+            return folded && folded->GetExpandedPanel() != nullptr ? wxGetTopLevelParent(folded->GetExpandedPanel())
+                                                                   : nullptr;
+        };
         elements.push_back(std::move(dropDown));
         // Its controls as they stand unfolded, wherever they are now: in the panel, in its drop-down,
         // or hidden in the folded panel; a control keeps its tip at every width.
@@ -666,6 +712,22 @@ void LxRibbonKeyTipSource::_AddControls(wxWindow* window, const wxString& panel,
                 check->IsEnabled());
             elements.push_back({{check->GetLabel(), {}}, tip, group});
         }
+        else if (auto* schemes = dynamic_cast<CRibbonListButton*>(child))
+        {
+            wxWeakRef<CRibbonListButton> gallery(schemes);
+            elements.push_back({{schemes->GetLabel(), {}},
+                                GalleryTip(
+                                    child, client,
+                                    [gallery]() -> wxPopupTransientWindow* {
+                                        return gallery && gallery->OnShowPopupMenu() ? gallery->GetDropDown()
+                                                                                     : nullptr;
+                                    },
+                                    [gallery]() -> wxPopupTransientWindow* {
+                                        return gallery ? gallery->GetDropDown() : nullptr;
+                                    },
+                                    schemes->IsEnabled()),
+                                group});
+        }
         else if (auto* button = dynamic_cast<wxButton*>(child))
         {
             const LxKeyTips::Tip tip = RunTip(
@@ -690,6 +752,16 @@ void LxRibbonKeyTipSource::_AddButtons(LxRibbonButtons* bar, int group, std::vec
     {
         const int id = bar->GetItemId(bar->GetItem(n));
         const wxRect rect = bar->GetItemRect(id);
+        if (id == LxMainRibbon::ID_TILE_LAYOUTS || id == LxMainRibbon::ID_3D_LAYOUTS)
+        {
+            elements.push_back(
+                {{bar->GetButtonLabel(id), {}},
+                 GalleryTip(
+                     bar, rect, [&ribbon, id] { return ribbon.ShowLayoutGallery(id); },
+                     [&ribbon] { return ribbon.GetLayoutGallery(); }, bar->IsButtonEnabled(id)),
+                 group});
+            continue;
+        }
         const LxKeyTips::Tip tip = RunTip(bar, rect, [&ribbon, bar, id, rect] {
                                // As a click: a drop-down's menu below the button, else the bar tells the click.
                                wxMenu* menu = ribbon.GetDropDownMenu(id);
