@@ -155,7 +155,7 @@ public:
     static wxString GetThemeIconName(int id);
 
     /// Drops a layout gallery down below its button; its pictures chosen by a
-    /// click. The open drop-down, null while none is.
+    /// click, or by the arrow keys and Return. The open drop-down, null while none is.
     wxPopupTransientWindow* ShowLayoutGallery(int gallery);
     wxPopupTransientWindow* GetLayoutGallery() const { return m_gallery.get(); }
     /// Where picture k lies in a layout gallery's drop-down.

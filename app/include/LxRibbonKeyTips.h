@@ -29,10 +29,12 @@ std::vector<wxString> LxDeriveKeyTips(const std::vector<LxKeyTipName>& names);
 /// The key tips of the ribbon, in levels: pressing and releasing Alt in the
 /// frame shows the first level's tips beside their elements; typing a tip's
 /// keys (a tip of two characters takes two keys) runs its element, or, for a
-/// tip that opens a level (a tab, a folded panel), opens it and shows the
-/// tips of the next level. Escape goes back one level (closing what that
-/// level opened) and from the first hides the tips; Alt again, a click or
-/// another window taking the keyboard hides them. UI thread.
+/// tip that opens a level (a tab, a folded panel, a gallery), opens it and
+/// shows the tips of the next level; a gallery's level is the gallery
+/// itself, which takes the keys. Escape goes back one level (closing what
+/// that level opened) and from the first hides the tips; Alt again, a
+/// click, another window taking the keyboard, or a pop-up of a level
+/// closing otherwise hides them. UI thread.
 class LxKeyTips : public wxEventFilter
 {
 public:
@@ -54,6 +56,13 @@ public:
         bool enabled = true;
         /// The element takes the keyboard: running it leaves the levels open (a drop-down stays).
         bool keepsOpen = false;
+        /// For a tip with `open`: the pop-up the next level stands in, once `action`
+        /// has run (a folded panel's drop-down), or that it shows (a gallery); null
+        /// when none showed, which ends the tips.
+        std::function<wxWindow*()> popUp;
+        /// For a tip with `popUp`: the pop-up takes the keys of its level (a
+        /// gallery's arrows and Return), Escape going back.
+        bool keysToPopUp = false;
     };
     using Collect = std::function<std::vector<Tip>()>;
 
@@ -86,9 +95,13 @@ private:
         Collect collect;
         std::function<void()> close;
         std::vector<Tip> tips;
+        wxWeakRef<wxWindow> popUp;
+        bool keysToPopUp = false;
     };
 
     bool _IsOurs(const wxEvent& event) const;
+    /// The window is a level's pop-up.
+    bool _IsLevelPopUp(const wxObject* window) const;
     /// Collects the current level's tips and shows them.
     void _Refresh();
     void _Place();

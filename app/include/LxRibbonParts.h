@@ -91,15 +91,15 @@ private:
     int m_pressed = -1;
 };
 
-/// A ribbon panel that tells its full and its folded size.
+/// A ribbon panel that tells its full and its folded size. Folded, a click
+/// on it drops its controls down in a pop-up of the main window (the
+/// window manager neither places nor raises it, so it stays over the
+/// window), which has the pointer: a click anywhere outside it closes it.
+/// UI thread.
 class LxRibbonPanel : public wxRibbonPanel
 {
 public:
-    LxRibbonPanel(wxWindow* parent, const wxString& label, const wxBitmap& icon)
-        : wxRibbonPanel(parent, wxID_ANY, label, icon, wxDefaultPosition, wxDefaultSize,
-                        wxRIBBON_PANEL_DEFAULT_STYLE)
-    {
-    }
+    LxRibbonPanel(wxWindow* parent, const wxString& label, const wxBitmap& icon);
     /// The size that shows every control at its best; also while folded.
     wxSize GetFullSize() const { return DoGetBestSize(); }
     /// The size of the folded panel; the full size when it cannot fold.
@@ -107,6 +107,13 @@ public:
     /// Keeps the sizes measured while the controls showed when realized
     /// folded, as when its drop-down closes.
     bool Realize() override;
+    /// Drops the folded panel's controls down below it, in the pop-up;
+    /// false when it is not folded or already dropped down. (Stands for the
+    /// base's, which puts them into a window of their own.)
+    bool ShowExpanded();
+    /// Closes the drop-down, and the pop-ups opened from it (a gallery),
+    /// and puts the controls back; false when none is open.
+    bool HideExpanded();
 
 private:
     wxSize m_unfoldedSmallest;
@@ -134,8 +141,10 @@ private:
 /// The drop-downs of a ribbon's folded panels close as menus do: Escape, or
 /// a click or a wheel step elsewhere in the ribbon's window, closes the one
 /// dropped down, and so does Close, which the ribbon calls once a command
-/// has been chosen. Escape in a gallery or menu opened from the drop-down
-/// is left to it. Lives no longer than the ribbon. UI thread.
+/// has been chosen; so do the ribbon's window losing the keyboard to
+/// another window, moving, and being minimised or hidden. Escape in a
+/// gallery or menu opened from the drop-down is left to it. Lives no longer
+/// than the ribbon. UI thread.
 class LxFoldedDropDowns : public wxEventFilter
 {
 public:
@@ -144,11 +153,14 @@ public:
 
     int FilterEvent(wxEvent& event) override;
     /// The folded panel whose drop-down is open; null when none is.
-    wxRibbonPanel* GetDroppedDown() const;
+    LxRibbonPanel* GetDroppedDown() const;
     /// Closes the drop-down open now once the event being handled is done
     /// with, as a control of the drop-down may be handling it.
     void Close();
 
 private:
+    /// An event of the ribbon's window that leaves a drop-down behind it or alone.
+    static bool _HidesOrLeaves(const wxEvent& event);
+
     wxRibbonBar* m_ribbon;
 };

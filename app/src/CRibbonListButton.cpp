@@ -65,6 +65,7 @@ private:
         const int row = point.y / m_entry.y;
         return row < m_owner->GetCount() ? row : -1;
     }
+    int GetItemCount() const override { return m_owner->GetCount(); }
     void Choose(int row) override { m_owner->ChooseEntry(row); }
     void Paint(wxDC& dc) const override
     {

@@ -421,7 +421,9 @@ public:
 class LxLayoutGalleryPopup : public LxDropDownPopup
 {
 public:
-    LxLayoutGalleryPopup(LxMainRibbon* owner, int gallery) : LxDropDownPopup(owner), m_owner(owner), m_gallery(gallery)
+    /// Dropped down from `buttons`, the bar of its button.
+    LxLayoutGalleryPopup(LxMainRibbon* owner, wxWindow* buttons, int gallery)
+        : LxDropDownPopup(buttons), m_owner(owner), m_gallery(gallery)
     {
         for (int layout : GalleryLayouts(gallery))
             m_pictures.push_back(DrawLayout(layout));
@@ -444,6 +446,8 @@ private:
                 return picture;
         return -1;
     }
+    int GetItemCount() const override { return int(m_pictures.size()); }
+    int GetColumns() const override { return Columns(m_gallery); }
     void Choose(int picture) override { m_owner->ChoosePicture(m_gallery, picture); }
     void Paint(wxDC& dc) const override
     {
@@ -1075,7 +1079,7 @@ wxPopupTransientWindow* LxMainRibbon::ShowLayoutGallery(int gallery)
         return nullptr;
     if (m_gallery)
         m_gallery->Dismiss();
-    auto* popup = new LxLayoutGalleryPopup(this, gallery);
+    auto* popup = new LxLayoutGalleryPopup(this, buttons, gallery);
     m_gallery = popup;
     const wxRect button = buttons->GetItemRect(gallery);
     popup->Position(buttons->ClientToScreen(button.GetBottomLeft()), wxSize(0, 0));

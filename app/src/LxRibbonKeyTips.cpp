@@ -18,6 +18,7 @@
 #include <wx/toplevel.h>
 
 #include "CMainFrame.h"
+#include "CRibbonListButton.h"
 #include "LxCommandIds.h"
 #include "LxMainRibbon.h"
 
@@ -206,12 +207,29 @@ bool LxKeyTips::_IsOurs(const wxEvent& event) const
             window = panel->GetExpandedDummy();
             break;
         }
-    return window != nullptr && m_frame && wxGetTopLevelParent(window) == m_frame.get();
+    if (window == nullptr || !m_frame)
+        return false;
+    wxWindow* top = wxGetTopLevelParent(window);
+    return top == m_frame.get() || _IsLevelPopUp(top);
+}
+
+bool LxKeyTips::_IsLevelPopUp(const wxObject* window) const
+{
+    return window != nullptr && std::any_of(m_levels.begin(), m_levels.end(), [window](const Level& level) {
+               return level.popUp.get() == window;
+           });
 }
 
 int LxKeyTips::FilterEvent(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
+    // A level's pop-up closed otherwise than by Escape, which goes back first: a click outside, a choice.
+    if ((type == wxEVT_DESTROY || (type == wxEVT_SHOW && !static_cast<const wxShowEvent&>(event).IsShown())) &&
+        _IsLevelPopUp(event.GetEventObject()))
+    {
+        Hide();
+        return Event_Skip;
+    }
     if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN)
     {
         // Alt held for a mouse gesture is no Alt alone.
@@ -267,6 +285,8 @@ int LxKeyTips::FilterEvent(wxEvent& event)
         Back();
         return Event_Processed;
     }
+    if (m_levels.back().keysToPopUp)
+        return Event_Skip;
     if (key.HasAnyModifiers())
     {
         Hide();
@@ -281,7 +301,7 @@ int LxKeyTips::FilterEvent(wxEvent& event)
 void LxKeyTips::Show()
 {
     Hide();
-    m_levels.push_back({m_first, {}, {}});
+    m_levels.push_back({m_first, {}, {}, {}, false});
     _Refresh();
 }
 
@@ -398,7 +418,13 @@ bool LxKeyTips::Type(wxChar key)
     }
     if (tip.action)
         tip.action();
-    m_levels.push_back({tip.open, tip.close, {}});
+    wxWindow* popUp = tip.popUp ? tip.popUp() : nullptr;
+    if (tip.popUp && popUp == nullptr)
+    {
+        Hide();
+        return true;
+    }
+    m_levels.push_back({tip.open, tip.close, {}, popUp, tip.keysToPopUp});
     _Refresh();
     return true;
 }
@@ -434,6 +460,7 @@ public:
 
     std::vector<LxKeyTips::Tip> FirstLevel();
     std::vector<LxKeyTips::Tip> PageLevel(wxRibbonPage* page);
+    /// A folded panel's controls, in its drop-down.
     std::vector<LxKeyTips::Tip> PanelLevel(wxRibbonPanel* panel);
 
 private:
@@ -443,14 +470,21 @@ private:
         LxKeyTips::Tip tip;
         /// The panel it stands in, numbering keys two panels both give.
         int group = 0;
+        wxRibbonPanel* panel = nullptr;
+        /// The panel's own tip, which drops it down while it is folded.
+        bool dropsDown = false;
     };
 
-    /// The controls under `window`, in their order.
-    void _AddControls(wxWindow* window, const wxString& panel, int group, std::vector<Element>& elements);
+    /// Every panel's own tip and controls on the page, whether the panel is folded or not, with their keys.
+    std::vector<Element> _PageElements(wxRibbonPage* page);
+    /// The controls under `window`, in their order; `hiddenToo` for a folded panel's, which do not show.
+    void _AddControls(wxWindow* window, const wxString& panel, int group, bool hiddenToo,
+                      std::vector<Element>& elements);
     void _AddButtons(LxRibbonButtons* bar, int group, std::vector<Element>& elements);
     void _AddTools(wxRibbonToolBar* tools, int group, std::vector<Element>& elements);
     /// The keys: given ones shared by elements of several panels take their panel's number; the rest derived.
-    static std::vector<LxKeyTips::Tip> _Assign(std::vector<Element>& elements);
+    static void _Assign(std::vector<Element>& elements);
+    static std::vector<LxKeyTips::Tip> _Tips(std::vector<Element>& elements);
 
     LxMainRibbon& m_ribbon;
 };
@@ -503,6 +537,22 @@ LxKeyTips::Tip OpenTip(wxWindow* window, const wxRect& rect, std::function<void(
     return tip;
 }
 
+/// A tip that drops a gallery down: the gallery is the next level and takes its keys (arrows,
+/// Return); Escape closes it and goes back. `show` shows it, `shown` is the one open.
+LxKeyTips::Tip GalleryTip(wxWindow* window, const wxRect& rect, std::function<wxPopupTransientWindow*()> show,
+                          std::function<wxPopupTransientWindow*()> shown, bool enabled)
+{
+    LxKeyTips::Tip tip = RunTip(window, rect, {}, enabled);
+    tip.popUp = [show] { return static_cast<wxWindow*>(show()); };
+    tip.open = [] { return std::vector<LxKeyTips::Tip>(); };
+    tip.close = [shown] {
+        if (wxPopupTransientWindow* gallery = shown())
+            gallery->Dismiss();
+    };
+    tip.keysToPopUp = true;
+    return tip;
+}
+
 /// The keys of the help button and of the page labels that mark a mnemonic.
 constexpr const wchar_t* kHelpKeys = L"A";
 constexpr const wchar_t* kHomeKeys = L"H";
@@ -540,61 +590,85 @@ std::vector<LxKeyTips::Tip> LxRibbonKeyTipSource::FirstLevel()
                         RunTip(&ribbon, ribbon.GetArtProvider()->GetRibbonHelpButtonArea(ribbon.GetSize()), [&ribbon] {
                             ribbon.PopupMenu(ribbon.GetDropDownMenu(LxMainRibbon::ID_HELP_TOPICS));
                         })});
-    return _Assign(elements);
+    _Assign(elements);
+    return _Tips(elements);
 }
 
 std::vector<LxKeyTips::Tip> LxRibbonKeyTipSource::PageLevel(wxRibbonPage* page)
 {
-    std::vector<Element> elements;
-    int group = 0;
-    for (wxWindow* child : page->GetChildren())
-    {
-        auto* panel = dynamic_cast<wxRibbonPanel*>(child);
-        if (panel == nullptr || !panel->IsShown())
-            continue;
-        ++group;
-        if (!panel->IsMinimised())
-        {
-            _AddControls(panel, panel->GetLabel(), group, elements);
-            continue;
-        }
-        // A folded panel: its tip drops it down, and its controls' tips show there.
-        LxMainRibbon& ribbon = m_ribbon;
-        wxWeakRef<wxRibbonPanel> folded(panel);
-        elements.push_back({{panel->GetLabel(), {}},
-                            OpenTip(
-                                panel, wxRect(panel->GetClientSize()),
-                                [folded] {
-                                    if (folded)
-                                        folded->ShowExpanded();
-                                },
-                                [&ribbon, folded] {
-                                    return folded ? LxRibbonKeyTipSource(ribbon).PanelLevel(folded.get())
-                                                  : std::vector<LxKeyTips::Tip>();
-                                },
-                                [folded] {
-                                    if (folded)
-                                        folded->HideExpanded();
-                                }),
-                            group});
-    }
-    return _Assign(elements);
+    std::vector<Element> elements = _PageElements(page);
+    // An unfolded panel's controls, and a folded panel's own tip, which drops it down.
+    std::vector<Element> shown;
+    for (Element& element : elements)
+        if (element.dropsDown == element.panel->IsMinimised())
+            shown.push_back(std::move(element));
+    return _Tips(shown);
 }
 
 std::vector<LxKeyTips::Tip> LxRibbonKeyTipSource::PanelLevel(wxRibbonPanel* panel)
 {
-    std::vector<Element> elements;
-    wxRibbonPanel* expanded = panel->GetExpandedPanel();
-    _AddControls(expanded != nullptr ? expanded : panel, panel->GetLabel(), 1, elements);
-    return _Assign(elements);
+    std::vector<Element> elements = _PageElements(dynamic_cast<wxRibbonPage*>(panel->GetParent()));
+    std::vector<Element> shown;
+    for (Element& element : elements)
+        if (element.panel == panel && !element.dropsDown)
+            shown.push_back(std::move(element));
+    return _Tips(shown);
 }
 
-void LxRibbonKeyTipSource::_AddControls(wxWindow* window, const wxString& panel, int group,
+std::vector<LxRibbonKeyTipSource::Element> LxRibbonKeyTipSource::_PageElements(wxRibbonPage* page)
+{
+    std::vector<Element> elements;
+    if (page == nullptr)
+        return elements;
+    LxMainRibbon& ribbon = m_ribbon;
+    int group = 0;
+    for (wxWindow* child : page->GetChildren())
+    {
+        auto* panel = dynamic_cast<LxRibbonPanel*>(child);
+        if (panel == nullptr || !panel->IsShown())
+            continue;
+        ++group;
+        // The panel's tip drops it down while it is folded, with its controls' tips there.
+        wxWeakRef<LxRibbonPanel> folded(panel);
+        Element dropDown{{panel->GetLabel(), {}},
+                         OpenTip(
+                             panel, wxRect(panel->GetClientSize()),
+                             [folded] {
+                                 if (folded)
+                                     folded->ShowExpanded();
+                             },
+                             [&ribbon, folded] {
+                                 return folded ? LxRibbonKeyTipSource(ribbon).PanelLevel(folded.get())
+                                               : std::vector<LxKeyTips::Tip>();
+                             },
+                             [folded] {
+                                 if (folded)
+                                     folded->HideExpanded();
+                             }),
+                         group, panel, true};
+        dropDown.tip.popUp = [folded]() -> wxWindow* {
+            return folded && folded->GetExpandedPanel() != nullptr ? wxGetTopLevelParent(folded->GetExpandedPanel())
+                                                                   : nullptr;
+        };
+        elements.push_back(std::move(dropDown));
+        // Its controls as they stand unfolded, wherever they are now: in the panel, in its drop-down,
+        // or hidden in the folded panel; a control keeps its tip at every width.
+        const std::size_t first = elements.size();
+        wxWindow* holder = panel->GetExpandedPanel() != nullptr ? panel->GetExpandedPanel() : panel;
+        _AddControls(holder, panel->GetLabel(), group, panel->IsMinimised(), elements);
+        for (std::size_t k = first; k < elements.size(); ++k)
+            elements[k].panel = panel;
+    }
+    _Assign(elements);
+    return elements;
+}
+
+void LxRibbonKeyTipSource::_AddControls(wxWindow* window, const wxString& panel, int group, bool hiddenToo,
                                         std::vector<Element>& elements)
 {
     for (wxWindow* child : window->GetChildren())
     {
-        if (!child->IsShown())
+        if (!child->IsShown() && !hiddenToo)
             continue;
         const int id = child->GetId();
         const wxRect client(child->GetClientSize());
@@ -638,6 +712,22 @@ void LxRibbonKeyTipSource::_AddControls(wxWindow* window, const wxString& panel,
                 check->IsEnabled());
             elements.push_back({{check->GetLabel(), {}}, tip, group});
         }
+        else if (auto* schemes = dynamic_cast<CRibbonListButton*>(child))
+        {
+            wxWeakRef<CRibbonListButton> gallery(schemes);
+            elements.push_back({{schemes->GetLabel(), {}},
+                                GalleryTip(
+                                    child, client,
+                                    [gallery]() -> wxPopupTransientWindow* {
+                                        return gallery && gallery->OnShowPopupMenu() ? gallery->GetDropDown()
+                                                                                     : nullptr;
+                                    },
+                                    [gallery]() -> wxPopupTransientWindow* {
+                                        return gallery ? gallery->GetDropDown() : nullptr;
+                                    },
+                                    schemes->IsEnabled()),
+                                group});
+        }
         else if (auto* button = dynamic_cast<wxButton*>(child))
         {
             const LxKeyTips::Tip tip = RunTip(
@@ -651,7 +741,7 @@ void LxRibbonKeyTipSource::_AddControls(wxWindow* window, const wxString& panel,
             elements.push_back({{button->GetLabel(), {}}, tip, group});
         }
         else
-            _AddControls(child, panel, group, elements);
+            _AddControls(child, panel, group, hiddenToo, elements);
     }
 }
 
@@ -662,6 +752,16 @@ void LxRibbonKeyTipSource::_AddButtons(LxRibbonButtons* bar, int group, std::vec
     {
         const int id = bar->GetItemId(bar->GetItem(n));
         const wxRect rect = bar->GetItemRect(id);
+        if (id == LxMainRibbon::ID_TILE_LAYOUTS || id == LxMainRibbon::ID_3D_LAYOUTS)
+        {
+            elements.push_back(
+                {{bar->GetButtonLabel(id), {}},
+                 GalleryTip(
+                     bar, rect, [&ribbon, id] { return ribbon.ShowLayoutGallery(id); },
+                     [&ribbon] { return ribbon.GetLayoutGallery(); }, bar->IsButtonEnabled(id)),
+                 group});
+            continue;
+        }
         const LxKeyTips::Tip tip = RunTip(bar, rect, [&ribbon, bar, id, rect] {
                                // As a click: a drop-down's menu below the button, else the bar tells the click.
                                wxMenu* menu = ribbon.GetDropDownMenu(id);
@@ -698,28 +798,40 @@ void LxRibbonKeyTipSource::_AddTools(wxRibbonToolBar* tools, int group, std::vec
     }
 }
 
-std::vector<LxKeyTips::Tip> LxRibbonKeyTipSource::_Assign(std::vector<Element>& elements)
+void LxRibbonKeyTipSource::_Assign(std::vector<Element>& elements)
 {
+    // The controls' keys first, as they are with every panel unfolded; the panels' own keys then take
+    // what the controls leave, so that a folded panel's key starts no control's.
     std::map<wxString, std::set<int>> groups;
     for (const Element& element : elements)
-        if (!element.name.given.empty())
+        if (!element.dropsDown && !element.name.given.empty())
             groups[element.name.given.Upper()].insert(element.group);
-    std::vector<LxKeyTipName> names;
+    std::vector<LxKeyTipName> controls;
     for (Element& element : elements)
     {
+        if (element.dropsDown)
+            continue;
         const std::set<int>& sharing = groups[element.name.given.Upper()];
         if (!element.name.given.empty() && sharing.size() > 1)
             element.name.given += wxString::Format(
                 L"%d", int(std::distance(sharing.begin(), sharing.find(element.group))) + 1);
-        names.push_back(element.name);
+        controls.push_back(element.name);
     }
-    const std::vector<wxString> keys = LxDeriveKeyTips(names);
-    std::vector<LxKeyTips::Tip> tips;
+    const std::vector<wxString> controlKeys = LxDeriveKeyTips(controls);
+    std::vector<LxKeyTipName> all;
+    std::size_t control = 0;
+    for (const Element& element : elements)
+        all.push_back(element.dropsDown ? element.name : LxKeyTipName{element.name.label, controlKeys[control++]});
+    const std::vector<wxString> keys = LxDeriveKeyTips(all);
     for (std::size_t k = 0; k < elements.size(); ++k)
-    {
-        tips.push_back(std::move(elements[k].tip));
-        tips.back().keys = keys[k];
-    }
+        elements[k].tip.keys = keys[k];
+}
+
+std::vector<LxKeyTips::Tip> LxRibbonKeyTipSource::_Tips(std::vector<Element>& elements)
+{
+    std::vector<LxKeyTips::Tip> tips;
+    for (Element& element : elements)
+        tips.push_back(std::move(element.tip));
     return tips;
 }
 

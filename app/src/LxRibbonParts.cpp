@@ -6,9 +6,12 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
+#include <wx/popupwin.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/bar.h>
 #include <wx/settings.h>
+
+#include "LxWindowManager.h"
 
 namespace
 {
@@ -288,6 +291,173 @@ void LxQuickAccessBar::PaintOn(wxDC& dc) const
 // ---------------------------------------------------------------------------------------------
 // Panels and pages
 
+namespace
+{
+/// The seat's pointer to `window`, as the toolkit's pop-ups take it: a
+/// click or wheel step outside the program's windows comes to it (one on
+/// the program's other windows comes to it through its toolkit grab).
+void GrabPointer(GtkWidget* window)
+{
+    GdkWindow* shown = gtk_widget_get_window(window);
+    if (shown != nullptr && gdk_window_is_viewable(shown))
+        gdk_seat_grab(gdk_display_get_default_seat(gdk_window_get_display(shown)), shown,
+                      GDK_SEAT_CAPABILITY_POINTER, TRUE, nullptr, nullptr, nullptr, nullptr);
+}
+
+/// A window that is no longer active has lost the keyboard to another
+/// window: a window manager says so. Without one the toolkit takes the
+/// window under the pointer for the active one, which a pop-up's grab of
+/// the pointer changes; and a pop-up of this program that takes the
+/// keyboard (a menu dropped down) leaves it inactive for as long.
+bool LostTheKeyboard(const wxWindow& window)
+{
+    if (!LxWindowManagerActivates(window))
+        return false;
+    GdkDisplay* display = gtk_widget_get_display(window.GetHandle());
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    return keyboard == nullptr || !gdk_display_device_is_grabbed(display, keyboard);
+}
+
+/// The window of a folded panel's drop-down: a pop-up of the ribbon's
+/// window that has the pointer, so that a click or a wheel step anywhere
+/// outside it (the program's panes, the title bar, another program's
+/// window) closes it instead of reaching what lies there. A pop-up opened
+/// from it (a gallery, a menu) takes the pointer over; once that one
+/// closes, the pointer comes back. It closes through its panel.
+class LxFoldedDropDown : public wxPopupTransientWindow
+{
+public:
+    explicit LxFoldedDropDown(LxRibbonPanel* folded)
+        : wxPopupTransientWindow(folded->GetAncestorRibbonBar(), wxBORDER_NONE), m_folded(folded)
+    {
+        gtk_window_set_type_hint(GTK_WINDOW(m_widget), GDK_WINDOW_TYPE_HINT_DROPDOWN_MENU);
+        // The toolkit tells a click outside as a focus lost to no window.
+        Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+            for (const wxWindow* window = event.GetWindow(); window != nullptr; window = window->GetParent())
+                if (window == this)
+                    return;
+            DismissAndNotify();
+        });
+        g_signal_connect(m_widget, "grab-notify", G_CALLBACK(OnGrabNotify), this);
+        g_signal_connect(m_widget, "scroll-event", G_CALLBACK(OnScroll), this);
+    }
+    ~LxFoldedDropDown() override
+    {
+        if (IsShown())
+            Dismiss();
+    }
+
+    /// Shows it with the pointer, the keyboard's focus on `focus`.
+    void Popup(wxWindow* focus) override
+    {
+        Show();
+        if (focus != nullptr)
+            focus->SetFocus();
+    }
+
+protected:
+    void OnDismiss() override
+    {
+        // Not from inside the toolkit's handler of the click.
+        const wxWeakRef<LxRibbonPanel> folded(m_folded);
+        const wxWeakRef<wxWindow> self(this);
+        m_folded->CallAfter([folded, self] {
+            if (folded && self)
+                folded->HideExpanded();
+        });
+    }
+
+private:
+    static void OnGrabNotify(GtkWidget* widget, gboolean unshadowed, gpointer self)
+    {
+        if (unshadowed && static_cast<LxFoldedDropDown*>(self)->IsShown())
+            GrabPointer(widget);
+    }
+
+    static gboolean OnScroll(GtkWidget*, GdkEventScroll* scroll, gpointer data)
+    {
+        auto* self = static_cast<LxFoldedDropDown*>(data);
+        if (self->GetScreenRect().Contains(int(scroll->x_root), int(scroll->y_root)))
+            return FALSE;
+        self->DismissAndNotify();
+        return TRUE;
+    }
+
+    LxRibbonPanel* m_folded;
+};
+} // namespace
+
+LxRibbonPanel::LxRibbonPanel(wxWindow* parent, const wxString& label, const wxBitmap& icon)
+    : wxRibbonPanel(parent, wxID_ANY, label, icon, wxDefaultPosition, wxDefaultSize, wxRIBBON_PANEL_DEFAULT_STYLE)
+{
+    // Before the base's handler, which drops the controls down into a window of their own.
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        if (!IsMinimised())
+            event.Skip();
+        else if (GetExpandedPanel() != nullptr)
+            HideExpanded();
+        else
+            ShowExpanded();
+    });
+}
+
+bool LxRibbonPanel::ShowExpanded()
+{
+    if (!IsMinimised() || m_expanded_dummy != nullptr || m_expanded_panel != nullptr)
+        return false;
+    const wxSize size = GetBestSize();
+    const wxPoint at =
+        GetExpandedPosition(wxRect(GetScreenPosition(), GetSize()), size, m_preferred_expand_direction).GetTopLeft();
+    auto* dropDown = new LxFoldedDropDown(this);
+    auto* expanded = new LxRibbonPanel(dropDown, GetLabel(), m_minimised_icon);
+    // The drop-down closes as a whole, never because its panel lost the focus.
+    expanded->Bind(wxEVT_KILL_FOCUS, [](wxFocusEvent&) {});
+    expanded->SetArtProvider(m_art);
+    expanded->SetSize(size);
+    expanded->m_expanded_dummy = this;
+    m_expanded_panel = expanded;
+    while (!GetChildren().IsEmpty())
+    {
+        wxWindow* child = GetChildren().GetFirst()->GetData();
+        child->Reparent(expanded);
+        child->Show();
+    }
+    if (wxSizer* sizer = GetSizer())
+    {
+        SetSizer(nullptr, false);
+        expanded->SetSizer(sizer);
+    }
+    expanded->Realize();
+    Refresh();
+    dropDown->SetClientSize(size);
+    dropDown->Move(at);
+    dropDown->Popup(expanded);
+    return true;
+}
+
+bool LxRibbonPanel::HideExpanded()
+{
+    if (m_expanded_dummy != nullptr)
+        return static_cast<LxRibbonPanel*>(m_expanded_dummy)->HideExpanded();
+    if (m_expanded_panel == nullptr)
+        return false;
+    // A gallery dropped down from a control of the drop-down goes with it.
+    std::vector<wxWindow*> pending{m_expanded_panel};
+    while (!pending.empty())
+    {
+        wxWindow* window = pending.back();
+        pending.pop_back();
+        if (auto* popUp = dynamic_cast<wxPopupTransientWindow*>(window); popUp != nullptr && popUp->IsShown())
+            popUp->Dismiss();
+        for (wxWindow* child : window->GetChildren())
+            pending.push_back(child);
+    }
+    if (auto* dropDown = dynamic_cast<LxFoldedDropDown*>(m_expanded_panel->GetParent());
+        dropDown != nullptr && dropDown->IsShown())
+        dropDown->Dismiss();
+    return wxRibbonPanel::HideExpanded();
+}
+
 wxSize LxRibbonPanel::GetFoldedSize() const
 {
     if ((m_flags & wxRIBBON_PANEL_NO_AUTO_MINIMISE) != 0 || !m_minimised_size.IsFullySpecified())
@@ -386,11 +556,12 @@ LxFoldedDropDowns::~LxFoldedDropDowns()
     wxEvtHandler::RemoveFilter(this);
 }
 
-wxRibbonPanel* LxFoldedDropDowns::GetDroppedDown() const
+LxRibbonPanel* LxFoldedDropDowns::GetDroppedDown() const
 {
     for (std::size_t k = 0; k < m_ribbon->GetPageCount(); ++k)
         for (wxWindow* child : m_ribbon->GetPage(k)->GetChildren())
-            if (auto* panel = dynamic_cast<wxRibbonPanel*>(child); panel != nullptr && panel->GetExpandedPanel() != nullptr)
+            if (auto* panel = dynamic_cast<LxRibbonPanel*>(child);
+                panel != nullptr && panel->GetExpandedPanel() != nullptr)
                 return panel;
     return nullptr;
 }
@@ -398,7 +569,7 @@ wxRibbonPanel* LxFoldedDropDowns::GetDroppedDown() const
 void LxFoldedDropDowns::Close()
 {
     // The one open now: another may have dropped down by the time this runs.
-    const wxWeakRef<wxRibbonPanel> panel = GetDroppedDown();
+    const wxWeakRef<LxRibbonPanel> panel = GetDroppedDown();
     if (panel)
         m_ribbon->CallAfter([panel] {
             if (panel && panel->GetExpandedPanel() != nullptr)
@@ -409,6 +580,11 @@ void LxFoldedDropDowns::Close()
 int LxFoldedDropDowns::FilterEvent(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
+    if (event.GetEventObject() == wxGetTopLevelParent(m_ribbon) && _HidesOrLeaves(event))
+    {
+        Close();
+        return Event_Skip;
+    }
     const bool escape =
         type == wxEVT_KEY_DOWN && static_cast<const wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE;
     const bool elsewhere = type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN ||
@@ -416,7 +592,7 @@ int LxFoldedDropDowns::FilterEvent(wxEvent& event)
     if (!escape && !elsewhere)
         return Event_Skip;
     auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
-    wxRibbonPanel* panel = window != nullptr ? GetDroppedDown() : nullptr;
+    LxRibbonPanel* panel = window != nullptr ? GetDroppedDown() : nullptr;
     if (panel == nullptr)
         return Event_Skip;
     // A gallery or menu over the drop-down is a window of its own and closes first.
@@ -432,4 +608,19 @@ int LxFoldedDropDowns::FilterEvent(wxEvent& event)
     if (elsewhere && top == frame && window != panel)
         Close();
     return Event_Skip;
+}
+
+bool LxFoldedDropDowns::_HidesOrLeaves(const wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MOVE)
+        return true;
+    if (type == wxEVT_ICONIZE)
+        return static_cast<const wxIconizeEvent&>(event).IsIconized();
+    if (type == wxEVT_SHOW)
+        return !static_cast<const wxShowEvent&>(event).IsShown();
+    if (type == wxEVT_ACTIVATE)
+        return !static_cast<const wxActivateEvent&>(event).GetActive() &&
+               LostTheKeyboard(*static_cast<const wxWindow*>(event.GetEventObject()));
+    return false;
 }

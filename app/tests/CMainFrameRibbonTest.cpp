@@ -1838,6 +1838,276 @@ TEST_F(CMainFrameRibbon, KeyTipsOfAFoldedPanelDropItDownAndShowItsControlsTips)
     EXPECT_FALSE(Ribbon()->GetKeyTips()->IsShown());
 }
 
+/// Where a Home control stands on the screen: its button, its tool or its window.
+wxRect ControlOnScreen(int id)
+{
+    if (LxRibbonButtons* bar = TheRibbon()->FindButtons(id))
+        return OnScreen(bar, bar->GetItemRect(id));
+    if (wxRibbonToolBar* tools = TheRibbon()->FindTools(id))
+        return OnScreen(tools, tools->GetToolRect(id));
+    const wxWindow* window = ControlWindow(id);
+    return window != nullptr ? window->GetScreenRect() : wxRect();
+}
+
+/// The Home panel that holds the control, folded or not; null when none does.
+LxRibbonPanel* HomePanelOf(int id)
+{
+    for (wxWindow* window = ControlWindow(id); window != nullptr; window = window->GetParent())
+        if (auto* panel = dynamic_cast<LxRibbonPanel*>(window))
+            return panel->GetExpandedDummy() != nullptr ? dynamic_cast<LxRibbonPanel*>(panel->GetExpandedDummy())
+                                                        : panel;
+    return nullptr;
+}
+
+/// Types the tip of the control's folded panel while Home's tips show, and waits until its drop-down
+/// shows with its controls' tips; false when it does not.
+bool DropDownByKeys(LxRibbonPanel* panel)
+{
+    const wxString keys = TipBeside(panel->GetScreenRect());
+    if (keys.empty())
+        return false;
+    TypeTip(keys);
+    return LxPumpUntil([panel] {
+        return panel->GetExpandedPanel() != nullptr && panel->GetExpandedPanel()->IsShownOnScreen() &&
+               TheRibbon()->GetKeyTips()->GetLevel() == 3 && !ShownTips().empty();
+    });
+}
+
+/// The tip of a Home control while Home's tips show, as the user finds it:
+/// beside the control, or in its folded panel's drop-down after the panel's
+/// tip (and Escape back); empty when no tip stands beside it.
+wxString HomeTipOf(int id)
+{
+    LxRibbonPanel* panel = HomePanelOf(id);
+    if (panel == nullptr)
+        return L"(no panel)";
+    if (!panel->IsMinimised())
+        return TipBeside(ControlOnScreen(id));
+    if (!DropDownByKeys(panel))
+        return L"(no drop-down)";
+    const wxString keys = TipBeside(ControlOnScreen(id));
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    LxPumpUntil([panel] {
+        return panel->GetExpandedPanel() == nullptr && TheRibbon()->GetKeyTips()->GetLevel() == 2 &&
+               !ShownTips().empty();
+    });
+    return keys;
+}
+
+/// Alt, "H": Home's tips show.
+bool ShowHomeTips()
+{
+    if (!TypeAlt(true))
+        return false;
+    TypeTip(L"H");
+    return LxPumpUntil([] { return TheRibbon()->GetKeyTips()->GetLevel() == 2 && !ShownTips().empty(); });
+}
+
+// A control's tip depended on which panels were folded: Metadata was "ME"
+// at 1280 pixels and "ET" at 1024, Pan "PA" and "P", Zoom In "ZI" and "Z",
+// the slice buttons "Q1" … "V1" and "Q" … "V".
+TEST_F(CMainFrameRibbon, KeyTipsOfTheHomeControlsAreTheSameAtEveryWidth)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    const std::vector<std::pair<int, const wchar_t*>> tips = {
+        {LX_ID_OPEN_FILE, L"OF"},
+        {LX_ID_PAN, L"PA"},
+        {LX_ID_ZOOM_IN, L"ZI"},
+        {LX_ID_ZOOM_OUT, L"ZO"},
+        {CRibbonListButton::kColorSchemeCommand, L"CS"},
+        {LX_ID_LUT_PRESETS, L"L"},
+        {LX_ID_SHOW_METADATA, L"ME"},
+        {LX_ID_FIRST_SLICE, L"Q1"},
+        {LX_ID_PREV_SLICE, L"M1"},
+        {LX_ID_GOTO_SLICE, L"W1"},
+        {LX_ID_NEXT_SLICE, L"X1"},
+        {LX_ID_LAST_SLICE, L"V1"},
+        {LX_ID_FIRST_TIME, L"Q2"},
+        {LX_ID_LAST_TIME, L"V2"},
+        {LxMainRibbon::ID_TILE_LAYOUTS, L"TL"},
+        {LxMainRibbon::ID_3D_LAYOUTS, L"3"},
+        {LX_ID_VIEW_STATUS_BAR, L"SB"},
+        {LX_ID_VIEW_HISTOGRAM, L"H"},
+    };
+    for (const int width : {1280, kDefaultWidth})
+    {
+        SCOPED_TRACE(width);
+        HomeFolds(main, width);
+        ASSERT_TRUE(Activate(main, main->GetPane(LxFrameEx::kGridPaneId)));
+        ASSERT_TRUE(ShowHomeTips());
+        for (const auto& [id, keys] : tips)
+            EXPECT_EQ(HomeTipOf(id).ToStdWstring(), std::wstring(keys)) << id;
+        ASSERT_TRUE(TypeAlt(false));
+    }
+}
+
+/// The gallery of a Home control that shows: the colour schemes' or a layout gallery; null while none shows.
+wxPopupTransientWindow* ShownGallery(int id)
+{
+    wxPopupTransientWindow* shown = id == CRibbonListButton::kColorSchemeCommand
+                                        ? TheRibbon()->GetColorSchemeGallery()->GetDropDown()
+                                        : TheRibbon()->GetLayoutGallery();
+    return shown != nullptr && shown->IsShownOnScreen() ? shown : nullptr;
+}
+
+/// Drops the gallery of a Home control down through the key tips, as the
+/// user does: Alt, "H", the tip of its folded panel where it is folded, its
+/// own tip. The gallery, or null when none shows.
+wxPopupTransientWindow* GalleryByKeys(int id)
+{
+    LxRibbonPanel* panel = HomePanelOf(id);
+    if (panel == nullptr || !ShowHomeTips() || (panel->IsMinimised() && !DropDownByKeys(panel)))
+        return nullptr;
+    const wxString keys = TipBeside(ControlOnScreen(id));
+    if (keys.empty())
+        return nullptr;
+    TypeTip(keys);
+    LxPumpUntil([id] { return ShownGallery(id) != nullptr; });
+    return ShownGallery(id);
+}
+
+/// The gallery shows item k highlighted: the frame around a layout picture, the ground beside a colour ramp.
+bool ShowsHighlighted(wxWindow* gallery, int id, int item)
+{
+    wxPoint at;
+    if (id == CRibbonListButton::kColorSchemeCommand)
+    {
+        const int row = TheRibbon()->GetColorSchemeGallery()->GetIconSize().y;
+        at = wxPoint(1, item * row + row / 2);
+    }
+    else
+    {
+        const wxRect picture = LxMainRibbon::GetPictureRect(id, item);
+        at = wxPoint(picture.x - 1, picture.y + picture.height / 2);
+    }
+    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    LxColor pixel;
+    return LxWindowPixel(*gallery, at.x, at.y, pixel) &&
+           std::abs(int(pixel.r) - highlight.Red()) + std::abs(int(pixel.g) - highlight.Green()) +
+                   std::abs(int(pixel.b) - highlight.Blue()) <
+               40;
+}
+
+// A gallery opened through the key tips ignored the arrow keys and Return,
+// so that no layout could be chosen from the keyboard.
+TEST_F(CMainFrameRibbon, KeyTipsOpenAGalleryWhoseArrowsMoveTheHighlightAndWhoseReturnChooses)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(HasCommand(MainDocument(), LX_ID_COLOR_SCHEME_FIRST + 4));
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+    HomeFolds(main, kDefaultWidth);
+    ASSERT_TRUE(Ribbon()->FindPanel(L"Home", L"Layout")->IsMinimised());
+
+    constexpr int T = LxMainRibbon::ID_TILE_LAYOUTS;
+    constexpr int D = LxMainRibbon::ID_3D_LAYOUTS;
+    constexpr int C = CRibbonListButton::kColorSchemeCommand;
+    struct Case
+    {
+        const char* name;
+        int gallery;
+        std::vector<int> keys;
+        /// The item highlighted after each key; Return chooses the last.
+        std::vector<int> highlighted;
+    };
+    const std::vector<Case> cases = {
+        {"3D Layouts, right twice", D, {WXK_RIGHT, WXK_RIGHT}, {0, 1}},
+        {"3D Layouts, down twice, left", D, {WXK_DOWN, WXK_DOWN, WXK_LEFT}, {0, 4, 3}},
+        {"Tile Layout, right three times, down, up", T, {WXK_RIGHT, WXK_RIGHT, WXK_RIGHT, WXK_DOWN, WXK_UP},
+         {0, 1, 2, 7, 2}},
+        {"Color Scheme, down five times", C, {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN}, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Activate(main, main->GetActivePane()));
+        wxPopupTransientWindow* gallery = GalleryByKeys(c.gallery);
+        ASSERT_NE(gallery, nullptr);
+        // The gallery takes the keys: no tips show beside it.
+        EXPECT_TRUE(ShownTips().empty());
+        wxUIActionSimulator keys;
+        for (std::size_t k = 0; k < c.keys.size(); ++k)
+        {
+            keys.Char(c.keys[k]);
+            EXPECT_TRUE(LxPumpUntil([&] { return ShowsHighlighted(gallery, c.gallery, c.highlighted[k]); }))
+                << "key " << k;
+            if (k > 0 && c.highlighted[k - 1] != c.highlighted[k])
+            {
+                EXPECT_FALSE(ShowsHighlighted(gallery, c.gallery, c.highlighted[k - 1])) << "key " << k;
+            }
+        }
+        keys.Char(WXK_RETURN);
+        const int chosen = c.highlighted.back();
+        const auto done = [main, &c, chosen] {
+            if (c.gallery != C)
+                return main->GetLayout() == LxMainRibbon::LayoutOfPicture(c.gallery, chosen);
+            LxSliceView* view = MainDocument()->GetActiveSliceView();
+            return view != nullptr && view->GetViewParams()->GetColorScheme().GetType() == chosen + 1;
+        };
+        EXPECT_TRUE(LxPumpUntil(done));
+        // The gallery, the drop-down it came from and the tips are gone.
+        EXPECT_TRUE(LxPumpUntil([&c] {
+            return ShownGallery(c.gallery) == nullptr && !TheRibbon()->GetKeyTips()->IsShown() &&
+                   HomePanelOf(c.gallery)->GetExpandedPanel() == nullptr;
+        }));
+        auto* active = dynamic_cast<LxSliceView*>(main->GetActivePane());
+        ASSERT_NE(active, nullptr);
+        ASSERT_TRUE(Settled(active));
+    }
+}
+
+// A gallery ignored Escape.
+TEST_F(CMainFrameRibbon, KeyTipsEscapeInAGalleryClosesItAndGoesBackOneLevel)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
+    HomeFolds(main, kDefaultWidth);
+    LxRibbonPanel* layout = Ribbon()->FindPanel(L"Home", L"Layout");
+    ASSERT_TRUE(layout->IsMinimised());
+    wxUIActionSimulator keys;
+    for (const int id : {LxMainRibbon::ID_3D_LAYOUTS, LxMainRibbon::ID_TILE_LAYOUTS})
+    {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(Activate(main, main->GetActivePane()));
+        // Through the key tips: back to the drop-down with its tips, then to Home's, then to the tabs'.
+        ASSERT_NE(GalleryByKeys(id), nullptr);
+        keys.Char(WXK_ESCAPE);
+        EXPECT_TRUE(LxPumpUntil([id, layout] {
+            return ShownGallery(id) == nullptr && layout->GetExpandedPanel() != nullptr &&
+                   TheRibbon()->GetKeyTips()->GetLevel() == 3 && !TipBeside(ControlOnScreen(id)).empty();
+        }));
+        keys.Char(WXK_ESCAPE);
+        EXPECT_TRUE(LxPumpUntil([layout] {
+            return layout->GetExpandedPanel() == nullptr && TheRibbon()->GetKeyTips()->GetLevel() == 2 &&
+                   !TipBeside(layout->GetScreenRect()).empty();
+        }));
+        keys.Char(WXK_ESCAPE);
+        EXPECT_TRUE(LxPumpUntil([] { return TheRibbon()->GetKeyTips()->GetLevel() == 1; }));
+        keys.Char(WXK_ESCAPE);
+        EXPECT_TRUE(LxPumpUntil([] { return !TheRibbon()->GetKeyTips()->IsShown(); }));
+
+        // Dropped down by clicks: Escape closes the gallery and leaves the drop-down, a second one closes that.
+        ASSERT_NE(DropDown(layout), nullptr);
+        Click(id);
+        ASSERT_TRUE(LxPumpUntil([id] { return ShownGallery(id) != nullptr; }));
+        keys.Char(WXK_ESCAPE);
+        EXPECT_TRUE(LxPumpUntil([id] { return ShownGallery(id) == nullptr; }));
+        for (int k = 0; k < 3; ++k)
+            wxTheApp->ProcessIdle();
+        EXPECT_NE(layout->GetExpandedPanel(), nullptr);
+        keys.Char(WXK_ESCAPE);
+        EXPECT_TRUE(ClosedAgain(layout));
+    }
+    // The colour schemes, dropped down by a click.
+    CRibbonListButton* schemes = Ribbon()->GetColorSchemeGallery();
+    ASSERT_TRUE(schemes->OnShowPopupMenu());
+    ASSERT_TRUE(LxPumpUntil([] { return ShownGallery(CRibbonListButton::kColorSchemeCommand) != nullptr; }));
+    keys.Char(WXK_ESCAPE);
+    EXPECT_TRUE(LxPumpUntil([] { return ShownGallery(CRibbonListButton::kColorSchemeCommand) == nullptr; }));
+}
+
 TEST_F(CMainFrameRibbon, KeyTipsFAndADropTheApplicationAndHelpMenusDown)
 {
     ::CMainFrame* main = StartShown();

@@ -80,6 +80,21 @@ protected:
     /// leaves it in these tests, and ends it.
     void LeaveTheWindow();
 
+    /// Starts the window manager openbox on the display, as this user, and waits
+    /// until it manages the windows; null, with the failure, when it does not.
+    std::unique_ptr<LxTestProgram> StartWindowManager()
+    {
+        const fs::path openbox = LxProgramOnPath("openbox");
+        EXPECT_FALSE(openbox.empty()) << "openbox is not installed (scripts/install-deps.sh installs it): "
+                                         "this test runs the program under a real window manager";
+        if (openbox.empty())
+            return nullptr;
+        auto manager = std::make_unique<LxTestProgram>(openbox, user);
+        const bool managing = manager->Start() && LxTestWaitForWindowManager(kLimit);
+        EXPECT_TRUE(managing) << manager->Output();
+        return managing ? std::move(manager) : nullptr;
+    }
+
     /// Sends the signal and waits for the end.
     static LxTestExit Stop(LxTestProgram& program, int signal)
     {
@@ -565,12 +580,8 @@ void ExpectThumbnailShown(LxTestProgramWindow& window)
 
 TEST_F(VelmoraProgram, UnderAWindowManagerTheSliceIsShownAfterItsResizesAndTheWindowComesBackMaximised)
 {
-    const fs::path openbox = LxProgramOnPath("openbox");
-    ASSERT_FALSE(openbox.empty()) << "openbox is not installed (scripts/install-deps.sh installs it): "
-                                     "this test runs the program under a real window manager";
-    LxTestProgram manager(openbox, user);
-    ASSERT_TRUE(manager.Start());
-    ASSERT_TRUE(LxTestWaitForWindowManager(kLimit)) << manager.Output();
+    const std::unique_ptr<LxTestProgram> manager = StartWindowManager();
+    ASSERT_NE(manager, nullptr);
     WriteSquares(scratch / "ct", 3, 64);
 
     // The window manager sizes the frame after the first pass has ended, and maximises it later.
@@ -657,14 +668,11 @@ TEST_F(VelmoraProgram, TheWindowComesBackWhereTheUserLeftItWithAndWithoutAWindow
     {
         SCOPED_TRACE(managed ? "under a window manager" : "without a window manager");
         fs::remove_all(user.ConfigHome());
-        std::optional<LxTestProgram> manager;
+        std::unique_ptr<LxTestProgram> manager;
         if (managed)
         {
-            const fs::path openbox = LxProgramOnPath("openbox");
-            ASSERT_FALSE(openbox.empty()) << "openbox is not installed (scripts/install-deps.sh installs it)";
-            manager.emplace(openbox, user);
-            ASSERT_TRUE(manager->Start());
-            ASSERT_TRUE(LxTestWaitForWindowManager(kLimit)) << manager->Output();
+            manager = StartWindowManager();
+            ASSERT_NE(manager, nullptr);
         }
         ASSERT_NO_FATAL_FAILURE(LeaveTheWindow());
 
@@ -685,11 +693,8 @@ TEST_F(VelmoraProgram, TheWindowComesBackWhereTheUserLeftItWithAndWithoutAWindow
 // then gives the rectangle the user left, not a sliver at the corner.
 TEST_F(VelmoraProgram, UnderAWindowManagerAWindowThatEndedMaximisedIsRestoredWhereTheUserLeftIt)
 {
-    const fs::path openbox = LxProgramOnPath("openbox");
-    ASSERT_FALSE(openbox.empty()) << "openbox is not installed (scripts/install-deps.sh installs it)";
-    LxTestProgram manager(openbox, user);
-    ASSERT_TRUE(manager.Start());
-    ASSERT_TRUE(LxTestWaitForWindowManager(kLimit)) << manager.Output();
+    const std::unique_ptr<LxTestProgram> manager = StartWindowManager();
+    ASSERT_NE(manager, nullptr);
     ASSERT_NO_FATAL_FAILURE(LeaveTheWindow());
     std::pair<int, int> maximised;
     {
@@ -714,6 +719,94 @@ TEST_F(VelmoraProgram, UnderAWindowManagerAWindowThatEndedMaximisedIsRestoredWhe
     ASSERT_TRUE(window.Restore());
     EXPECT_TRUE(ComesBackWhereLeft(window)) << Placed(window);
     EXPECT_EQ(Stop(*third, SIGTERM), LxTestExit::Code(0)) << third->Output();
+}
+
+/// Tries the action until it succeeds, once: LxWaitUntil asks its predicate again at the end.
+template <class Action>
+bool DoneOnce(Action action)
+{
+    bool done = false;
+    return LxWaitUntil([&] { return done || (done = action()); }, int(std::chrono::milliseconds(kLimit).count()));
+}
+
+// At the program's width of 1024 pixels Home's "Layout" panel is folded. Under a
+// window manager its drop-down stayed open after a click in the Patient Index
+// pane or on the title bar, hidden behind the main window, so that the next
+// click on "Layout" only closed it, and it stayed where it was when the window
+// moved; a click on the picture while one of its galleries showed closed the
+// gallery and left the drop-down on the screen.
+TEST_F(VelmoraProgram, UnderAWindowManagerTheFoldedLayoutPanelsPopUpsCloseOnAClickOutsideThem)
+{
+    const std::unique_ptr<LxTestProgram> manager = StartWindowManager();
+    ASSERT_NE(manager, nullptr);
+    // A patient index to read: no rebuild, whose end an alert would tell, taking the keyboard meanwhile.
+    fs::create_directories(user.CommonData());
+    LxWriteFile(user.CommonData() / "Patients.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Patients />\n");
+    const std::unique_ptr<LxTestProgram> program = StartSettled();
+    LxTestProgramWindow window(program->Pid());
+    ASSERT_TRUE(window.Find());
+    ASSERT_TRUE(window.MoveResize(0, 0, 1024, 740));
+    ASSERT_TRUE(LxWaitUntil([&] { return window.Find() && window.Width() == 1024 && window.Height() == 740; },
+                            int(std::chrono::milliseconds(kLimit).count())))
+        << Placed(window);
+    const auto within = [](const auto& until) {
+        return LxWaitUntil(until, int(std::chrono::milliseconds(kLimit).count()));
+    };
+    // The ribbon's drop-downs and galleries, which stand below it: not the key tips' small labels, nor
+    // an alert in the screen's lower corner.
+    const auto popUps = [&window] {
+        std::vector<LxTestRect> shown;
+        for (const LxTestRect& rect : window.OtherWindows())
+            if (rect.width > 60 && rect.height > 60 && rect.y < window.Height() / 2)
+                shown.push_back(rect);
+        return shown;
+    };
+    // The keyboard to the main window, as a click on the picture gives it; then Alt, Home's "H" and the
+    // Layout panel's tip drop the panel down, and Alt hides the tips. The tips are typed again (after
+    // Escapes that take back what the last keys opened) while the ribbon still lays itself out at its
+    // new width, where the panel may not be folded yet.
+    ASSERT_TRUE(DoneOnce([&] { return window.Click(window.Width() / 3, window.Height() * 3 / 4, 1); }));
+    ASSERT_TRUE(within([&] { return window.HasKeyboard(); }));
+    // `last` is typed after the panel's tip; then `shown` pop-ups show.
+    const auto dropDownByKeys = [&](const std::string& last, std::size_t shown) {
+        return DoneOnce([&] {
+            return window.Type({"Escape", "Escape", "Escape", "Escape", "Alt_L", "h", "y", "o", last}) &&
+                   LxWaitUntil([&] { return popUps().size() == shown; }, 5000);
+        });
+    };
+    ASSERT_TRUE(dropDownByKeys("Alt_L", 1)) << popUps().size();
+    const LxTestRect dropDown = popUps().front();
+    const int layoutX = dropDown.x + dropDown.width / 2;
+    const int layoutY = dropDown.y - 12;
+    const auto opensWithOneClick = [&] {
+        return DoneOnce([&] { return window.Click(layoutX, layoutY, 1); }) &&
+               within([&] { return popUps().size() == 1; });
+    };
+    {
+        SCOPED_TRACE("a click in the Patient Index pane");
+        ASSERT_TRUE(DoneOnce([&] { return window.Click(window.Width() - 80, window.Height() - 80, 1); }));
+        EXPECT_TRUE(within([&] { return popUps().empty(); })) << popUps().size();
+        EXPECT_TRUE(opensWithOneClick());
+    }
+    {
+        SCOPED_TRACE("a click on the title bar");
+        ASSERT_TRUE(DoneOnce([&] { return window.ClickTitleBar(1); }));
+        EXPECT_TRUE(within([&] { return popUps().empty(); })) << popUps().size();
+        EXPECT_TRUE(opensWithOneClick());
+    }
+    {
+        SCOPED_TRACE("the window moved");
+        ASSERT_TRUE(window.MoveResize(20, 10, 1024, 740));
+        EXPECT_TRUE(within([&] { return popUps().empty(); })) << popUps().size();
+    }
+    {
+        SCOPED_TRACE("a click on the picture while the gallery 3D Layouts shows");
+        // Alt, "H", the panel's tip and the gallery's drop both down.
+        ASSERT_TRUE(dropDownByKeys("3", 2)) << popUps().size();
+        ASSERT_TRUE(DoneOnce([&] { return window.Click(window.Width() / 3, window.Height() * 3 / 4, 1); }));
+        EXPECT_TRUE(within([&] { return popUps().empty(); })) << popUps().size();
+    }
+    EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();
 }
 
 TEST_F(VelmoraProgram, FilesOnTheCommandLineAreOpenedButNotRecorded)
@@ -1027,14 +1120,6 @@ std::string SyncValues(const LxTestScratchUser& user)
         values += ' ';
     }
     return values;
-}
-
-/// Tries the action until it succeeds, once: LxWaitUntil asks its predicate again at the end.
-template <class Action>
-bool DoneOnce(Action action)
-{
-    bool done = false;
-    return LxWaitUntil([&] { return done || (done = action()); }, int(std::chrono::milliseconds(kLimit).count()));
 }
 
 TEST_F(VelmoraProgram, ASigtermWithASecondaryWindowOpenEndsWithTheMainWindowsSyncValues)

@@ -1,12 +1,22 @@
 #pragma once
 #include <array>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include <sys/types.h>
 
 /// One pixel as the X server holds it: red, green, blue.
 using LxTestRgb = std::array<unsigned char, 3>;
+
+/// Where a window lies: its top-left corner and size.
+struct LxTestRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
 
 /// The main window of a program started as a process (LxTestProgram), read
 /// pixel by pixel from the X display named by DISPLAY, as the user sees it.
@@ -43,6 +53,10 @@ public:
 
     /// The process's shown top-level windows, popup menus included.
     int CountShown();
+    /// Where the process's other shown top-level windows (drop-downs,
+    /// popup menus, alerts, shown under others too) lie, in the coordinates
+    /// of the window found last, as Click takes them; the largest first.
+    std::vector<LxTestRect> OtherWindows();
     /// The user's click of the mouse button (1 left, 3 right) at (x, y) of
     /// the window found last, raised first, through the display's test
     /// extension; false when another window lies over that point (nothing
@@ -51,6 +65,16 @@ public:
     /// The same click at the point (fx, fy) of the process's popup menu,
     /// as fractions of its size; false without one (nothing is clicked then).
     bool ClickInPopup(double fx, double fy, unsigned button);
+    /// The same click in the middle of the title bar that a window manager
+    /// draws over the window found last; false without one.
+    bool ClickTitleBar(unsigned button);
+    /// The window found last has the keyboard: the display's input focus is it or lies within it.
+    bool HasKeyboard();
+    /// The user's keys, pressed and released one after the other, through
+    /// the display's test extension: X key names ("Alt_L", "h", "Escape"),
+    /// to the window that has the keyboard; false when the display refused
+    /// one or knows no such key.
+    bool Type(const std::vector<std::string>& keys);
     /// Asks the window manager to maximise the window found last, as its
     /// title bar's button does; false when the request cannot be sent.
     bool Maximise();

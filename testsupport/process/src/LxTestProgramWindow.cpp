@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -146,6 +147,27 @@ int LxTestProgramWindow::CountShown()
     return int(_ShownWindows().size());
 }
 
+std::vector<LxTestRect> LxTestProgramWindow::OtherWindows()
+{
+    std::vector<LxTestRect> others;
+    for (const Shown& shown : _ShownWindows())
+    {
+        if (shown.window == m_window)
+            continue;
+        LxTestRect rect{0, 0, shown.width, shown.height};
+        Window child = 0;
+        if (m_window != 0 &&
+            Checked(m_display, [&] {
+                return XTranslateCoordinates(m_display, shown.window, m_window, 0, 0, &rect.x, &rect.y, &child) != 0;
+            }))
+            others.push_back(rect);
+    }
+    std::sort(others.begin(), others.end(), [](const LxTestRect& a, const LxTestRect& b) {
+        return a.width * a.height > b.width * b.height;
+    });
+    return others;
+}
+
 bool LxTestProgramWindow::Find()
 {
     Window found = 0;
@@ -226,6 +248,69 @@ bool LxTestProgramWindow::ClickInPopup(double fx, double fy, unsigned button)
         if (window.popup)
             return _Click(window.window, window.top, int(window.width * fx), int(window.height * fy), button);
     return false;
+}
+
+bool LxTestProgramWindow::ClickTitleBar(unsigned button)
+{
+    if (m_display == nullptr || m_window == 0 || m_top == m_window)
+        return false;
+    // The window's place in its frame: the title bar lies above it.
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XWindowAttributes frame;
+    if (!Checked(m_display, [&] {
+            return XTranslateCoordinates(m_display, m_window, m_top, 0, 0, &x, &y, &child) != 0 &&
+                   XGetWindowAttributes(m_display, m_top, &frame) != 0;
+        }) ||
+        y < 2)
+        return false;
+    return _Click(m_top, m_top, frame.width / 2, y / 2, button);
+}
+
+bool LxTestProgramWindow::HasKeyboard()
+{
+    if (m_display == nullptr || m_window == 0)
+        return false;
+    bool within = false;
+    Checked(m_display, [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        // Up from the focus window to the root.
+        while (focus != 0 && focus != PointerRoot && !within)
+        {
+            within = focus == m_window;
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(m_display, focus, &root, &parent, &children, &count) == 0)
+                return false;
+            if (children != nullptr)
+                XFree(children);
+            focus = parent == root ? 0 : parent;
+        }
+        return true;
+    });
+    return within;
+}
+
+bool LxTestProgramWindow::Type(const std::vector<std::string>& keys)
+{
+    if (m_display == nullptr)
+        return false;
+    for (const std::string& key : keys)
+    {
+        const KeySym symbol = XStringToKeysym(key.c_str());
+        const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode(m_display, symbol) : 0;
+        if (code == 0 || !Checked(m_display, [&] {
+                return XTestFakeKeyEvent(m_display, code, True, CurrentTime) != 0 &&
+                       XTestFakeKeyEvent(m_display, code, False, CurrentTime) != 0;
+            }))
+            return false;
+    }
+    return true;
 }
 
 bool LxTestProgramWindow::_Click(unsigned long target, unsigned long top, int x, int y, unsigned button)
