@@ -732,9 +732,10 @@ bool DoneOnce(Action action)
 // At the program's width of 1024 pixels Home's "Layout" panel is folded. Under a
 // window manager its drop-down stayed open after a click in the Patient Index
 // pane or on the title bar, hidden behind the main window, so that the next
-// click on "Layout" only closed it, and it stayed where it was when the window
-// moved; a click on the picture while one of its galleries showed closed the
-// gallery and left the drop-down on the screen.
+// click on "Layout" only closed it; it stayed where it was when the window
+// moved, lost the keyboard to another window or was minimised; and a click on
+// the picture while one of its galleries showed closed the gallery and left
+// the drop-down on the screen.
 TEST_F(VelmoraProgram, UnderAWindowManagerTheFoldedLayoutPanelsPopUpsCloseOnAClickOutsideThem)
 {
     const std::unique_ptr<LxTestProgram> manager = StartWindowManager();
@@ -795,15 +796,30 @@ TEST_F(VelmoraProgram, UnderAWindowManagerTheFoldedLayoutPanelsPopUpsCloseOnACli
         EXPECT_TRUE(opensWithOneClick());
     }
     {
-        SCOPED_TRACE("the window moved");
-        ASSERT_TRUE(window.MoveResize(20, 10, 1024, 740));
+        SCOPED_TRACE("another window took the keyboard");
+        ASSERT_TRUE(window.ShowAnotherWindow());
         EXPECT_TRUE(within([&] { return popUps().empty(); })) << popUps().size();
+        // It keeps the keyboard: the program took it back as the drop-down closed.
+        EXPECT_FALSE(LxWaitUntil([&] { return window.HasKeyboard(); }, 1000));
+        EXPECT_TRUE(opensWithOneClick());
     }
     {
         SCOPED_TRACE("a click on the picture while the gallery 3D Layouts shows");
         // Alt, "H", the panel's tip and the gallery's drop both down.
         ASSERT_TRUE(dropDownByKeys("3", 2)) << popUps().size();
         ASSERT_TRUE(DoneOnce([&] { return window.Click(window.Width() / 3, window.Height() * 3 / 4, 1); }));
+        EXPECT_TRUE(within([&] { return popUps().empty(); })) << popUps().size();
+    }
+    {
+        SCOPED_TRACE("the window moved");
+        EXPECT_TRUE(opensWithOneClick());
+        ASSERT_TRUE(window.MoveResize(20, 10, 1024, 740));
+        EXPECT_TRUE(within([&] { return popUps().empty(); })) << popUps().size();
+    }
+    {
+        SCOPED_TRACE("the window minimised");
+        ASSERT_TRUE(dropDownByKeys("Alt_L", 1)) << popUps().size();
+        ASSERT_TRUE(window.Minimise());
         EXPECT_TRUE(within([&] { return popUps().empty(); })) << popUps().size();
     }
     EXPECT_EQ(Stop(*program, SIGTERM), LxTestExit::Code(0)) << program->Output();

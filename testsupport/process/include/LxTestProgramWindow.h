@@ -85,6 +85,14 @@ public:
     /// screen, and sizes the window to width × height, as the user's drag of
     /// its title bar and edge does; false when the request cannot be sent.
     bool MoveResize(int x, int y, int width, int height);
+    /// Asks the window manager to minimise the window found last, as its
+    /// title bar's button does; false when the request cannot be sent.
+    bool Minimise();
+    /// Shows a small window of another client (this one) in the screen's
+    /// lower right corner and asks the window manager to give it the keyboard,
+    /// as the user's click on another program's window does; it stays until
+    /// this object goes. False when it cannot be shown.
+    bool ShowAnotherWindow();
 
 private:
     struct Shown
@@ -102,11 +110,15 @@ private:
     bool _Click(unsigned long window, unsigned long top, int x, int y, unsigned button);
     bool _Read(int x, int y, int width, std::vector<LxTestRgb>& pixels);
     bool _SetMaximised(bool maximised);
+    /// Sends the window manager a request about `window`, as a pager or task bar does.
+    bool _AskWindowManager(unsigned long window, const char* request, const std::array<long, 4>& data);
 
     pid_t m_pid;
     struct _XDisplay* m_display = nullptr;
     unsigned long m_window = 0;
     unsigned long m_top = 0;
+    /// The window ShowAnotherWindow shows; 0 while none.
+    unsigned long m_another = 0;
     int m_width = 0;
     int m_height = 0;
     int m_x = 0;

@@ -111,8 +111,11 @@ LxTestProgramWindow::LxTestProgramWindow(pid_t pid) : m_pid(pid), m_display(XOpe
 
 LxTestProgramWindow::~LxTestProgramWindow()
 {
-    if (m_display != nullptr)
-        XCloseDisplay(m_display);
+    if (m_display == nullptr)
+        return;
+    if (m_another != 0)
+        XDestroyWindow(m_display, m_another);
+    XCloseDisplay(m_display);
 }
 
 std::vector<LxTestProgramWindow::Shown> LxTestProgramWindow::_ShownWindows()
@@ -356,22 +359,53 @@ bool LxTestProgramWindow::_SetMaximised(bool maximised)
 {
     if (m_display == nullptr || m_window == 0)
         return false;
+    constexpr long kRemove = 0;
+    constexpr long kAdd = 1;
+    constexpr long kByTheUser = 2;
+    return _AskWindowManager(m_window, "_NET_WM_STATE",
+                             {maximised ? kAdd : kRemove,
+                              long(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                              long(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), kByTheUser});
+}
+
+bool LxTestProgramWindow::_AskWindowManager(unsigned long window, const char* request,
+                                            const std::array<long, 4>& data)
+{
     return Checked(m_display, [&] {
         XEvent event{};
         event.xclient.type = ClientMessage;
-        event.xclient.window = m_window;
-        event.xclient.message_type = XInternAtom(m_display, "_NET_WM_STATE", False);
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, request, False);
         event.xclient.format = 32;
-        constexpr long kRemove = 0;
-        constexpr long kAdd = 1;
-        constexpr long kByTheUser = 2;
-        event.xclient.data.l[0] = maximised ? kAdd : kRemove;
-        event.xclient.data.l[1] = long(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-        event.xclient.data.l[2] = long(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-        event.xclient.data.l[3] = kByTheUser;
+        std::copy(data.begin(), data.end(), event.xclient.data.l);
         return XSendEvent(m_display, DefaultRootWindow(m_display), False,
                           SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0;
     });
+}
+
+bool LxTestProgramWindow::Minimise()
+{
+    if (m_display == nullptr || m_window == 0)
+        return false;
+    return Checked(m_display,
+                   [&] { return XIconifyWindow(m_display, m_window, DefaultScreen(m_display)) != 0; });
+}
+
+bool LxTestProgramWindow::ShowAnotherWindow()
+{
+    if (m_display == nullptr)
+        return false;
+    if (m_another == 0 && !Checked(m_display, [&] {
+            const int screen = DefaultScreen(m_display);
+            m_another = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display),
+                                            DisplayWidth(m_display, screen) - 200,
+                                            DisplayHeight(m_display, screen) - 150, 200, 150, 0, 0,
+                                            WhitePixel(m_display, screen));
+            return m_another != 0 && XMapRaised(m_display, m_another) != 0;
+        }))
+        return false;
+    constexpr long kByTheUser = 2;
+    return _AskWindowManager(m_another, "_NET_ACTIVE_WINDOW", {kByTheUser, CurrentTime, 0, 0});
 }
 
 bool LxTestProgramWindow::MoveResize(int x, int y, int width, int height)
