@@ -7,6 +7,7 @@
 #include <wx/eventfilter.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
+#include <wx/timer.h>
 
 class wxMenu;
 class wxMenuItem;
@@ -163,4 +164,10 @@ private:
     static bool _HidesOrLeaves(const wxEvent& event);
 
     wxRibbonBar* m_ribbon;
+    /// Runs out a moment after the ribbon's window was deactivated; the
+    /// drop-down closes then if another window has the keyboard. A window
+    /// manager that activates a window on a click may take the keyboard away
+    /// for as long as it handles the click, after the click dropped a panel
+    /// down.
+    wxTimer m_deactivated;
 };

@@ -16,6 +16,8 @@
 namespace
 {
 constexpr int kTabButtonPadding = 8;
+/// Milliseconds within which a window manager gives back the keyboard it took away for a click.
+constexpr int kKeyboardBackWithin = 250;
 constexpr int kArrowSize = 3;
 constexpr int kToolSize = 22;
 constexpr int kToolGap = 1;
@@ -304,20 +306,6 @@ void GrabPointer(GtkWidget* window)
                       GDK_SEAT_CAPABILITY_POINTER, TRUE, nullptr, nullptr, nullptr, nullptr);
 }
 
-/// A window that is no longer active has lost the keyboard to another
-/// window: a window manager says so. Without one the toolkit takes the
-/// window under the pointer for the active one, which a pop-up's grab of
-/// the pointer changes; and a pop-up of this program that takes the
-/// keyboard (a menu dropped down) leaves it inactive for as long.
-bool LostTheKeyboard(const wxWindow& window)
-{
-    if (!LxWindowManagerActivates(window))
-        return false;
-    GdkDisplay* display = gtk_widget_get_display(window.GetHandle());
-    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
-    return keyboard == nullptr || !gdk_display_device_is_grabbed(display, keyboard);
-}
-
 /// The window of a folded panel's drop-down: a pop-up of the ribbon's
 /// window that has the pointer, so that a click or a wheel step anywhere
 /// outside it (the program's panes, the title bar, another program's
@@ -548,6 +536,13 @@ bool LxRibbonPage::Layout()
 
 LxFoldedDropDowns::LxFoldedDropDowns(wxRibbonBar* ribbon) : m_ribbon(ribbon)
 {
+    m_deactivated.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        // A window manager's activation is needed: without one the toolkit deactivates the window under a
+        // pop-up's grab of the pointer.
+        const wxWindow* frame = wxGetTopLevelParent(m_ribbon);
+        if (frame != nullptr && LxWindowManagerActivates(*frame) && LxKeyboardElsewhere(*frame))
+            Close();
+    });
     wxEvtHandler::AddFilter(this);
 }
 
@@ -580,10 +575,18 @@ void LxFoldedDropDowns::Close()
 int LxFoldedDropDowns::FilterEvent(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
-    if (event.GetEventObject() == wxGetTopLevelParent(m_ribbon) && _HidesOrLeaves(event))
+    if (event.GetEventObject() == wxGetTopLevelParent(m_ribbon))
     {
-        Close();
-        return Event_Skip;
+        if (_HidesOrLeaves(event))
+        {
+            Close();
+            return Event_Skip;
+        }
+        if (type == wxEVT_ACTIVATE && !static_cast<const wxActivateEvent&>(event).GetActive())
+        {
+            m_deactivated.StartOnce(kKeyboardBackWithin);
+            return Event_Skip;
+        }
     }
     const bool escape =
         type == wxEVT_KEY_DOWN && static_cast<const wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE;
@@ -619,8 +622,5 @@ bool LxFoldedDropDowns::_HidesOrLeaves(const wxEvent& event)
         return static_cast<const wxIconizeEvent&>(event).IsIconized();
     if (type == wxEVT_SHOW)
         return !static_cast<const wxShowEvent&>(event).IsShown();
-    if (type == wxEVT_ACTIVATE)
-        return !static_cast<const wxActivateEvent&>(event).GetActive() &&
-               LostTheKeyboard(*static_cast<const wxWindow*>(event.GetEventObject()));
     return false;
 }
