@@ -768,16 +768,11 @@ TEST_F(VelmoraProgram, UnderAWindowManagerTheFoldedLayoutPanelsPopUpsCloseOnACli
     // new width, where the panel may not be folded yet.
     ASSERT_TRUE(DoneOnce([&] { return window.Click(window.Width() / 3, window.Height() * 3 / 4, 1); }));
     ASSERT_TRUE(within([&] { return window.HasKeyboard(); }));
-    // `last` is typed after the panel's tip; then `shown` pop-ups show. Each try waits twice as long as
-    // the one before: on a loaded machine the program may handle the keys later than a try waits, and
-    // the next try's Escapes would take back what they opened, over and over.
+    // `last` is typed after the panel's tip; then `shown` pop-ups show.
     const auto dropDownByKeys = [&](const std::string& last, std::size_t shown) {
-        int wait = 2000;
         return DoneOnce([&] {
-            const bool done = window.Type({"Escape", "Escape", "Escape", "Escape", "Alt_L", "h", "y", "o", last}) &&
-                              LxWaitUntil([&] { return popUps().size() == shown; }, wait);
-            wait *= 2;
-            return done;
+            return window.Type({"Escape", "Escape", "Escape", "Escape", "Alt_L", "h", "y", "o", last}) &&
+                   LxWaitUntil([&] { return popUps().size() == shown; }, 5000);
         });
     };
     ASSERT_TRUE(dropDownByKeys("Alt_L", 1)) << popUps().size();
