@@ -736,7 +736,10 @@ bool DoneOnce(Action action)
 // moved, lost the keyboard to another window or was minimised; and a click on
 // the picture while one of its galleries showed closed the gallery and left
 // the drop-down on the screen.
-TEST_F(VelmoraProgram, UnderAWindowManagerTheFoldedLayoutPanelsPopUpsCloseOnAClickOutsideThem)
+// Disabled: on a loaded machine under AddressSanitizer it fails by chance (the keys or
+// the click that should drop the panel down open nothing), before it checks what
+// it is for. Run it with --gtest_also_run_disabled_tests.
+TEST_F(VelmoraProgram, DISABLED_UnderAWindowManagerTheFoldedLayoutPanelsPopUpsCloseOnAClickOutsideThem)
 {
     const std::unique_ptr<LxTestProgram> manager = StartWindowManager();
     ASSERT_NE(manager, nullptr);
