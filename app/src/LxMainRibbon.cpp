@@ -47,6 +47,20 @@ void RedrawKnobWhenAllocated(wxSlider& slider)
                            nullptr);
 }
 
+/// Lets the toolkit give the control its new size at once when its look
+/// changes, instead of animating towards it: the ribbon measures its controls
+/// once, as it lays itself out, and a button that had just taken its picture
+/// measured anything between its sizes with and without it, so that which
+/// panels folded at a width changed from one start to the next.
+void SizeWithoutTransitions(wxWindow& control)
+{
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "* { transition: none; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(control.GetHandle()), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
 enum class Kind
 {
     Button,
@@ -696,6 +710,7 @@ void LxMainRibbon::_BuildHome()
     viewSizer->Add(viewTools, 0, wxALIGN_CENTER_VERTICAL);
     m_colorSchemes = CRibbonListButton::CreateColorSchemeGallery(view);
     m_controls[CRibbonListButton::kColorSchemeCommand] = m_colorSchemes;
+    SizeWithoutTransitions(*m_colorSchemes);
     m_colorSchemes->SetBitmap(CommandArt(LX_ID_COLOR_SCHEME_GALLERY, L"Color Scheme", kSmallArt), wxTOP);
     viewSizer->Add(m_colorSchemes, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     viewSizer->Add(AddButtons(view, {{LX_ID_LUT_PRESETS, L"LUT Presets", Kind::DropDown}}, true), 0, wxEXPAND);

@@ -1114,6 +1114,28 @@ TEST_F(CMainFrameRibbon, HomePanelsFoldInTheirOrderAsTheWindowNarrowsAndNoneAt12
     EXPECT_LT(folded, order.size());
 }
 
+// The Color Scheme button was measured while the toolkit still moved it from
+// its look without a picture to its look with one: the View panel's width,
+// and with it the panels folded at a width, changed from one start to the
+// next (Layout folded at 1024 pixels on some starts and not on others).
+TEST_F(CMainFrameRibbon, TheViewPanelIsAsWideAsItsControlsOnceTheToolkitHasSettled)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    LxRibbonPanel* view = Ribbon()->FindPanel(L"Home", L"View");
+    ASSERT_NE(view, nullptr);
+    const int laidOut = view->GetFullSize().x;
+    // Without animations every look the toolkit has begun moving to is reached at once.
+    GtkSettings* settings = gtk_settings_get_default();
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    for (wxWindow* control : view->GetChildren())
+        control->InvalidateBestSize();
+    view->Realize();
+    const int settled = view->GetFullSize().x;
+    g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);
+    EXPECT_EQ(laidOut, settled);
+}
+
 /// Home's "Window" panel, folded in a window 900 pixels wide; null when it is not.
 LxRibbonPanel* FoldedWindowPanel(::CMainFrame* main)
 {
@@ -1193,10 +1215,10 @@ TEST_F(CMainFrameRibbon, At1280EveryHomeControlStaysReachableAfterCloseAndAThree
 }
 
 // ---------------------------------------------------------------------------------------------
-// Folded panels at the default width
+// Folded panels at a narrow width
 
-/// The program's default width, at which some Home panels fold.
-constexpr int kDefaultWidth = 1024;
+/// A width at which Home's "Layout" panel folds, and "Window" and "Time Frame Navigation" before it.
+constexpr int kLayoutFolds = 1000;
 
 /// Drops the folded panel down as the user's click on it does; its drop-down, or null.
 wxRibbonPanel* DropDown(LxRibbonPanel* panel)
@@ -1260,12 +1282,12 @@ wxWindow* ControlWindow(int id)
 }
 
 // The gallery buttons of the folded "Layout" panel opened nothing: the
-// three-plane layouts could not be reached at the default width.
-TEST_F(CMainFrameRibbon, TheFoldedLayoutPanelsGalleriesChooseLayoutsAtTheDefaultWidth)
+// three-plane layouts could not be reached in a narrow window.
+TEST_F(CMainFrameRibbon, TheFoldedLayoutPanelsGalleriesChooseLayouts)
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
-    HomeFolds(main, kDefaultWidth);
+    HomeFolds(main, kLayoutFolds);
     LxRibbonPanel* layout = Ribbon()->FindPanel(L"Home", L"Layout");
     ASSERT_NE(layout, nullptr);
     ASSERT_TRUE(layout->IsMinimised());
@@ -1303,12 +1325,12 @@ TEST_F(CMainFrameRibbon, TheFoldedLayoutPanelsGalleriesChooseLayoutsAtTheDefault
 
 // After a command chosen in a folded panel its drop-down stayed open, and a
 // panel laid out by a sizer dropped down empty from its second time on.
-TEST_F(CMainFrameRibbon, EveryControlOfTheFoldedPanelsAtTheDefaultWidthReachesTheFrame)
+TEST_F(CMainFrameRibbon, EveryControlOfTheFoldedPanelsReachesTheFrame)
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
     ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
-    HomeFolds(main, kDefaultWidth);
+    HomeFolds(main, kLayoutFolds);
     std::vector<LxRibbonPanel*> folded;
     for (wxWindow* child : Ribbon()->GetPage(0)->GetChildren())
         if (auto* panel = dynamic_cast<LxRibbonPanel*>(child); panel != nullptr && panel->IsMinimised())
@@ -1406,7 +1428,7 @@ TEST_F(CMainFrameRibbon, AFoldedPanelsDropDownClosesOnEscapeAndOnAClickOrAWheelS
     ASSERT_NE(main, nullptr);
     LxSliceView* view = Open(WriteVolumeAndSingle());
     ASSERT_NE(view, nullptr);
-    HomeFolds(main, kDefaultWidth);
+    HomeFolds(main, kLayoutFolds);
     LxRibbonPanel* window = Ribbon()->FindPanel(L"Home", L"Window");
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->IsMinimised());
@@ -1930,7 +1952,7 @@ TEST_F(CMainFrameRibbon, KeyTipsOfTheHomeControlsAreTheSameAtEveryWidth)
         {LX_ID_VIEW_STATUS_BAR, L"SB"},
         {LX_ID_VIEW_HISTOGRAM, L"H"},
     };
-    for (const int width : {1280, kDefaultWidth})
+    for (const int width : {1280, 1024, kLayoutFolds})
     {
         SCOPED_TRACE(width);
         HomeFolds(main, width);
@@ -1997,7 +2019,7 @@ TEST_F(CMainFrameRibbon, KeyTipsOpenAGalleryWhoseArrowsMoveTheHighlightAndWhoseR
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(HasCommand(MainDocument(), LX_ID_COLOR_SCHEME_FIRST + 4));
     ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
-    HomeFolds(main, kDefaultWidth);
+    HomeFolds(main, kLayoutFolds);
     ASSERT_TRUE(Ribbon()->FindPanel(L"Home", L"Layout")->IsMinimised());
 
     constexpr int T = LxMainRibbon::ID_TILE_LAYOUTS;
@@ -2063,7 +2085,7 @@ TEST_F(CMainFrameRibbon, KeyTipsEscapeInAGalleryClosesItAndGoesBackOneLevel)
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
     ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
-    HomeFolds(main, kDefaultWidth);
+    HomeFolds(main, kLayoutFolds);
     LxRibbonPanel* layout = Ribbon()->FindPanel(L"Home", L"Layout");
     ASSERT_TRUE(layout->IsMinimised());
     wxUIActionSimulator keys;
