@@ -117,6 +117,9 @@ public:
     bool HideExpanded();
 
 private:
+    /// Its drop-down shows; not once closed, while it still holds the controls.
+    bool _IsDroppedDown() const;
+
     wxSize m_unfoldedSmallest;
     wxSize m_unfoldedMinimised;
 };

@@ -349,8 +349,10 @@ protected:
         // Not from inside the toolkit's handler of the click.
         const wxWeakRef<LxRibbonPanel> folded(m_folded);
         const wxWeakRef<wxWindow> self(this);
+        // By then a click on the folded panel may have put the controls back and dropped them down anew.
         m_folded->CallAfter([folded, self] {
-            if (folded && self)
+            if (folded && self && folded->GetExpandedPanel() != nullptr &&
+                folded->GetExpandedPanel()->GetParent() == self.get())
                 folded->HideExpanded();
         });
     }
@@ -382,15 +384,25 @@ LxRibbonPanel::LxRibbonPanel(wxWindow* parent, const wxString& label, const wxBi
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
         if (!IsMinimised())
             event.Skip();
-        else if (GetExpandedPanel() != nullptr)
+        else if (_IsDroppedDown())
             HideExpanded();
         else
             ShowExpanded();
     });
 }
 
+bool LxRibbonPanel::_IsDroppedDown() const
+{
+    const wxWindow* dropDown = m_expanded_panel != nullptr ? m_expanded_panel->GetParent() : nullptr;
+    return dropDown != nullptr && dropDown->IsShown();
+}
+
 bool LxRibbonPanel::ShowExpanded()
 {
+    // A drop-down closed by a click outside it gives its controls back only once that click has been
+    // handled; a click on the panel or its key tip coming first drops it down again all the same.
+    if (m_expanded_panel != nullptr && !_IsDroppedDown())
+        HideExpanded();
     if (!IsMinimised() || m_expanded_dummy != nullptr || m_expanded_panel != nullptr)
         return false;
     const wxSize size = GetBestSize();

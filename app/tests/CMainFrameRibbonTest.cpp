@@ -1453,6 +1453,54 @@ TEST_F(CMainFrameRibbon, AFoldedPanelsDropDownClosesOnEscapeAndOnAClickOrAWheelS
     }
 }
 
+// A click outside a drop-down hides it at once, but its controls went back to
+// the panel only after that click had been handled: a click on the panel, or
+// its key tip, coming before then (a quick user, a busy machine) closed what
+// was already closed and dropped nothing down.
+TEST_F(CMainFrameRibbon, AFoldedPanelDropsDownAgainRightAfterAClickOutsideClosedIt)
+{
+    ::CMainFrame* main = StartShown();
+    ASSERT_NE(main, nullptr);
+    HomeFolds(main, kLayoutFolds);
+    LxRibbonPanel* layout = Ribbon()->FindPanel(L"Home", L"Layout");
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(layout->IsMinimised());
+    const std::vector<std::pair<const char*, std::function<void()>>> openers = {
+        {"a click on the panel",
+         [layout] { LxMouse(layout, wxEVT_LEFT_DOWN, layout->GetSize().x / 2, layout->GetSize().y / 2, true); }},
+        {"the panel's key tip", [layout] { layout->ShowExpanded(); }},
+    };
+    for (const auto& [how, open] : openers)
+    {
+        SCOPED_TRACE(how);
+        wxRibbonPanel* dropped = DropDown(layout);
+        ASSERT_NE(dropped, nullptr);
+        auto* popUp = dynamic_cast<wxPopupTransientWindow*>(wxGetTopLevelParent(dropped));
+        ASSERT_NE(popUp, nullptr);
+        // A click outside it, which the toolkit tells it as the focus lost to no window of the
+        // program; the next input comes before anything else.
+        wxFocusEvent lost(wxEVT_KILL_FOCUS);
+        lost.SetEventObject(popUp);
+        popUp->GetEventHandler()->ProcessEvent(lost);
+        ASSERT_FALSE(popUp->IsShown());
+        open();
+        const auto shown = [layout] {
+            return layout->GetExpandedPanel() != nullptr && layout->GetExpandedPanel()->IsShownOnScreen() &&
+                   !layout->GetExpandedPanel()->GetChildren().empty();
+        };
+        EXPECT_TRUE(LxPumpUntil(shown));
+        // What the closed drop-down left to do afterwards closes nothing.
+        for (int k = 0; k < 3; ++k)
+        {
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+        }
+        EXPECT_TRUE(shown());
+        layout->HideExpanded();
+        ASSERT_TRUE(ClosedAgain(layout));
+    }
+}
+
 /// A pixel with the mask colour in it: green well below red and blue, as no
 /// colour of the ribbon's own pictures has.
 bool Magenta(unsigned char red, unsigned char green, unsigned char blue)
