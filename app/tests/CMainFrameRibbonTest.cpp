@@ -1220,6 +1220,14 @@ TEST_F(CMainFrameRibbon, At1280EveryHomeControlStaysReachableAfterCloseAndAThree
 /// A width at which Home's "Layout" panel folds, and "Window" and "Time Frame Navigation" before it.
 constexpr int kLayoutFolds = 1000;
 
+/// Home's "Layout" panel, folded in a window kLayoutFolds pixels wide; null when it is not.
+LxRibbonPanel* FoldedLayoutPanel(::CMainFrame* main)
+{
+    HomeFolds(main, kLayoutFolds);
+    LxRibbonPanel* layout = main->GetRibbon()->FindPanel(L"Home", L"Layout");
+    return layout != nullptr && layout->IsMinimised() ? layout : nullptr;
+}
+
 /// Drops the folded panel down as the user's click on it does; its drop-down, or null.
 wxRibbonPanel* DropDown(LxRibbonPanel* panel)
 {
@@ -1287,10 +1295,8 @@ TEST_F(CMainFrameRibbon, TheFoldedLayoutPanelsGalleriesChooseLayouts)
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
-    HomeFolds(main, kLayoutFolds);
-    LxRibbonPanel* layout = Ribbon()->FindPanel(L"Home", L"Layout");
+    LxRibbonPanel* layout = FoldedLayoutPanel(main);
     ASSERT_NE(layout, nullptr);
-    ASSERT_TRUE(layout->IsMinimised());
     ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
 
     constexpr int T = LxMainRibbon::ID_TILE_LAYOUTS;
@@ -1461,10 +1467,8 @@ TEST_F(CMainFrameRibbon, AFoldedPanelDropsDownAgainRightAfterAClickOutsideClosed
 {
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
-    HomeFolds(main, kLayoutFolds);
-    LxRibbonPanel* layout = Ribbon()->FindPanel(L"Home", L"Layout");
+    LxRibbonPanel* layout = FoldedLayoutPanel(main);
     ASSERT_NE(layout, nullptr);
-    ASSERT_TRUE(layout->IsMinimised());
     const std::vector<std::pair<const char*, std::function<void()>>> openers = {
         {"a click on the panel",
          [layout] { LxMouse(layout, wxEVT_LEFT_DOWN, layout->GetSize().x / 2, layout->GetSize().y / 2, true); }},
@@ -2067,8 +2071,7 @@ TEST_F(CMainFrameRibbon, KeyTipsOpenAGalleryWhoseArrowsMoveTheHighlightAndWhoseR
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(HasCommand(MainDocument(), LX_ID_COLOR_SCHEME_FIRST + 4));
     ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
-    HomeFolds(main, kLayoutFolds);
-    ASSERT_TRUE(Ribbon()->FindPanel(L"Home", L"Layout")->IsMinimised());
+    ASSERT_NE(FoldedLayoutPanel(main), nullptr);
 
     constexpr int T = LxMainRibbon::ID_TILE_LAYOUTS;
     constexpr int D = LxMainRibbon::ID_3D_LAYOUTS;
@@ -2133,9 +2136,8 @@ TEST_F(CMainFrameRibbon, KeyTipsEscapeInAGalleryClosesItAndGoesBackOneLevel)
     ::CMainFrame* main = StartShown();
     ASSERT_NE(main, nullptr);
     ASSERT_NE(Open(WriteVolumeAndSingle()), nullptr);
-    HomeFolds(main, kLayoutFolds);
-    LxRibbonPanel* layout = Ribbon()->FindPanel(L"Home", L"Layout");
-    ASSERT_TRUE(layout->IsMinimised());
+    LxRibbonPanel* layout = FoldedLayoutPanel(main);
+    ASSERT_NE(layout, nullptr);
     wxUIActionSimulator keys;
     for (const int id : {LxMainRibbon::ID_3D_LAYOUTS, LxMainRibbon::ID_TILE_LAYOUTS})
     {
