@@ -787,11 +787,13 @@ TEST_F(VelmoraProgram, UnderAWindowManagerTheFoldedLayoutPanelsPopUpsCloseOnACli
         SCOPED_TRACE("a click in the Patient Index pane");
         ASSERT_TRUE(DoneOnce([&] { return window.Click(window.Width() - 80, window.Height() - 80, 1); }));
         EXPECT_TRUE(within([&] { return popUps().empty(); })) << popUps().size();
+        EXPECT_TRUE(opensWithOneClick());
     }
     {
         SCOPED_TRACE("a click on the title bar");
         ASSERT_TRUE(DoneOnce([&] { return window.ClickTitleBar(1); }));
         EXPECT_TRUE(within([&] { return popUps().empty(); })) << popUps().size();
+        EXPECT_TRUE(opensWithOneClick());
     }
     {
         SCOPED_TRACE("another window took the keyboard");
